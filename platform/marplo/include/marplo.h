@@ -1,0 +1,284 @@
+// libmarplo: a Win32-style API for Linux, headless. The names, types and results follow the
+// familiar Win32 conventions; wchar_t is UTF-32 and the system code page is the locale's
+// (UTF-8 on any current system).
+#pragma once
+#include <stdint.h>
+#include <stddef.h>
+#include <stdio.h>
+#include <wchar.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// ---- basic types -------------------------------------------------------------------------
+typedef int BOOL;
+typedef unsigned int UINT;
+typedef uint32_t DWORD;
+typedef uint16_t WORD;
+typedef uint8_t BYTE;
+typedef int32_t LONG;            // 32-bit, as the structures below need
+typedef int32_t HRESULT;
+typedef unsigned long WPARAM;    // 64-bit on this platform
+typedef long LPARAM;
+typedef long LRESULT;
+typedef unsigned long ULONG_PTR;
+typedef long LONG_PTR;
+typedef wchar_t WCHAR;
+typedef void* HANDLE;            // the engine patch repeats this typedef
+typedef void* HMODULE;
+typedef void* HINSTANCE;
+typedef void* HWND;
+typedef void* HMENU;
+typedef void* HFONT;
+typedef void* HICON;
+typedef void* HCURSOR;
+typedef void* HBITMAP;
+typedef void* HDC;
+typedef void* HKEY;
+
+#ifndef TRUE
+#define TRUE 1
+#define FALSE 0
+#endif
+
+typedef struct tagPOINT { LONG x; LONG y; } POINT, *LPPOINT;
+typedef struct tagSIZE { LONG cx; LONG cy; } SIZE, *LPSIZE;
+typedef struct tagRECT { LONG left; LONG top; LONG right; LONG bottom; } RECT, *LPRECT;
+typedef const RECT* LPCRECT;
+typedef struct _SYSTEMTIME {
+  WORD wYear, wMonth, wDayOfWeek, wDay, wHour, wMinute, wSecond, wMilliseconds;
+} SYSTEMTIME;
+typedef struct _GUID { uint32_t Data1; uint16_t Data2; uint16_t Data3; uint8_t Data4[8]; } GUID;
+typedef GUID IID;
+typedef GUID CLSID;
+typedef struct tagMSG {
+  HWND hwnd; UINT message; WPARAM wParam; LPARAM lParam; DWORD time; POINT pt;
+} MSG;
+
+#define S_OK ((HRESULT)0)
+#define S_FALSE ((HRESULT)1)
+#define E_NOINTERFACE ((HRESULT)0x80004002)
+#define E_FAIL ((HRESULT)0x80004005)
+#define E_INVALIDARG ((HRESULT)0x80070057)
+#define E_OUTOFMEMORY ((HRESULT)0x8007000E)
+#define SUCCEEDED(hr) (((HRESULT)(hr)) >= 0)
+#define FAILED(hr) (((HRESULT)(hr)) < 0)
+
+#define CP_ACP 0
+#define CP_UTF8 65001
+#define MAX_PATH 260
+
+// ---- errors --------------------------------------------------------------------------------
+#define ERROR_SUCCESS 0
+#define ERROR_FILE_NOT_FOUND 2
+#define ERROR_PATH_NOT_FOUND 3
+#define ERROR_ACCESS_DENIED 5
+#define ERROR_INVALID_HANDLE 6
+#define ERROR_NOT_ENOUGH_MEMORY 8
+#define ERROR_INVALID_PARAMETER 87
+#define ERROR_INSUFFICIENT_BUFFER 122
+#define ERROR_ALREADY_EXISTS 183
+#define ERROR_ENVVAR_NOT_FOUND 203
+#define ERROR_NO_UNICODE_TRANSLATION 1113
+DWORD GetLastError(void);
+void SetLastError(DWORD code);
+
+// ---- modules -------------------------------------------------------------------------------
+// LoadLibraryA: a name without '/' is looked up in the executable's folder first, then by the
+// system loader's own search. The handle is a dlopen handle (dlsym/dlclose accept it); on
+// failure dlerror() tells why.
+HMODULE LoadLibraryA(const char* path);
+BOOL FreeLibrary(HMODULE module);
+void* GetProcAddress(HMODULE module, const char* name);
+DWORD GetModuleFileNameA(HMODULE module, char* buffer, DWORD size);  // NULL: the executable
+HMODULE GetModuleHandleA(const char* name);                          // NULL: the executable
+
+// ---- process, thread, environment, folders, files ------------------------------------------
+DWORD GetCurrentProcessId(void);
+DWORD GetCurrentThreadId(void);
+unsigned int get_process_uid(DWORD pid);   // the real user id of a running process, -1 if none
+BOOL SetCurrentDirectoryA(const char* path);
+DWORD GetCurrentDirectoryA(DWORD size, char* buffer);
+DWORD GetEnvironmentVariableA(const char* name, char* buffer, DWORD size);
+BOOL SetEnvironmentVariableA(const char* name, const char* value);  // NULL value removes it
+FILE* _wfopen(const wchar_t* path, const wchar_t* mode);
+#define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
+#define FILE_ATTRIBUTE_READONLY 0x1
+#define FILE_ATTRIBUTE_HIDDEN 0x2
+#define FILE_ATTRIBUTE_DIRECTORY 0x10
+#define FILE_ATTRIBUTE_NORMAL 0x80
+DWORD GetFileAttributesA(const char* path);
+BOOL CreateDirectoryA(const char* path, void* securityAttributes);
+
+// ---- handles and waits ---------------------------------------------------------------------
+#define INFINITE 0xFFFFFFFFu
+#define WAIT_OBJECT_0 0u
+#define WAIT_TIMEOUT 0x102u
+#define WAIT_FAILED 0xFFFFFFFFu
+#define MAXIMUM_WAIT_OBJECTS 64
+#define QS_KEY 0x0001
+#define QS_MOUSEMOVE 0x0002
+#define QS_MOUSEBUTTON 0x0004
+#define QS_POSTMESSAGE 0x0008
+#define QS_TIMER 0x0010
+#define QS_PAINT 0x0020
+#define QS_SENDMESSAGE 0x0040
+#define QS_HOTKEY 0x0080
+#define QS_ALLPOSTMESSAGE 0x0100
+#define QS_RAWINPUT 0x0400
+#define QS_ALLINPUT 0x1CFF
+HANDLE CreateEventA(void* securityAttributes, BOOL manualReset, BOOL initialState, const char* name);
+BOOL SetEvent(HANDLE event);
+BOOL ResetEvent(HANDLE event);
+BOOL CloseHandle(HANDLE handle);
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds);
+// Waits for one of `count` handles (at most 63) or for input to the calling thread's queue
+// (a message posted to the thread or to one of its windows). Returns the lowest signalled
+// index, `count` for input, WAIT_TIMEOUT, or WAIT_FAILED.
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
+                                DWORD wakeMask);
+// A wait handle over a file descriptor: signalled while the descriptor is ready for `events`
+// (POLLIN and/or POLLOUT); level-triggered, a wait never consumes it. CloseHandle releases the
+// handle and leaves the descriptor open.
+HANDLE MarploHandleFromFd(int fd, int events);
+
+LONG InterlockedIncrement(volatile LONG* value);
+LONG InterlockedDecrement(volatile LONG* value);
+LONG InterlockedExchange(volatile LONG* target, LONG value);
+LONG InterlockedCompareExchange(volatile LONG* target, LONG exchange, LONG comparand);
+
+// ---- code pages (CP_ACP is the system code page, CP_UTF8 is 65001) -------------------------
+int MultiByteToWideChar(UINT codePage, DWORD flags, const char* src, int srcLen, wchar_t* dst, int dstLen);
+int WideCharToMultiByte(UINT codePage, DWORD flags, const wchar_t* src, int srcLen, char* dst, int dstLen,
+                        const char* defaultChar, BOOL* usedDefault);
+UINT GetACP(void);
+
+// ---- rectangles ----------------------------------------------------------------------------
+BOOL IsRectEmpty(const RECT* rc);
+BOOL SetRect(RECT* rc, int left, int top, int right, int bottom);
+BOOL SetRectEmpty(RECT* rc);
+BOOL CopyRect(RECT* dst, const RECT* src);
+BOOL EqualRect(const RECT* a, const RECT* b);
+BOOL OffsetRect(RECT* rc, int dx, int dy);
+BOOL InflateRect(RECT* rc, int dx, int dy);
+BOOL IntersectRect(RECT* dst, const RECT* a, const RECT* b);
+BOOL UnionRect(RECT* dst, const RECT* a, const RECT* b);
+BOOL SubtractRect(RECT* dst, const RECT* a, const RECT* b);
+BOOL PtInRect(const RECT* rc, POINT pt);
+
+// ---- windows and messages (headless) -------------------------------------------------------
+typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef struct tagWNDCLASSEXA {
+  UINT cbSize; UINT style; WNDPROC lpfnWndProc; int cbClsExtra; int cbWndExtra; HINSTANCE hInstance;
+  HICON hIcon; HCURSOR hCursor; void* hbrBackground; const char* lpszMenuName; const char* lpszClassName;
+  HICON hIconSm;
+} WNDCLASSEXA;
+#define WM_NULL 0x0000
+#define WM_CREATE 0x0001
+#define WM_DESTROY 0x0002
+#define WM_MOVE 0x0003
+#define WM_SIZE 0x0005
+#define WM_ACTIVATE 0x0006
+#define WM_CLOSE 0x0010
+#define WM_QUIT 0x0012
+#define WM_SETTINGCHANGE 0x001A
+#define WM_TIMER 0x0113
+#define WM_USER 0x0400
+#define WM_APP 0x8000
+#define PM_NOREMOVE 0x0000
+#define PM_REMOVE 0x0001
+#define HWND_BROADCAST ((HWND)(intptr_t)0xffff)
+#define SMTO_NORMAL 0x0000
+#define SMTO_BLOCK 0x0001
+#define SMTO_ABORTIFHUNG 0x0002
+#define GWLP_WNDPROC (-4)
+#define GWLP_USERDATA (-21)
+unsigned short RegisterClassExA(const WNDCLASSEXA* wc);
+HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowName, DWORD style, int x, int y,
+                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param);
+BOOL DestroyWindow(HWND hwnd);
+BOOL IsWindow(HWND hwnd);
+DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId);
+LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value);
+LONG_PTR GetWindowLongPtrA(HWND hwnd, int index);
+BOOL GetWindowRect(HWND hwnd, RECT* rc);
+BOOL GetClientRect(HWND hwnd, RECT* rc);
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
+HWND GetActiveWindow(void);
+HWND SetActiveWindow(HWND hwnd);
+LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+LRESULT SendMessageTimeoutA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT flags, UINT timeoutMs,
+                            ULONG_PTR* result);
+BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+BOOL PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wp, LPARAM lp);
+void PostQuitMessage(int exitCode);
+BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags);
+BOOL GetMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax);
+BOOL TranslateMessage(const MSG* msg);
+LRESULT DispatchMessageA(const MSG* msg);
+
+// ---- shell, dialogs, OLE, fonts (headless forms) -------------------------------------------
+#define MB_OK 0x0
+#define IDOK 1
+#define IDCANCEL 2
+#define SW_HIDE 0
+#define SW_SHOWNORMAL 1
+#define SW_SHOW 5
+// Headless: writes the caption and the text to standard error and answers IDOK.
+int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
+// Starts `file` with `parameters` split into an argument vector by the usual quoting rules
+// (double quotes group, backslash-quote is a literal quote); never through a shell. Returns a
+// value above 32 on success, an error code (2 file not found, 31 no association) otherwise.
+HINSTANCE ShellExecuteA(HWND owner, const char* operation, const char* file, const char* parameters,
+                        const char* directory, int show);
+#define SEE_MASK_NOCLOSEPROCESS 0x00000040
+#define SEE_MASK_FLAG_NO_UI 0x00000400
+typedef struct _SHELLEXECUTEINFOA {
+  DWORD cbSize; unsigned long fMask; HWND hwnd; const char* lpVerb; const char* lpFile;
+  const char* lpParameters; const char* lpDirectory; int nShow; HINSTANCE hInstApp; void* lpIDList;
+  const char* lpClass; HKEY hkeyClass; DWORD dwHotKey; HANDLE hIconOrMonitor; HANDLE hProcess;
+} SHELLEXECUTEINFOA;
+BOOL ShellExecuteExA(SHELLEXECUTEINFOA* info);
+BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode);
+#define STILL_ACTIVE 259
+// Folder picker request: the result buffer receives the chosen folder, empty when none.
+typedef struct tagPICKFOLDERA {
+  HWND owner; const char* title; void* reserved1; void* reserved2; char* buffer; int bufferSize;
+} PICKFOLDERA;
+BOOL PickFolderA(PICKFOLDERA* request);   // headless: no selection, FALSE
+// Special folders (XDG equivalents): CSIDL-style ids.
+#define CSIDL_DESKTOP 0x0000
+#define CSIDL_PERSONAL 0x0005
+#define CSIDL_APPDATA 0x001a
+#define CSIDL_LOCAL_APPDATA 0x001c
+#define CSIDL_COMMON_APPDATA 0x0023
+#define CSIDL_PROFILE 0x0028
+BOOL SHGetSpecialFolderPathA(HWND owner, char* path, int csidl, BOOL create);
+DWORD GetTempPathA(DWORD size, char* buffer);
+HRESULT OleInitialize(void* reserved);
+void OleUninitialize(void);
+int AddFontResourceA(const char* file);     // records the file; returns 1 when it exists
+BOOL RemoveFontResourceA(const char* file);
+int GetFontResourceCount(void);             // how many font files are registered (for tests)
+// Global memory (clipboard / drag-and-drop style blocks).
+#define GMEM_FIXED 0x0000
+#define GMEM_MOVEABLE 0x0002
+#define GMEM_ZEROINIT 0x0040
+HANDLE GlobalAlloc(UINT flags, size_t bytes);
+void* GlobalLock(HANDLE mem);
+BOOL GlobalUnlock(HANDLE mem);
+size_t GlobalSize(HANDLE mem);
+HANDLE GlobalFree(HANDLE mem);
+
+DWORD GetTickCount(void);
+uint64_t GetTickCount64(void);
+void GetLocalTime(SYSTEMTIME* st);
+void GetSystemTime(SYSTEMTIME* st);
+void Sleep(DWORD milliseconds);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,6 +1,6 @@
 // libmarplo: a Win32-style API for Linux, headless. The names, types and results follow the
-// familiar Win32 conventions; wchar_t is UTF-32 and the system code page is the locale's
-// (UTF-8 on any current system).
+// familiar Win32 conventions; wchar_t is UTF-32 and the system code page is UTF-8 (GetACP
+// returns CP_UTF8 and CP_ACP converts as CP_UTF8).
 #pragma once
 #include <stdint.h>
 #include <stddef.h>
@@ -68,6 +68,9 @@ typedef struct tagMSG {
 #define CP_ACP 0
 #define CP_UTF8 65001
 #define MAX_PATH 260
+#define MB_PRECOMPOSED 0x00000001
+#define MB_ERR_INVALID_CHARS 0x00000008   // fail with ERROR_NO_UNICODE_TRANSLATION instead of U+FFFD
+#define WC_ERR_INVALID_CHARS 0x00000080
 
 // ---- errors --------------------------------------------------------------------------------
 #define ERROR_SUCCESS 0
@@ -81,6 +84,15 @@ typedef struct tagMSG {
 #define ERROR_ALREADY_EXISTS 183
 #define ERROR_ENVVAR_NOT_FOUND 203
 #define ERROR_NO_UNICODE_TRANSLATION 1113
+#define ERROR_NOT_LOCKED 158
+#define ERROR_NO_ASSOCIATION 1155
+#define ERROR_INVALID_WINDOW_HANDLE 1400
+#define ERROR_INVALID_INDEX 1413
+#define ERROR_CANNOT_FIND_WND_CLASS 1407
+#define ERROR_CLASS_ALREADY_EXISTS 1410
+#define ERROR_INVALID_THREAD_ID 1444
+#define ERROR_TIMEOUT 1460
+#define ERROR_NOT_ENOUGH_QUOTA 1816
 DWORD GetLastError(void);
 void SetLastError(DWORD code);
 
@@ -182,11 +194,27 @@ typedef struct tagWNDCLASSEXA {
 #define WM_SIZE 0x0005
 #define WM_ACTIVATE 0x0006
 #define WM_CLOSE 0x0010
+#define WM_NCDESTROY 0x0082   // the last message a window gets
 #define WM_QUIT 0x0012
 #define WM_SETTINGCHANGE 0x001A
 #define WM_TIMER 0x0113
 #define WM_USER 0x0400
 #define WM_APP 0x8000
+#define WA_INACTIVE 0
+#define WA_ACTIVE 1
+#define SIZE_RESTORED 0
+#define CW_USEDEFAULT ((int)0x80000000)
+#define USER_TIMER_MINIMUM 10u
+#define USER_TIMER_MAXIMUM 0x7FFFFFFFu
+#define MAKELPARAM(lo, hi) ((LPARAM)(DWORD)(((WORD)(lo)) | (((DWORD)(WORD)(hi)) << 16)))
+#define LOWORD(v) ((WORD)(((ULONG_PTR)(v)) & 0xffff))
+#define HIWORD(v) ((WORD)((((ULONG_PTR)(v)) >> 16) & 0xffff))
+#define MAKEINTATOM(atom) ((const char*)(ULONG_PTR)((WORD)(atom)))
+// What WM_CREATE carries in lParam.
+typedef struct tagCREATESTRUCTA {
+  void* lpCreateParams; HINSTANCE hInstance; HMENU hMenu; HWND hwndParent; int cy; int cx; int y; int x;
+  LONG style; const char* lpszName; const char* lpszClass; DWORD dwExStyle;
+} CREATESTRUCTA;
 #define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001
 #define HWND_BROADCAST ((HWND)(intptr_t)0xffff)
@@ -195,6 +223,9 @@ typedef struct tagWNDCLASSEXA {
 #define SMTO_ABORTIFHUNG 0x0002
 #define GWLP_WNDPROC (-4)
 #define GWLP_USERDATA (-21)
+#define GWL_STYLE (-16)
+#define GWL_EXSTYLE (-20)
+#define HWND_MESSAGE ((HWND)(intptr_t)-3)
 unsigned short RegisterClassExA(const WNDCLASSEXA* wc);
 HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowName, DWORD style, int x, int y,
                      int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param);
@@ -219,6 +250,14 @@ BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
 BOOL GetMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax);
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);
+// Thread timers. With a window, `id` names the timer of that window (which must belong to the calling
+// thread); without one, a new id is chosen unless `id` names an existing thread timer, which is
+// replaced. Due timers appear as WM_TIMER (wParam = id, lParam = proc) when the queue has no posted
+// message; DispatchMessageA calls `proc` instead of the window procedure when one was given.
+// The interval is clamped to USER_TIMER_MINIMUM..USER_TIMER_MAXIMUM. Returns the id, 0 on failure.
+typedef void (*TIMERPROC)(HWND, UINT, unsigned long, DWORD);
+unsigned long SetTimer(HWND hwnd, unsigned long id, UINT elapseMs, TIMERPROC proc);
+BOOL KillTimer(HWND hwnd, unsigned long id);
 
 // ---- shell, dialogs, OLE, fonts (headless forms) -------------------------------------------
 #define MB_OK 0x0
@@ -241,6 +280,10 @@ typedef struct _SHELLEXECUTEINFOA {
   const char* lpParameters; const char* lpDirectory; int nShow; HINSTANCE hInstApp; void* lpIDList;
   const char* lpClass; HKEY hkeyClass; DWORD dwHotKey; HANDLE hIconOrMonitor; HANDLE hProcess;
 } SHELLEXECUTEINFOA;
+// Verb NULL or "open" starts an executable file and hands any other existing file to xdg-open (error
+// 31 when there is none). Verb "runas": this headless library has no elevation, so the program is
+// started as the current user. With SEE_MASK_NOCLOSEPROCESS, hProcess receives a waitable process
+// handle (close it with CloseHandle).
 BOOL ShellExecuteExA(SHELLEXECUTEINFOA* info);
 BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode);
 #define STILL_ACTIVE 259

@@ -1,0 +1,17 @@
+// The framework (headless): every public interface and class.
+#pragma once
+#include "kuvo4_def.h"
+#include "SLog.h"
+#include "IRunnable.h"
+#include "IMessageLoop.h"
+#include "IEvtSlot.h"
+#include "IScript.h"
+#include "IRender.h"
+#include "IResProvider.h"
+#include "IHttpClient.h"
+#include "ILogMgr.h"
+#include "ITranslator.h"
+#include "IAttrStorage.h"
+#include "IApplication.h"
+#include "SApplication.h"
+#include "IKuvoFactory.h"

@@ -1,0 +1,64 @@
+#include "kuvo4/IKuvoFactory.h"
+
+#include "kuvo4/SApplication.h"
+#include "internal.h"
+
+namespace KUVO {
+
+KuvoFactory::KuvoFactory() {}
+KuvoFactory::~KuvoFactory() {}
+
+IApplication* KuvoFactory::CreateApp(IRenderFactory* pRendFac, HMODULE hInst, const char* pszHostClassName,
+                                     BOOL bImeApp) {
+  // One application per process.
+  if (SApplication::getSingletonPtr()) {
+    SLOGW("kuvo4") << "CreateApp: an application exists already";
+    return nullptr;
+  }
+  return new SApplication(pRendFac, hInst, pszHostClassName, bImeApp);
+}
+
+// Windows, menus and animator groups come with the window layer; headless there are none yet.
+INativeWnd* KuvoFactory::CreateNativeWnd() { return nullptr; }
+IHostWnd* KuvoFactory::CreateHostWnd(const char*) { return nullptr; }
+IHostDialog* KuvoFactory::CreateHostDialog(const char*) { return nullptr; }
+IMenu* KuvoFactory::CreateMenu(unsigned long) { return nullptr; }
+IMenuEx* KuvoFactory::CreateMenuEx() { return nullptr; }
+IAnimatorGroup* KuvoFactory::CreateAnimatorGroup() { return nullptr; }
+
+IStringA* KuvoFactory::CreateStringA(const char* pSrc) { return new SStringA(pSrc ? pSrc : ""); }
+IStringW* KuvoFactory::CreateStringW(const wchar_t* pSrc) { return new SStringW(pSrc ? pSrc : L""); }
+
+// The strings made above are exactly SStringA/SStringW, so deleting them as such is sound.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdelete-non-virtual-dtor"
+void KuvoFactory::DestroyStringA(IStringA* str) { delete static_cast<SStringA*>(str); }
+void KuvoFactory::DestroyStringW(IStringW* str) { delete static_cast<SStringW*>(str); }
+#pragma GCC diagnostic pop
+
+IXmlDoc* KuvoFactory::CreateXmlDoc() { return new SXmlDoc(); }
+
+IResProvider* KuvoFactory::CreateResProvider(BUILTIN_RESTYPE resType) {
+  // Module (PE) resources do not exist on this platform.
+  return resType == RES_FILE ? internal::NewFolderProvider() : nullptr;
+}
+
+IEvtSlot* KuvoFactory::CreateFuncSlot(FunCallback fun, void* ctx) { return new SFunctionSlot(fun, ctx); }
+
+ITimer* KuvoFactory::CreateTimer(IEvtSlot* evtSlot) { return internal::NewTimer(evtSlot); }
+
+namespace {
+// The factory handed out by CreateKuvoFactory lives as long as the process: a caller's extra
+// Release can never free it.
+class SProcessKuvoFactory : public KuvoFactory {
+ public:
+  void OnFinalRelease() override {}
+};
+}  // namespace
+
+}  // namespace KUVO
+
+KUVO::IKuvoFactory* CreateKuvoFactory() {
+  static KUVO::SProcessKuvoFactory* factory = new KUVO::SProcessKuvoFactory();
+  return factory;
+}

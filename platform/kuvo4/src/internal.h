@@ -1,0 +1,31 @@
+// Helpers shared by the framework's sources.
+#pragma once
+#include <string>
+
+#include "kuvo4/kuvo4.h"
+
+namespace KUVO {
+namespace internal {
+
+// Appends UTF-32 text as UTF-8 (invalid code points become U+FFFD).
+void AppendUtf8(std::string& out, const wchar_t* text, size_t len);
+
+// The application's log manager with a reference for the caller, or NULL; safe from any thread,
+// also while the application is being destroyed.
+ILogMgr* RefAppLogManager();
+
+// Reads a whole file; false when it cannot be read.
+bool ReadFile(const std::string& path, std::string& out);
+
+// Makes a folder provider (one reference for the caller).
+IResProvider* NewFolderProvider();
+
+}  // namespace internal
+}  // namespace KUVO
+
+namespace KUVO {
+namespace internal {
+// Makes a timer over `slot` (one reference for the caller; the timer keeps one on the slot).
+ITimer* NewTimer(IEvtSlot* slot);
+}  // namespace internal
+}  // namespace KUVO

@@ -1,0 +1,576 @@
+#include "nollia4/sxml.h"
+
+#include <locale.h>
+#include <string.h>
+#include <wctype.h>
+
+#include <memory>
+#include <pugixml.hpp>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace KUVO {
+
+namespace {
+
+const unsigned kParseMask = 0x3FFF;   // the parse flags the parser knows
+const unsigned kFormatMask = 0x3FF;   // the save flags the writer knows
+
+pugi::xml_encoding ToPugi(int enc) {
+  return (enc >= enc_auto && enc <= enc_latin1) ? static_cast<pugi::xml_encoding>(enc) : pugi::encoding_auto;
+}
+
+std::string Utf8(const wchar_t* s) { return s ? pugi::as_utf8(s) : std::string(); }
+
+wchar_t FoldCase(wchar_t c) {
+  static locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", (locale_t)0);
+  return loc ? (wchar_t)towlower_l((wint_t)c, loc) : (wchar_t)towlower((wint_t)c);
+}
+
+// Matches item names against a wide name, exactly or ignoring case.
+class NameMatch {
+ public:
+  NameMatch(const wchar_t* name, bool caseSensitive) : m_valid(name != nullptr), m_cs(caseSensitive) {
+    if (!name) return;
+    if (m_cs) m_utf8 = pugi::as_utf8(name);
+    else for (const wchar_t* p = name; *p; p++) m_fold += FoldCase(*p);
+  }
+  bool valid() const { return m_valid; }
+  bool operator()(const char* itemName) const {
+    if (!m_valid) return false;
+    if (m_cs) return m_utf8 == itemName;
+    std::wstring w = pugi::as_wide(itemName);
+    if (w.size() != m_fold.size()) return false;
+    for (size_t i = 0; i < w.size(); i++)
+      if (FoldCase(w[i]) != m_fold[i]) return false;
+    return true;
+  }
+
+ private:
+  bool m_valid, m_cs;
+  std::string m_utf8;
+  std::wstring m_fold;
+};
+
+struct StringWriter : pugi::xml_writer {
+  std::string out;
+  void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
+};
+
+pugi::xml_node N(void* p) { return pugi::xml_node(static_cast<pugi::xml_node_struct*>(p)); }
+pugi::xml_attribute A(void* p) { return pugi::xml_attribute(static_cast<pugi::xml_attribute_struct*>(p)); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+class SXmlDocData {
+ public:
+  pugi::xml_document doc;
+  _XmlParseResult result;
+
+  SXmlDocData() { result.status = xml_status_ok; }
+
+  const wchar_t* NameOf(const void* key, const char* utf8) { return Cached(m_names, key, utf8); }
+  const wchar_t* ValueOf(const void* key, const char* utf8) { return Cached(m_values, key, utf8); }
+  const wchar_t* TextOf(const void* key, const char* utf8) { return Cached(m_texts, key, utf8); }
+
+  int SetUserData(const void* key, int data) {
+    m_userData[key] = data;
+    return TRUE;
+  }
+  int GetUserData(const void* key) const {
+    auto it = m_userData.find(key);
+    return it == m_userData.end() ? 0 : it->second;
+  }
+
+  // The document's own object for a node or attribute: one per item, kept until the document goes.
+  IXmlNode* Wrap(pugi::xml_node n) {
+    if (!n) return nullptr;
+    auto& slot = m_nodePool[n.internal_object()];
+    if (!slot) slot.reset(new SXmlNode(n.internal_object(), this));
+    return slot.get();
+  }
+  IXmlAttr* Wrap(pugi::xml_attribute a) {
+    if (!a) return nullptr;
+    auto& slot = m_attrPool[a.internal_object()];
+    if (!slot) slot.reset(new SXmlAttr(a.internal_object(), this));
+    return slot.get();
+  }
+
+  // Drops everything kept for an item that is about to leave the tree. Its document objects turn
+  // into empty items instead of pointing at freed memory.
+  void ForgetAttr(pugi::xml_attribute a) {
+    const void* key = a.internal_object();
+    m_names.erase(key);
+    m_values.erase(key);
+    m_userData.erase(key);
+    auto it = m_attrPool.find(key);
+    if (it != m_attrPool.end()) {
+      it->second->m_attr = nullptr;
+      it->second->m_doc = nullptr;
+      m_retiredAttrs.push_back(std::move(it->second));
+      m_attrPool.erase(it);
+    }
+  }
+  void ForgetNodeOnly(pugi::xml_node n) {
+    const void* key = n.internal_object();
+    m_names.erase(key);
+    m_values.erase(key);
+    m_texts.erase(key);
+    m_userData.erase(key);
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) ForgetAttr(a);
+    auto it = m_nodePool.find(key);
+    if (it != m_nodePool.end()) {
+      it->second->m_node = nullptr;
+      it->second->m_doc = nullptr;
+      m_retiredNodes.push_back(std::move(it->second));
+      m_nodePool.erase(it);
+    }
+  }
+  // The whole subtree, without recursion (documents may nest deeply).
+  void ForgetTree(pugi::xml_node top) {
+    if (!top) return;
+    pugi::xml_node n = top;
+    for (;;) {
+      if (n.first_child()) {
+        n = n.first_child();
+        continue;
+      }
+      for (;;) {
+        pugi::xml_node next = (n == top) ? pugi::xml_node() : n.next_sibling();
+        pugi::xml_node parent = n.parent();
+        ForgetNodeOnly(n);
+        if (n == top) return;
+        if (next) {
+          n = next;
+          break;
+        }
+        n = parent;
+        if (n == top) {
+          ForgetNodeOnly(n);
+          return;
+        }
+      }
+    }
+  }
+  void ForgetAll() {
+    m_names.clear();
+    m_values.clear();
+    m_texts.clear();
+    m_userData.clear();
+    for (auto& kv : m_nodePool) {
+      kv.second->m_node = nullptr;
+      kv.second->m_doc = nullptr;
+      m_retiredNodes.push_back(std::move(kv.second));
+    }
+    m_nodePool.clear();
+    for (auto& kv : m_attrPool) {
+      kv.second->m_attr = nullptr;
+      kv.second->m_doc = nullptr;
+      m_retiredAttrs.push_back(std::move(kv.second));
+    }
+    m_attrPool.clear();
+  }
+
+  void SetResult(const pugi::xml_parse_result& r) {
+    result.status = static_cast<_XmlStatus>(r.status);
+    result.offset = r.offset;
+    result.encoding = static_cast<_XmlEncoding>(r.encoding);
+  }
+
+ private:
+  typedef std::unordered_map<const void*, std::wstring> TextCache;
+  // The text is converted on every call; the cached copy is replaced only when the text changed,
+  // so a pointer handed out stays valid as long as the item's text does.
+  static const wchar_t* Cached(TextCache& cache, const void* key, const char* utf8) {
+    std::wstring w = pugi::as_wide(utf8 ? utf8 : "");
+    auto it = cache.find(key);
+    if (it == cache.end()) it = cache.emplace(key, std::move(w)).first;
+    else if (it->second != w) it->second = std::move(w);
+    return it->second.c_str();
+  }
+
+  TextCache m_names, m_values, m_texts;
+  std::unordered_map<const void*, int> m_userData;
+  std::unordered_map<const void*, std::unique_ptr<SXmlNode>> m_nodePool;
+  std::unordered_map<const void*, std::unique_ptr<SXmlAttr>> m_attrPool;
+  std::vector<std::unique_ptr<SXmlNode>> m_retiredNodes;
+  std::vector<std::unique_ptr<SXmlAttr>> m_retiredAttrs;
+};
+
+const char* _XmlParseResult::description() const {
+  pugi::xml_parse_result r;
+  r.status = static_cast<pugi::xml_parse_status>(status);
+  if (status < xml_status_ok || status > xml_status_no_document_element) return "Unknown error";
+  return r.description();
+}
+
+// ---------------------------------------------------------------------------------------------
+// SXmlAttr
+
+SXmlAttr::SXmlAttr(const IXmlAttr* src) : m_attr(nullptr), m_doc(nullptr) {
+  if (const SXmlAttr* s = dynamic_cast<const SXmlAttr*>(src)) {
+    m_attr = s->m_attr;
+    m_doc = s->m_doc;
+  }
+}
+
+void* SXmlAttr::GetPrivPtr() const { return m_attr; }
+int SXmlAttr::IsEmpty() const { return m_attr == nullptr; }
+
+const wchar_t* SXmlAttr::Name() const {
+  if (!m_attr) return L"";
+  return m_doc->NameOf(m_attr, A(m_attr).name());
+}
+
+const wchar_t* SXmlAttr::Value() const {
+  if (!m_attr) return L"";
+  return m_doc->ValueOf(m_attr, A(m_attr).value());
+}
+
+int SXmlAttr::set_userdata(int data) { return m_attr ? m_doc->SetUserData(m_attr, data) : FALSE; }
+int SXmlAttr::get_userdata() const { return m_attr ? m_doc->GetUserData(m_attr) : 0; }
+int SXmlAttr::AsInt(int def) { return A(m_attr).as_int(def); }
+unsigned int SXmlAttr::AsUint(int def) { return A(m_attr).as_uint(static_cast<unsigned int>(def)); }
+float SXmlAttr::AsFloat(float def) { return A(m_attr).as_float(def); }
+double SXmlAttr::AsDouble(double def) { return A(m_attr).as_double(def); }
+int SXmlAttr::AsBool(int def) { return A(m_attr).as_bool(def != 0) ? 1 : 0; }
+
+int SXmlAttr::SetName(const wchar_t* name) {
+  if (!m_attr || !name) return FALSE;
+  return A(m_attr).set_name(Utf8(name).c_str()) ? TRUE : FALSE;
+}
+
+int SXmlAttr::SetValue(const wchar_t* value) {
+  if (!m_attr || !value) return FALSE;
+  return A(m_attr).set_value(Utf8(value).c_str()) ? TRUE : FALSE;
+}
+
+IXmlAttr* SXmlAttr::Next() { return m_attr ? m_doc->Wrap(A(m_attr).next_attribute()) : nullptr; }
+IXmlAttr* SXmlAttr::Prev() { return m_attr ? m_doc->Wrap(A(m_attr).previous_attribute()) : nullptr; }
+
+SXmlAttr SXmlAttr::next_attribute() const {
+  return m_attr ? SXmlAttr(A(m_attr).next_attribute().internal_object(), m_doc) : SXmlAttr();
+}
+
+SXmlAttr SXmlAttr::previous_attribute() const {
+  return m_attr ? SXmlAttr(A(m_attr).previous_attribute().internal_object(), m_doc) : SXmlAttr();
+}
+
+// ---------------------------------------------------------------------------------------------
+// SXmlNode
+
+namespace {
+pugi::xml_node FindChild(pugi::xml_node n, const wchar_t* name, bool cs) {
+  NameMatch match(name, cs);
+  if (!n || !match.valid()) return pugi::xml_node();
+  for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+    if (match(c.name())) return c;
+  return pugi::xml_node();
+}
+pugi::xml_node FindNext(pugi::xml_node n, const wchar_t* name, bool cs) {
+  NameMatch match(name, cs);
+  if (!n || !match.valid()) return pugi::xml_node();
+  for (pugi::xml_node c = n.next_sibling(); c; c = c.next_sibling())
+    if (match(c.name())) return c;
+  return pugi::xml_node();
+}
+pugi::xml_node FindPrev(pugi::xml_node n, const wchar_t* name, bool cs) {
+  NameMatch match(name, cs);
+  if (!n || !match.valid()) return pugi::xml_node();
+  for (pugi::xml_node c = n.previous_sibling(); c; c = c.previous_sibling())
+    if (match(c.name())) return c;
+  return pugi::xml_node();
+}
+pugi::xml_attribute FindAttr(pugi::xml_node n, const wchar_t* name, bool cs) {
+  NameMatch match(name, cs);
+  if (!n || !match.valid()) return pugi::xml_attribute();
+  for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+    if (match(a.name())) return a;
+  return pugi::xml_attribute();
+}
+const SXmlNode* AsNode(const IXmlNode* p) { return dynamic_cast<const SXmlNode*>(p); }
+const SXmlAttr* AsAttr(const IXmlAttr* p) { return dynamic_cast<const SXmlAttr*>(p); }
+}  // namespace
+
+SXmlNode::SXmlNode(const IXmlNode* src) : m_node(nullptr), m_doc(nullptr) {
+  if (const SXmlNode* s = AsNode(src)) {
+    m_node = s->m_node;
+    m_doc = s->m_doc;
+  }
+}
+
+void SXmlNode::ToString(IStringW* out) const {
+  if (!out) return;
+  if (!m_node) {
+    out->Empty();
+    return;
+  }
+  StringWriter w;
+  N(m_node).print(w, "\t", pugi::format_default, pugi::encoding_utf8);
+  out->Assign(pugi::as_wide(w.out).c_str());
+}
+
+void* SXmlNode::GetPrivPtr() const { return m_node; }
+int SXmlNode::IsEmpty() const { return m_node == nullptr; }
+
+const wchar_t* SXmlNode::Name() const { return m_node ? m_doc->NameOf(m_node, N(m_node).name()) : L""; }
+const wchar_t* SXmlNode::Value() const { return m_node ? m_doc->ValueOf(m_node, N(m_node).value()) : L""; }
+const wchar_t* SXmlNode::Text() const { return m_node ? m_doc->TextOf(m_node, N(m_node).child_value()) : L""; }
+
+int SXmlNode::set_userdata(int data) { return m_node ? m_doc->SetUserData(m_node, data) : FALSE; }
+int SXmlNode::get_userdata() const { return m_node ? m_doc->GetUserData(m_node) : 0; }
+
+IXmlNode* SXmlNode::AppendChild(const wchar_t* name) {
+  if (!m_node || !name) return nullptr;
+  return m_doc->Wrap(N(m_node).append_child(Utf8(name).c_str()));
+}
+
+IXmlNode* SXmlNode::PrependChild(const wchar_t* name) {
+  if (!m_node || !name) return nullptr;
+  return m_doc->Wrap(N(m_node).prepend_child(Utf8(name).c_str()));
+}
+
+IXmlNode* SXmlNode::AppendCopyNode(const IXmlNode* src) {
+  const SXmlNode* s = AsNode(src);
+  if (!m_node || !s || !s->m_node) return nullptr;
+  return m_doc->Wrap(N(m_node).append_copy(N(s->m_node)));
+}
+
+IXmlNode* SXmlNode::PrependCopyNode(const IXmlNode* src) {
+  const SXmlNode* s = AsNode(src);
+  if (!m_node || !s || !s->m_node) return nullptr;
+  return m_doc->Wrap(N(m_node).prepend_copy(N(s->m_node)));
+}
+
+IXmlAttr* SXmlNode::AppendAttribute(const wchar_t* name) {
+  if (!m_node || !name) return nullptr;
+  return m_doc->Wrap(N(m_node).append_attribute(Utf8(name).c_str()));
+}
+
+IXmlAttr* SXmlNode::PrependAttribute(const wchar_t* name) {
+  if (!m_node || !name) return nullptr;
+  return m_doc->Wrap(N(m_node).prepend_attribute(Utf8(name).c_str()));
+}
+
+IXmlAttr* SXmlNode::AppendCopyAttribute(const IXmlAttr* src) {
+  const SXmlAttr* s = AsAttr(src);
+  if (!m_node || !s || !s->m_attr) return nullptr;
+  return m_doc->Wrap(N(m_node).append_copy(A(s->m_attr)));
+}
+
+IXmlAttr* SXmlNode::PrependCopyAttribute(const IXmlAttr* src) {
+  const SXmlAttr* s = AsAttr(src);
+  if (!m_node || !s || !s->m_attr) return nullptr;
+  return m_doc->Wrap(N(m_node).prepend_copy(A(s->m_attr)));
+}
+
+int SXmlNode::RemoveAttribute(const wchar_t* name) {
+  pugi::xml_attribute a = FindAttr(N(m_node), name, true);
+  if (!a) return FALSE;
+  m_doc->ForgetAttr(a);
+  return N(m_node).remove_attribute(a) ? TRUE : FALSE;
+}
+
+int SXmlNode::RemoveChild(const wchar_t* name) {
+  pugi::xml_node c = FindChild(N(m_node), name, true);
+  if (!c) return FALSE;
+  m_doc->ForgetTree(c);
+  return N(m_node).remove_child(c) ? TRUE : FALSE;
+}
+
+int SXmlNode::RemoveAllChilden() {
+  if (!m_node) return FALSE;
+  pugi::xml_node n = N(m_node);
+  for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) m_doc->ForgetTree(c);
+  return n.remove_children() ? TRUE : FALSE;
+}
+
+IXmlNode* SXmlNode::Child(const wchar_t* name, BOOL cs) const {
+  return m_node ? m_doc->Wrap(FindChild(N(m_node), name, cs != FALSE)) : nullptr;
+}
+IXmlNode* SXmlNode::FirstChild() const { return m_node ? m_doc->Wrap(N(m_node).first_child()) : nullptr; }
+IXmlNode* SXmlNode::LastChild() const { return m_node ? m_doc->Wrap(N(m_node).last_child()) : nullptr; }
+IXmlNode* SXmlNode::NextSibling() const { return m_node ? m_doc->Wrap(N(m_node).next_sibling()) : nullptr; }
+IXmlNode* SXmlNode::NextSibling2(const wchar_t* name, BOOL cs) const {
+  return m_node ? m_doc->Wrap(FindNext(N(m_node), name, cs != FALSE)) : nullptr;
+}
+IXmlNode* SXmlNode::PrevSibling() const { return m_node ? m_doc->Wrap(N(m_node).previous_sibling()) : nullptr; }
+IXmlNode* SXmlNode::PrevSibling2(const wchar_t* name, BOOL cs) const {
+  return m_node ? m_doc->Wrap(FindPrev(N(m_node), name, cs != FALSE)) : nullptr;
+}
+IXmlNode* SXmlNode::Parent() const { return m_node ? m_doc->Wrap(N(m_node).parent()) : nullptr; }
+IXmlAttr* SXmlNode::Attribute(const wchar_t* name, BOOL cs) const {
+  return m_node ? m_doc->Wrap(FindAttr(N(m_node), name, cs != FALSE)) : nullptr;
+}
+IXmlAttr* SXmlNode::FirstAttribute() const { return m_node ? m_doc->Wrap(N(m_node).first_attribute()) : nullptr; }
+IXmlAttr* SXmlNode::LastAttribute() const { return m_node ? m_doc->Wrap(N(m_node).last_attribute()) : nullptr; }
+
+int SXmlNode::SetName(const wchar_t* name) {
+  if (!m_node || !name) return FALSE;
+  return N(m_node).set_name(Utf8(name).c_str()) ? TRUE : FALSE;
+}
+
+int SXmlNode::SetValue(const wchar_t* value) {
+  if (!m_node || !value) return FALSE;
+  return N(m_node).set_value(Utf8(value).c_str()) ? TRUE : FALSE;
+}
+
+int SXmlNode::SetText(const wchar_t* text) {
+  if (!m_node || !text) return FALSE;
+  return N(m_node).text().set(Utf8(text).c_str()) ? TRUE : FALSE;
+}
+
+SXmlAttr SXmlNode::attribute(const wchar_t* name, bool cs) const {
+  return m_node ? SXmlAttr(FindAttr(N(m_node), name, cs).internal_object(), m_doc) : SXmlAttr();
+}
+SXmlAttr SXmlNode::first_attribute() const {
+  return m_node ? SXmlAttr(N(m_node).first_attribute().internal_object(), m_doc) : SXmlAttr();
+}
+SXmlAttr SXmlNode::last_attribute() const {
+  return m_node ? SXmlAttr(N(m_node).last_attribute().internal_object(), m_doc) : SXmlAttr();
+}
+SXmlNode SXmlNode::child(const wchar_t* name, bool cs) const {
+  return m_node ? SXmlNode(FindChild(N(m_node), name, cs).internal_object(), m_doc) : SXmlNode();
+}
+SXmlNode SXmlNode::first_child() const {
+  return m_node ? SXmlNode(N(m_node).first_child().internal_object(), m_doc) : SXmlNode();
+}
+SXmlNode SXmlNode::last_child() const {
+  return m_node ? SXmlNode(N(m_node).last_child().internal_object(), m_doc) : SXmlNode();
+}
+SXmlNode SXmlNode::next_sibling() const {
+  return m_node ? SXmlNode(N(m_node).next_sibling().internal_object(), m_doc) : SXmlNode();
+}
+SXmlNode SXmlNode::next_sibling(const wchar_t* name, bool cs) const {
+  return m_node ? SXmlNode(FindNext(N(m_node), name, cs).internal_object(), m_doc) : SXmlNode();
+}
+SXmlNode SXmlNode::previous_sibling() const {
+  return m_node ? SXmlNode(N(m_node).previous_sibling().internal_object(), m_doc) : SXmlNode();
+}
+SXmlNode SXmlNode::previous_sibling(const wchar_t* name, bool cs) const {
+  return m_node ? SXmlNode(FindPrev(N(m_node), name, cs).internal_object(), m_doc) : SXmlNode();
+}
+SXmlNode SXmlNode::parent() const {
+  return m_node ? SXmlNode(N(m_node).parent().internal_object(), m_doc) : SXmlNode();
+}
+SXmlNode SXmlNode::append_child(const wchar_t* name) { return SXmlNode(AppendChild(name)); }
+SXmlAttr SXmlNode::append_attribute(const wchar_t* name) { return SXmlAttr(AppendAttribute(name)); }
+bool SXmlNode::is_element() const { return m_node && N(m_node).type() == pugi::node_element; }
+
+// ---------------------------------------------------------------------------------------------
+// SXmlDoc
+
+SXmlDoc::SXmlDoc() : m_data(new SXmlDocData) {}
+SXmlDoc::~SXmlDoc() { delete m_data; }
+
+void* SXmlDoc::GetPrivPtr() const { return &m_data->doc; }
+
+void SXmlDoc::Reset() {
+  m_data->ForgetAll();
+  m_data->doc.reset();
+}
+
+void SXmlDoc::Copy(const IXmlDoc* src) {
+  if (src == this || !src) return;
+  const SXmlDoc* s = dynamic_cast<const SXmlDoc*>(src);
+  m_data->ForgetAll();
+  if (s) m_data->doc.reset(s->m_data->doc);
+  else m_data->doc.reset();
+}
+
+int SXmlDoc::LoadString(const wchar_t* str, unsigned int options) {
+  m_data->ForgetAll();
+  if (!str) str = L"";
+  pugi::xml_parse_result r =
+      m_data->doc.load_buffer(str, wcslen(str) * sizeof(wchar_t), options & kParseMask, pugi::encoding_wchar);
+  m_data->SetResult(r);
+  return r ? TRUE : FALSE;
+}
+
+int SXmlDoc::LoadFile(const char* path, unsigned int options, _XmlEncoding encoding) {
+  m_data->ForgetAll();
+  if (!path) {
+    m_data->doc.reset();
+    m_data->result.status = xml_status_file_not_found;
+    m_data->result.offset = 0;
+    m_data->result.encoding = enc_auto;
+    return FALSE;
+  }
+  pugi::xml_parse_result r = m_data->doc.load_file(path, options & kParseMask, ToPugi(encoding));
+  m_data->SetResult(r);
+  return r ? TRUE : FALSE;
+}
+
+namespace {
+// A null buffer with a size cannot be read.
+bool BadBuffer(const void* buf, unsigned long size, SXmlDocData* d) {
+  if (buf || size == 0) return false;
+  d->doc.reset();
+  d->result.status = xml_status_io_error;
+  d->result.offset = 0;
+  d->result.encoding = enc_auto;
+  return true;
+}
+}  // namespace
+
+int SXmlDoc::LoadBuffer(const void* buf, unsigned long size, unsigned int options, _XmlEncoding encoding) {
+  m_data->ForgetAll();
+  if (BadBuffer(buf, size, m_data)) return FALSE;
+  pugi::xml_parse_result r = m_data->doc.load_buffer(buf ? buf : "", size, options & kParseMask, ToPugi(encoding));
+  m_data->SetResult(r);
+  return r ? TRUE : FALSE;
+}
+
+int SXmlDoc::LoadBufferInplace(void* buf, unsigned long size, unsigned int options, _XmlEncoding encoding) {
+  m_data->ForgetAll();
+  if (BadBuffer(buf, size, m_data)) return FALSE;
+  if (!buf) return LoadBuffer("", 0, options, encoding);
+  pugi::xml_parse_result r = m_data->doc.load_buffer_inplace(buf, size, options & kParseMask, ToPugi(encoding));
+  m_data->SetResult(r);
+  return r ? TRUE : FALSE;
+}
+
+int SXmlDoc::LoadBufferInplaceOwn(void* buf, unsigned long size, unsigned int options, _XmlEncoding encoding) {
+  m_data->ForgetAll();
+  if (BadBuffer(buf, size, m_data)) return FALSE;
+  if (!buf) return LoadBuffer("", 0, options, encoding);
+  pugi::xml_parse_result r = m_data->doc.load_buffer_inplace_own(buf, size, options & kParseMask, ToPugi(encoding));
+  m_data->SetResult(r);
+  return r ? TRUE : FALSE;
+}
+
+void SXmlDoc::GetParseResult(_XmlParseResult* result) const {
+  if (result) *result = m_data->result;
+}
+
+void SXmlDoc::SaveBinary(FILE* f) const {
+  if (!f) return;
+  pugi::xml_writer_file w(f);
+  m_data->doc.save(w, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+}
+
+int SXmlDoc::SaveFile(const char* path, const wchar_t* indent, unsigned int flags, _XmlEncoding encoding) const {
+  if (!path) return FALSE;
+  std::string ind = indent ? Utf8(indent) : std::string("\t");
+  return m_data->doc.save_file(path, ind.c_str(), flags & kFormatMask, ToPugi(encoding)) ? TRUE : FALSE;
+}
+
+IXmlNode* SXmlDoc::Root() const { return m_data->Wrap(m_data->doc); }
+
+SXmlNode SXmlDoc::root() const { return SXmlNode(m_data->doc.internal_object(), m_data); }
+
+SStringA SXmlDoc::ToStringA(const char* indent, unsigned int flags) const {
+  StringWriter w;
+  m_data->doc.save(w, indent ? indent : "\t", flags & kFormatMask, pugi::encoding_utf8);
+  return SStringA(w.out.data(), (int)w.out.size());
+}
+
+SStringW SXmlDoc::ToStringW(const wchar_t* indent, unsigned int flags) const {
+  std::string ind = indent ? Utf8(indent) : std::string("\t");
+  SStringA a = ToStringA(ind.c_str(), flags);
+  return SStringW(pugi::as_wide(a.c_str()).c_str());
+}
+
+}  // namespace KUVO

@@ -1,0 +1,221 @@
+#include <fcntl.h>
+
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "helpers.h"
+
+using namespace KUVO;
+
+namespace {
+
+struct Record {
+  std::string tag, msg, file, func;
+  int level, line;
+};
+
+std::mutex g_lock;
+std::vector<Record> g_records;
+
+void Collect(const char* tag, const char* msg, int level, const char* file, int line, const char* func, void*) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  g_records.push_back({tag, msg, file, func, level, line});
+}
+
+// A log manager that accepts levels from `minLevel` up.
+class FakeLogMgr : public TObjRefImpl<ILogMgr> {
+ public:
+  explicit FakeLogMgr(int minLevel) : m_min(minLevel) {}
+  std::mutex lock;
+  std::vector<Record> records;
+  BOOL config(const char*) override { return TRUE; }
+  BOOL configFromString(const char*) override { return TRUE; }
+  BOOL start() override { return TRUE; }
+  BOOL stop() override { return TRUE; }
+  BOOL prePushLog(int level) override { return level >= m_min; }
+  BOOL pushLog(int level, const char* tag, const char* msg, const char* file, int line, const char* func,
+               void*) override {
+    std::lock_guard<std::mutex> guard(lock);
+    records.push_back({tag, msg, file, func, level, line});
+    return TRUE;
+  }
+  BOOL isLoggerEnable() const override { return TRUE; }
+  BOOL enableLogger(BOOL) override { return TRUE; }
+  BOOL setLoggerName(const char*) override { return TRUE; }
+  BOOL setLoggerPath(const char*) override { return TRUE; }
+  BOOL setLoggerLevel(int) override { return TRUE; }
+  BOOL setLoggerFileLine(BOOL) override { return TRUE; }
+  BOOL setLoggerDisplay(BOOL) override { return TRUE; }
+  BOOL setLoggerOutFile(BOOL) override { return TRUE; }
+  BOOL setLoggerLimitsize(unsigned int) override { return TRUE; }
+  void setOutputFileBuilder(IOutputFileBuilder*) override {}
+
+ private:
+  int m_min;
+};
+
+// Captures what is written to standard error while it lives.
+class StderrCapture {
+ public:
+  StderrCapture() {
+    fflush(stderr);
+    m_path = "/tmp/kuvo4-stderr-" + std::to_string(getpid());
+    int fd = open(m_path.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_APPEND, 0600);
+    m_saved = dup(2);
+    dup2(fd, 2);
+    close(fd);
+  }
+  std::string Finish() {
+    fflush(stderr);
+    dup2(m_saved, 2);
+    close(m_saved);
+    m_saved = -1;
+    std::string out;
+    FILE* f = fopen(m_path.c_str(), "rb");
+    char buf[4096];
+    size_t n;
+    while (f && (n = fread(buf, 1, sizeof(buf), f)) > 0) out.append(buf, n);
+    if (f) fclose(f);
+    unlink(m_path.c_str());
+    return out;
+  }
+  ~StderrCapture() {
+    if (m_saved >= 0) Finish();
+  }
+
+ private:
+  std::string m_path;
+  int m_saved = -1;
+};
+
+class SLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_records.clear();
+  }
+  void TearDown() override { SLog::setLogCallback(nullptr); }
+};
+
+}  // namespace
+
+TEST_F(SLogTest, StreamedValuesFormOneMessage) {
+  SLog::setLogCallback(Collect);
+  SStringW wide(L"w\u00e9");
+  SStringA narrow("n");
+  { SLOG("tag1", 3) << "a" << L"\u20ac" << 5 << -6L << 7u << 2.5 << wide << narrow << 'c' << true; }
+  ASSERT_EQ(g_records.size(), 1u);
+  const Record& r = g_records[0];
+  EXPECT_EQ(r.tag, "tag1");
+  EXPECT_EQ(r.level, 3);
+  EXPECT_EQ(r.msg, "a\u20ac5-672.5w\u00e9nctrue");
+  EXPECT_NE(r.file.find("test_slog.cpp"), std::string::npos);
+  EXPECT_NE(r.func.find("StreamedValuesFormOneMessage"), std::string::npos);
+  EXPECT_GT(r.line, 0);
+  // Null texts add nothing.
+  { SLOG("t", 1) << (const char*)nullptr << (const wchar_t*)nullptr; }
+  EXPECT_EQ(g_records.back().msg, "");
+}
+
+TEST_F(SLogTest, CallbackGetsEveryRecordFromEveryThread) {
+  SLog::setLogCallback(Collect);
+  const int kThreads = 8, kEach = 200;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; t++)
+    threads.emplace_back([t] {
+      for (int i = 0; i < kEach; i++) SLOG("mt", t % 5) << "t" << t << "-" << i;
+    });
+  for (auto& th : threads) th.join();
+  ASSERT_EQ(g_records.size(), (size_t)(kThreads * kEach));
+  std::map<std::string, int> seen;
+  for (const Record& r : g_records) seen[r.msg]++;
+  for (int t = 0; t < kThreads; t++)
+    for (int i = 0; i < kEach; i++) EXPECT_EQ(seen["t" + std::to_string(t) + "-" + std::to_string(i)], 1);
+}
+
+TEST_F(SLogTest, LogManagerTakesAcceptedLevelsStderrTheRest) {
+  IApplication* app = CreateKuvoFactory()->CreateApp(nullptr, nullptr, "KUVOHOST", FALSE);
+  ASSERT_NE(app, nullptr);
+  FakeLogMgr* mgr = new FakeLogMgr(3);
+  app->SetLogManager(mgr);
+  std::string err;
+  {
+    StderrCapture capture;
+    SLOG("low", 2) << "to stderr";
+    SLOG("high", 4) << "to manager";
+    err = capture.Finish();
+  }
+  EXPECT_EQ(err, "low[2] to stderr\n");
+  ASSERT_EQ(mgr->records.size(), 1u);
+  EXPECT_EQ(mgr->records[0].tag, "high");
+  EXPECT_EQ(mgr->records[0].msg, "to manager");
+  EXPECT_EQ(mgr->records[0].level, 4);
+  // An installed callback comes before the manager.
+  SLog::setLogCallback(Collect);
+  { SLOG("cb", 5) << "x"; }
+  EXPECT_EQ(mgr->records.size(), 1u);
+  EXPECT_EQ(g_records.size(), 1u);
+  SLog::setLogCallback(nullptr);
+  app->Release();
+  // No application any more: standard error.
+  {
+    StderrCapture capture;
+    SLOG("gone", 4) << "after";
+    err = capture.Finish();
+  }
+  EXPECT_EQ(err, "gone[4] after\n");
+  EXPECT_EQ(mgr->records.size(), 1u);
+  mgr->Release();
+}
+
+TEST_F(SLogTest, StderrLinesOfManyThreadsStayWhole) {
+  const int kThreads = 6, kEach = 100;
+  std::string err;
+  {
+    StderrCapture capture;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; t++)
+      threads.emplace_back([t] {
+        std::string payload(300, char('a' + t));
+        for (int i = 0; i < kEach; i++) SLOG("th", t) << payload;
+      });
+    for (auto& th : threads) th.join();
+    err = capture.Finish();
+  }
+  int lines = 0;
+  size_t start = 0;
+  for (size_t nl = err.find('\n'); nl != std::string::npos; start = nl + 1, nl = err.find('\n', start)) {
+    std::string line = err.substr(start, nl - start);
+    ASSERT_EQ(line.size(), 6u + 300u) << line;
+    int t = line[3] - '0';
+    EXPECT_EQ(line.substr(0, 6), "th[" + std::to_string(t) + "] ");
+    EXPECT_EQ(line.substr(6), std::string(300, char('a' + t)));
+    lines++;
+  }
+  EXPECT_EQ(lines, kThreads * kEach);
+}
+
+TEST_F(SLogTest, SettingTheManagerWhileOtherThreadsLog) {
+  IApplication* app = CreateKuvoFactory()->CreateApp(nullptr, nullptr, "KUVOHOST", FALSE);
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> loggers;
+  {
+    StderrCapture capture;   // records between managers go here
+    for (int t = 0; t < 4; t++)
+      loggers.emplace_back([&] {
+        while (!stop) SLOG("race", 4) << "x";
+      });
+    for (int i = 0; i < 200; i++) {
+      FakeLogMgr* mgr = new FakeLogMgr(0);
+      app->SetLogManager(mgr);
+      mgr->Release();   // the application holds the only reference now
+      app->SetLogManager(nullptr);
+    }
+    stop = true;
+    for (auto& th : loggers) th.join();
+    capture.Finish();
+  }
+  app->Release();
+}

@@ -1,0 +1,1 @@
+int marplo_probe_value(void) { return PROBE_VALUE; }

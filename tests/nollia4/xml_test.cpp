@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+#include <nollia4.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+
+using namespace KUVO;
+
+namespace {
+
+std::wstring W(const wchar_t* s) { return s ? s : L"<null>"; }
+
+// Owns a fresh document and gives it back through Release, as callers of the interface do.
+struct Doc {
+  SXmlDoc* d = new SXmlDoc;
+  ~Doc() { EXPECT_EQ(d->Release(), 0); }
+  SXmlDoc* operator->() { return d; }
+};
+
+std::string TempPath(const char* name) {
+  const char* dir = getenv("TMPDIR");
+  return std::string(dir && *dir ? dir : "/tmp") + "/nollia4_" + std::to_string(getpid()) + "_" + name;
+}
+
+TEST(SXml, BuildSaveReloadAndWalk) {
+  Doc doc;
+  IXmlNode* root = doc->Root();
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root, doc->Root());  // the document keeps one object per node
+  IXmlNode* cfg = root->AppendChild(L"config");
+  ASSERT_NE(cfg, nullptr);
+  cfg->AppendAttribute(L"title")->SetValue(L"caf\u00E9 \u20AC & <x>");
+  cfg->AppendAttribute(L"count")->SetValue(L"42");
+  cfg->PrependAttribute(L"first")->SetValue(L"1");
+  IXmlNode* item = cfg->AppendChild(L"item");
+  item->SetText(L"\u4E2D\u6587");
+  cfg->PrependChild(L"head");
+  cfg->AppendCopyNode(item);
+
+  std::string path = TempPath("roundtrip.xml");
+  ASSERT_TRUE(doc->SaveFile(path.c_str(), L"  ", xml_format_default, enc_utf8));
+
+  Doc back;
+  ASSERT_TRUE(back->LoadFile(path.c_str()));
+  unlink(path.c_str());
+  SXmlNode c = back->root().child(L"config");
+  ASSERT_FALSE(c.IsEmpty());
+  EXPECT_EQ(W(c.first_attribute().Name()), L"first");
+  EXPECT_EQ(W(c.attribute(L"title").Value()), L"caf\u00E9 \u20AC & <x>");
+  EXPECT_EQ(c.attribute(L"count").AsInt(-1), 42);
+  EXPECT_EQ(W(c.last_attribute().previous_attribute().Name()), L"title");
+  EXPECT_EQ(W(c.first_child().Name()), L"head");
+  SXmlNode it = c.child(L"item");
+  EXPECT_EQ(W(it.Text()), L"\u4E2D\u6587");
+  EXPECT_EQ(W(it.next_sibling(L"item").Text()), L"\u4E2D\u6587");
+  EXPECT_TRUE(it.next_sibling(L"item").next_sibling().IsEmpty());
+  EXPECT_EQ(W(c.last_child().previous_sibling(L"head").Name()), L"head");
+
+  SStringW text;
+  cfg->ToString(&text);
+  EXPECT_NE(std::wstring(text.c_str()).find(L"<item>\u4E2D\u6587</item>"), std::wstring::npos);
+  SStringW whole = back->ToStringW(L"", xml_format_raw | xml_format_no_declaration);
+  EXPECT_EQ(std::wstring(whole.c_str()).rfind(L"<config first=\"1\" title=\"caf\u00E9 \u20AC &amp; &lt;x>\"", 0), 0u);
+}
+
+TEST(SXml, AbsentItemsAreEmptyValues) {
+  Doc doc;
+  ASSERT_TRUE(doc->LoadString(L"<a x='7'><b/></a>"));
+  SXmlNode a = doc->root().child(L"a");
+  SXmlNode none = a.child(L"zzz");
+  EXPECT_TRUE(none.IsEmpty());
+  EXPECT_EQ(W(none.Name()), L"");
+  EXPECT_EQ(W(none.Value()), L"");
+  EXPECT_TRUE(none.first_child().IsEmpty());
+  EXPECT_TRUE(none.child(L"b").next_sibling().IsEmpty());
+  EXPECT_EQ(none.AppendChild(L"c"), nullptr);
+  EXPECT_FALSE(none.set_userdata(3));
+  EXPECT_EQ(none.get_userdata(), 0);
+  EXPECT_EQ(a.Child(L"zzz"), nullptr);
+  EXPECT_EQ(a.Child(nullptr), nullptr);
+  EXPECT_TRUE(a.child(nullptr).IsEmpty());
+  SXmlAttr missing = a.attribute(L"y");
+  EXPECT_TRUE(missing.IsEmpty());
+  EXPECT_EQ(missing.AsInt(-5), -5);
+  EXPECT_EQ(missing.AsUint(-1), 4294967295u);
+  EXPECT_EQ(missing.AsBool(1), 1);
+  EXPECT_DOUBLE_EQ(missing.AsDouble(2.5), 2.5);
+  EXPECT_TRUE(missing.next_attribute().IsEmpty());
+  EXPECT_EQ(W(missing.Name()), L"");
+  EXPECT_EQ(a.attribute(L"x").AsInt(), 7);
+  EXPECT_TRUE(SXmlNode(static_cast<IXmlNode*>(nullptr)).IsEmpty());
+  EXPECT_EQ(a.AppendAttribute(nullptr), nullptr);
+  // an attribute cannot go on a text node, nor a child under one
+  SXmlNode b = a.child(L"b");
+  IXmlNode* t = b.AppendChild(L"x");
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(b.SetText(L"txt"));
+  IXmlNode* textNode = b.LastChild();
+  ASSERT_NE(textNode, nullptr);
+  EXPECT_EQ(textNode->AppendChild(L"no"), nullptr);
+  EXPECT_EQ(textNode->AppendAttribute(L"no"), nullptr);
+}
+
+TEST(SXml, ParseErrorsAreReported) {
+  struct Case { const wchar_t* text; _XmlStatus status; };
+  const Case cases[] = {
+      {L"<a>", xml_status_end_element_mismatch},
+      {L"<a b=></a>", xml_status_bad_attribute},
+      {L"", xml_status_no_document_element},
+      {L"<a></b>", xml_status_end_element_mismatch},
+      {L"<a><!-- x</a>", xml_status_bad_comment},
+      {L"<a>ok</a>", xml_status_ok},
+  };
+  for (const Case& c : cases) {
+    Doc doc;
+    EXPECT_EQ(doc->LoadString(c.text), c.status == xml_status_ok ? 1 : 0) << W(c.text);
+    _XmlParseResult r;
+    doc->GetParseResult(&r);
+    EXPECT_EQ(r.status, c.status) << W(c.text);
+    EXPECT_STRNE(r.description(), "");
+  }
+  Doc doc;
+  doc->LoadString(L"<root><x a='1'/><y b=></root>");
+  _XmlParseResult r;
+  doc->GetParseResult(&r);
+  EXPECT_EQ(r.offset, 21);  // at the bad attribute value
+  EXPECT_FALSE(doc->LoadFile("/nonexistent/dir/file.xml"));
+  doc->GetParseResult(&r);
+  EXPECT_EQ(r.status, xml_status_file_not_found);
+  EXPECT_FALSE(doc->LoadFile(nullptr));
+  EXPECT_FALSE(doc->LoadBuffer(nullptr, 10));
+  doc->GetParseResult(&r);
+  EXPECT_EQ(r.status, xml_status_io_error);
+  EXPECT_FALSE(doc->LoadString(nullptr));
+  doc->GetParseResult(nullptr);
+  EXPECT_FALSE(doc->SaveFile(nullptr));
+}
+
+TEST(SXml, BuffersAndEncodings) {
+  Doc doc;
+  // UTF-16LE bytes of <r v="é"/>
+  const unsigned char u16[] = {'<', 0, 'r', 0, ' ', 0, 'v', 0, '=', 0, '"', 0, 0xE9, 0, '"', 0, '/', 0, '>', 0};
+  ASSERT_TRUE(doc->LoadBuffer(u16, sizeof(u16), xml_parse_default, enc_utf16_le));
+  EXPECT_EQ(W(doc->root().child(L"r").attribute(L"v").Value()), L"\u00E9");
+  // an encoding number outside the known ones reads as "detect"
+  const char u8[] = "<r v=\"\xC3\xA9\"/>";
+  ASSERT_TRUE(doc->LoadBuffer(u8, sizeof(u8) - 1, xml_parse_default, static_cast<_XmlEncoding>(99)));
+  EXPECT_EQ(W(doc->root().child(L"r").attribute(L"v").Value()), L"\u00E9");
+
+  char inplace[] = "<in>place</in>";
+  ASSERT_TRUE(doc->LoadBufferInplace(inplace, sizeof(inplace) - 1));
+  EXPECT_EQ(W(doc->root().child(L"in").Text()), L"place");
+  const char owned[] = "<own/>";
+  void* buf = malloc(sizeof(owned));
+  memcpy(buf, owned, sizeof(owned));
+  ASSERT_TRUE(doc->LoadBufferInplaceOwn(buf, sizeof(owned) - 1));  // the document frees it
+  EXPECT_FALSE(doc->root().child(L"own").IsEmpty());
+
+  // a text of several megabytes arrives whole
+  std::wstring big = L"<big>";
+  for (int i = 0; i < 200000; i++) big += L"<i n='12345'/>";
+  big += L"</big>";
+  ASSERT_TRUE(doc->LoadString(big.c_str()));
+  int n = 0;
+  for (SXmlNode i = doc->root().child(L"big").first_child(); !i.IsEmpty(); i = i.next_sibling()) n++;
+  EXPECT_EQ(n, 200000);
+
+  FILE* f = tmpfile();
+  ASSERT_NE(f, nullptr);
+  doc->LoadString(L"<a>\u00E9</a>");
+  doc->SaveBinary(f);
+  doc->SaveBinary(nullptr);
+  rewind(f);
+  char got[64] = {0};
+  size_t len = fread(got, 1, sizeof(got) - 1, f);
+  fclose(f);
+  EXPECT_EQ(std::string(got, len), "<a>\xC3\xA9</a>");
+}
+
+TEST(SXml, ObjectsOfRemovedItemsTurnEmpty) {
+  Doc doc;
+  ASSERT_TRUE(doc->LoadString(L"<r><a k='1'><deep><er/></deep></a><b/><a/></r>"));
+  IXmlNode* r = doc->Root()->FirstChild();
+  IXmlNode* a = r->Child(L"a");
+  IXmlNode* er = a->FirstChild()->FirstChild();
+  IXmlAttr* k = a->Attribute(L"k");
+  ASSERT_TRUE(er && k);
+  EXPECT_EQ(W(er->Name()), L"er");
+  EXPECT_TRUE(r->RemoveChild(L"a"));
+  EXPECT_TRUE(a->IsEmpty());
+  EXPECT_TRUE(er->IsEmpty());
+  EXPECT_TRUE(k->IsEmpty());
+  EXPECT_EQ(W(er->Name()), L"");
+  EXPECT_EQ(er->AppendChild(L"x"), nullptr);
+  EXPECT_EQ(W(r->FirstChild()->Name()), L"b");  // the first "a" went, the second stays
+  EXPECT_FALSE(r->RemoveChild(L"nothere"));
+
+  IXmlAttr* added = r->AppendAttribute(L"z");
+  EXPECT_TRUE(r->RemoveAttribute(L"z"));
+  EXPECT_TRUE(added->IsEmpty());
+  EXPECT_FALSE(r->RemoveAttribute(L"z"));
+
+  IXmlNode* b = r->FirstChild();
+  EXPECT_TRUE(r->RemoveAllChilden());
+  EXPECT_TRUE(b->IsEmpty());
+  EXPECT_EQ(r->FirstChild(), nullptr);
+
+  IXmlNode* root = doc->Root();
+  doc->Reset();
+  EXPECT_TRUE(r->IsEmpty());
+  EXPECT_TRUE(root->IsEmpty());
+  EXPECT_FALSE(doc->Root()->IsEmpty());
+
+  // a deep tree is removed without recursion
+  std::wstring deep;
+  for (int i = 0; i < 50000; i++) deep += L"<d>";
+  for (int i = 0; i < 50000; i++) deep += L"</d>";
+  ASSERT_TRUE(doc->LoadString(deep.c_str()));
+  IXmlNode* d = doc->Root()->FirstChild()->FirstChild();
+  EXPECT_TRUE(doc->Root()->RemoveAllChilden());
+  EXPECT_TRUE(d->IsEmpty());
+}
+
+TEST(SXml, NamesUserDataAndLookups) {
+  Doc doc;
+  ASSERT_TRUE(doc->LoadString(L"<language name='\u00E9'><Item/><item/></language>"));
+  IXmlNode* root = doc->Root();
+  EXPECT_EQ(root->Child(L"LANGUAGE", TRUE), nullptr);
+  IXmlNode* lang = root->Child(L"LANGUAGE", FALSE);
+  ASSERT_NE(lang, nullptr);
+  EXPECT_EQ(lang, root->Child(L"language", TRUE));
+  EXPECT_EQ(W(lang->FirstChild()->Name()), L"Item");
+  EXPECT_EQ(W(SXmlNode(lang).child(L"item", true).Name()), L"item");
+  EXPECT_EQ(W(SXmlNode(lang).child(L"ITEM").Name()), L"Item");
+  EXPECT_EQ(W(lang->Attribute(L"NAME")->Value()), L"\u00E9");
+  EXPECT_EQ(lang->Attribute(L"NAME", TRUE), nullptr);
+
+  // a name's text stays put while it is unchanged
+  const wchar_t* n1 = lang->Name();
+  SXmlNode copy(lang);
+  EXPECT_EQ(copy.Name(), n1);
+  EXPECT_TRUE(copy.set_name(L"lang2"));
+  EXPECT_EQ(W(lang->Name()), L"lang2");
+
+  // user data belongs to the item, whichever handle set it
+  EXPECT_TRUE(copy.set_userdata(77));
+  EXPECT_EQ(lang->get_userdata(), 77);
+  SXmlAttr attr = copy.attribute(L"name");
+  attr.set_userdata(-3);
+  EXPECT_EQ(lang->FirstAttribute()->get_userdata(), -3);
+  EXPECT_EQ(SXmlNode(lang).first_child().get_userdata(), 0);
+
+  EXPECT_EQ(W(lang->Parent()->Name()), L"");  // the document node
+  EXPECT_EQ(doc->Root()->Parent(), nullptr);
+  IXmlAttr* a = lang->FirstAttribute();
+  EXPECT_EQ(a->Next(), nullptr);
+  EXPECT_EQ(a->Prev(), nullptr);
+  SXmlAttr fromIface(a);
+  EXPECT_TRUE(fromIface == attr);
+  EXPECT_EQ(SXmlNode(lang).first_child().NextSibling2(L"ITEM"), lang->LastChild());
+  EXPECT_EQ(SXmlNode(lang).last_child().PrevSibling2(L"item", TRUE), nullptr);
+
+  struct Case { const wchar_t* value; int asInt; unsigned asUint; int asBool; };
+  const Case cases[] = {{L"12", 12, 12u, 1}, {L"-1", -1, 0u, 0}, {L"4294967295", 2147483647, 4294967295u, 0}, {L"true", 0, 0u, 1},
+                        {L"0x10", 16, 16u, 0}, {L"no", 0, 0u, 0}};
+  for (const Case& c : cases) {
+    a->SetValue(c.value);
+    EXPECT_EQ(a->AsInt(99), c.asInt) << W(c.value);
+    EXPECT_EQ(a->AsUint(99), c.asUint) << W(c.value);
+    EXPECT_EQ(a->AsBool(0), c.asBool) << W(c.value);
+  }
+}
+
+TEST(SXml, CopiesAreDeepAndCounted) {
+  Doc src;
+  ASSERT_TRUE(src->LoadString(L"<a><b v='1'/></a>"));
+  Doc dst;
+  dst->Copy(src.d);
+  dst->root().child(L"a").child(L"b").attribute(L"v").set_value(L"2");
+  EXPECT_EQ(W(src->root().child(L"a").child(L"b").attribute(L"v").Value()), L"1");
+  EXPECT_EQ(W(dst->root().child(L"a").child(L"b").attribute(L"v").Value()), L"2");
+  dst->Copy(dst.d);
+  dst->Copy(nullptr);
+  EXPECT_FALSE(dst->root().child(L"a").IsEmpty());
+
+  // copying nodes and attributes across documents
+  IXmlNode* a = dst->root().child(L"a").AppendCopyNode(src->Root()->FirstChild());
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(W(SXmlNode(a).child(L"b").attribute(L"v").Value()), L"1");
+  IXmlAttr* v = dst->Root()->FirstChild()->PrependCopyAttribute(src->root().child(L"a").child(L"b").FirstAttribute());
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(W(v->Name()), L"v");
+  EXPECT_EQ(dst->Root()->AppendCopyNode(nullptr), nullptr);
+
+  SXmlDoc* counted = new SXmlDoc;
+  EXPECT_EQ(counted->AddRef(), 2);
+  EXPECT_EQ(counted->Release(), 1);
+  EXPECT_EQ(counted->Release(), 0);  // deleted here
+}
+
+}  // namespace

@@ -26,6 +26,13 @@ if(NOT _sum STREQUAL QJS_TGZ_SHA256)
   message(FATAL_ERROR "QuickJS source tarball ${_tgz} has sha256 ${_sum}, expected ${QJS_TGZ_SHA256}")
 endif()
 
+# A changed patch or pin list re-runs the configure step, which re-extracts and re-patches.
+set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             "${PROJECT_SOURCE_DIR}/engine/SHA256SUMS")
+if(EXISTS "${QJS_PATCH}")
+  set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${QJS_PATCH}")
+endif()
+
 set(QJS_SRC "${CMAKE_BINARY_DIR}/quickjs-src")
 set(_stamp "${QJS_SRC}/.patched")
 set(_want "none")

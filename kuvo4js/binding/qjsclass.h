@@ -1,0 +1,516 @@
+// qjsbind class registration and call trampolines.
+#pragma once
+
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <type_traits>
+
+#include "qjsconv.h"
+
+#if defined(JS_NAN_BOXING) || defined(CONFIG_CHECK_JSVALUE)
+#error "qjsbind expects the struct form of JSValue (64-bit builds)"
+#endif
+
+namespace qjsbind {
+
+// The holder every script object of a bound class carries as its opaque pointer.
+template <class T>
+struct JsProxy {
+  T* ptr;
+  bool owned;
+};
+
+// How an owned native object is given up when its script object is finalized. Specialise for
+// counted objects that others may still hold (release the script's reference instead).
+template <class T, class = void>
+struct Deleter {
+  static void destroy(T* p) { delete p; }
+};
+
+// Base of native objects that call script callbacks on their own script object. `jsThis` never
+// owns its value: the script object owns the native object, so it outlives it.
+class QJSBIND_API JsThisOwner {
+ public:
+  JsThisOwner() = default;
+  JsThisOwner(const JsThisOwner&) = delete;
+  JsThisOwner& operator=(const JsThisOwner&) = delete;
+  virtual const Value* GetJsThis() const { return &jsThis; }
+
+  Value jsThis;
+
+ protected:
+  ~JsThisOwner() { jsThis.release(); }
+};
+
+// Reports a held script value to the collector (for Mark hooks).
+inline void MarkValue(const Value& v, JS_MarkFunc* mark) {
+  if (v.context()) JS_MarkValue(JS_GetRuntime(v.context()), v.get(), mark);
+}
+
+// ---- internals shared by the templates -----------------------------------------------------------
+
+namespace detail {
+
+inline JSValue BitsValue(uint64_t bits) {
+  JSValue v;
+  v.tag = JS_TAG_FLOAT64;
+  std::memcpy(&v.u, &bits, sizeof bits);
+  return v;
+}
+inline uint64_t ValueBits(JSValueConst v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v.u, sizeof bits);
+  return bits;
+}
+// A plain function pointer stored in one raw data value.
+template <class F>
+inline JSValue FuncData(F fn) {
+  static_assert(sizeof(F) == sizeof(uint64_t), "function pointer size");
+  uint64_t bits;
+  std::memcpy(&bits, &fn, sizeof bits);
+  return BitsValue(bits);
+}
+template <class F>
+inline F DataFunc(JSValueConst v) {
+  uint64_t bits = ValueBits(v);
+  F fn;
+  std::memcpy(&fn, &bits, sizeof fn);
+  return fn;
+}
+
+QJSBIND_API JSValue ThrowNativeException(JSContext* ctx);  // call inside a catch block
+QJSBIND_API void LinkParent(JSContext* ctx, JSClassID id, JSClassID parentId, JSValueConst proto);
+// Finishes a native entry that ran in a CallScope: a failed conversion turns the result into the
+// pending exception.
+QJSBIND_API JSValue FinishScoped(CallScope& scope, JSValue result);
+
+template <class F> struct MemTraits;
+#define QJSBIND_MEMTRAITS(CV)                                 \
+  template <class C, class R, class... A>                     \
+  struct MemTraits<R (C::*)(A...) CV> {                       \
+    typedef R Ret;                                            \
+    typedef C Class;                                          \
+    template <class T> using Rebind = R (T::*)(A...) CV;      \
+  };
+QJSBIND_MEMTRAITS()
+QJSBIND_MEMTRAITS(const)
+QJSBIND_MEMTRAITS(noexcept)
+QJSBIND_MEMTRAITS(const noexcept)
+#undef QJSBIND_MEMTRAITS
+
+// Converts every argument, then calls `fn` with them unless a conversion failed.
+template <class R, class... A, class Fn, size_t... I>
+inline JSValue CallWith(CallState& st, const ArgList& args, Fn&& fn, std::index_sequence<I...>) {
+  std::tuple<ArgOf<A>...> held{ArgOf<A>(st, args, static_cast<int>(I))...};
+  (void)held;
+  if (st.failed) return JS_EXCEPTION;
+  if constexpr (std::is_void<R>::value) {
+    fn(std::get<I>(held).get()...);
+    return JS_UNDEFINED;
+  } else {
+    return MakeJs(st.ctx, fn(std::get<I>(held).get()...));
+  }
+}
+
+template <class T, class R, class... A>
+inline JSValue InvokeMember(CallState& st, T* obj, R (T::*f)(A...), const ArgList& args) {
+  return CallWith<R, A...>(st, args, [obj, f](auto&&... a) -> R { return (obj->*f)(std::forward<decltype(a)>(a)...); },
+                           std::index_sequence_for<A...>());
+}
+template <class T, class R, class... A>
+inline JSValue InvokeMember(CallState& st, T* obj, R (T::*f)(A...) const, const ArgList& args) {
+  return CallWith<R, A...>(st, args, [obj, f](auto&&... a) -> R { return (obj->*f)(std::forward<decltype(a)>(a)...); },
+                           std::index_sequence_for<A...>());
+}
+template <class T, class R, class... A>
+inline JSValue InvokeMember(CallState& st, T* obj, R (T::*f)(A...) noexcept, const ArgList& args) {
+  R (T::*g)(A...) = f;
+  return InvokeMember(st, obj, g, args);
+}
+template <class T, class R, class... A>
+inline JSValue InvokeMember(CallState& st, T* obj, R (T::*f)(A...) const noexcept, const ArgList& args) {
+  R (T::*g)(A...) const = f;
+  return InvokeMember(st, obj, g, args);
+}
+template <class R, class... A>
+inline JSValue InvokeFree(CallState& st, R (*f)(A...), const ArgList& args) {
+  return CallWith<R, A...>(st, args, [f](auto&&... a) -> R { return f(std::forward<decltype(a)>(a)...); },
+                           std::index_sequence_for<A...>());
+}
+
+}  // namespace detail
+
+// The native object behind `this` when it is of class T or a descendant; null otherwise.
+template <class T>
+inline T* ThisPtr(JSContext* ctx, JSValueConst v) {
+  JSClassID want = JsClass<T>::class_id_;
+  if (!JS_IsObject(v) || want == 0) return nullptr;
+  void* h = JS_GetOpaque(v, want);  // the common case: exactly this class
+  if (!h) h = HolderOf(ctx, v, want, nullptr);
+  return h ? static_cast<JsProxy<T>*>(h)->ptr : nullptr;
+}
+
+// The holder of an object of class T (or a descendant); false for anything else. The context is
+// the one of the running native entry.
+template <class T>
+bool GetSafeThis(JSContext* ctx, JSValueConst value, JsProxy<T>** holder) {
+  if (!JS_IsObject(value) || JsClass<T>::class_id_ == 0) return false;
+  void* h = HolderOf(ctx, value, JsClass<T>::class_id_, nullptr);
+  if (!h) return false;
+  *holder = static_cast<JsProxy<T>*>(h);
+  return true;
+}
+template <class T>
+bool GetSafeThis(JSValueConst value, JsProxy<T>** holder) {
+  JSContext* ctx = ContextState::s_ctxStack.empty() ? nullptr : ContextState::s_ctxStack.back();
+  return GetSafeThis<T>(ctx, value, holder);
+}
+
+// A new script object of class `id` holding `p`.
+template <class T>
+JSValue WrapObject(JSContext* ctx, JSClassID id, T* p, bool owned) {
+  JSValue obj = JS_NewObjectClass(ctx, static_cast<int>(id));
+  if (JS_IsException(obj)) {
+    if (owned) Deleter<T>::destroy(p);
+    return obj;
+  }
+  JS_SetOpaque(obj, new JsProxy<T>{p, owned});
+  return obj;
+}
+
+template <class P, class E>
+JSValue PtrToJs<P, E>::make(JSContext* ctx, P* p) {
+  if (!p) return JS_NewInt32(ctx, 0);
+  JSClassID id = JsClass<P>::class_id_;
+  if (id != 0 && JS_IsRegisteredClass(JS_GetRuntime(ctx), id)) return WrapObject<P>(ctx, id, p, false);
+  return JS_NewBigUint64(ctx, reinterpret_cast<uintptr_t>(p));
+}
+
+template <class S>
+JSValue MakeStructCopy(JSContext* ctx, const S& v) {
+  JSClassID id = JsClass<S>::class_id_;
+  if (id == 0 || !JS_IsRegisteredClass(JS_GetRuntime(ctx), id)) return JS_UNDEFINED;
+  return WrapObject<S>(ctx, id, new S(v), true);
+}
+
+// ---- trampolines ---------------------------------------------------------------------------------
+
+template <class T, class F>
+JSValue MemFun(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int, JSValue* data) {
+  T* obj = ThisPtr<T>(ctx, this_val);
+  if (!obj) return ThrowNoThis(ctx);
+  uint64_t bits[2] = {detail::ValueBits(data[0]), detail::ValueBits(data[1])};
+  F f;
+  static_assert(sizeof(F) == sizeof bits, "member function pointer layout");
+  std::memcpy(&f, bits, sizeof f);
+  // F is a member of T or of one of its bases: the upcast applies the base's offset.
+  typename detail::MemTraits<F>::Class* self = obj;
+  CtxStackGuard guard(ctx);
+  ArgList args(ctx, argc, argv);
+  CallState st(ctx);
+  try {
+    return detail::InvokeMember(st, self, f, args);
+  } catch (...) {
+    return detail::ThrowNativeException(ctx);
+  }
+}
+
+// Convert, call and convert back for a member function, for hand-written code.
+template <class T, class R, class... A>
+Value MemFunC(T* object, Context& context, R (T::*member)(A...), ArgList& args) {
+  CallState st(context.context());
+  return Value(context.context(), detail::InvokeMember(st, object, member, args));
+}
+
+template <class F>
+JSValue CallCFun(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int, JSValue* data) {
+  F fn = detail::DataFunc<F>(data[0]);
+  CtxStackGuard guard(ctx);
+  ArgList args(ctx, argc, argv);
+  CallScope scope(ctx);
+  JSValue r;
+  try {
+    r = detail::InvokeFree(scope, fn, args);
+  } catch (...) {
+    return detail::ThrowNativeException(ctx);
+  }
+  return detail::FinishScoped(scope, r);
+}
+
+template <class T, class F>
+JSValue CallCFun2(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int, JSValue* data) {
+  T* obj = ThisPtr<T>(ctx, this_val);
+  if (!obj) return ThrowNoThis(ctx);
+  F fn = detail::DataFunc<F>(data[0]);
+  CtxStackGuard guard(ctx);
+  ArgList args(ctx, argc, argv);
+  CallScope scope(ctx);
+  Context* c = Context::From(ctx);
+  JSValue r;
+  try {
+    typedef decltype(fn(c, obj, args)) R;
+    if constexpr (std::is_void<R>::value) {
+      fn(c, obj, args);
+      r = JS_UNDEFINED;
+    } else if constexpr (std::is_same<R, Value>::value) {
+      Value v = fn(c, obj, args);
+      r = v.dup();
+    } else {
+      r = MakeJs(ctx, fn(c, obj, args));
+    }
+  } catch (...) {
+    return detail::ThrowNativeException(ctx);
+  }
+  return detail::FinishScoped(scope, r);
+}
+
+template <class T, class M>
+JSValue MemGet(JSContext* ctx, JSValueConst this_val, int magic) {
+  T* obj = ThisPtr<T>(ctx, this_val);
+  if (!obj) return ThrowNoThis(ctx);
+  CtxStackGuard guard(ctx);
+  const M& m = *reinterpret_cast<const M*>(reinterpret_cast<const char*>(obj) + static_cast<uint16_t>(magic));
+  try {
+    return MakeJs(ctx, m);
+  } catch (...) {
+    return detail::ThrowNativeException(ctx);
+  }
+}
+
+template <class T, class M>
+JSValue MemSet(JSContext* ctx, JSValueConst this_val, JSValueConst val, int magic) {
+  T* obj = ThisPtr<T>(ctx, this_val);
+  if (!obj) return ThrowNoThis(ctx);
+  CtxStackGuard guard(ctx);
+  JSValueConst one[1] = {val};
+  ArgList args(ctx, 1, one);
+  CallScope scope(ctx);
+  M& m = *reinterpret_cast<M*>(reinterpret_cast<char*>(obj) + static_cast<uint16_t>(magic));
+  try {
+    ArgOf<M> a(scope, args, 0);
+    if (!scope.failed) m = a.get();
+  } catch (...) {
+    return detail::ThrowNativeException(ctx);
+  }
+  return detail::FinishScoped(scope, JS_UNDEFINED);
+}
+
+template <class T, class C, T* (*Create)(ArgList&)>
+JSValue ObjConstructor(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv, int magic) {
+  JSValue proto = JS_GetPropertyStr(ctx, new_target, "prototype");
+  if (JS_IsException(proto)) return proto;
+  JSValue obj = JS_NewObjectProtoClass(ctx, proto, C::class_id_);
+  JS_FreeValue(ctx, proto);
+  if (JS_IsException(obj)) return obj;
+  CtxStackGuard guard(ctx);
+  ArgList args(ctx, argc, argv);
+  CallScope scope(ctx);
+  T* p = nullptr;
+  try {
+    p = Create(args);
+  } catch (...) {
+    JS_FreeValue(ctx, obj);
+    return detail::ThrowNativeException(ctx);
+  }
+  if (!p && !scope.failed) {
+    JS_FreeValue(ctx, obj);
+    return JS_ThrowOutOfMemory(ctx);
+  }
+  if (p) JS_SetOpaque(obj, new JsProxy<T>{p, true});
+  if (scope.failed) {
+    JS_FreeValue(ctx, obj);  // the finalizer gives up what was made
+    return JS_EXCEPTION;
+  }
+  if constexpr (std::is_base_of<JsThisOwner, T>::value) {
+    if (magic == 1) p->jsThis.Attach(ctx, obj);
+  }
+  return obj;
+}
+
+// Creating function for ObjConstructor: converts the arguments to Args and returns new T(args...).
+// Returns null (no object made) when a conversion failed.
+template <class T, class... Args>
+T* constructor(ArgList& args) {
+  CallScope* sc = CallScope::Current();
+  CallState local(args.context());
+  CallState& st = sc ? static_cast<CallState&>(*sc) : local;
+  T* made = nullptr;
+  detail::CallWith<void, Args...>(
+      st, args, [&made](auto&&... a) { made = new T(std::forward<decltype(a)>(a)...); },
+      std::index_sequence_for<Args...>());
+  if (!sc && local.failed) NoteConversionFailure();
+  return made;
+}
+
+template <class T>
+void ObjFinalizer(JSRuntime*, JSValue val) {
+  JSClassID id = JS_GetObjectClassID(val);
+  if (id == 0) return;
+  auto* h = static_cast<JsProxy<T>*>(JS_GetOpaque(val, id));
+  if (!h) return;
+  if (h->owned && h->ptr) Deleter<T>::destroy(h->ptr);
+  delete h;
+  JS_SetOpaque(val, nullptr);
+}
+
+// The mark hook of a class that reports the script values its native object holds.
+template <class T, void (T::*Mark)(JS_MarkFunc*)>
+void ObjMark(JSRuntime*, JSValueConst val, JS_MarkFunc* mark_func) {
+  JSClassID id = JS_GetObjectClassID(val);
+  if (id == 0) return;
+  auto* h = static_cast<JsProxy<T>*>(JS_GetOpaque(val, id));
+  if (h && h->owned && h->ptr) (h->ptr->*Mark)(mark_func);
+}
+
+// ---- registration --------------------------------------------------------------------------------
+
+template <class T>
+class JsClass {
+ public:
+  // One process-wide id per native type, shared by every library that registers T.
+  static JSClassID class_id_;
+
+  JsClass(Module* module, const char* name)
+      : ctx_(module->context()), proto_(ctx_, JS_NewObject(ctx_)), module_(module), created_(false), name_(name) {}
+  JsClass(const JsClass&) = delete;
+  JsClass& operator=(const JsClass&) = delete;
+
+  JSContext* context() const { return ctx_; }
+  const Value& prototype() const { return proto_; }
+  Module* module() const { return module_; }
+  const char* name() const { return name_; }
+  bool created() const { return created_; }
+
+  void NewClass(JSClassDef* def, unsigned parentId) {
+    if (class_id_ == 0) JS_NewClassID(&class_id_);
+    MarkBoundClass(class_id_, name_);
+    JS_NewClass(JS_GetRuntime(ctx_), class_id_, def);  // a second definition keeps the first
+    JS_SetClassProto(ctx_, class_id_, proto_.dup());
+    created_ = true;
+    if (parentId != 0) detail::LinkParent(ctx_, class_id_, parentId, proto_.get());
+  }
+  // The usual class definition: this class's finalizer, and no mark hook.
+  void NewClass(unsigned parentId = 0) {
+    JSClassDef def{};
+    def.class_name = name_;
+    def.finalizer = &ObjFinalizer<T>;
+    NewClass(&def, parentId);
+  }
+  // The same with the mark hook of a class that holds script values: k.NewClass<&T::Mark>(parent).
+  template <void (T::*Mark)(JS_MarkFunc*)>
+  void NewClass(unsigned parentId = 0) {
+    JSClassDef def{};
+    def.class_name = name_;
+    def.finalizer = &ObjFinalizer<T>;
+    def.gc_mark = &ObjMark<T, Mark>;
+    NewClass(&def, parentId);
+  }
+
+  // A bound method calling a member function of T (or of a base of T). The member pointer is kept
+  // as its raw words (function address or virtual slot, and this-adjustment).
+  template <class F>
+  JsClass& AddFunc(const char* name, F member) {
+    static_assert(std::is_base_of<typename detail::MemTraits<F>::Class, T>::value,
+                  "the member must belong to the class or one of its bases");
+    uint64_t bits[2];
+    static_assert(sizeof(F) == sizeof bits, "member function pointer layout");
+    std::memcpy(bits, &member, sizeof bits);
+    JSValue data[2] = {detail::BitsValue(bits[0]), detail::BitsValue(bits[1])};
+    JSValue fn = JS_NewCFunctionData(ctx_, &MemFun<T, F>, 0, 0, 2, data);
+    JS_DefinePropertyValueStr(ctx_, proto_.get(), name, fn, 0);
+    return *this;
+  }
+
+  // A hand-written method: R fn(Context*, T*, ArgList&).
+  template <class R>
+  JsClass& AddMethod(const char* name, R (*fn)(Context*, T*, ArgList&)) {
+    typedef R (*F)(Context*, T*, ArgList&);
+    JSValue data = detail::FuncData<F>(fn);
+    JSValue f = JS_NewCFunctionData(ctx_, &CallCFun2<T, F>, 0, 0, 1, &data);
+    JS_DefinePropertyValueStr(ctx_, proto_.get(), name, f, 0);
+    return *this;
+  }
+
+  template <class M, class C>
+  JsClass& AddGetSet(const char* name, M C::*member) {
+    return AddProp<M>(name, member, true, true);
+  }
+  template <class M, class C>
+  JsClass& AddGet(const char* name, M C::*member) {
+    return AddProp<M>(name, member, true, false);
+  }
+  template <class M, class C>
+  JsClass& AddSet(const char* name, M C::*member) {
+    return AddProp<M>(name, member, false, true);
+  }
+
+  // The exported constructor (after the methods and properties). Magic 1 records the new script
+  // object as the native object's own (JsThisOwner classes).
+  template <T* (*Create)(ArgList&)>
+  JsClass& AddCtor(int magic = 0) {
+    JSCFunctionType ft;
+    ft.constructor_magic = &ObjConstructor<T, JsClass<T>, Create>;
+    JSValue ctor = JS_NewCFunction2(ctx_, ft.generic, name_, 0, JS_CFUNC_constructor_magic, magic);
+    JS_SetConstructor(ctx_, ctor, proto_.get());
+    module_->Export(name_, ctor);
+    return *this;
+  }
+
+ private:
+  template <class M, class C>
+  JsClass& AddProp(const char* name, M C::*member, bool get, bool set) {
+    static_assert(!is_text_ptr<typename std::remove_cv<M>::type>::value,
+                  "a text pointer member would keep a pointer to a temporary text");
+    M T::*m = member;
+    ptrdiff_t off;
+    static_assert(sizeof(m) == sizeof(off), "data member pointer layout");
+    std::memcpy(&off, &m, sizeof off);
+    if (off < 0 || off > 32767) throw std::length_error("qjsbind: data member offset too large for a property");
+    JSAtom atom = JS_NewAtom(ctx_, name);
+    JSValue getter = JS_UNDEFINED, setter = JS_UNDEFINED;
+    if (get) {
+      JSCFunctionType ft;
+      ft.getter_magic = &MemGet<T, M>;
+      getter = JS_NewCFunction2(ctx_, ft.generic, name, 0, JS_CFUNC_getter_magic, static_cast<int>(off));
+    }
+    if (set) {
+      JSCFunctionType ft;
+      ft.setter_magic = &MemSet<T, M>;
+      setter = JS_NewCFunction2(ctx_, ft.generic, name, 1, JS_CFUNC_setter_magic, static_cast<int>(off));
+    }
+    if (get && set) {
+      JS_DefinePropertyGetSet(ctx_, proto_.get(), atom, getter, setter, 0);
+    } else if (get) {
+      JS_DefineProperty(ctx_, proto_.get(), atom, JS_UNDEFINED, getter, JS_UNDEFINED,
+                        JS_PROP_HAS_GET | JS_PROP_HAS_ENUMERABLE | JS_PROP_HAS_CONFIGURABLE);
+      JS_FreeValue(ctx_, getter);
+    } else {
+      JS_DefineProperty(ctx_, proto_.get(), atom, JS_UNDEFINED, JS_UNDEFINED, setter,
+                        JS_PROP_HAS_SET | JS_PROP_HAS_ENUMERABLE | JS_PROP_HAS_CONFIGURABLE);
+      JS_FreeValue(ctx_, setter);
+    }
+    JS_FreeAtom(ctx_, atom);
+    return *this;
+  }
+
+  JSContext* ctx_;
+  Value proto_;
+  Module* module_;
+  bool created_;
+  const char* name_;
+};
+
+template <class T>
+JSClassID JsClass<T>::class_id_ = 0;
+
+// A module-level function: R fn(Args...), any `this`.
+template <class R, class... A>
+bool ExportFunc(Module* module, const char* name, R (*fn)(A...)) {
+  typedef R (*F)(A...);
+  JSValue data = detail::FuncData<F>(fn);
+  JSValue f = JS_NewCFunctionData(module->context(), &CallCFun<F>, 0, 0, 1, &data);
+  return module->Export(name, f);
+}
+
+}  // namespace qjsbind

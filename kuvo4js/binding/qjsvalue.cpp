@@ -1,0 +1,396 @@
+#include "qjsvalue.h"
+
+#include <cstdio>
+
+#include <marplo.h>
+
+#include "quickjs-libc.h"
+
+namespace qjsbind {
+
+const Value undefined_value(nullptr, JS_UNDEFINED);
+const Value null_value(nullptr, JS_NULL);
+const Value true_value(nullptr, JS_TRUE);
+const Value false_value(nullptr, JS_FALSE);
+const Value exception_value(nullptr, JS_EXCEPTION);
+const Value uninit_value(nullptr, JS_UNINITIALIZED);
+
+std::vector<JSContext*> ContextState::s_ctxStack;
+
+// ---- Value ---------------------------------------------------------------------------------------
+
+Value& Value::operator=(const Value& other) {
+  JSValue nv = other.ctx_ ? JS_DupValue(other.ctx_, other.v_) : other.v_;
+  if (ctx_) JS_FreeValue(ctx_, v_);
+  ctx_ = other.ctx_;
+  v_ = nv;
+  return *this;
+}
+
+Value& Value::operator=(Value&& other) noexcept {
+  if (this != &other) {
+    if (ctx_) JS_FreeValue(ctx_, v_);
+    ctx_ = other.ctx_;
+    v_ = other.v_;
+    other.ctx_ = nullptr;
+    other.v_ = JS_UNDEFINED;
+  }
+  return *this;
+}
+
+// ---- WeakValue -------------------------------------------------------------------------------------
+
+Value WeakValue::GetProperty(const char* name) const {
+  if (!ctx_) return Value();
+  return Value(ctx_, JS_GetPropertyStr(ctx_, v_, name));
+}
+
+Value WeakValue::GetProperty(unsigned index) const {
+  if (!ctx_) return Value();
+  return Value(ctx_, JS_GetPropertyUint32(ctx_, v_, index));
+}
+
+bool WeakValue::SetProperty(const char* name, const WeakValue& value) const {
+  if (!ctx_ || !JS_IsObject(v_)) return false;
+  return JS_SetPropertyStr(ctx_, v_, name, JS_DupValue(ctx_, value.get())) >= 0;
+}
+
+int WeakValue::length() const {
+  if (!ctx_ || !JS_IsObject(v_)) return 0;
+  Value len = GetProperty("length");
+  return len.ToInt32();
+}
+
+namespace {
+JSClassID g_abufClass = 0, g_sabufClass = 0;
+
+void FindBufferClasses(JSContext* ctx) {
+  if (g_abufClass) return;
+  JSValue ab = JS_NewArrayBufferCopy(ctx, nullptr, 0);
+  g_abufClass = JS_GetObjectClassID(ab);
+  g_sabufClass = g_abufClass + 1;  // the engine numbers the shared form right after
+  JS_FreeValue(ctx, ab);
+}
+}  // namespace
+
+uint8_t* WeakValue::ToBuffer(size_t* size) const {
+  if (!ctx_ || !JS_IsObject(v_)) return nullptr;
+  if (JS_IsTypedArrayBuffer(ctx_, v_)) {
+    size_t offset = 0, len = 0, esize = 0;
+    JSValue buf = JS_GetTypedArrayBuffer(ctx_, v_, &offset, &len, &esize);
+    if (JS_IsException(buf)) {
+      if (Context* c = Context::From(ctx_)) c->DumpError();
+      return nullptr;
+    }
+    size_t total = 0;
+    uint8_t* data = JS_GetArrayBuffer(ctx_, &total, buf);
+    JS_FreeValue(ctx_, buf);
+    if (!data) {
+      JSValue e = JS_GetException(ctx_);  // a detached buffer: no data
+      JS_FreeValue(ctx_, e);
+      *size = 0;
+      return nullptr;
+    }
+    *size = len;
+    return data + offset;
+  }
+  FindBufferClasses(ctx_);
+  JSClassID id = JS_GetObjectClassID(v_);
+  if (id != g_abufClass && id != g_sabufClass) return nullptr;
+  size_t total = 0;
+  uint8_t* data = JS_GetArrayBuffer(ctx_, &total, v_);
+  if (!data) {
+    if (Context* c = Context::From(ctx_)) c->DumpError();
+    else JS_FreeValue(ctx_, JS_GetException(ctx_));
+    return nullptr;
+  }
+  *size = total;
+  return data;
+}
+
+std::map<std::string, Value> WeakValue::GetProperties(int flags) const {
+  std::map<std::string, Value> out;
+  if (!ctx_ || !JS_IsObject(v_)) return out;
+  JSPropertyEnum* tab = nullptr;
+  uint32_t count = 0;
+  if (JS_GetOwnPropertyNames(ctx_, &tab, &count, v_, flags) < 0) {
+    JS_FreeValue(ctx_, JS_GetException(ctx_));
+    return out;
+  }
+  for (uint32_t i = 0; i < count; i++) {
+    const char* name = JS_AtomToCString(ctx_, tab[i].atom);
+    JSValue val = JS_GetProperty(ctx_, v_, tab[i].atom);
+    if (name) {
+      out[name] = Value(ctx_, val);
+      JS_FreeCString(ctx_, name);
+    } else {
+      JS_FreeValue(ctx_, val);
+    }
+    if (JS_IsException(val)) JS_FreeValue(ctx_, JS_GetException(ctx_));
+  }
+  for (uint32_t i = 0; i < count; i++) JS_FreeAtom(ctx_, tab[i].atom);
+  js_free(ctx_, tab);
+  return out;
+}
+
+bool WeakValue::SetPrototype(const Value& proto) const {
+  if (!ctx_) return false;
+  int r = JS_SetPrototype(ctx_, v_, proto.get());
+  if (r < 0) JS_FreeValue(ctx_, JS_GetException(ctx_));
+  return r > 0;
+}
+
+Value WeakValue::GetPrototype() const {
+  if (!ctx_) return Value();
+  JSValue p = JS_GetPrototype(ctx_, v_);
+  if (JS_IsException(p)) JS_FreeValue(ctx_, JS_GetException(ctx_));
+  return Value(ctx_, p);
+}
+
+// ---- Runtime ---------------------------------------------------------------------------------------
+
+Runtime::Runtime() : rt_(JS_NewRuntime()), owned_(true) {}
+Runtime::Runtime(JSRuntime* rt, bool owned) : rt_(rt), owned_(owned) {}
+Runtime::~Runtime() {
+  if (owned_ && rt_) JS_FreeRuntime(rt_);
+}
+
+void Runtime::PromiseRejectionTracker(JSContext* ctx, JSValueConst, JSValueConst reason, int handled, void*) {
+  if (handled) return;
+  Context* c = Context::From(ctx);
+  if (!c || !c->printer()) return;
+  std::string text = JsValueToText(ctx, reason);
+  c->printer()(text.c_str(), static_cast<int>(text.size()));
+}
+
+// ---- Context ---------------------------------------------------------------------------------------
+
+JSContext* InitJsContext(JSRuntime* runtime) {
+  JSContext* ctx = JS_NewContext(runtime);
+  if (!ctx) return nullptr;
+  js_init_module_std(ctx, "std");
+  js_init_module_os(ctx, "os");
+  JS_AddIntrinsicBigFloat(ctx);
+  JS_AddIntrinsicBigDecimal(ctx);
+  js_std_add_helpers(ctx, -1, nullptr);
+  return ctx;
+}
+
+Context::Context(Runtime* runtime)
+    : thread_id_(GetCurrentThreadId()),
+      ctx_(runtime && runtime->get() ? InitJsContext(runtime->get()) : nullptr),
+      foreign_(false) {
+  if (ctx_) JS_SetContextOpaque(ctx_, this);
+  js_std_set_worker_new_context_func(InitJsContext);
+}
+
+Context::Context(JSContext* ctx) : thread_id_(GetCurrentThreadId()), ctx_(ctx), foreign_(true) {
+  if (ctx_) JS_SetContextOpaque(ctx_, this);
+}
+
+Context::~Context() {
+  modules_.clear();
+  if (!foreign_) {
+    if (ctx_) {
+      JS_SetContextOpaque(ctx_, nullptr);
+      JS_FreeContext(ctx_);
+    }
+  } else if (ctx_ && JS_GetContextOpaque(ctx_) == this) {
+    JS_SetContextOpaque(ctx_, nullptr);
+  }
+}
+
+Module* Context::NewModule(const char* name) {
+  if (!ctx_) return nullptr;
+  std::unique_ptr<Module> m(new Module(ctx_, name));
+  if (!m->def()) return nullptr;
+  Module* raw = m.get();
+  modules_[m->def()] = std::move(m);
+  return raw;
+}
+
+std::unique_ptr<Module> Context::GetModule(JSModuleDef* def) {
+  auto it = modules_.find(def);
+  if (it == modules_.end()) return nullptr;
+  std::unique_ptr<Module> m = std::move(it->second);
+  modules_.erase(it);
+  return m;
+}
+
+Value Context::Call(const WeakValue& thisObj, const Value& func, int argc, Value* argv) const {
+  if (!func.context() || !JS_IsFunction(ctx_, func.get())) return Value(ctx_, JS_EXCEPTION);
+  JSValueConst stackArgs[ArgList::kMaxArgs];
+  std::vector<JSValueConst> heapArgs;
+  JSValueConst* args = stackArgs;
+  if (argc > ArgList::kMaxArgs) {
+    heapArgs.resize(argc);
+    args = heapArgs.data();
+  }
+  for (int i = 0; i < argc; i++) args[i] = argv[i].get();
+  JSValue r = JS_Call(ctx_, func.get(), thisObj.get(), argc < 0 ? 0 : argc, args);
+  if (JS_IsException(r)) {
+    DumpError();
+    return Value(ctx_, JS_EXCEPTION);
+  }
+  return Value(ctx_, r);
+}
+
+void Context::Print(const char* text, int length) const {
+  if (printer_) {
+    printer_(text, length);
+  } else {
+    fwrite(text, 1, static_cast<size_t>(length), stdout);
+    fflush(stdout);
+  }
+}
+
+void Context::DumpError() const {
+  if (!ctx_) return;
+  JSValue e = JS_GetException(ctx_);
+  std::string text = JsValueToText(ctx_, e);
+  JS_FreeValue(ctx_, e);
+  Print(text.c_str(), static_cast<int>(text.size()));
+}
+
+void Context::ExecuteJobs() {
+  if (!ctx_) return;
+  JSRuntime* rt = JS_GetRuntime(ctx_);
+  for (;;) {
+    JSContext* jobCtx = nullptr;
+    int r = JS_ExecutePendingJob(rt, &jobCtx);
+    if (r == 0) break;
+    if (r < 0) {
+      Context* c = Context::From(jobCtx);
+      if (c) c->DumpError();
+      else if (jobCtx) JS_FreeValue(jobCtx, JS_GetException(jobCtx));
+      break;
+    }
+  }
+}
+
+bool Context::LoadByteCode(const unsigned char* data, size_t length) {
+  if (!ctx_ || !data) return false;
+  JSValue obj = JS_ReadObject(ctx_, data, length, JS_READ_OBJ_BYTECODE);
+  if (JS_IsException(obj)) {
+    JS_FreeValue(ctx_, JS_GetException(ctx_));
+    return false;
+  }
+  if (JS_VALUE_GET_TAG(obj) == JS_TAG_MODULE) {
+    if (JS_ResolveModule(ctx_, obj) < 0) {
+      JS_FreeValue(ctx_, JS_GetException(ctx_));
+      JS_FreeValue(ctx_, obj);
+      return false;
+    }
+    js_module_set_import_meta(ctx_, obj, 0, 1);
+  }
+  JSValue r = JS_EvalFunction(ctx_, obj);
+  if (JS_IsException(r)) {
+    DumpError();
+    return false;
+  }
+  JS_FreeValue(ctx_, r);
+  return true;
+}
+
+Value Context::NewUint8ArrayBuffer(const unsigned char* data, size_t length) {
+  JSValue ab = JS_NewArrayBufferCopy(ctx_, data, length);
+  if (JS_IsException(ab)) return Value(ctx_, ab);
+  Value global(ctx_, JS_GetGlobalObject(ctx_));
+  Value ctor = global.GetProperty("Uint8Array");
+  if (!JS_IsFunction(ctx_, ctor.get())) {
+    JS_FreeValue(ctx_, ab);
+    if (JS_IsException(ctor.get())) JS_FreeValue(ctx_, JS_GetException(ctx_));
+    return Value(ctx_, JS_EXCEPTION);
+  }
+  JSValue r = JS_CallConstructor(ctx_, ctor.get(), 1, &ab);
+  JS_FreeValue(ctx_, ab);
+  if (JS_IsException(r)) {
+    DumpError();
+    return Value(ctx_, JS_EXCEPTION);
+  }
+  return Value(ctx_, r);
+}
+
+Value Context::ThrowOutOfMemory() { return Value(ctx_, JS_ThrowOutOfMemory(ctx_)); }
+
+void Context::AddClassId(unsigned id, unsigned parentId) {
+  if (parentId == 0) return;
+  parents_.emplace(id, parentId);  // the first entry stays
+}
+
+unsigned Context::GetParentClassId(unsigned id) const {
+  auto it = parents_.find(id);
+  return it == parents_.end() ? 0 : it->second;
+}
+
+bool Context::IsClassOrDescendant(unsigned id, unsigned base) const {
+  // Bounded walk: a table with a cycle must not hang a call.
+  for (size_t steps = 0; id != 0 && steps <= parents_.size(); steps++) {
+    if (id == base) return true;
+    id = GetParentClassId(id);
+  }
+  return false;
+}
+
+// ---- Module ----------------------------------------------------------------------------------------
+
+Module::Module(JSContext* ctx, const char* name) : ctx_(ctx), def_(JS_NewCModule(ctx, name, &Module::OnInit)) {
+  if (!def_) JS_FreeValue(ctx_, JS_GetException(ctx_));
+}
+
+Module::~Module() = default;  // the recorded Values release themselves
+
+bool Module::Export(const char* name, const Value& value) {
+  bool ok = def_ && JS_AddModuleExport(ctx_, def_, name) == 0;
+  if (def_ && !ok) JS_FreeValue(ctx_, JS_GetException(ctx_));
+  exports_.emplace(name, value);  // the first value wins
+  return ok;
+}
+
+bool Module::Export(const char* name, JSValue value) { return Export(name, Value(ctx_, value)); }
+
+int Module::OnInit(JSContext* ctx, JSModuleDef* def) {
+  Context* c = Context::From(ctx);
+  if (!c) return -1;
+  std::unique_ptr<Module> m = c->GetModule(def);
+  if (!m) return -1;
+  for (auto& e : m->exports_) JS_SetModuleExport(ctx, def, e.first.c_str(), e.second.dup());
+  return 0;
+}
+
+Value Module::GetImportMeta() {
+  if (!def_) return Value();
+  return Value(ctx_, JS_GetImportMeta(ctx_, def_));
+}
+
+// ---- error text --------------------------------------------------------------------------------------
+
+void AppendJsText(std::string& out, JSContext* ctx, JSValueConst v) {
+  size_t len = 0;
+  const char* s = JS_ToCStringLen2(ctx, &len, v, 0);
+  if (s) {
+    out.append(s, len);
+    JS_FreeCString(ctx, s);
+  } else {
+    JS_FreeValue(ctx, JS_GetException(ctx));
+    out += "[exception]";
+  }
+}
+
+std::string JsValueToText(JSContext* ctx, JSValueConst v) {
+  std::string out;
+  bool isError = JS_IsError(ctx, v);
+  AppendJsText(out, ctx, v);
+  if (isError) {
+    JSValue stack = JS_GetPropertyStr(ctx, v, "stack");
+    if (JS_IsException(stack)) {
+      JS_FreeValue(ctx, JS_GetException(ctx));
+    } else if (!JS_IsUndefined(stack)) {
+      AppendJsText(out, ctx, stack);
+    }
+    JS_FreeValue(ctx, stack);
+  }
+  return out;
+}
+
+}  // namespace qjsbind

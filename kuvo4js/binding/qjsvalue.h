@@ -1,0 +1,265 @@
+// qjsbind core: value handles, argument lists, contexts, runtimes and native ES modules.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "quickjs.h"
+
+#if __has_include(<nollia4/sstring.h>)
+#include <nollia4/sstring.h>
+#define QJSBIND_HAVE_SSTRING 1
+#endif
+
+#define QJSBIND_API __attribute__((visibility("default")))
+
+namespace qjsbind {
+
+class Value;
+class Context;
+class Module;
+
+// A script value seen from native code; owns nothing.
+class QJSBIND_API WeakValue {
+ public:
+  WeakValue() : ctx_(nullptr), v_(JS_UNDEFINED) {}
+  WeakValue(JSContext* ctx, JSValueConst v) : ctx_(ctx), v_(v) {}
+
+  JSContext* context() const { return ctx_; }
+  JSValue get() const { return v_; }
+  int tag() const { return JS_VALUE_GET_TAG(v_); }
+
+  bool IsUndefined() const { return JS_IsUndefined(v_); }
+  bool IsNull() const { return JS_IsNull(v_); }
+  bool IsObject() const { return JS_IsObject(v_); }
+  bool IsString() const { return JS_IsString(v_); }
+  bool IsNumber() const { return JS_IsNumber(v_); }
+  bool IsBigInt() const { return tag() == JS_TAG_BIG_INT; }
+  bool IsException() const { return JS_IsException(v_); }
+  bool IsFunction() const { return ctx_ && JS_IsFunction(ctx_, v_); }
+
+  Value GetProperty(const char* name) const;
+  Value GetProperty(unsigned index) const;
+  // Sets a property, taking a new reference to `value`; false when the engine refused.
+  bool SetProperty(const char* name, const WeakValue& value) const;
+  int length() const;
+  uint8_t* ToBuffer(size_t* size) const;
+  std::map<std::string, Value> GetProperties(int flags) const;
+  bool SetPrototype(const Value& proto) const;
+  Value GetPrototype() const;
+
+  // Conversions (never throw; a value that does not fit gives the type's default). A failing engine
+  // conversion (throwing valueOf, Symbol) leaves its exception pending and marks the current native
+  // entry as failed, so the entry hands the exception to the script instead of a result.
+  int32_t ToInt32() const;
+  uint32_t ToUint32() const;
+  int64_t ToInt64() const;
+  double ToDouble() const;
+  bool ToBool() const;
+  std::string ToString() const;  // UTF-8 text of a string; empty for anything else
+  std::wstring ToWString() const;
+
+  operator char() const;
+  operator unsigned char() const;
+  operator wchar_t() const;
+  operator unsigned int() const;
+  operator int() const { return ToInt32(); }
+  // Each conversion has storage of its own, kept until the running native entry returns.
+  operator const wchar_t*() const;
+#ifdef QJSBIND_HAVE_SSTRING
+  operator KUVO::SStringA() const;
+#endif
+  template <class E, class = typename std::enable_if<std::is_enum<E>::value>::type>
+  operator E() const { return static_cast<E>(ToInt32()); }
+
+ protected:
+  JSContext* ctx_;
+  JSValue v_;
+};
+
+// A script value with its context; owns one reference when the context is not null.
+class QJSBIND_API Value : public WeakValue {
+ public:
+  Value() = default;
+  // Takes over the caller's reference to `v`.
+  Value(JSContext* ctx, JSValue v) : WeakValue(ctx, v) {}
+  Value(const Value& other) : WeakValue(other.ctx_, other.ctx_ ? JS_DupValue(other.ctx_, other.v_) : other.v_) {}
+  Value(Value&& other) noexcept : WeakValue(other.ctx_, other.v_) {
+    other.ctx_ = nullptr;
+    other.v_ = JS_UNDEFINED;
+  }
+  ~Value() {
+    if (ctx_) JS_FreeValue(ctx_, v_);
+  }
+  Value& operator=(const Value& other);
+  Value& operator=(Value&& other) noexcept;
+
+  // A new reference to `v`.
+  static Value Dup(JSContext* ctx, JSValueConst v) { return Value(ctx, JS_DupValue(ctx, v)); }
+  // Gives up ownership: the caller receives the reference.
+  JSValue release() {
+    JSValue v = v_;
+    ctx_ = nullptr;
+    v_ = JS_UNDEFINED;
+    return v;
+  }
+  // A new reference for handing to the engine (constants give themselves).
+  JSValue dup() const { return ctx_ ? JS_DupValue(ctx_, v_) : v_; }
+  // Overwrites the pair without releasing what it held; for handles that never own their value
+  // (JsThisOwner::jsThis), which must be detached with release() before destruction.
+  void Attach(JSContext* ctx, JSValue v) {
+    ctx_ = ctx;
+    v_ = v;
+  }
+};
+
+QJSBIND_API extern const Value undefined_value;
+QJSBIND_API extern const Value null_value;
+QJSBIND_API extern const Value true_value;
+QJSBIND_API extern const Value false_value;
+QJSBIND_API extern const Value exception_value;
+QJSBIND_API extern const Value uninit_value;
+
+// The arguments of one native call: a count and 16 fixed slots in the caller's frame, nothing on
+// the heap. Only the first `count` slots are live (each with a reference of its own); reading past
+// them gives undefined. Arguments beyond the 16th are dropped.
+class QJSBIND_API ArgList {
+ public:
+  static constexpr int kMaxArgs = 16;
+  ArgList(JSContext* ctx, int argc, JSValueConst* argv)
+      : count_(argc < 0 ? 0 : (argc > kMaxArgs ? kMaxArgs : argc)), ctx_(ctx) {
+    for (int64_t i = 0; i < count_; i++) new (&slot(i)) Value(ctx, JS_DupValue(ctx, argv[i]));
+  }
+  ~ArgList() {
+    for (int64_t i = 0; i < count_; i++) slot(i).~Value();
+  }
+  ArgList(const ArgList&) = delete;
+  ArgList& operator=(const ArgList&) = delete;
+
+  int64_t size() const { return count_; }
+  JSContext* context() const { return ctx_; }
+  const Value& operator[](size_t i) const;
+
+ private:
+  Value& slot(int64_t i) { return reinterpret_cast<Value*>(slots_)[i]; }
+  const Value& slot(int64_t i) const { return reinterpret_cast<const Value*>(slots_)[i]; }
+
+  int64_t count_;
+  alignas(Value) unsigned char slots_[kMaxArgs * sizeof(Value)];
+  JSContext* ctx_;
+};
+
+inline const Value& ArgList::operator[](size_t i) const {
+  return i < static_cast<size_t>(count_) ? slot(static_cast<int64_t>(i)) : undefined_value;
+}
+
+// Every native entry pushes the engine context of the call while it runs.
+struct QJSBIND_API ContextState {
+  static std::vector<JSContext*> s_ctxStack;
+};
+
+class CtxStackGuard {
+ public:
+  explicit CtxStackGuard(JSContext* ctx) { ContextState::s_ctxStack.push_back(ctx); }
+  ~CtxStackGuard() { ContextState::s_ctxStack.pop_back(); }
+  CtxStackGuard(const CtxStackGuard&) = delete;
+  CtxStackGuard& operator=(const CtxStackGuard&) = delete;
+};
+
+class QJSBIND_API Runtime {
+ public:
+  Runtime();                               // creates an engine runtime and owns it
+  explicit Runtime(JSRuntime* rt, bool owned = false);
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  JSRuntime* get() const { return rt_; }
+
+  static void PromiseRejectionTracker(JSContext* ctx, JSValueConst promise, JSValueConst reason, int handled,
+                                      void* opaque);
+
+ private:
+  JSRuntime* rt_;
+  bool owned_;
+};
+
+typedef void (*Printer)(const char* text, int length);
+
+class QJSBIND_API Context {
+ public:
+  explicit Context(Runtime* runtime);  // creates its own engine context
+  explicit Context(JSContext* ctx);    // wraps a foreign one
+  ~Context();
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+
+  // The Context of an engine context (its opaque pointer), or null.
+  static Context* From(JSContext* ctx) { return ctx ? static_cast<Context*>(JS_GetContextOpaque(ctx)) : nullptr; }
+
+  JSContext* context() const { return ctx_; }
+  uint32_t creator_thread() const { return thread_id_; }
+  bool foreign() const { return foreign_; }
+  Printer printer() const { return printer_; }
+  void SetPrinter(Printer p) { printer_ = p; }
+
+  Module* NewModule(const char* name);
+  std::unique_ptr<Module> GetModule(JSModuleDef* def);
+
+  Value Call(const WeakValue& thisObj, const Value& func, int argc, Value* argv) const;
+  void DumpError() const;
+  void ExecuteJobs();
+  bool LoadByteCode(const unsigned char* data, size_t length);
+  Value NewUint8ArrayBuffer(const unsigned char* data, size_t length);
+  Value ThrowOutOfMemory();
+
+  void AddClassId(unsigned id, unsigned parentId);
+  unsigned GetParentClassId(unsigned id) const;
+  // True when `id` is `base` or descends from it through the class-parent table.
+  bool IsClassOrDescendant(unsigned id, unsigned base) const;
+
+  // Writes `text` to the printer, or to standard output when there is none.
+  void Print(const char* text, int length) const;
+
+ private:
+  uint32_t thread_id_;
+  JSContext* ctx_;
+  std::map<JSModuleDef*, std::unique_ptr<Module>> modules_;
+  Printer printer_ = nullptr;
+  bool foreign_;
+  std::unordered_map<unsigned, unsigned> parents_;
+};
+
+class QJSBIND_API Module {
+ public:
+  Module(JSContext* ctx, const char* name);
+  ~Module();
+  Module(const Module&) = delete;
+  Module& operator=(const Module&) = delete;
+
+  bool Export(const char* name, const Value& value);
+  bool Export(const char* name, JSValue value);  // takes over `value`
+  static int OnInit(JSContext* ctx, JSModuleDef* def);
+  Value GetImportMeta();
+
+  JSContext* context() const { return ctx_; }
+  JSModuleDef* def() const { return def_; }
+
+ private:
+  JSContext* ctx_;
+  JSModuleDef* def_;
+  std::map<std::string, Value> exports_;
+};
+
+QJSBIND_API JSContext* InitJsContext(JSRuntime* runtime);
+// Error text of a script value: a string form, for an Error followed directly by its stack.
+QJSBIND_API std::string JsValueToText(JSContext* ctx, JSValueConst v);
+QJSBIND_API void AppendJsText(std::string& out, JSContext* ctx, JSValueConst v);
+
+}  // namespace qjsbind

@@ -1,0 +1,379 @@
+// The script factory, the script module and the registration of module "kuvo4".
+#include "kuvo4js.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "exports/exports.h"
+#include "quickjs-libc.h"
+
+namespace KUVO {
+
+namespace {
+
+const char kIdentifier[] = "kuvo4.script.js";
+
+HANDLE HandleFromFd(int fd, int events) { return MarploHandleFromFd(fd, events); }
+void ReleaseHandle(HANDLE h) { CloseHandle(h); }
+
+// The engine's descriptors become wait handles of the platform, so the message loop's wait covers
+// them together with window input.
+const JSHandleOps kHandleOps = {&HandleFromFd, &ReleaseHandle};
+
+typedef void (*ExpFunc)(qjsbind::Module*);
+
+struct ExpEntry {
+  const char* name;
+  ExpFunc fn;
+};
+
+// The fixed order of the registrations: every parent class before its children.
+const ExpEntry* ExportTable(size_t* count) {
+  static const ExpEntry table[] = {
+      {"Exp_Global", Exp_Global},
+      {"Exp_Basic", Exp_Basic},
+      {"Exp_SEnum", Exp_SEnum},
+      {"Exp_IObjRef", Exp_IObjRef},
+      {"Exp_IStringA", Exp_IStringA},
+      {"Exp_IStringW", Exp_IStringW},
+      {"Exp_IXml", Exp_IXml},
+      {"Exp_IKuvoFactory", Exp_IKuvoFactory},
+      {"Exp_IApp", Exp_IApp},
+      {"Exp_IResProvider", Exp_IResProvider},
+      {"Exp_IResProviderMgr", Exp_IResProviderMgr},
+      {"Exp_ITimer", Exp_ITimer},
+      {"Exp_INativeWnd", Exp_INativeWnd},
+      {"Exp_IObject", Exp_IObject},
+      {"Exp_IWindow", Exp_IWindow},
+      {"Exp_IHostWnd", Exp_IHostWnd},
+      {"Exp_IHostDialog", Exp_IHostDialog},
+      {"Exp_IEvtArg", Exp_IEvtArg},
+      {"Exp_IEvtSlot", Exp_IEvtSlot},
+      {"Exp_IAnimation", Exp_IAnimation},
+      {"Exp_IValueAnimator", Exp_IValueAnimator},
+      {"Exp_IPropertyAnimator", Exp_IPropertyAnimator},
+      {"Exp_IAnimatorSet", Exp_IAnimatorSet},
+      {"Exp_IInterpolator", Exp_IInterpolator},
+      {"Exp_IMenu", Exp_IMenu},
+      {"Exp_IMenuEx", Exp_IMenuEx},
+      {"Exp_IAdapter", Exp_IAdapter},
+      {"Exp_INcPainter", Exp_INcPainter},
+      {"Exp_IHttpClient", Exp_IHttpClient},
+      {"Exp_ISkinObj", Exp_ISkinObj},
+      {"Exp_IImage", Exp_IImage},
+      {"Exp_ICtrls", Exp_ICtrls},
+      {"Exp_ITranslator", Exp_ITranslator},
+      {"Exp_ILogMgr", Exp_ILogMgr},
+      {"Exp_IAttrStorage", Exp_IAttrStorage},
+      {"Exp_SStringA", Exp_SStringA},
+      {"Exp_SStringW", Exp_SStringW},
+      {"Exp_JsHostWnd", Exp_JsHostWnd},
+      {"Exp_JsHostDialog", Exp_JsHostDialog},
+      {"Exp_MsgHandlerProxy", Exp_MsgHandlerProxy},
+      {"Exp_EvtHandlerProxy", Exp_EvtHandlerProxy},
+      {"Exp_HttpRequest", Exp_HttpRequest},
+      {"Exp_SEventArg", Exp_SEventArg},
+      {"Exp_SAdapter", Exp_SAdapter},
+      {"Exp_SXml", Exp_SXml},
+      {"Exp_SMenu", Exp_SMenu},
+      {"Exp_SMenuEx", Exp_SMenuEx},
+      {"Exp_SZipExtractor", Exp_SZipExtractor},
+      {"Exp_SDropTarget", Exp_SDropTarget},
+      {"Exp_SValueAnimator", Exp_SValueAnimator},
+      {"Exp_SPropertyAnimator", Exp_SPropertyAnimator},
+      {"Exp_SAnimatorSet", Exp_SAnimatorSet},
+      {"Exp_SMatrix", Exp_SMatrix},
+  };
+  *count = sizeof(table) / sizeof(table[0]);
+  return table;
+}
+
+// The debug log callback points into this library: it must not outlive it.
+struct UnloadGuard {
+  ~UnloadGuard() {
+    if (SLog::getLogCallback() == &DebugLogCallback) SLog::setLogCallback(NULL);
+  }
+} g_unloadGuard;
+
+}  // namespace
+
+SComMgr2 g_comMgr;
+
+ITaskLoop* TaskLoopCreator() {
+  IObjRef* obj = NULL;
+  SStringA path = g_comMgr.GetDllPath();
+  path += "libjobwheel";
+  g_comMgr.Loader(COM_TASKLOOP).CreateInstance(path.c_str(), &obj, "SCreateInstance");
+  return static_cast<ITaskLoop*>(obj);
+}
+
+bool FlushPendingException(qjsbind::Context* context) {
+  JSContext* ctx = context ? context->context() : NULL;
+  if (!ctx) return false;
+  JSValue e = JS_GetException(ctx);
+  if (JS_IsNull(e)) return false;
+  std::string text = qjsbind::JsValueToText(ctx, e);
+  JS_FreeValue(ctx, e);
+  context->Print(text.c_str(), static_cast<int>(text.size()));
+  return true;
+}
+
+BOOL ExportKuvo(qjsbind::Context* context) {
+  if (!context || !context->context()) return FALSE;
+  qjsbind::Module* module = context->NewModule("kuvo4");
+  if (!module) return FALSE;
+  size_t count = 0;
+  const ExpEntry* table = ExportTable(&count);
+  for (size_t i = 0; i < count; i++) {
+    if (!table[i].fn) continue;  // family not built into this library
+    try {
+      table[i].fn(module);
+    } catch (const std::exception& e) {
+      SLOG("kuvo4js", LOG_LEVEL_ERROR) << table[i].name << " failed: " << e.what();
+    } catch (...) {
+      SLOG("kuvo4js", LOG_LEVEL_ERROR) << table[i].name << " failed";
+    }
+    FlushPendingException(context);
+  }
+  return TRUE;
+}
+
+// ---- SScriptFactory ---------------------------------------------------------------------------
+
+SScriptFactory::SScriptFactory() : m_runtime(new qjsbind::Runtime()) {
+  JSRuntime* rt = m_runtime->get();
+  js_set_handle_ops(&kHandleOps);
+  if (!rt) return;
+  JS_SetModuleLoaderFunc(rt, NULL, js_module_loader, js_module_unloader, NULL);
+  js_std_init_handlers(rt);
+  JS_SetHostPromiseRejectionTracker(rt, &qjsbind::Runtime::PromiseRejectionTracker, NULL);
+}
+
+SScriptFactory::~SScriptFactory() {
+  js_set_printer(NULL);
+  if (m_runtime) {
+    if (m_runtime->get()) js_std_free_handlers(m_runtime->get());
+    delete m_runtime;
+    m_runtime = NULL;
+  }
+}
+
+HRESULT SScriptFactory::CreateScriptModule(IScriptModule** ppScriptModule) {
+  if (!ppScriptModule) return E_INVALIDARG;
+  *ppScriptModule = new Kuvo4Js(m_runtime);
+  return S_OK;
+}
+
+// ---- Kuvo4Js ------------------------------------------------------------------------------------
+
+Kuvo4Js::Kuvo4Js(qjsbind::Runtime* runtime) : m_context(new qjsbind::Context(runtime)), m_msgLoop(NULL) {
+  m_context->SetPrinter(&kuvo4js_printer);
+  js_set_printer(&kuvo4js_printer);
+  if (m_context->context()) ExportKuvo(m_context);
+}
+
+Kuvo4Js::~Kuvo4Js() {
+  if (m_msgLoop) {
+    m_msgLoop->Detach();
+    m_msgLoop->Release();
+    m_msgLoop = NULL;
+  }
+  delete m_context;
+}
+
+void* Kuvo4Js::GetScriptEngine() { return m_context; }
+
+const char* Kuvo4Js::getIdentifierString() const { return kIdentifier; }
+
+void* Kuvo4Js::getIdleHandler() { return NULL; }
+
+BOOL Kuvo4Js::executeScriptFile(const char* pszScriptFileName) {
+  JSContext* ctx = m_context->context();
+  if (!ctx || !pszScriptFileName) return FALSE;
+  SStringW path = SStrCpCvt::CvtA2W(SStringA(pszScriptFileName), CP_UTF8);
+  FILE* f = _wfopen(path.c_str(), L"rb");
+  if (!f) return FALSE;
+  long size = -1;
+  if (fseek(f, 0, SEEK_END) == 0) size = ftell(f);
+  if (size < 0 || fseek(f, 0, SEEK_SET) != 0) {
+    fclose(f);
+    return FALSE;
+  }
+  char* buf = static_cast<char*>(malloc(static_cast<size_t>(size) + 1));
+  if (!buf) {
+    fclose(f);
+    return FALSE;
+  }
+  size_t got = fread(buf, 1, static_cast<size_t>(size), f);
+  buf[got] = 0;
+  fclose(f);
+
+  if (path.EndsWith(L"bjs", FALSE)) {
+    // Byte code goes through the binding's loader: a broken file is a failed start, never an exit
+    // from inside the engine.
+    bool ok = m_context->LoadByteCode(reinterpret_cast<const unsigned char*>(buf), got);
+    free(buf);
+    FlushPendingException(m_context);
+    return ok ? TRUE : FALSE;
+  }
+
+  size_t len = got > 0 ? got : strlen(buf);
+  JSValue r = JS_Eval(ctx, buf, len, pszScriptFileName, JS_EVAL_TYPE_MODULE);
+  free(buf);
+  if (JS_IsException(r)) {
+    m_context->DumpError();
+    return FALSE;
+  }
+  JS_FreeValue(ctx, r);
+  return TRUE;
+}
+
+BOOL Kuvo4Js::executeScriptBuffer(const char* buff, unsigned long sz) {
+  JSContext* ctx = m_context->context();
+  if (!ctx || !buff) return FALSE;
+  int32_t len = static_cast<int32_t>(sz);
+  // The parser needs a terminated text, which the caller's buffer need not be.
+  std::string text = len < 1 ? std::string(buff) : std::string(buff, static_cast<size_t>(len));
+  JSValue r = JS_Eval(ctx, text.c_str(), text.size(), "<eval>", JS_EVAL_TYPE_MODULE | JS_EVAL_FLAG_STRICT);
+  if (JS_IsException(r)) {
+    // Nothing may stay pending in the context: the next caller would inherit it.
+    m_context->DumpError();
+    return FALSE;
+  }
+  JS_FreeValue(ctx, r);
+  return TRUE;
+}
+
+BOOL Kuvo4Js::executeScriptedEventHandler(const char* pszHandlerName, IEvtArgs* pEvt) {
+  JSContext* ctx = m_context->context();
+  if (!ctx) return FALSE;
+  const char* name = pszHandlerName ? pszHandlerName : "";
+  qjsbind::Value global(ctx, JS_GetGlobalObject(ctx));
+  JSAtom atom = JS_NewAtom(ctx, name);
+  int has = JS_HasProperty(ctx, global.get(), atom);
+  JS_FreeAtom(ctx, atom);
+  if (has < 0) FlushPendingException(m_context);
+  if (has <= 0) {
+    SLOG("qjs_log", LOG_LEVEL_ERROR) << "global this has no object named as " << name;
+    return FALSE;
+  }
+  qjsbind::Value func = global.GetProperty(name);
+  if (func.IsException()) FlushPendingException(m_context);
+  if (!func.IsFunction()) {
+    SLOG("qjs_log", LOG_LEVEL_ERROR) << name << " is not function in global this";
+    return FALSE;
+  }
+  // The event goes to script without ownership: as an IEvtArgs object once that class is
+  // registered, as its address before, and as 0 for none.
+  JSValue evt;
+  JSClassID evtClass = qjsbind::JsClass<IEvtArgs>::class_id_;
+  if (!pEvt) {
+    evt = JS_NewInt32(ctx, 0);
+  } else if (evtClass != 0 && JS_IsRegisteredClass(JS_GetRuntime(ctx), evtClass)) {
+    evt = JS_NewObjectClass(ctx, static_cast<int>(evtClass));
+    if (!JS_IsException(evt)) JS_SetOpaque(evt, new qjsbind::JsProxy<IEvtArgs>{pEvt, false});
+  } else {
+    evt = JS_NewBigUint64(ctx, reinterpret_cast<uintptr_t>(pEvt));
+  }
+  if (JS_IsException(evt)) {
+    m_context->DumpError();
+    return FALSE;
+  }
+  qjsbind::Value arg(ctx, evt);
+  qjsbind::Value r = m_context->Call(global, func, 1, &arg);
+  return r.IsException() ? FALSE : TRUE;
+}
+
+int Kuvo4Js::executeMain(void* hInst, const char* pszWorkDir, const char* pszArgs) {
+  JSContext* ctx = m_context->context();
+  if (!ctx) return -1;
+  JSValue args[3] = {
+      JS_NewBigUint64(ctx, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(hInst))),
+      JS_NewString(ctx, pszWorkDir ? pszWorkDir : ""),
+      JS_NewString(ctx, pszArgs ? pszArgs : ""),
+  };
+  SApplication* app = SApplication::getSingletonPtr();
+
+  char flag[500];
+  if (GetEnvironmentVariableA("QUICKJS_DEBUG_ADDRESS", flag, sizeof(flag)) != 0) SLog::setLogCallback(&DebugLogCallback);
+
+  if (app) {
+    QjsMsgLoop* loop = new QjsMsgLoop(m_context);
+    app->AddMsgLoop(loop, TRUE);
+    if (m_msgLoop) {
+      m_msgLoop->Detach();
+      m_msgLoop->Release();
+    }
+    m_msgLoop = loop;  // the creation reference: lets the module cut the loop off when it goes
+    app->SetTaskLoopCreator(&TaskLoopCreator);
+    app->CreateTaskLoop(1, 0, 1);
+  }
+
+  JSValue global = JS_GetGlobalObject(ctx);
+  JSAtom atom = JS_NewAtom(ctx, "main");
+  JSValue r = JS_Invoke(ctx, global, atom, 3, args);
+  JS_FreeAtom(ctx, atom);
+  JS_FreeValue(ctx, global);
+  for (JSValue& a : args) JS_FreeValue(ctx, a);
+
+  int code = 0;
+  if (JS_IsException(r)) {
+    m_context->DumpError();
+    return -1;
+  }
+  if (JS_VALUE_GET_TAG(r) == JS_TAG_BIG_INT) {
+    int64_t v = 0;
+    if (JS_ToBigInt64(ctx, &v, r) == 0)
+      code = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
+    else
+      FlushPendingException(m_context);
+  } else {
+    int32_t v = 0;
+    if (JS_ToInt32(ctx, &v, r) == 0)
+      code = v;
+    else
+      FlushPendingException(m_context);  // a throwing valueOf: written, result 0
+  }
+  JS_FreeValue(ctx, r);
+  return code;
+}
+
+// ---- QjsMsgLoop ---------------------------------------------------------------------------------
+
+BOOL QjsMsgLoop::WaitMsg() {
+  RunIdle();
+  if (IsQuitting()) return FALSE;
+  JSContext* ctx = m_context ? m_context->context() : NULL;
+  if (!ctx) {
+    MsgWaitForMultipleObjects(0, NULL, FALSE, INFINITE, QS_ALLINPUT);
+    return TRUE;
+  }
+  enum { kMaxHandles = 63 };  // the platform's limit for a wait that also watches input
+  HANDLE handles[kMaxHandles];
+  memset(handles, 0, sizeof(handles));
+  int a = 0, b = 0, timeoutMs = -1;
+  int n = js_prepare_waitlist(ctx, handles, kMaxHandles, &a, &b, &timeoutMs);
+  if (n < 0) n = 0;
+  if (n > kMaxHandles) n = kMaxHandles;
+  DWORD r = MsgWaitForMultipleObjects(static_cast<DWORD>(n), handles, FALSE, static_cast<DWORD>(timeoutMs),
+                                      QS_ALLINPUT);
+  if (r == WAIT_TIMEOUT || r < static_cast<DWORD>(n)) {
+    js_handle_waitresult(ctx, static_cast<int>(r), a, b);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace KUVO
+
+// ---- component entries ------------------------------------------------------------------------
+
+extern "C" BOOL SCreateInstance(IObjRef** ppObj) {
+  if (!ppObj) return FALSE;
+  *ppObj = new KUVO::SScriptFactory();
+  return TRUE;
+}
+
+extern "C" BOOL Kuvo4Js_SCreateInstance(IObjRef** ppObj) { return SCreateInstance(ppObj); }

@@ -1,0 +1,245 @@
+// The launcher end to end: arguments, working folder, `main` and its result, start-script failures,
+// byte-code start scripts and missing components.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "harness.h"
+#include "quickjs.h"
+
+using e2e::Install;
+using e2e::MainScript;
+using e2e::RunResult;
+using e2e::WriteFile;
+
+namespace {
+
+const int kFailed = 255;  // exit code -1
+
+TEST(Launcher, PrintsEveryArgumentAndRunsMainFromTheWorkingFolder) {
+  Install inst;
+  WriteFile(inst.work() + "/start.js",
+            MainScript("k.log('cwd=' + os.getcwd()[0]); k.log('wd=' + workDir); k.log('types=' + typeof hInstance + "
+                       "',' + typeof workDir + ',' + JSON.stringify(args)); return 3;"));
+  RunResult r = inst.Run({inst.work(), "start.js"});
+  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_EQ(RunResult::Lines(r.out, "arg "),
+            (std::vector<std::string>{"arg 0=" + inst.exe(), "arg 1=" + inst.work(), "arg 2=start.js"}));
+  EXPECT_EQ(r.Count("qjs[2] cwd=" + inst.work() + "\n"), 1) << r.err;
+  EXPECT_EQ(r.Count("qjs[2] wd=" + inst.work() + "\n"), 1) << r.err;
+  EXPECT_EQ(r.Count("qjs[2] types=bigint,string,\"\"\n"), 1) << r.err;
+}
+
+TEST(Launcher, WorkingFolderRules) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // "@work" stands for the scratch folder
+    std::string scriptDir;          // relative to the install folder, or "@work"
+    std::string expectWd;           // "@dir" stands for the install folder
+  };
+  const Case cases[] = {
+      {"no arguments: program folder, main.js", {}, ".", "@dir"},
+      {"relative folder joins the program folder", {"app"}, "app", "@dir/app"},
+      {"absolute folder used as given", {"@work"}, "@work", "@work"},
+      {"empty folder gives the program folder and a slash", {""}, ".", "@dir/"},
+      {"second argument names the script", {"@work", "other.js"}, "@work", "@work"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Install inst;
+    auto sub = [&](std::string s) {
+      for (auto [key, val] : {std::pair<std::string, std::string>{"@work", inst.work()}, {"@dir", inst.dir()}})
+        if (s.compare(0, key.size(), key) == 0) s = val + s.substr(key.size());
+      return s;
+    };
+    std::string folder = c.scriptDir == "@work" ? inst.work() : inst.dir() + "/" + c.scriptDir;
+    if (c.scriptDir == "app") mkdir(folder.c_str(), 0755);
+    std::string script = c.args.size() > 1 ? c.args[1] : "main.js";
+    WriteFile(folder + "/" + script, MainScript("k.log('wd=' + workDir); return 0;"));
+    std::vector<std::string> args;
+    for (const auto& a : c.args) args.push_back(sub(a));
+    RunResult r = inst.Run(args);
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.Count("qjs[2] wd=" + sub(c.expectWd) + "\n"), 1) << r.err;
+    EXPECT_EQ(RunResult::Lines(r.out, "arg ").size(), args.size() + 1);
+  }
+}
+
+TEST(Launcher, MainResultBecomesTheExitCode) {
+  struct Case {
+    const char* body;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"return 3;", 3},
+      {"return '7';", 7},
+      {"return 4294967298n;", 2},
+      {"return -1.5;", kFailed},
+      {"return undefined;", 0},
+      {"return { valueOf() { return 5; } };", 5},
+      {"return { valueOf() { throw new Error('bad valueOf'); } };", 0},
+  };
+  Install inst;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    WriteFile(inst.work() + "/main.js", MainScript(c.body));
+    RunResult r = inst.Run({inst.work()});
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+  }
+}
+
+TEST(Launcher, ThrowingMainExitsMinusOneAndWritesTheErrorOnce) {
+  Install inst;
+  WriteFile(inst.work() + "/main.js", MainScript("throw new Error('main went wrong');"));
+  RunResult r = inst.Run({inst.work()});
+  EXPECT_EQ(r.exitCode, kFailed);
+  EXPECT_EQ(r.Count("Error: main went wrong"), 1) << r.err;
+}
+
+TEST(Launcher, MissingMainIsAFailure) {
+  Install inst;
+  WriteFile(inst.work() + "/main.js", "globalThis.notMain = 1;\n");
+  RunResult r = inst.Run({inst.work()});
+  EXPECT_EQ(r.exitCode, kFailed);
+  EXPECT_EQ(r.Count("TypeError"), 1) << r.err;
+}
+
+TEST(Launcher, StartScriptFailuresShowTheScriptName) {
+  struct Case {
+    const char* name;
+    const char* text;  // nullptr: no file
+    const char* errorText;
+  };
+  const Case cases[] = {
+      {"missing", nullptr, nullptr},
+      {"syntax error", "globalThis.main = function( {", "SyntaxError"},
+      {"throws while evaluated", "throw new RangeError('top level');", "RangeError: top level"},
+      {"imports what is not there", "import { NoSuchThing } from 'kuvo4';", "NoSuchThing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Install inst;
+    if (c.text) WriteFile(inst.work() + "/start.js", c.text);
+    RunResult r = inst.Run({inst.work(), "start.js"});
+    EXPECT_EQ(r.exitCode, kFailed);
+    EXPECT_EQ(r.Count("MessageBox [error] load js file start.js failed!\n"), 1) << r.err;
+    if (c.errorText) EXPECT_EQ(r.Count(c.errorText), 1) << r.err;
+  }
+}
+
+TEST(Launcher, EmptyStartScriptRunsAndLacksMain) {
+  Install inst;
+  WriteFile(inst.work() + "/main.js", "");
+  RunResult r = inst.Run({inst.work()});
+  EXPECT_EQ(r.Count("load js file"), 0) << r.err;
+  EXPECT_EQ(r.exitCode, kFailed);  // evaluated fine; there is no main to call
+}
+
+// Imports of a module being compiled are only named, not loaded.
+JSModuleDef* PlaceholderModule(JSContext* ctx, const char* name, void*) { return JS_NewCModule(ctx, name, nullptr); }
+
+// Byte code of a module, as the engine writes it.
+std::string CompileModule(const std::string& source, const std::string& name) {
+  JSRuntime* rt = JS_NewRuntime();
+  JS_SetModuleLoaderFunc(rt, nullptr, &PlaceholderModule, nullptr, nullptr);
+  JSContext* ctx = JS_NewContext(rt);
+  JSValue obj = JS_Eval(ctx, source.c_str(), source.size(), name.c_str(),
+                        JS_EVAL_TYPE_MODULE | JS_EVAL_FLAG_COMPILE_ONLY);
+  std::string out;
+  if (JS_IsException(obj)) {
+    JSValue e = JS_GetException(ctx);
+    const char* text = JS_ToCString(ctx, e);
+    ADD_FAILURE() << "compile failed: " << (text ? text : "?");
+    JS_FreeCString(ctx, text);
+    JS_FreeValue(ctx, e);
+  } else {
+    size_t size = 0;
+    uint8_t* buf = JS_WriteObject(ctx, &size, obj, JS_WRITE_OBJ_BYTECODE);
+    if (buf) out.assign(reinterpret_cast<char*>(buf), size);
+    js_free(ctx, buf);
+  }
+  JS_FreeValue(ctx, obj);
+  JS_FreeContext(ctx);
+  JS_FreeRuntime(rt);
+  return out;
+}
+
+TEST(Launcher, ByteCodeStartScripts) {
+  Install inst;
+  std::string good = CompileModule(MainScript("k.log('from byte code'); return 5;"), "main.js");
+  ASSERT_GT(good.size(), 16u);
+  std::string wrongVersion = good;
+  wrongVersion[0] = static_cast<char>(wrongVersion[0] + 1);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"valid", good, 5},
+      {"truncated", good.substr(0, good.size() / 2), kFailed},
+      {"wrong version", wrongVersion, kFailed},
+      {"empty", "", kFailed},
+      {"throws while evaluated", CompileModule("throw new Error('bc throws');", "t.js"), kFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(inst.work() + "/app.bjs", c.bytes);
+    RunResult r = inst.Run({inst.work(), "app.bjs"});
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+    if (c.exitCode == kFailed) {
+      EXPECT_EQ(r.Count("MessageBox [error] load js file app.bjs failed!\n"), 1) << r.err;
+    } else {
+      EXPECT_EQ(r.Count("qjs[2] from byte code\n"), 1) << r.err;
+    }
+  }
+}
+
+TEST(Launcher, MissingComponentsFailTheRun) {
+  struct Case {
+    const char* library;
+    const char* logLine;
+    bool loadFailure;  // "load so failed" on standard output
+  };
+  const Case cases[] = {
+      {"libvexor-gdi.so", "kuvo4[3] load interface [render] failed!\n", true},
+      {"libpixdek-stb.so", "kuvo4[3] load interface [imgdecoder] failed!\n", true},
+      {"libkuvo4js.so", "kuvo4[3] load interface [scirpt_qjs] failed!\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.library);
+    Install inst({c.library});
+    WriteFile(inst.work() + "/main.js", MainScript("k.log('should not run'); return 0;"));
+    RunResult r = inst.Run({inst.work()});
+    EXPECT_EQ(r.exitCode, kFailed) << r.out << r.err;
+    EXPECT_EQ(r.Count(c.logLine), 1) << r.err;
+    EXPECT_EQ(RunResult::Lines(r.out, "load so failed, err=").size(), c.loadFailure ? 1u : 0u) << r.out;
+    EXPECT_EQ(r.Count("should not run"), 0);
+  }
+}
+
+TEST(Launcher, MissingSystemResourcesDoNotStopTheRun) {
+  Install inst({"kuvo-sys-resource.zip"});
+  WriteFile(inst.work() + "/main.js", MainScript("return 4;"));
+  RunResult r = inst.Run({inst.work()});
+  EXPECT_EQ(r.exitCode, 4) << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Examples, HelloRunsToTheEnd) {
+  Install inst;
+  RunResult r = inst.Run({KUVO_EXAMPLES_DIR "/hello"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(RunResult::Lines(r.err, "qjs[2] "),
+            (std::vector<std::string>{"qjs[2] hello from " KUVO_EXAMPLES_DIR "/hello",
+                                      "qjs[2] timer fired, the answer is 42", "qjs[2] message loop ended with 0"}));
+}
+
+}  // namespace

@@ -46,6 +46,7 @@ TEST(EngineValues, ToInt64ConvertsBigIntModulo2Pow64AndNumbers) {
         {"'12'", 12},
         {"2 ** 64 + 4096", 4096},
         {"NaN", 0},
+        {"-(2 ** 63)", INT64_MIN},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expr);
@@ -62,6 +63,29 @@ TEST(EngineValues, ToInt64ConvertsBigIntModulo2Pow64AndNumbers) {
     EXPECT_EQ(got, 0);
     EXPECT_NE(enginetest::TakeError(e.ctx).find("TypeError"), std::string::npos);
     JS_FreeValue(e.ctx, sym);
+}
+
+// The most negative values arrive intact (the sign step must not overflow).
+TEST(EngineValues, ToInt32TakesTheMostNegativeDoubles) {
+    Engine e;
+    struct Case {
+        const char* expr;
+        int32_t want;
+    } cases[] = {
+        {"-2147483648", INT32_MIN},
+        {"-(2 ** 32) - 2147483648", INT32_MIN},
+        {"2147483648", INT32_MIN},
+        {"-2147483649", INT32_MAX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expr);
+        JSValue v = e.Eval(c.expr);
+        ASSERT_FALSE(JS_IsException(v));
+        int32_t got = 12345;
+        EXPECT_EQ(JS_ToInt32(e.ctx, &got, v), 0);
+        EXPECT_EQ(got, c.want);
+        JS_FreeValue(e.ctx, v);
+    }
 }
 
 TEST(EngineValues, IsTypedArrayBufferOnlyForTypedArraysAndNeverThrows) {

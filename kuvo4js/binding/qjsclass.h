@@ -24,8 +24,25 @@ struct JsProxy {
 // How an owned native object is given up when its script object is finalized. Specialise for
 // counted objects that others may still hold (release the script's reference instead).
 template <class T, class = void>
+struct IsOwnable : std::false_type {};
+template <class T>
+struct IsOwnable<T, std::void_t<decltype(sizeof(T))>> : std::bool_constant<!std::is_abstract_v<T>> {};
+
+template <class T, class = void>
 struct Deleter {
-  static void destroy(T* p) { delete p; }
+  static void destroy(T* p) {
+    // Interfaces (abstract, or only declared) are only ever wrapped, never owned, and may lack a
+    // virtual destructor.
+    if constexpr (IsOwnable<T>::value) {
+      // An owned object was made by its class's own constructor, so its dynamic type is T.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdelete-non-virtual-dtor"
+      delete p;
+#pragma GCC diagnostic pop
+    } else {
+      (void)p;
+    }
+  }
 };
 
 // Base of native objects that call script callbacks on their own script object. `jsThis` never

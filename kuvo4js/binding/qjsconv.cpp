@@ -1,3 +1,4 @@
+#include <limits>
 #include <atomic>
 #include <exception>
 #include <mutex>
@@ -335,7 +336,16 @@ int64_t WeakValue::ToInt64() const {
 
 double WeakValue::ToDouble() const {
   double d = 0;
-  if (!ctx_) return 0;
+  if (!ctx_) {
+    // Constants and empty argument slots: ToNumber without an engine.
+    switch (JS_VALUE_GET_TAG(v_)) {
+      case JS_TAG_INT: return JS_VALUE_GET_INT(v_);
+      case JS_TAG_BOOL: return JS_VALUE_GET_BOOL(v_) ? 1 : 0;
+      case JS_TAG_FLOAT64: return JS_VALUE_GET_FLOAT64(v_);
+      case JS_TAG_NULL: return 0;
+      default: return std::numeric_limits<double>::quiet_NaN();
+    }
+  }
   if (!ConvDouble(ctx_, v_, &d)) NoteConversionFailure();
   return d;
 }

@@ -65,6 +65,7 @@ void RegisterAll(Module* m) {
     k.AddFunc("Who", &Base::Who)
         .AddFunc("Add", &Base::Add)
         .AddFunc("Id", &Base::Id)
+        .AddFunc("D", &Base::D)
         .AddFunc("U", &Base::U)
         .AddFunc("C", &Base::C)
         .AddFunc("W", &Base::W)

@@ -33,6 +33,7 @@ class Base {
     return a + (std::isfinite(b) ? static_cast<int>(b) : 0) + (s ? static_cast<int>(std::strlen(s)) : 0);
   }
   int Id(int x) { return x; }
+  double D(double x) { return x; }
   unsigned int U(unsigned int x) { return x; }
   int C(char c) { return static_cast<unsigned char>(c); }
   int W(wchar_t c) { return static_cast<int>(c); }

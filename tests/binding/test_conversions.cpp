@@ -69,6 +69,13 @@ TEST(Conversions, BooleansAndBoolResults) {
             "true,false,true,false,true");
 }
 
+// A missing floating-point argument is undefined, so it converts to NaN, not 0.
+TEST(Conversions, FloatingPointParameters) {
+  Env env;
+  EXPECT_EQ(RunJs(env, "r = [b.D(), b.D(undefined), b.D(null), b.D(true), b.D('2.5'), b.D(-0.25)].join()"),
+            "NaN,NaN,0,1,2.5,-0.25");
+}
+
 TEST(Conversions, TextRoundTrips) {
   Env env;
   EXPECT_EQ(RunJs(env, "r = b.Echo('h\\u00e9llo \\u4e16\\u754c \\u{1F600}') === 'h\\u00e9llo \\u4e16\\u754c \\u{1F600}'"),

@@ -318,7 +318,9 @@ TEST_F(AppTest, FactoryObjects) {
   ASSERT_NE(doc, nullptr);
   EXPECT_TRUE(doc->LoadString(L"<a><b/></a>"));
   doc->Release();
-  EXPECT_EQ(factory->CreateResProvider(RES_PE), nullptr);
+  IResProvider* module = factory->CreateResProvider(RES_PE);
+  ASSERT_NE(module, nullptr);
+  module->Release();
   IResProvider* files = factory->CreateResProvider(RES_FILE);
   ASSERT_NE(files, nullptr);
   files->Release();

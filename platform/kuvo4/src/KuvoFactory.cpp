@@ -18,13 +18,13 @@ IApplication* KuvoFactory::CreateApp(IRenderFactory* pRendFac, HMODULE hInst, co
   return new SApplication(pRendFac, hInst, pszHostClassName, bImeApp);
 }
 
-// Windows, menus and animator groups come with the window layer; headless there are none yet.
+// Windows and menus come with the window layer; headless there are none yet.
 INativeWnd* KuvoFactory::CreateNativeWnd() { return nullptr; }
 IHostWnd* KuvoFactory::CreateHostWnd(const char*) { return nullptr; }
 IHostDialog* KuvoFactory::CreateHostDialog(const char*) { return nullptr; }
 IMenu* KuvoFactory::CreateMenu(unsigned long) { return nullptr; }
 IMenuEx* KuvoFactory::CreateMenuEx() { return nullptr; }
-IAnimatorGroup* KuvoFactory::CreateAnimatorGroup() { return nullptr; }
+IAnimatorGroup* KuvoFactory::CreateAnimatorGroup() { return new SAnimatorGroup(0); }
 
 IStringA* KuvoFactory::CreateStringA(const char* pSrc) { return new SStringA(pSrc ? pSrc : ""); }
 IStringW* KuvoFactory::CreateStringW(const wchar_t* pSrc) { return new SStringW(pSrc ? pSrc : L""); }
@@ -39,8 +39,13 @@ void KuvoFactory::DestroyStringW(IStringW* str) { delete static_cast<SStringW*>(
 IXmlDoc* KuvoFactory::CreateXmlDoc() { return new SXmlDoc(); }
 
 IResProvider* KuvoFactory::CreateResProvider(BUILTIN_RESTYPE resType) {
-  // Module (PE) resources do not exist on this platform.
-  return resType == RES_FILE ? internal::NewFolderProvider() : nullptr;
+  switch (resType) {
+    case RES_FILE:
+      return internal::NewFolderProvider();
+    case RES_PE:
+      return internal::NewModuleProvider();
+  }
+  return nullptr;
 }
 
 IEvtSlot* KuvoFactory::CreateFuncSlot(FunCallback fun, void* ctx) { return new SFunctionSlot(fun, ctx); }

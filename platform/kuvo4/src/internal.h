@@ -20,6 +20,9 @@ bool ReadFile(const std::string& path, std::string& out);
 // Makes a folder provider (one reference for the caller).
 IResProvider* NewFolderProvider();
 
+// Makes a provider over the resources appended to a module file (one reference for the caller).
+IResProvider* NewModuleProvider();
+
 }  // namespace internal
 }  // namespace KUVO
 

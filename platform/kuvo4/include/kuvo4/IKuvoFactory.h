@@ -2,6 +2,7 @@
 // menus, timers and animator groups. Every create hands one reference to the caller (strings are
 // not counted: free them with DestroyStringA/W); NULL on failure.
 #pragma once
+#include "IAnimatorGroup.h"
 #include "IApplication.h"
 
 namespace KUVO {
@@ -15,6 +16,8 @@ struct IKuvoFactory : public IObjRef {
   virtual IStringA* CreateStringA(const char* pSrc) = 0;
   virtual IStringW* CreateStringW(const wchar_t* pSrc) = 0;
   virtual IXmlDoc* CreateXmlDoc() = 0;
+  // RES_FILE: a folder provider. RES_PE: a provider over a module's resources, which are a zip
+  // archive appended to the module's file (Init(path, 1), or Init(module handle, 0)).
   virtual IResProvider* CreateResProvider(BUILTIN_RESTYPE resType) = 0;
   virtual IEvtSlot* CreateFuncSlot(FunCallback fun, void* ctx) = 0;
   virtual IMenu* CreateMenu(unsigned long hMenu = 0) = 0;

@@ -12,6 +12,7 @@
 #include "ILogMgr.h"
 #include "ITranslator.h"
 #include "IAttrStorage.h"
+#include "IAnimatorGroup.h"
 #include "IApplication.h"
 #include "SApplication.h"
 #include "IKuvoFactory.h"

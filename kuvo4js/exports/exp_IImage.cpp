@@ -1,0 +1,97 @@
+// Script class IBitmapS and the image-format ids the library exports.
+#include <cstring>
+#include <string>
+
+#include <kuvo4/kuvo4.h>
+
+#include "appnatives.h"
+#include "exports.h"
+
+using namespace KUVO;
+
+extern "C" {
+const GUID ImageFormatBMP = {0xb96b3cab, 0x0728, 0x11d3, {0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+const GUID ImageFormatJPEG = {0xb96b3cae, 0x0728, 0x11d3, {0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+const GUID ImageFormatPNG = {0xb96b3caf, 0x0728, 0x11d3, {0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+const GUID ImageFormatGIF = {0xb96b3cb0, 0x0728, 0x11d3, {0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+const GUID ImageFormatTIFF = {0xb96b3cb1, 0x0728, 0x11d3, {0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+const GUID ImageFormatWEBP = {0xb96b3cb7, 0x0728, 0x11d3, {0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+}
+
+SStringW getExtension(const SStringW& path) {
+  int dot = path.ReverseFind(L'.');
+  if (dot < 0) return SStringW();
+  return path.Mid(dot + 1);
+}
+
+namespace {
+
+struct FormatByExtension {
+  const wchar_t* ext;
+  const GUID* format;
+};
+
+// png and tif are saved too: their encoders exist and the ids are exported.
+const FormatByExtension kFormats[] = {
+    {L"bmp", &ImageFormatBMP},   {L"jpg", &ImageFormatJPEG}, {L"jpeg", &ImageFormatJPEG},
+    {L"gif", &ImageFormatGIF},   {L"tiff", &ImageFormatTIFF}, {L"webp", &ImageFormatWEBP},
+    {L"png", &ImageFormatPNG},   {L"tif", &ImageFormatTIFF},
+};
+
+// Save(path): 1 when the bitmap was written in the format its extension names, else 0.
+int IBitmapS_Save(qjsbind::Context*, IBitmapS* bitmap, qjsbind::ArgList& args) {
+  if (args.size() < 1) return 0;
+  std::string utf8;
+  qjsbind::ConvUtf8(args.context(), args[0].get(), utf8);  // anything but a string is no path
+  SStringW path = SStrCpCvt::CvtA2W(SStringA(utf8.c_str()), CP_UTF8);
+  SStringW ext = getExtension(path);
+  ext.MakeLower();
+  const GUID* format = nullptr;
+  for (const FormatByExtension& f : kFormats) {
+    if (wcscmp(ext.c_str(), f.ext) == 0) {
+      format = f.format;
+      break;
+    }
+  }
+  if (!format) return 0;
+  return bitmap->Save(path.c_str(), format) == S_OK ? 1 : 0;
+}
+
+// Clone(out): the copy goes to out[0] (an array or other plain object) as an IBitmapS whose one
+// reference belongs to the script. Returns the HRESULT. Script has no address of a pointer slot to
+// give, so anything but a plain object is refused.
+int IBitmapS_Clone(qjsbind::Context* context, IBitmapS* bitmap, qjsbind::ArgList& args) {
+  JSContext* ctx = args.context();
+  const qjsbind::Value& out = args[0];
+  bool bound = false;
+  if (out.IsObject()) qjsbind::HolderOf(ctx, out.get(), 0, &bound);
+  if (!out.IsObject() || bound || out.IsFunction()) {
+    qjsbind::ThrowArgType(ctx, 0, "an object to receive the copy");
+    qjsbind::NoteConversionFailure();
+    return E_INVALIDARG;
+  }
+  IBitmapS* copy = nullptr;
+  HRESULT hr = bitmap->Clone(&copy);
+  if (hr != S_OK || !copy) {
+    if (copy) copy->Release();
+    return hr == S_OK ? E_FAIL : hr;
+  }
+  qjsbind::Value wrapped = qjsbind::NewValue<IBitmapS>(*context, copy);
+  if (JS_SetPropertyUint32(ctx, out.get(), 0, wrapped.dup()) < 0) {
+    copy->Release();  // nobody can reach it
+    qjsbind::NoteConversionFailure();
+    return E_FAIL;
+  }
+  return S_OK;
+}
+
+}  // namespace
+
+void Exp_IImage(qjsbind::Module* module) {
+  qjsbind::JsClass<IBitmapS> cls(module, "IBitmapS");
+  cls.NewClass(qjsbind::JsClass<IObjRef>::class_id_);
+  cls.AddFunc("Width", &IBitmapS::Width)
+      .AddFunc("Height", &IBitmapS::Height)
+      .AddMethod("Clone", &IBitmapS_Clone)
+      .AddMethod("Save", &IBitmapS_Save);
+}

@@ -1,0 +1,43 @@
+// Script class IKuvoFactory and the module function CreateKuvoFactory.
+//
+// Every create operation hands its result to script as a non-owning wrapper: the one reference
+// the factory made belongs to the script, which gives it back with Release.
+#include <kuvo4/kuvo4.h>
+
+#include "exports.h"
+
+using namespace KUVO;
+
+namespace {
+
+// CreateResProvider(type): only the framework's own types reach it (a number outside the
+// enumeration is no BUILTIN_RESTYPE); any other gives 0.
+IResProvider* IKuvoFactory_CreateResProvider(qjsbind::Context*, IKuvoFactory* factory, qjsbind::ArgList& args) {
+  int type = args[0].ToInt32();
+  if (type != RES_PE && type != RES_FILE) return nullptr;
+  return factory->CreateResProvider(static_cast<BUILTIN_RESTYPE>(type));
+}
+
+}  // namespace
+
+void ExpFn_CreateKuvoFactory(qjsbind::Module* module) {
+  qjsbind::ExportFunc(module, "CreateKuvoFactory", &::CreateKuvoFactory);
+}
+
+void Exp_IKuvoFactory(qjsbind::Module* module) {
+  qjsbind::JsClass<IKuvoFactory> cls(module, "IKuvoFactory");
+  cls.NewClass(qjsbind::JsClass<IObjRef>::class_id_);
+  cls.AddFunc("CreateApp", &IKuvoFactory::CreateApp)
+      .AddFunc("CreateNativeWnd", &IKuvoFactory::CreateNativeWnd)
+      .AddFunc("CreateHostWnd", &IKuvoFactory::CreateHostWnd)
+      .AddFunc("CreateHostDialog", &IKuvoFactory::CreateHostDialog)
+      .AddFunc("CreateStringA", &IKuvoFactory::CreateStringA)
+      .AddFunc("CreateStringW", &IKuvoFactory::CreateStringW)
+      .AddFunc("CreateXmlDoc", &IKuvoFactory::CreateXmlDoc)
+      .AddMethod("CreateResProvider", &IKuvoFactory_CreateResProvider)
+      .AddFunc("CreateFuncSlot", &IKuvoFactory::CreateFuncSlot)
+      .AddFunc("CreateMenu", &IKuvoFactory::CreateMenu)
+      .AddFunc("CreateMenuEx", &IKuvoFactory::CreateMenuEx)
+      .AddFunc("CreateTimer", &IKuvoFactory::CreateTimer)
+      .AddFunc("CreateAnimatorGroup", &IKuvoFactory::CreateAnimatorGroup);
+}

@@ -1,0 +1,56 @@
+// Animator groups: a set of value animators whose listener hears once every animator of the group
+// that started has ended. The value animators report to the group through its IAnimatorListener
+// part (the animator layer registers the group as a listener of each animator it adds).
+#pragma once
+#include "kuvo4_def.h"
+
+#include <vector>
+
+namespace KUVO {
+
+// Listener of one value animator. Not counted.
+struct IAnimatorListener {
+  virtual void onAnimationStart(IValueAnimator* pAnimator) = 0;
+  virtual void onAnimationEnd(IValueAnimator* pAnimator) = 0;
+  virtual void onAnimationRepeat(IValueAnimator* pAnimator) = 0;
+};
+
+struct IAnimatorGroup;
+
+// Told when a group has ended. Not counted.
+struct IAnimatorGroupListerer {
+  virtual void OnAnimatorGroupEnd(IAnimatorGroup* pGroup, int nID) = 0;
+};
+
+struct IAnimatorGroup : public IObjRef {
+  // FALSE for NULL or an animator already in the group. The group holds no reference.
+  virtual BOOL AddAnimator(IValueAnimator* ani) = 0;
+  virtual BOOL RemoveAnimator(IValueAnimator* ani) = 0;
+  virtual void SetListener(IAnimatorGroupListerer* listener) = 0;
+};
+
+class KUVO_EXPORT SAnimatorGroup : public TObjRefImpl<IAnimatorGroup>, public IAnimatorListener {
+ public:
+  // `nID` is handed to the listener with the end report.
+  explicit SAnimatorGroup(int nID = 0);
+  ~SAnimatorGroup() override;
+
+  BOOL AddAnimator(IValueAnimator* ani) override;
+  BOOL RemoveAnimator(IValueAnimator* ani) override;
+  void SetListener(IAnimatorGroupListerer* listener) override;
+
+  void onAnimationStart(IValueAnimator* pAnimator) override;
+  void onAnimationEnd(IValueAnimator* pAnimator) override;
+  void onAnimationRepeat(IValueAnimator*) override {}
+
+  size_t GetAnimatorCount() const { return m_animators.size(); }
+  size_t GetRunningCount() const { return m_running.size(); }
+
+ private:
+  int m_nID;
+  IAnimatorGroupListerer* m_listener;
+  std::vector<IValueAnimator*> m_animators;
+  std::vector<IValueAnimator*> m_running;
+};
+
+}  // namespace KUVO

@@ -1,0 +1,48 @@
+#include "kuvo4/IAnimatorGroup.h"
+
+#include <algorithm>
+
+namespace KUVO {
+
+namespace {
+bool Contains(const std::vector<IValueAnimator*>& list, IValueAnimator* a) {
+  return std::find(list.begin(), list.end(), a) != list.end();
+}
+void Erase(std::vector<IValueAnimator*>& list, IValueAnimator* a) {
+  list.erase(std::remove(list.begin(), list.end(), a), list.end());
+}
+}  // namespace
+
+SAnimatorGroup::SAnimatorGroup(int nID) : m_nID(nID), m_listener(nullptr) {}
+SAnimatorGroup::~SAnimatorGroup() {}
+
+BOOL SAnimatorGroup::AddAnimator(IValueAnimator* ani) {
+  if (!ani || Contains(m_animators, ani)) return FALSE;
+  m_animators.push_back(ani);
+  return TRUE;
+}
+
+BOOL SAnimatorGroup::RemoveAnimator(IValueAnimator* ani) {
+  if (!ani || !Contains(m_animators, ani)) return FALSE;
+  Erase(m_animators, ani);
+  Erase(m_running, ani);
+  return TRUE;
+}
+
+void SAnimatorGroup::SetListener(IAnimatorGroupListerer* listener) { m_listener = listener; }
+
+void SAnimatorGroup::onAnimationStart(IValueAnimator* pAnimator) {
+  if (Contains(m_animators, pAnimator) && !Contains(m_running, pAnimator)) m_running.push_back(pAnimator);
+}
+
+void SAnimatorGroup::onAnimationEnd(IValueAnimator* pAnimator) {
+  if (!Contains(m_running, pAnimator)) return;
+  Erase(m_running, pAnimator);
+  if (!m_running.empty() || !m_listener) return;
+  // The listener may release the group.
+  AddRef();
+  m_listener->OnAnimatorGroupEnd(this, m_nID);
+  Release();
+}
+
+}  // namespace KUVO

@@ -1,0 +1,149 @@
+#include "fixtures.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <zip.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace app1 {
+
+namespace {
+
+zip_t* WriteEntries(zip_t* za, const Entries& entries, const std::string& password) {
+  for (const auto& e : entries) {
+    // The source is freed by libzip once the archive is written.
+    zip_source_t* src = zip_source_buffer(za, e.second.data(), e.second.size(), 0);
+    zip_int64_t idx = src ? zip_file_add(za, e.first.c_str(), src, ZIP_FL_ENC_UTF_8) : -1;
+    if (idx < 0) {
+      if (src) zip_source_free(src);
+      throw std::runtime_error("zip_file_add failed");
+    }
+    if (!password.empty() && zip_file_set_encryption(za, static_cast<zip_uint64_t>(idx), ZIP_EM_AES_256, password.c_str()) != 0)
+      throw std::runtime_error("zip encryption not available");
+  }
+  return za;
+}
+
+}  // namespace
+
+void MakeZip(const std::string& path, const Entries& entries, const std::string& password) {
+  int err = 0;
+  zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  if (!za) throw std::runtime_error("zip_open failed");
+  WriteEntries(za, entries, password);
+  if (zip_close(za) != 0) throw std::runtime_error("zip_close failed");
+}
+
+std::string ZipBytes(const Entries& entries) {
+  char tmpl[] = "/tmp/app1-zip-XXXXXX";
+  int fd = mkstemp(tmpl);
+  if (fd < 0) throw std::runtime_error("mkstemp failed");
+  close(fd);
+  MakeZip(tmpl, entries);
+  std::string bytes = e2e::ReadFile(tmpl);
+  remove(tmpl);
+  return bytes;
+}
+
+void Make7z(const std::string& path, const Entries& entries) {
+  struct archive* a = archive_write_new();
+  if (archive_write_set_format_7zip(a) != ARCHIVE_OK || archive_write_open_filename(a, path.c_str()) != ARCHIVE_OK)
+    throw std::runtime_error("cannot write 7z");
+  for (const auto& e : entries) {
+    struct archive_entry* entry = archive_entry_new();
+    archive_entry_set_pathname(entry, e.first.c_str());
+    archive_entry_set_size(entry, static_cast<la_int64_t>(e.second.size()));
+    archive_entry_set_filetype(entry, AE_IFREG);
+    archive_entry_set_perm(entry, 0644);
+    if (archive_write_header(a, entry) != ARCHIVE_OK ||
+        archive_write_data(a, e.second.data(), e.second.size()) != static_cast<la_ssize_t>(e.second.size()))
+      throw std::runtime_error("cannot write 7z entry");
+    archive_entry_free(entry);
+  }
+  archive_write_close(a);
+  archive_write_free(a);
+}
+
+std::string BmpBytes(int w, int h) {
+  int stride = (w * 3 + 3) & ~3;
+  int dataSize = stride * h;
+  std::string b(54 + static_cast<size_t>(dataSize), '\0');
+  auto put32 = [&b](size_t off, uint32_t v) {
+    for (int i = 0; i < 4; i++) b[off + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  auto put16 = [&b](size_t off, uint16_t v) {
+    b[off] = static_cast<char>(v & 0xFF);
+    b[off + 1] = static_cast<char>(v >> 8);
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(2, static_cast<uint32_t>(b.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<uint32_t>(w));
+  put32(22, static_cast<uint32_t>(h));
+  put16(26, 1);
+  put16(28, 24);
+  put32(34, static_cast<uint32_t>(dataSize));
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) {
+      size_t p = 54 + static_cast<size_t>(y * stride + x * 3);
+      b[p] = static_cast<char>(x * 40);        // blue
+      b[p + 1] = static_cast<char>(y * 80);    // green
+      b[p + 2] = static_cast<char>(200);       // red
+    }
+  return b;
+}
+
+std::string Js(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+e2e::RunResult RunChecks(const e2e::Install& inst, const std::string& body, const std::string& prelude) {
+  std::string helpers =
+      "import * as probe from " + Js(APP1_PROBE) + ";\n" +
+      R"JS(
+let failures = 0;
+function show(v) {
+  if (typeof v === "object" && v !== null) return "object";
+  return typeof v + ":" + String(v);
+}
+function fail(what) { failures++; k.log("FAIL " + what); }
+function eq(name, got, want) {
+  if (show(got) !== show(want)) fail(name + ": got " + show(got) + ", want " + show(want));
+}
+function ok(name, cond) { if (!cond) fail(name); }
+function throwsType(name, fn, text) {
+  try { fn(); } catch (e) {
+    if (!(e instanceof TypeError)) fail(name + ": threw " + e);
+    else if (text && String(e.message).indexOf(text) < 0) fail(name + ": message " + e.message);
+    return;
+  }
+  fail(name + ": nothing thrown");
+}
+function done(code) { k.log("DONE " + failures); return failures ? 1 : code; }
+)JS" + prelude;
+  e2e::WriteFile(inst.work() + "/main.js", e2e::MainScript(body, helpers));
+  return inst.Run({inst.work()});
+}
+
+std::vector<std::string> Failures(const e2e::RunResult& r) {
+  std::vector<std::string> out;
+  for (const std::string& line : e2e::RunResult::Lines(r.err))
+    if (line.find("FAIL ") != std::string::npos) out.push_back(line);
+  return out;
+}
+
+bool Finished(const e2e::RunResult& r) { return r.Count("DONE 0") == 1; }
+
+}  // namespace app1

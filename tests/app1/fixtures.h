@@ -1,0 +1,36 @@
+// Fixtures of the framework-object tests: archives and images made on the spot, and the script
+// scaffolding that reports failed checks as "FAIL ..." log records.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "harness.h"
+
+namespace app1 {
+
+typedef std::vector<std::pair<std::string, std::string>> Entries;  // name, content
+
+// A zip archive of `entries` in their order; every entry encrypted (AES-256) when `password` is
+// not empty.
+void MakeZip(const std::string& path, const Entries& entries, const std::string& password = "");
+// The bytes of such an archive.
+std::string ZipBytes(const Entries& entries);
+// A 7z archive of `entries` in their order.
+void Make7z(const std::string& path, const Entries& entries);
+// A 24-bit BMP of w x h pixels with a simple colour pattern.
+std::string BmpBytes(int w, int h);
+
+// Quotes `text` as a script string literal.
+std::string Js(const std::string& text);
+
+// Runs `body` as main with the check helpers and the test module imported as `probe`;
+// `prelude` goes before main at module level.
+e2e::RunResult RunChecks(const e2e::Install& inst, const std::string& body, const std::string& prelude = "");
+
+// Every "FAIL" record of a run, and whether the script reached its end without one.
+std::vector<std::string> Failures(const e2e::RunResult& r);
+bool Finished(const e2e::RunResult& r);
+
+}  // namespace app1

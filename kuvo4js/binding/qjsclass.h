@@ -201,6 +201,7 @@ JSValue PtrToJs<P, E>::make(JSContext* ctx, P* p) {
   if (!p) return JS_NewInt32(ctx, 0);
   JSClassID id = JsClass<P>::class_id_;
   if (id != 0 && JS_IsRegisteredClass(JS_GetRuntime(ctx), id)) return WrapObject<P>(ctx, id, p, false);
+  RegisterObjectAddress(p);
   return JS_NewBigUint64(ctx, reinterpret_cast<uintptr_t>(p));
 }
 

@@ -21,6 +21,7 @@ struct Registry {
   std::mutex lock;
   std::unordered_map<JSClassID, std::string> names;
   std::unordered_set<const void*> funcs;
+  std::unordered_set<const void*> objects;  // object addresses handed to script as numbers
 };
 Registry& registry() {
   static Registry* r = new Registry;  // never destroyed: finalizers may run during static teardown
@@ -61,6 +62,19 @@ bool IsKnownFuncAddress(const void* fn) {
   Registry& r = registry();
   std::lock_guard<std::mutex> g(r.lock);
   return r.funcs.count(fn) != 0;
+}
+
+void RegisterObjectAddress(const void* p) {
+  if (!p) return;
+  Registry& r = registry();
+  std::lock_guard<std::mutex> g(r.lock);
+  r.objects.insert(p);
+}
+
+bool IsKnownObjectAddress(const void* p) {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> g(r.lock);
+  return r.objects.count(p) != 0;
 }
 
 // ---- call scopes -------------------------------------------------------------------------------------

@@ -27,6 +27,11 @@ QJSBIND_API std::string BoundClassName(JSClassID id);
 // only as 0 or as one of these.
 QJSBIND_API void RegisterFuncAddress(const void* fn);
 QJSBIND_API bool IsKnownFuncAddress(const void* fn);
+// Object addresses handed to script as numbers (pointers of classes without a script class, named
+// exceptions). A pointer argument given as a number is accepted only as 0 or as one of these, so a
+// made-up number can never be dereferenced.
+QJSBIND_API void RegisterObjectAddress(const void* p);
+QJSBIND_API bool IsKnownObjectAddress(const void* p);
 
 // ---- call state ------------------------------------------------------------------------------
 
@@ -195,10 +200,16 @@ template <> struct ToJs<const void*> {
   static JSValue make(JSContext* ctx, const void* p) { return JS_NewBigUint64(ctx, reinterpret_cast<uintptr_t>(p)); }
 };
 template <> struct ToJs<char*> {
-  static JSValue make(JSContext* ctx, char* p) { return JS_NewBigUint64(ctx, reinterpret_cast<uintptr_t>(p)); }
+  static JSValue make(JSContext* ctx, char* p) {
+    RegisterObjectAddress(p);
+    return JS_NewBigUint64(ctx, reinterpret_cast<uintptr_t>(p));
+  }
 };
 template <> struct ToJs<wchar_t*> {
-  static JSValue make(JSContext* ctx, wchar_t* p) { return JS_NewBigUint64(ctx, reinterpret_cast<uintptr_t>(p)); }
+  static JSValue make(JSContext* ctx, wchar_t* p) {
+    RegisterObjectAddress(p);
+    return JS_NewBigUint64(ctx, reinterpret_cast<uintptr_t>(p));
+  }
 };
 // Function addresses go out as BigInt and are remembered, so script may hand them back.
 template <class R, class... A>
@@ -385,6 +396,22 @@ template <> struct Arg<ArgList> {
   ArgList& get() const { return const_cast<ArgList&>(a); }
 };
 
+// A number or BigInt given for a typed pointer: 0, or an address the system handed to script.
+inline void* KnownAddressArg(CallState& st, JSValueConst x, int i) {
+  int64_t addr = 0;
+  if (!ConvInt64(st.ctx, x, &addr)) {
+    st.failed = true;
+    return nullptr;
+  }
+  void* p = reinterpret_cast<void*>(static_cast<uintptr_t>(addr));
+  if (p && !IsKnownObjectAddress(p)) {
+    ThrowArgType(st.ctx, i, "object or an address handed out by the system");
+    st.failed = true;
+    return nullptr;
+  }
+  return p;
+}
+
 // Interface pointers: a bound object of the expected class (or a descendant) gives its native
 // object; a bound object of another class is refused; an object without a holder gives null;
 // numbers and BigInt are taken as addresses handed out earlier.
@@ -404,9 +431,7 @@ struct Arg<P*, typename std::enable_if<is_iface<typename std::remove_cv<P>::type
         st.failed = true;
       }
     } else if (!JS_IsUndefined(x) && !JS_IsNull(x)) {
-      int64_t addr = 0;
-      if (!ConvInt64(st.ctx, x, &addr)) st.failed = true;
-      v = reinterpret_cast<P*>(static_cast<uintptr_t>(addr));
+      v = static_cast<P*>(KnownAddressArg(st, x, i));
     }
   }
   P* get() const { return v; }
@@ -505,9 +530,14 @@ struct Arg<P*, typename std::enable_if<!is_iface<typename std::remove_cv<P>::typ
       void* h = HolderOf(st.ctx, x, 0, &bound);
       if (h) v = *static_cast<P**>(h);
     } else if (!JS_IsUndefined(x) && !JS_IsNull(x)) {
-      int64_t addr = 0;
-      if (!ConvInt64(st.ctx, x, &addr)) st.failed = true;
-      v = reinterpret_cast<P*>(static_cast<uintptr_t>(addr));
+      if (std::is_void<P>::value) {
+        // Untyped user data: passed through, never read by the binding.
+        int64_t addr = 0;
+        if (!ConvInt64(st.ctx, x, &addr)) st.failed = true;
+        v = reinterpret_cast<P*>(static_cast<uintptr_t>(addr));
+      } else {
+        v = static_cast<P*>(KnownAddressArg(st, x, i));
+      }
     }
   }
   P* get() const { return v; }

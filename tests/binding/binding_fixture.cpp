@@ -84,6 +84,7 @@ void RegisterAll(Module* m) {
         .AddFunc("GetUnregistered", &Base::GetUnregistered)
         .AddFunc("NullVoid", &Base::NullVoid)
         .AddFunc("TakeBase", &Base::TakeBase)
+        .AddFunc("TakeUnreg", &Base::TakeUnreg)
         .AddFunc("GetPoint", &Base::GetPoint)
         .AddFunc("PtX", &Base::PtX)
         .AddFunc("PtPtr", &Base::PtPtr)

@@ -54,6 +54,7 @@ class Base {
   Unregistered* GetUnregistered();
   void* NullVoid() { return nullptr; }
   int TakeBase(Base* b) { return b ? b->Who() : -1; }
+  int TakeUnreg(Unregistered* u) { return u ? u->Nothing() + 7 : -1; }
   POINT GetPoint() { return pt; }
   int PtX(POINT p) { g_calls++; return p.x; }
   int PtPtr(const POINT* p) { return p ? p->y : -1; }

@@ -191,6 +191,10 @@ TEST(Classes, BadInputTable) {
       {"huge wide text", "b.WLen('\\u00e9'.repeat(3 << 20))", "3145728", false},
       {"null for an optional structure", "b.PtPtr(null)", "-1", false},
       {"plain object for an interface", "b.TakeBase({})", "-1", false},
+      {"made-up number for an interface", "b.TakeBase(0x1234)",
+       "TypeError: argument 1 must be object or an address handed out by the system", false},
+      {"made-up BigInt for an unregistered class", "b.TakeUnreg(0xdead0000n)",
+       "TypeError: argument 1 must be object or an address handed out by the system", false},
   };
   for (const Row& row : rows) {
     bt::g_calls = 0;
@@ -207,6 +211,13 @@ TEST(Classes, KnownCallbackAddressesRoundTrip) {
   Env env;
   EXPECT_EQ(RunJs(env, "const b = new Base(); r = [b.RunCb(b.GetCb(), 21), b.RunCb(0, 1), b.RunCb(null, 1)].join()"),
             "42,-1,-1");
+}
+
+// An address that a native call handed to script (a class without a script class) comes back.
+TEST(Classes, KnownObjectAddressesRoundTrip) {
+  Env env;
+  EXPECT_EQ(RunJs(env, "const b = new Base(); r = [b.TakeUnreg(b.GetUnregistered()), b.TakeUnreg(0), b.TakeUnreg(null)].join()"),
+            "7,-1,-1");
 }
 
 TEST(Classes, ValueMemberKeepsItsFunctionAlive) {

@@ -40,17 +40,17 @@ struct IEvtArgs;
 struct _IconObj;
 struct _Handle;
 
-enum RepeatMode {
+enum RepeatMode : int {
   RepeatMode_Restart = 1,
   RepeatMode_Reverse = 2,
 };
 
-enum RequestType {
+enum RequestType : int {
   REQ_POST = 0,
   REQ_GET = 1,
 };
 
-enum HttpError {
+enum HttpError : int {
   ERR_NONE = 0,
   ERR_INIT = 1,
   ERR_CONNECT = 2,
@@ -63,7 +63,7 @@ enum HttpError {
   ERR_UNKNOWN = 9,
 };
 
-enum DownloadState {
+enum DownloadState : int {
   DS_CONNECT = 0,
   DS_DOWNLOADING = 1,
   DS_FINISHED = 2,
@@ -71,12 +71,12 @@ enum DownloadState {
   DS_CANCELED = 4,
 };
 
-enum BUILTIN_RESTYPE {
+enum BUILTIN_RESTYPE : int {
   RES_PE = 0,
   RES_FILE = 1,
 };
 
-enum _SObjectType {
+enum _SObjectType : int {
   SOT_Undef = 0,
   SOT_Window,
   SOT_Skin,
@@ -89,7 +89,7 @@ enum _SObjectType {
 };
 typedef _SObjectType SObjectType;
 
-enum _SingletonType {
+enum _SingletonType : int {
   SINGLETON_UIDEF = 0,
   SINGLETON_SWNDMGR,
   SINGLETON_TIMERGENERATOR,
@@ -107,7 +107,7 @@ enum _SingletonType {
 };
 typedef _SingletonType SingletonType;
 
-enum FilterLevel {
+enum FilterLevel : int {
   kUndef_FilterLevel = 0,
   kNone_FilterLevel,
   kLow_FilterLevel,
@@ -116,7 +116,7 @@ enum FilterLevel {
 };
 
 // Log levels of the framework log.
-enum LOG_LEVEL {
+enum LOG_LEVEL : int {
   LOG_LEVEL_VERBOSE = 0,
   LOG_LEVEL_DEBUG = 1,
   LOG_LEVEL_INFO = 2,

@@ -16,7 +16,7 @@
 
 namespace KUVO {
 
-enum _XmlEncoding {
+enum _XmlEncoding : int {
   enc_auto = 0,   // detect from the data
   enc_utf8,
   enc_utf16_le,
@@ -66,7 +66,7 @@ enum {
   xml_format_default = xml_format_indent,
 };
 
-enum _XmlStatus {
+enum _XmlStatus : int {
   xml_status_ok = 0,
   xml_status_file_not_found,
   xml_status_io_error,

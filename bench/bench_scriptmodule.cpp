@@ -117,9 +117,15 @@ int main(int argc, char** argv) {
     if (s >= 0 && (best < 0 || s < best)) best = s;
   printf("process start to main: best of 5 = %.1f ms\n", best);
 
-  double bare = BareLoop();
-  double host2 = HostLoop();
-  printf("timer turns: %d\n", kTurns);
+  // Best of several rounds, alternating the two loops, so that a busy machine skews neither side.
+  const int kRounds = 5;
+  double bare = -1, host2 = -1;
+  for (int i = 0; i < kRounds; i++) {
+    double b = BareLoop(), h = HostLoop();
+    if (bare < 0 || b < bare) bare = b;
+    if (host2 < 0 || h < host2) host2 = h;
+  }
+  printf("timer turns: %d (best of %d rounds)\n", kTurns, kRounds);
   printf("  js_std_loop:            %8.2f ms  (%.2f us/turn)\n", bare, bare * 1000 / kTurns);
   printf("  framework + QjsMsgLoop: %8.2f ms  (%.2f us/turn)\n", host2, host2 * 1000 / kTurns);
   printf("  ratio (message loop / js_std_loop): %.2f\n", bare > 0 ? host2 / bare : 0.0);

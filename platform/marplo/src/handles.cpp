@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <mutex>
+#include <new>
+#include <type_traits>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -136,30 +138,67 @@ HANDLE track_process(int pid, bool wantHandle) {
   return wantHandle ? register_object(proc) : nullptr;
 }
 
+namespace {
+
+// The references one wait holds, kept on the stack: a wait must not cost a heap allocation.
+class HeldWaitables {
+ public:
+  HeldWaitables() = default;
+  HeldWaitables(const HeldWaitables&) = delete;
+  HeldWaitables& operator=(const HeldWaitables&) = delete;
+  ~HeldWaitables() {
+    for (DWORD i = 0; i < n_; ++i) slot(i).~shared_ptr();
+  }
+  void push(std::shared_ptr<Waitable> p) { new (&slots_[n_++]) std::shared_ptr<Waitable>(std::move(p)); }
+  Waitable* operator[](DWORD i) { return slot(i).get(); }
+
+ private:
+  using Ptr = std::shared_ptr<Waitable>;
+  Ptr& slot(DWORD i) { return *std::launder(reinterpret_cast<Ptr*>(&slots_[i])); }
+  typename std::aligned_storage<sizeof(Ptr), alignof(Ptr)>::type slots_[MAXIMUM_WAIT_OBJECTS];
+  DWORD n_ = 0;
+};
+
+// Looks up all handles of a wait under one lock; false when one is not a waitable handle.
+bool find_waitables(DWORD count, const HANDLE* handles, HeldWaitables& out) {
+  std::lock_guard<std::mutex> lock(g_regMutex);
+  auto& reg = registry();
+  for (DWORD i = 0; i < count; ++i) {
+    auto it = reg.find(reinterpret_cast<uintptr_t>(handles[i]));
+    Waitable* w = it == reg.end() ? nullptr : it->second->as_waitable();
+    if (!w) return false;
+    out.push(std::shared_ptr<Waitable>(it->second, w));
+  }
+  return true;
+}
+
+}  // namespace
+
 DWORD wait_handles(DWORD count, const HANDLE* handles, DWORD ms, bool withQueue, DWORD wakeMask) {
   if (count > (withQueue ? DWORD(MAXIMUM_WAIT_OBJECTS - 1) : DWORD(MAXIMUM_WAIT_OBJECTS)) || (count && !handles)) {
     set_error(ERROR_INVALID_PARAMETER);
     return WAIT_FAILED;
   }
   // References are held for the whole wait, so a CloseHandle elsewhere cannot close a polled descriptor.
-  std::vector<std::shared_ptr<Waitable>> objs(count);
-  std::vector<pollfd> fds(count + (withQueue ? 1 : 0));
-  for (DWORD i = 0; i < count; ++i) {
-    objs[i] = find_as<Waitable>(handles[i]);
-    if (!objs[i]) { set_error(ERROR_INVALID_HANDLE); return WAIT_FAILED; }
-    fds[i] = pollfd{objs[i]->fd(), objs[i]->events(), 0};
-  }
-  if (withQueue) fds[count] = pollfd{queue_wake_fd(), POLLIN, 0};
+  HeldWaitables objs;
+  if (!find_waitables(count, handles, objs)) { set_error(ERROR_INVALID_HANDLE); return WAIT_FAILED; }
+  pollfd fds[MAXIMUM_WAIT_OBJECTS + 1];
+  for (DWORD i = 0; i < count; ++i) fds[i] = pollfd{objs[i]->fd(), objs[i]->events(), 0};
+  ThreadQueue* q = withQueue ? &queue_self() : nullptr;
+  if (q) fds[count] = pollfd{queue_wake_fd(*q), POLLIN, 0};
+  const nfds_t nfds = count + (q ? 1 : 0);
   const bool infinite = ms == INFINITE;
-  const uint64_t deadline = now_ms() + (infinite ? 0 : ms);
-  for (;;) {
+  uint64_t now = now_ms();
+  const uint64_t deadline = now + (infinite ? 0 : ms);
+  bool wakeSeen = false;
+  for (bool first = true;; first = false) {
+    if (!first) now = now_ms();
     bool input = false;
     uint64_t due = 0;
-    if (withQueue) {
-      queue_drain_wake();
-      input = queue_has_input(wakeMask, &due);
+    if (q) {
+      queue_drain_wake(*q, wakeSeen);
+      input = queue_has_input(*q, wakeMask, now, &due);
     }
-    uint64_t now = now_ms();
     int64_t timeout = infinite ? -1 : (deadline > now ? int64_t(deadline - now) : 0);
     if (due) {
       int64_t untilDue = due > now ? int64_t(due - now) : 0;
@@ -167,23 +206,28 @@ DWORD wait_handles(DWORD count, const HANDLE* handles, DWORD ms, bool withQueue,
     }
     if (input) timeout = 0;
     if (timeout > INT_MAX) timeout = INT_MAX;
-    if (withQueue) queue_set_waiting(true);
-    int n = poll(fds.data(), fds.size(), int(timeout));
-    if (withQueue) queue_set_waiting(false);
+    // Only a wait that can block marks the queue as waited on (for hung-thread checks).
+    const bool blocking = q && timeout != 0;
+    if (blocking) queue_set_waiting(*q, true);
+    int n = poll(fds, nfds, int(timeout));
+    if (blocking) queue_set_waiting(*q, false);
     if (n < 0) {
       if (errno == EINTR) continue;   // the deadline is absolute, so the retry waits only what remains
       set_error(ERROR_INVALID_PARAMETER);
       return WAIT_FAILED;
     }
-    for (DWORD i = 0; i < count; ++i) {
-      if ((fds[i].revents & (fds[i].events | POLLERR | POLLHUP | POLLNVAL)) && objs[i]->consume())
-        return WAIT_OBJECT_0 + i;
+    if (n > 0) {
+      for (DWORD i = 0; i < count; ++i) {
+        if ((fds[i].revents & (fds[i].events | POLLERR | POLLHUP | POLLNVAL)) && objs[i]->consume())
+          return WAIT_OBJECT_0 + i;
+      }
     }
     if (input) return count;
-    if (withQueue && (fds[count].revents & POLLIN)) continue;
-    if (!infinite && now_ms() >= deadline) {
+    wakeSeen = q && (fds[count].revents & POLLIN);
+    if (wakeSeen) continue;
+    if (!infinite && (deadline <= now || now_ms() >= deadline)) {
       // A timer that fell due exactly now still counts as input.
-      if (withQueue && queue_has_input(wakeMask, &due)) return count;
+      if (q && queue_has_input(*q, wakeMask, now_ms(), &due)) return count;
       return WAIT_TIMEOUT;
     }
   }

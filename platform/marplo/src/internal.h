@@ -15,8 +15,11 @@ std::string exe_path();            // absolute path of the running executable, e
 uintptr_t next_id();               // opaque ids for handles and windows; never a pointer
 
 // ---- handle registry ----
+struct Waitable;
 struct Object {
   virtual ~Object() = default;
+  // Waits use this instead of a dynamic_cast: they look up every handle on every call.
+  virtual Waitable* as_waitable() { return nullptr; }
 };
 // Something a wait can poll: fd() is polled for events(); consume() is called once poll reports it
 // ready and says whether the object really is signalled (an auto-reset event resets itself there).
@@ -24,6 +27,7 @@ struct Waitable : Object {
   virtual int fd() const = 0;
   virtual short events() const = 0;
   virtual bool consume() = 0;
+  Waitable* as_waitable() override { return this; }
 };
 HANDLE register_object(std::shared_ptr<Object> obj);
 std::shared_ptr<Object> find_object(HANDLE h);
@@ -33,10 +37,14 @@ template <class T> std::shared_ptr<T> find_as(HANDLE h) { return std::dynamic_po
 HANDLE track_process(int pid, bool wantHandle);
 
 // ---- the calling thread's message queue, as seen by waits ----
-int queue_wake_fd();                                   // eventfd of the calling thread's queue
-void queue_drain_wake();
-bool queue_has_input(DWORD wakeMask, uint64_t* nextTimerDue);  // nextTimerDue: 0 when none
-void queue_set_waiting(bool waiting);
+struct ThreadQueue;
+ThreadQueue& queue_self();                             // the calling thread's queue, made on first use
+int queue_wake_fd(ThreadQueue& q);                     // eventfd that becomes readable on new input
+// Resets the wake-up before the queue is looked at; `polledReady`: the last poll saw the fd readable.
+void queue_drain_wake(ThreadQueue& q, bool polledReady);
+// `now`: now_ms() of the caller; nextTimerDue: 0 when none.
+bool queue_has_input(ThreadQueue& q, DWORD wakeMask, uint64_t now, uint64_t* nextTimerDue);
+void queue_set_waiting(ThreadQueue& q, bool waiting);
 
 // Waits on `count` handles; with withQueue also on the calling thread's input.
 DWORD wait_handles(DWORD count, const HANDLE* handles, DWORD ms, bool withQueue, DWORD wakeMask);

@@ -31,8 +31,6 @@ constexpr size_t kMaxPosted = 10000;
 // A receiver that has not looked at its queue for this long counts as hung.
 constexpr uint64_t kHungMs = 5000;
 
-struct ThreadQueue;
-
 struct SentMsg {
   HWND hwnd;
   UINT msg;
@@ -52,7 +50,9 @@ struct Timer {
   TIMERPROC proc;
 };
 
-struct ThreadQueue {
+}  // namespace
+
+struct ThreadQueue : std::enable_shared_from_this<ThreadQueue> {
   DWORD tid;
   int efd;
   std::mutex m;
@@ -64,21 +64,47 @@ struct ThreadQueue {
   bool dead = false;
   std::atomic<uint64_t> lastActive{0};
   std::atomic<int> waiting{0};
+  // Mirrors of what m guards, so that the owner can see an empty queue without taking m.
+  // inbox: posted + sent messages + a pending quit. Written only with m held (see note()).
+  std::atomic<size_t> inbox{0};
+  std::atomic<size_t> timerCount{0};
+  // Set when efd has been (or is about to be) written and not read since: each wake-up costs one
+  // write, and a drain with nothing pending costs no read.
+  std::atomic<bool> signalled{false};
 
   explicit ThreadQueue(DWORD t) : tid(t), efd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), lastActive(now_ms()) {}
   ~ThreadQueue() {
     if (efd >= 0) close(efd);
   }
-  void wake() {
-    uint64_t one = 1;
-    if (efd >= 0) while (write(efd, &one, sizeof one) < 0 && errno == EINTR) {}
+  // Caller holds m and has just changed posted, sent, quit or timers.
+  void note() {
+    inbox.store(posted.size() + sent.size() + (quit ? 1 : 0), std::memory_order_release);
+    timerCount.store(timers.size(), std::memory_order_release);
   }
-  void drain() {
+  // True when something may be there; false means posted, sent, quit and timers are all empty.
+  bool maybe_input() const {
+    return inbox.load(std::memory_order_acquire) != 0 || timerCount.load(std::memory_order_acquire) != 0;
+  }
+  // Callers change the queue (and note() it) before waking, so a drain that sees the flag also sees
+  // the change.
+  void wake() {
+    if (efd < 0 || signalled.exchange(true, std::memory_order_acq_rel)) return;
+    uint64_t one = 1;
+    while (write(efd, &one, sizeof one) < 0 && errno == EINTR) {}
+  }
+  // Called before looking at the queue. `polledReady`: poll reported efd readable, which can happen
+  // with the flag clear when a waker's write lands after our read; the fd is then read regardless,
+  // or every later poll would return at once.
+  void drain(bool polledReady = false) {
+    if (efd < 0) return;
+    if (!signalled.exchange(false, std::memory_order_acq_rel) && !polledReady) return;
     uint64_t v;
-    if (efd >= 0) while (read(efd, &v, sizeof v) < 0 && errno == EINTR) {}
+    while (read(efd, &v, sizeof v) < 0 && errno == EINTR) {}
   }
   bool hung() const { return waiting.load() == 0 && now_ms() - lastActive.load() > kHungMs; }
 };
+
+namespace {
 
 struct Window {
   uintptr_t id;
@@ -115,26 +141,32 @@ State& st() {
   return *s;
 }
 
-void shutdown_queue(const std::shared_ptr<ThreadQueue>& q);
+void shutdown_queue(std::shared_ptr<ThreadQueue> q);
+
+// The calling thread's queue. t_queue is a plain pointer (no TLS init guard on the hot path);
+// t_holder owns the queue and shuts it down when the thread ends.
+thread_local ThreadQueue* t_queue = nullptr;
 
 struct QueueHolder {
   std::shared_ptr<ThreadQueue> q;
   ~QueueHolder() {
-    if (q) shutdown_queue(q);
+    t_queue = nullptr;
+    if (q) shutdown_queue(std::move(q));
   }
 };
 thread_local QueueHolder t_holder;
 
-std::shared_ptr<ThreadQueue> current_queue() {
-  if (!t_holder.q) {
-    DWORD tid = GetCurrentThreadId();
-    std::lock_guard<std::mutex> lock(st().m);
-    auto& slot = st().queues[tid];
-    if (!slot || slot->dead) slot = std::make_shared<ThreadQueue>(tid);
-    t_holder.q = slot;
-  }
-  return t_holder.q;
+ThreadQueue& attach_queue() {
+  DWORD tid = GetCurrentThreadId();
+  std::lock_guard<std::mutex> lock(st().m);
+  auto& slot = st().queues[tid];
+  if (!slot || slot->dead) slot = std::make_shared<ThreadQueue>(tid);
+  t_holder.q = slot;
+  t_queue = slot.get();
+  return *slot;
 }
+
+std::shared_ptr<ThreadQueue> current_queue() { return queue_self().shared_from_this(); }
 
 // The queue of another thread of this process, made on first use so that a message posted
 // before the receiver's first look at its queue is not lost.
@@ -157,7 +189,7 @@ void finish(const std::shared_ptr<SentMsg>& s, LRESULT r) {
   if (s->sender) s->sender->wake();
 }
 
-void shutdown_queue(const std::shared_ptr<ThreadQueue>& q) {
+void shutdown_queue(std::shared_ptr<ThreadQueue> q) {
   std::deque<std::shared_ptr<SentMsg>> pending;
   {
     std::lock_guard<std::mutex> lock(st().m);
@@ -177,6 +209,7 @@ void shutdown_queue(const std::shared_ptr<ThreadQueue>& q) {
     pending.swap(q->sent);
     q->posted.clear();
     q->timers.clear();
+    q->note();
   }
   // Senders blocked on this thread get 0 instead of waiting forever.
   for (auto& s : pending) finish(s, 0);
@@ -201,14 +234,15 @@ LRESULT call_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 // Runs every message sent to this thread from elsewhere.
-void deliver_sent(const std::shared_ptr<ThreadQueue>& q) {
+void deliver_sent(ThreadQueue& q) {
   for (;;) {
     std::shared_ptr<SentMsg> s;
     {
-      std::lock_guard<std::mutex> lock(q->m);
-      if (q->sent.empty()) return;
-      s = q->sent.front();
-      q->sent.pop_front();
+      std::lock_guard<std::mutex> lock(q.m);
+      if (q.sent.empty()) return;
+      s = std::move(q.sent.front());
+      q.sent.pop_front();
+      q.note();
     }
     LRESULT r = s->abandoned.load() ? 0 : call_proc(s->hwnd, s->msg, s->wp, s->lp);
     finish(s, r);
@@ -238,9 +272,10 @@ Timer* due_timer(ThreadQueue& q, const Filter* f, uint64_t now, uint64_t* nextDu
   return best;
 }
 
-bool has_input(ThreadQueue& q, DWORD mask, const Filter* f, uint64_t* nextDue) {
+bool has_input(ThreadQueue& q, DWORD mask, const Filter* f, uint64_t now, uint64_t* nextDue) {
   *nextDue = 0;
-  q.lastActive = now_ms();
+  q.lastActive = now;
+  if (!q.maybe_input()) return false;
   std::lock_guard<std::mutex> lock(q.m);
   if ((mask & QS_SENDMESSAGE) && !q.sent.empty()) return true;
   if (mask & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE)) {
@@ -248,7 +283,7 @@ bool has_input(ThreadQueue& q, DWORD mask, const Filter* f, uint64_t* nextDue) {
     for (auto& m : q.posted)
       if (!f || f->matches(reinterpret_cast<uintptr_t>(m.hwnd), m.message)) return true;
   }
-  if (mask & QS_TIMER) return due_timer(q, f, now_ms(), nextDue) != nullptr;
+  if (mask & QS_TIMER) return due_timer(q, f, now, nextDue) != nullptr;
   return false;
 }
 
@@ -264,6 +299,7 @@ BOOL post_to(const std::shared_ptr<ThreadQueue>& q, HWND hwnd, UINT msg, WPARAM 
     m.lParam = lp;
     m.time = GetTickCount();
     q->posted.push_back(m);
+    q->note();
   }
   q->wake();
   return TRUE;
@@ -305,19 +341,21 @@ bool send_one(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT flags, DWORD timeo
     std::lock_guard<std::mutex> lock(target->m);
     if (target->dead) { set_error(ERROR_INVALID_WINDOW_HANDLE); return false; }
     target->sent.push_back(s);
+    target->note();
   }
   target->wake();
   const bool infinite = timeoutMs == INFINITE;
   const uint64_t deadline = now_ms() + (infinite ? 0 : timeoutMs);
+  bool ready = false;
   for (;;) {
-    me->drain();
+    me->drain(ready);
     if (s->done.load()) {
       *out = s->result;
       return true;
     }
     // Messages sent to this thread meanwhile are served, so two threads sending to each other
     // cannot block each other.
-    deliver_sent(me);
+    deliver_sent(*me);
     if (s->done.load()) continue;
     uint64_t now = now_ms();
     if (!infinite && now >= deadline) {
@@ -325,6 +363,7 @@ bool send_one(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT flags, DWORD timeo
       std::lock_guard<std::mutex> lock(target->m);
       auto it = std::find(target->sent.begin(), target->sent.end(), s);
       if (it != target->sent.end()) target->sent.erase(it);
+      target->note();
       set_error(ERROR_TIMEOUT);
       return false;
     }
@@ -332,7 +371,7 @@ bool send_one(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT flags, DWORD timeo
     if (t > INT_MAX) t = INT_MAX;
     pollfd p{me->efd, POLLIN, 0};
     me->waiting++;
-    poll(&p, 1, int(t));
+    ready = poll(&p, 1, int(t)) > 0 && (p.revents & POLLIN);
     me->waiting--;
   }
 }
@@ -351,14 +390,19 @@ bool send_impl(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT flags, DWORD time
 }
 
 bool peek(MSG* out, const Filter& f, bool remove) {
-  auto q = current_queue();
-  q->lastActive = now_ms();
-  deliver_sent(q);
+  ThreadQueue* q = &queue_self();
+  uint64_t now = now_ms();
+  q->lastActive = now;
+  if (!q->maybe_input()) return false;
+  deliver_sent(*q);
   std::lock_guard<std::mutex> lock(q->m);
   for (auto it = q->posted.begin(); it != q->posted.end(); ++it) {
     if (!f.matches(reinterpret_cast<uintptr_t>(it->hwnd), it->message)) continue;
     *out = *it;
-    if (remove) q->posted.erase(it);
+    if (remove) {
+      q->posted.erase(it);
+      q->note();
+    }
     return true;
   }
   // WM_QUIT comes once the posted messages are gone, whatever the filter.
@@ -367,10 +411,13 @@ bool peek(MSG* out, const Filter& f, bool remove) {
     out->message = WM_QUIT;
     out->wParam = WPARAM(q->quitCode);
     out->time = GetTickCount();
-    if (remove) q->quit = false;
+    if (remove) {
+      q->quit = false;
+      q->note();
+    }
     return true;
   }
-  uint64_t now = now_ms();
+  now = now_ms();   // deliver_sent may have run for a while
   if (Timer* t = due_timer(*q, &f, now, nullptr)) {
     *out = MSG{};
     out->hwnd = reinterpret_cast<HWND>(t->hwnd);
@@ -400,15 +447,18 @@ LONG clamp32(int64_t v) { return LONG(std::min<int64_t>(INT32_MAX, std::max<int6
 
 }  // namespace
 
-int queue_wake_fd() { return current_queue()->efd; }
-void queue_drain_wake() { current_queue()->drain(); }
-bool queue_has_input(DWORD wakeMask, uint64_t* nextTimerDue) {
-  return has_input(*current_queue(), wakeMask, nullptr, nextTimerDue);
+ThreadQueue& queue_self() {
+  ThreadQueue* q = t_queue;
+  return q ? *q : attach_queue();
 }
-void queue_set_waiting(bool w) {
-  auto q = current_queue();
-  if (w) q->waiting++;
-  else { q->waiting--; q->lastActive = now_ms(); }
+int queue_wake_fd(ThreadQueue& q) { return q.efd; }
+void queue_drain_wake(ThreadQueue& q, bool polledReady) { q.drain(polledReady); }
+bool queue_has_input(ThreadQueue& q, DWORD wakeMask, uint64_t now, uint64_t* nextTimerDue) {
+  return has_input(q, wakeMask, nullptr, now, nextTimerDue);
+}
+void queue_set_waiting(ThreadQueue& q, bool w) {
+  if (w) q.waiting++;
+  else { q.waiting--; q.lastActive = now_ms(); }
 }
 
 }  // namespace marplo
@@ -445,6 +495,7 @@ void PostQuitMessage(int exitCode) {
     std::lock_guard<std::mutex> lock(q->m);
     q->quit = true;
     q->quitCode = exitCode;
+    q->note();
   }
   q->wake();
 }
@@ -460,18 +511,19 @@ BOOL GetMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
   Filter f;
   if (!msg) { set_error(ERROR_INVALID_PARAMETER); return -1; }
   if (!make_filter(hwnd, filterMin, filterMax, &f)) return -1;
-  auto q = current_queue();
+  ThreadQueue* q = &queue_self();
+  bool ready = false;
   for (;;) {
     if (peek(msg, f, true)) return msg->message == WM_QUIT ? FALSE : TRUE;
-    q->drain();
+    q->drain(ready);
     uint64_t due = 0;
-    if (has_input(*q, QS_ALLINPUT, &f, &due)) continue;
     uint64_t now = now_ms();
+    if (has_input(*q, QS_ALLINPUT, &f, now, &due)) continue;
     int64_t t = due ? (due > now ? int64_t(due - now) : 0) : -1;
     if (t > INT_MAX) t = INT_MAX;
     pollfd p{q->efd, POLLIN, 0};
     q->waiting++;
-    poll(&p, 1, int(t));
+    ready = poll(&p, 1, int(t)) > 0 && (p.revents & POLLIN);
     q->waiting--;
   }
 }
@@ -524,6 +576,7 @@ unsigned long SetTimer(HWND hwnd, unsigned long id, UINT elapseMs, TIMERPROC pro
   auto it = find(id);
   if (it != q->timers.end()) *it = t;
   else q->timers.push_back(t);
+  q->note();
   return hwnd && id == 0 ? 1 : id;
 }
 
@@ -534,6 +587,7 @@ BOOL KillTimer(HWND hwnd, unsigned long id) {
   auto it = std::find_if(q->timers.begin(), q->timers.end(), [&](const Timer& t) { return t.hwnd == h && t.id == id; });
   if (it == q->timers.end()) { set_error(ERROR_INVALID_PARAMETER); return FALSE; }
   q->timers.erase(it);
+  q->note();
   return TRUE;
 }
 
@@ -636,6 +690,7 @@ BOOL DestroyWindow(HWND hwnd) {
   q->posted.erase(std::remove_if(q->posted.begin(), q->posted.end(),
                                  [&](const MSG& m) { return reinterpret_cast<uintptr_t>(m.hwnd) == w->id; }),
                   q->posted.end());
+  q->note();
   return TRUE;
 }
 

@@ -5,6 +5,7 @@
 // is clamped to the text (bytes of its UTF-8 form for the 8-bit string, characters for the wide
 // one), and a value that is not a string counts as empty text.
 #include <string>
+#include <type_traits>
 
 #include "exports.h"
 #include "qjsbind.h"
@@ -49,36 +50,20 @@ int IStringA_GetAt(Context*, IStringA* s, ArgList& args) {
   return static_cast<unsigned char>(s->GetAt(i));
 }
 
-void IStringA_Assign2(Context*, IStringA* s, ArgList& args) {
-  TextAndLen t;
-  if (ReadTextAndLen(args, t)) s->Assign2(t.utf8.c_str(), t.len);
-}
+void ReadText(JSContext* ctx, JSValueConst v, std::string& out) { ConvUtf8(ctx, v, out); }
+void ReadText(JSContext* ctx, JSValueConst v, std::wstring& out) { ConvWide(ctx, v, out); }
 
-void IStringA_AppendStr(Context*, IStringA* s, ArgList& args) {
-  TextAndLen t;
-  if (ReadTextAndLen(args, t)) s->AppendStr(t.utf8.c_str(), t.len);
-}
-
-void IStringW_Assign2(Context*, IStringW* s, ArgList& args) {
-  std::wstring w;
-  ConvWide(args.context(), args[0].get(), w);
+// Assign2 and AppendStr of either width: the text and a length clamped to it.
+template <class I, class Ch, void (I::*Op)(const Ch*, int)>
+void TextWithLen(Context*, I* s, ArgList& args) {
+  std::basic_string<Ch> text;
+  ReadText(args.context(), args[0].get(), text);
   int32_t n = 0;
   if (!ConvInt32(args.context(), args[1].get(), &n)) {
     NoteConversionFailure();
     return;
   }
-  s->Assign2(w.c_str(), ClampLen(n, w.size()));
-}
-
-void IStringW_AppendStr(Context*, IStringW* s, ArgList& args) {
-  std::wstring w;
-  ConvWide(args.context(), args[0].get(), w);
-  int32_t n = 0;
-  if (!ConvInt32(args.context(), args[1].get(), &n)) {
-    NoteConversionFailure();
-    return;
-  }
-  s->AppendStr(w.c_str(), ClampLen(n, w.size()));
+  (s->*Op)(text.c_str(), ClampLen(n, text.size()));
 }
 
 // Copy takes a string object of the same width; a number is never read as one.
@@ -99,9 +84,44 @@ void CopyFrom(Context* c, I* s, ArgList& args) {
 
 // ---- registration ----------------------------------------------------------------------------
 
-template <class I>
-void AddCommon(JsClass<I>& k) {
+// The 33 operations of either width, in slot order.
+template <class I, class Ch>
+void AddStringOps(JsClass<I>& k) {
   k.AddFunc("GetLength", &I::GetLength).AddFunc("IsEmpty", &I::IsEmpty).AddFunc("Empty", &I::Empty);
+  if constexpr (std::is_same_v<I, IStringA>) {
+    k.AddMethod("GetAt", &IStringA_GetAt);
+  } else {
+    k.AddFunc("GetAt", &I::GetAt);
+  }
+  k.AddFunc("SetAt", &I::SetAt)
+      .AddFunc("c_str", &I::c_str)
+      .AddFunc("Compare", &I::Compare)
+      .AddFunc("CompareNoCase", &I::CompareNoCase)
+      .AddFunc("TrimBlank", &I::TrimBlank)
+      .AddFunc("InsertChar", &I::InsertChar)
+      .AddFunc("Insert", &I::Insert)
+      .AddFunc("Delete", &I::Delete)
+      .AddFunc("ReplaceChar", &I::ReplaceChar)
+      .AddFunc("Replace", &I::Replace)
+      .AddFunc("Remove", &I::Remove)
+      .AddFunc("FindChar", &I::FindChar)
+      .AddFunc("ReverseFind", &I::ReverseFind)
+      .AddFunc("Find", &I::Find)
+      .AddFunc("GetBuffer", &I::GetBuffer)
+      .AddFunc("ReleaseBuffer", &I::ReleaseBuffer)
+      .AddFunc("GetBufferSetLength", &I::GetBufferSetLength)
+      .AddFunc("SetLength", &I::SetLength)
+      .AddMethod("Copy", &CopyFrom<I>)
+      .AddFunc("Assign", &I::Assign)
+      .AddMethod("Assign2", &TextWithLen<I, Ch, &I::Assign2>)
+      .AddFunc("GetPrivData", &I::GetPrivData)
+      .AddFunc("ToUpper", &I::ToUpper)
+      .AddFunc("ToLower", &I::ToLower)
+      .AddFunc("TrimRight", &I::TrimRight)
+      .AddFunc("TrimLeft", &I::TrimLeft)
+      .AddFunc("Trim", &I::Trim)
+      .AddFunc("AppendChar", &I::AppendChar)
+      .AddMethod("AppendStr", &TextWithLen<I, Ch, &I::AppendStr>);
 }
 
 SStringA* newStringA(ArgList& args) {
@@ -139,73 +159,13 @@ SStringW* newStringW(ArgList& args) {
 void Exp_IStringA(Module* module) {
   JsClass<IStringA> k(module, "IStringA");
   k.NewClass();
-  AddCommon(k);
-  k.AddMethod("GetAt", &IStringA_GetAt)
-      .AddFunc("SetAt", &IStringA::SetAt)
-      .AddFunc("c_str", &IStringA::c_str)
-      .AddFunc("Compare", &IStringA::Compare)
-      .AddFunc("CompareNoCase", &IStringA::CompareNoCase)
-      .AddFunc("TrimBlank", &IStringA::TrimBlank)
-      .AddFunc("InsertChar", &IStringA::InsertChar)
-      .AddFunc("Insert", &IStringA::Insert)
-      .AddFunc("Delete", &IStringA::Delete)
-      .AddFunc("ReplaceChar", &IStringA::ReplaceChar)
-      .AddFunc("Replace", &IStringA::Replace)
-      .AddFunc("Remove", &IStringA::Remove)
-      .AddFunc("FindChar", &IStringA::FindChar)
-      .AddFunc("ReverseFind", &IStringA::ReverseFind)
-      .AddFunc("Find", &IStringA::Find)
-      .AddFunc("GetBuffer", &IStringA::GetBuffer)
-      .AddFunc("ReleaseBuffer", &IStringA::ReleaseBuffer)
-      .AddFunc("GetBufferSetLength", &IStringA::GetBufferSetLength)
-      .AddFunc("SetLength", &IStringA::SetLength)
-      .AddMethod("Copy", &CopyFrom<IStringA>)
-      .AddFunc("Assign", &IStringA::Assign)
-      .AddMethod("Assign2", &IStringA_Assign2)
-      .AddFunc("GetPrivData", &IStringA::GetPrivData)
-      .AddFunc("ToUpper", &IStringA::ToUpper)
-      .AddFunc("ToLower", &IStringA::ToLower)
-      .AddFunc("TrimRight", &IStringA::TrimRight)
-      .AddFunc("TrimLeft", &IStringA::TrimLeft)
-      .AddFunc("Trim", &IStringA::Trim)
-      .AddFunc("AppendChar", &IStringA::AppendChar)
-      .AddMethod("AppendStr", &IStringA_AppendStr);
+  AddStringOps<IStringA, char>(k);
 }
 
 void Exp_IStringW(Module* module) {
   JsClass<IStringW> k(module, "IStringW");
   k.NewClass();
-  AddCommon(k);
-  k.AddFunc("GetAt", &IStringW::GetAt)
-      .AddFunc("SetAt", &IStringW::SetAt)
-      .AddFunc("c_str", &IStringW::c_str)
-      .AddFunc("Compare", &IStringW::Compare)
-      .AddFunc("CompareNoCase", &IStringW::CompareNoCase)
-      .AddFunc("TrimBlank", &IStringW::TrimBlank)
-      .AddFunc("InsertChar", &IStringW::InsertChar)
-      .AddFunc("Insert", &IStringW::Insert)
-      .AddFunc("Delete", &IStringW::Delete)
-      .AddFunc("ReplaceChar", &IStringW::ReplaceChar)
-      .AddFunc("Replace", &IStringW::Replace)
-      .AddFunc("Remove", &IStringW::Remove)
-      .AddFunc("FindChar", &IStringW::FindChar)
-      .AddFunc("ReverseFind", &IStringW::ReverseFind)
-      .AddFunc("Find", &IStringW::Find)
-      .AddFunc("GetBuffer", &IStringW::GetBuffer)
-      .AddFunc("ReleaseBuffer", &IStringW::ReleaseBuffer)
-      .AddFunc("GetBufferSetLength", &IStringW::GetBufferSetLength)
-      .AddFunc("SetLength", &IStringW::SetLength)
-      .AddMethod("Copy", &CopyFrom<IStringW>)
-      .AddFunc("Assign", &IStringW::Assign)
-      .AddMethod("Assign2", &IStringW_Assign2)
-      .AddFunc("GetPrivData", &IStringW::GetPrivData)
-      .AddFunc("ToUpper", &IStringW::ToUpper)
-      .AddFunc("ToLower", &IStringW::ToLower)
-      .AddFunc("TrimRight", &IStringW::TrimRight)
-      .AddFunc("TrimLeft", &IStringW::TrimLeft)
-      .AddFunc("Trim", &IStringW::Trim)
-      .AddFunc("AppendChar", &IStringW::AppendChar)
-      .AddMethod("AppendStr", &IStringW_AppendStr);
+  AddStringOps<IStringW, wchar_t>(k);
 }
 
 void Exp_SStringA(Module* module) {

@@ -321,6 +321,12 @@ IRenderFactory* SApplication::GetRenderFactory() {
   return m_impl->renderFactory;
 }
 
+IRenderFactory* SApplication::RefRenderFactory() {
+  std::lock_guard<std::mutex> guard(m_impl->lock);
+  if (m_impl->renderFactory) m_impl->renderFactory->AddRef();
+  return m_impl->renderFactory;
+}
+
 BOOL SApplication::SetRenderFactory(IRenderFactory* renderFactory) {
   Swap(m_impl->lock, m_impl->renderFactory, renderFactory);
   return TRUE;
@@ -395,13 +401,18 @@ IBitmapS* SApplication::LoadImage(const char* strResId) {
     if (IBitmapS* bmp = m_impl->resMgr.LoadImage(type.c_str(), name.c_str())) return bmp;
   }
   std::string data;
-  if (!internal::ReadFile(id, data)) return nullptr;
-  IRenderFactory* render = nullptr;
-  {
-    std::lock_guard<std::mutex> guard(m_impl->lock);
-    render = m_impl->renderFactory;
-    if (render) render->AddRef();
-  }
+  return internal::ReadFile(id, data) ? internal::DecodeBitmap(data) : nullptr;
+}
+
+namespace internal {
+
+static IRenderFactory* RefRenderFactory() {
+  SApplication* app = SApplication::getSingletonPtr();
+  return app ? app->RefRenderFactory() : nullptr;
+}
+
+IBitmapS* DecodeBitmap(const std::string& data) {
+  IRenderFactory* render = RefRenderFactory();
   if (!render) return nullptr;
   IBitmapS* bmp = nullptr;
   if (!render->CreateBitmap(&bmp)) bmp = nullptr;
@@ -412,6 +423,22 @@ IBitmapS* SApplication::LoadImage(const char* strResId) {
   }
   return bmp;
 }
+
+IImgX* DecodeImgX(const std::string& data) {
+  IRenderFactory* render = RefRenderFactory();
+  if (!render) return nullptr;
+  IImgDecoderFactory* decoder = render->GetImgDecoderFactory();
+  IImgX* img = nullptr;
+  if (!decoder || !decoder->CreateImgX(&img)) img = nullptr;
+  render->Release();
+  if (img && img->LoadFromMemory(data.data(), data.size()) <= 0) {
+    img->Release();
+    img = nullptr;
+  }
+  return img;
+}
+
+}  // namespace internal
 
 IBitmapS* SApplication::LoadImageU8(const char* strResId) {
   if (!strResId) return nullptr;

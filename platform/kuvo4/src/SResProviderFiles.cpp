@@ -74,31 +74,12 @@ class SResProviderFiles : public TObjRefImpl<IResProvider> {
 
   IBitmapS* LoadImage(const char* pszType, const char* pszResName) override {
     std::string data;
-    if (!Read(pszType, pszResName, data)) return nullptr;
-    SApplication* app = SApplication::getSingletonPtr();
-    IRenderFactory* render = app ? app->GetRenderFactory() : nullptr;
-    IBitmapS* bmp = nullptr;
-    if (!render || !render->CreateBitmap(&bmp) || !bmp) return nullptr;
-    if (bmp->LoadFromMemory(data.data(), data.size()) != S_OK) {
-      bmp->Release();
-      return nullptr;
-    }
-    return bmp;
+    return Read(pszType, pszResName, data) ? internal::DecodeBitmap(data) : nullptr;
   }
 
   IImgX* LoadImgX(const char* pszType, const char* pszResName) override {
     std::string data;
-    if (!Read(pszType, pszResName, data)) return nullptr;
-    SApplication* app = SApplication::getSingletonPtr();
-    IRenderFactory* render = app ? app->GetRenderFactory() : nullptr;
-    IImgDecoderFactory* decoder = render ? render->GetImgDecoderFactory() : nullptr;
-    IImgX* img = nullptr;
-    if (!decoder || !decoder->CreateImgX(&img) || !img) return nullptr;
-    if (img->LoadFromMemory(data.data(), data.size()) <= 0) {
-      img->Release();
-      return nullptr;
-    }
-    return img;
+    return Read(pszType, pszResName, data) ? internal::DecodeImgX(data) : nullptr;
   }
 
   unsigned long GetRawBufferSize(const char* pszType, const char* pszResName) override {

@@ -13,6 +13,8 @@ class KUVO_EXPORT SApplication : public TObjRefImpl<IApplication> {
 
   // The process's application, or NULL. Adds no reference.
   static SApplication* getSingletonPtr();
+  // The render factory with a reference for the caller (NULL when none).
+  IRenderFactory* RefRenderFactory();
 
   HMODULE GetModule() const override;
   UINT LoadSystemNamedResource(IResProvider* pResProvider) override;

@@ -1,0 +1,146 @@
+// HTTP requests and archive extraction from script, against the same work done directly.
+//
+//   bench_http_extract [--requests N] [--extract-mb MB] [--extract-files F] [--skip-http] [--skip-extract]
+//
+// HTTP: N small GETs to a server on 127.0.0.1, one after another, through HttpRequest on the
+// worker task loop (callbacks back on the script thread) against the same loop over one libcurl
+// handle. Extraction: a generated zip of about MB megabytes in F files, unpacked by SZipExtractor
+// against `unzip` and `bsdtar` on the same archive. Prints each time and the ratios.
+#include <archive.h>
+#include <archive_entry.h>
+#include <curl/curl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "harness.h"
+#include "test_http_server.h"
+
+namespace {
+
+typedef std::chrono::steady_clock Clock;
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+size_t Discard(char*, size_t size, size_t n, void*) { return size * n; }
+
+double CurlLoop(const std::string& url, int n) {
+  CURL* h = curl_easy_init();
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, Discard);
+  Clock::time_point t0 = Clock::now();
+  for (int i = 0; i < n; i++)
+    if (curl_easy_perform(h) != CURLE_OK) fprintf(stderr, "curl request %d failed\n", i);
+  double s = Seconds(t0);
+  curl_easy_cleanup(h);
+  return s;
+}
+
+// The script prints "ELAPSED <ms>" measured around its own work.
+double ScriptElapsed(const e2e::RunResult& r) {
+  for (const std::string& l : e2e::RunResult::Lines(r.err + r.out, "qjs[2] ELAPSED "))
+    return atof(l.c_str() + strlen("qjs[2] ELAPSED ")) / 1000.0;
+  fprintf(stderr, "script failed (exit %d):\n%s\n", r.exitCode, r.err.c_str());
+  return -1;
+}
+
+void BenchHttp(int n) {
+  testhttp::Server server;
+  if (!server.Start()) {
+    fprintf(stderr, "server failed\n");
+    return;
+  }
+  std::string url = server.Url("/status/200");
+  e2e::Install inst;
+  e2e::WriteFile(inst.work() + "/main.js", e2e::MainScript(
+      "const app = k.GetApp();\n"
+      "const n = " + std::to_string(n) + ";\n"
+      "const r = new k.HttpRequest('" + url + "', 'get');\n"
+      "let done = 0, t0 = Date.now();\n"
+      "r.onResp = function () { if (++done === n) { print('ELAPSED ' + (Date.now() - t0)); app.Quit(0); } else r.Execute(); };\n"
+      "r.onError = function (op, e) { print('ERROR ' + e); app.Quit(1); };\n"
+      "r.Execute();\n"
+      "return app.Run(0);\n"));
+  double viaScript = ScriptElapsed(inst.Run({inst.work()}));
+  double direct = CurlLoop(url, n);
+  printf("http: %d GETs  HttpRequest on task loop %.3f s (%.1f us/req)  direct libcurl %.3f s (%.1f us/req)  ratio %.2f\n",
+         n, viaScript, viaScript * 1e6 / n, direct, direct * 1e6 / n, viaScript / direct);
+}
+
+void MakeArchive(const std::string& path, long totalBytes, int files) {
+  archive* a = archive_write_new();
+  archive_write_set_format_zip(a);
+  archive_write_open_filename(a, path.c_str());
+  std::mt19937 rng(42);
+  long per = totalBytes / files;
+  std::string data((size_t)per, '\0');
+  for (int i = 0; i < files; i++) {
+    // Half text-like, half random: compressible but not trivially.
+    for (size_t j = 0; j < data.size(); j++) data[j] = j % 2 ? char('a' + rng() % 16) : char(rng());
+    archive_entry* e = archive_entry_new();
+    std::string name = "d" + std::to_string(i % 100) + "/f" + std::to_string(i) + ".bin";
+    archive_entry_set_pathname(e, name.c_str());
+    archive_entry_set_size(e, per);
+    archive_entry_set_filetype(e, AE_IFREG);
+    archive_entry_set_perm(e, 0644);
+    archive_write_header(a, e);
+    archive_write_data(a, data.data(), data.size());
+    archive_entry_free(e);
+  }
+  archive_write_close(a);
+  archive_write_free(a);
+}
+
+double RunCommand(const std::string& cmd) {
+  Clock::time_point t0 = Clock::now();
+  if (system(cmd.c_str()) != 0) fprintf(stderr, "failed: %s\n", cmd.c_str());
+  return Seconds(t0);
+}
+
+void BenchExtract(int mb, int files) {
+  e2e::Install inst;
+  const std::string w = inst.work();
+  MakeArchive(w + "/big.zip", (long)mb * 1024 * 1024, files);
+  e2e::WriteFile(w + "/main.js", e2e::MainScript(
+      "const app = k.GetApp();\n"
+      "const z = new k.SZipExtractor();\n"
+      "if (!z.Open(0, '" + w + "/big.zip', null)) { print('ERROR open'); return 1; }\n"
+      "let t0 = Date.now();\n"
+      "z.onMsg = function (st, a) { if (st === 2) { print('ELAPSED ' + (Date.now() - t0)); if (!a) print('ERROR extract'); app.Quit(0); } };\n"
+      "z.ExtractTo('" + w + "/out-script');\n"
+      "return app.Run(0);\n"));
+  double viaScript = ScriptElapsed(inst.Run({w}));
+  double unzipS = RunCommand("unzip -q -o '" + w + "/big.zip' -d '" + w + "/out-unzip'");
+  double bsdtarS = RunCommand("mkdir -p '" + w + "/out-bsdtar' && bsdtar -xf '" + w + "/big.zip' -C '" + w + "/out-bsdtar'");
+  printf("extract: %d MB in %d files  SZipExtractor %.3f s  unzip %.3f s  bsdtar %.3f s  ratio vs unzip %.2f  vs bsdtar %.2f\n",
+         mb, files, viaScript, unzipS, bsdtarS, viaScript / unzipS, viaScript / bsdtarS);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int requests = 2000, mb = 200, files = 10000;
+  bool http = true, extract = true;
+  for (int i = 1; i < argc; i++) {
+    std::string a = argv[i];
+    if (a == "--requests" && i + 1 < argc) requests = atoi(argv[++i]);
+    else if (a == "--extract-mb" && i + 1 < argc) mb = atoi(argv[++i]);
+    else if (a == "--extract-files" && i + 1 < argc) files = atoi(argv[++i]);
+    else if (a == "--skip-http") http = false;
+    else if (a == "--skip-extract") extract = false;
+    else {
+      fprintf(stderr, "usage: %s [--requests N] [--extract-mb MB] [--extract-files F] [--skip-http] [--skip-extract]\n", argv[0]);
+      return 2;
+    }
+  }
+  if (requests < 1 || mb < 1 || files < 1) return 2;
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  if (http) BenchHttp(requests);
+  if (extract) BenchExtract(mb, files);
+  curl_global_cleanup();
+  return 0;
+}

@@ -33,10 +33,14 @@ const refused = "http://127.0.0.1:@REFUSED@/echo";
 const dir = "@DIR@";
 const steps = [];
 let finished = false;
+// Each step starts from the loop, not from inside the previous outcome: synchronous outcomes
+// would otherwise nest every step in the one before it.
 function next() {
-  const s = steps.shift();
-  if (!s) { finished = true; app.Quit(0); return; }
-  s();
+  os.setTimeout(function () {
+    const s = steps.shift();
+    if (!s) { finished = true; app.Quit(0); return; }
+    s();
+  }, 0);
 }
 function one(label, url, method, setup, show) {
   steps.push(function () {
@@ -157,10 +161,9 @@ steps.push(function () {
   };
   std::vector<std::string> got = scripttest::Results(r);
   if (!GetParam()) {
-    // Synchronously the outcome arrives inside DownloadFile, and the steps after it run from
-    // there, so its return value is printed last.
-    expected.erase(std::find(expected.begin(), expected.end(), "download started 1"));
-    expected.push_back("download started 1");
+    // Synchronously the outcome arrives inside DownloadFile, before its return value is printed.
+    auto started = std::find(expected.begin(), expected.end(), "download started 1");
+    std::iter_swap(started, started + 1);
   }
   EXPECT_EQ(got, expected) << r.err;
   EXPECT_EQ(r.Count("boom in onResp"), 1) << r.err;

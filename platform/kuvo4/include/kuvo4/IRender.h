@@ -56,7 +56,15 @@ struct IRenderFactory : public IObjRef {
   virtual BOOL CreateBitmap(IBitmapS** ppBitmap) = 0;
 };
 
-// Image format ids (16-byte GUIDs) understood by IBitmapS::Save and IImgDecoderFactory::SaveImage.
+// Image format ids (16-byte GUIDs) understood by IBitmapS::Save and IImgDecoderFactory::SaveImage:
+// one family of ids that differ in their first word.
+#define KUVO_IMAGE_FORMAT_ID(first) {first, 0x0728, 0x11d3, {0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}}
+#define KUVO_IMAGE_FORMAT_BMP KUVO_IMAGE_FORMAT_ID(0xb96b3cab)
+#define KUVO_IMAGE_FORMAT_JPEG KUVO_IMAGE_FORMAT_ID(0xb96b3cae)
+#define KUVO_IMAGE_FORMAT_PNG KUVO_IMAGE_FORMAT_ID(0xb96b3caf)
+#define KUVO_IMAGE_FORMAT_GIF KUVO_IMAGE_FORMAT_ID(0xb96b3cb0)
+#define KUVO_IMAGE_FORMAT_TIFF KUVO_IMAGE_FORMAT_ID(0xb96b3cb1)
+#define KUVO_IMAGE_FORMAT_WEBP KUVO_IMAGE_FORMAT_ID(0xb96b3cb7)
 extern "C" {
 extern KUVO_EXPORT const GUID KuvoImageFormatBMP;
 extern KUVO_EXPORT const GUID KuvoImageFormatJPEG;

@@ -222,6 +222,91 @@ TEST(SXml, ObjectsOfRemovedItemsTurnEmpty) {
   EXPECT_TRUE(d->IsEmpty());
 }
 
+// Values hold no address of their own: they follow the item and turn empty when it goes, also
+// when the document itself is gone first.
+TEST(SXml, ValuesOfRemovedItemsTurnEmpty) {
+  struct Case {
+    const char* label;
+    void (*drop)(SXmlDoc* doc);
+  } cases[] = {
+      {"RemoveChild", [](SXmlDoc* d) { d->root().child(L"r").RemoveChild(L"a"); }},
+      {"RemoveAllChilden", [](SXmlDoc* d) { d->root().child(L"r").RemoveAllChilden(); }},
+      {"Reset", [](SXmlDoc* d) { d->Reset(); }},
+      {"LoadString", [](SXmlDoc* d) { d->LoadString(L"<r><a k='1'><x/></a></r>"); }},
+      {"Release", [](SXmlDoc* d) { d->Release(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    SXmlDoc* doc = new SXmlDoc;
+    ASSERT_TRUE(doc->LoadString(L"<r><a k='1'><x/></a><b/></r>"));
+    SXmlNode a = doc->root().child(L"r").child(L"a");
+    SXmlNode x = a.first_child();
+    SXmlAttr k = a.attribute(L"k");
+    SXmlNode copy(a);
+    SXmlAttr kept;
+    kept = k;
+    ASSERT_TRUE(a && x && k);
+    IXmlNode* pooled = doc->root().child(L"r").Child(L"a");
+    c.drop(doc);
+    if (std::string(c.label) != "Release")
+      for (int i = 0; i < 20; i++) doc->Root()->AppendChild(L"filler")->AppendAttribute(L"f");
+    for (const SXmlNode* n : {&a, &x, &copy}) {
+      EXPECT_TRUE(n->IsEmpty());
+      EXPECT_EQ(W(n->Name()), L"");
+      EXPECT_EQ(W(n->Value()), L"");
+      EXPECT_EQ(W(n->Text()), L"");
+      EXPECT_EQ(n->GetPrivPtr(), nullptr);
+      EXPECT_FALSE(n->first_child());
+      EXPECT_FALSE(n->parent());
+      EXPECT_FALSE(n->next_sibling());
+      EXPECT_FALSE(n->attribute(L"k"));
+      EXPECT_EQ(n->FirstChild(), nullptr);
+    }
+    for (SXmlAttr* at : {&k, &kept}) {
+      EXPECT_TRUE(at->IsEmpty());
+      EXPECT_EQ(W(at->Name()), L"");
+      EXPECT_EQ(at->AsInt(-1), -1);
+      EXPECT_FALSE(at->next_attribute());
+      EXPECT_FALSE(at->SetValue(L"v"));
+    }
+    EXPECT_FALSE(a.SetName(L"n"));
+    EXPECT_EQ(a.AppendChild(L"n"), nullptr);
+    EXPECT_FALSE(a.set_userdata(1));
+    EXPECT_TRUE(a == x);  // both empty
+    if (std::string(c.label) != "Release") {
+      EXPECT_TRUE(SXmlNode(pooled).IsEmpty());
+      EXPECT_EQ(doc->Release(), 0);
+    }
+  }
+}
+
+// Values of items that stay are untouched by removals elsewhere, and can be reassigned freely.
+TEST(SXml, ValuesOfKeptItemsSurviveRemovals) {
+  Doc doc;
+  ASSERT_TRUE(doc->LoadString(L"<r><a k='1' m='2'/><b/></r>"));
+  SXmlNode r = doc->root().child(L"r");
+  SXmlNode b = r.child(L"b");
+  SXmlAttr m = r.child(L"a").attribute(L"m");
+  SXmlAttr k = r.child(L"a").first_attribute();
+  EXPECT_TRUE(r.child(L"a").RemoveAttribute(L"k"));
+  EXPECT_TRUE(k.IsEmpty());
+  EXPECT_EQ(W(m.Value()), L"2");
+  EXPECT_FALSE(m.previous_attribute());
+  EXPECT_TRUE(r.RemoveChild(L"a"));
+  EXPECT_TRUE(m.IsEmpty());
+  EXPECT_EQ(W(b.Name()), L"b");
+  EXPECT_FALSE(b.previous_sibling());
+  EXPECT_TRUE(b.parent() == r);
+  SXmlNode walk = r;
+  walk = walk.first_child();  // assigned from a value taken from itself
+  EXPECT_TRUE(walk == b);
+  walk = std::move(b);
+  EXPECT_EQ(W(walk.Name()), L"b");
+  SXmlNode root = doc->root();
+  root.AppendChild(L"c");
+  EXPECT_EQ(W(root.last_child().Name()), L"c");
+}
+
 TEST(SXml, NamesUserDataAndLookups) {
   Doc doc;
   ASSERT_TRUE(doc->LoadString(L"<language name='\u00E9'><Item/><item/></language>"));

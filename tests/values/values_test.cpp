@@ -132,6 +132,8 @@ TEST_F(Values, XmlBuildWalkSaveAndLoad) {
 
 TEST_F(Values, XmlValuesKeepTheirDocumentAlive) { RunFixture("xml_lifetime.js"); }
 
+TEST_F(Values, XmlValuesOfRemovedItemsAreEmpty) { RunFixture("xml_stale.js"); }
+
 TEST_F(Values, MatrixTransforms) { RunFixture("matrix.js"); }
 
 TEST_F(Values, NamedConstants) { RunFixture("constants.js"); }

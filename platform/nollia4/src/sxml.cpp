@@ -70,6 +70,8 @@ class SXmlDocData {
   _XmlParseResult result;
 
   SXmlDocData() { result.status = xml_status_ok; }
+  // Values may outlive the document: their links are cut first, then the kept objects go.
+  ~SXmlDocData() { DetachAll(); }
 
   const wchar_t* NameOf(const void* key, const char* utf8) { return Cached(m_names, key, utf8); }
   const wchar_t* ValueOf(const void* key, const char* utf8) { return Cached(m_values, key, utf8); }
@@ -82,6 +84,24 @@ class SXmlDocData {
   int GetUserData(const void* key) const {
     auto it = m_userData.find(key);
     return it == m_userData.end() ? 0 : it->second;
+  }
+
+  // The shared link for an item (one per item while it is in the tree), with a reference taken.
+  SXmlItemCell* CellFor(void* item) {
+    if (!item) return nullptr;
+    SXmlItemCell*& cell = m_cells[item];
+    if (!cell) cell = new SXmlItemCell{item, this, 0};
+    cell->refs++;
+    return cell;
+  }
+  static SXmlItemCell* Share(SXmlItemCell* cell) {
+    if (cell) cell->refs++;
+    return cell;
+  }
+  static void Drop(SXmlItemCell* cell) {
+    if (!cell || --cell->refs) return;
+    if (cell->doc) cell->doc->m_cells.erase(cell->item);
+    delete cell;
   }
 
   // The document's own object for a node or attribute: one per item, kept until the document goes.
@@ -98,17 +118,16 @@ class SXmlDocData {
     return slot.get();
   }
 
-  // Drops everything kept for an item that is about to leave the tree. Its document objects turn
-  // into empty items instead of pointing at freed memory.
+  // Drops everything kept for an item that is about to leave the tree. Its values and document
+  // objects turn into empty items instead of pointing at freed memory.
   void ForgetAttr(pugi::xml_attribute a) {
     const void* key = a.internal_object();
     m_names.erase(key);
     m_values.erase(key);
     m_userData.erase(key);
+    Detach(key);
     auto it = m_attrPool.find(key);
     if (it != m_attrPool.end()) {
-      it->second->m_attr = nullptr;
-      it->second->m_doc = nullptr;
       m_retiredAttrs.push_back(std::move(it->second));
       m_attrPool.erase(it);
     }
@@ -120,10 +139,9 @@ class SXmlDocData {
     m_texts.erase(key);
     m_userData.erase(key);
     for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) ForgetAttr(a);
+    Detach(key);
     auto it = m_nodePool.find(key);
     if (it != m_nodePool.end()) {
-      it->second->m_node = nullptr;
-      it->second->m_doc = nullptr;
       m_retiredNodes.push_back(std::move(it->second));
       m_nodePool.erase(it);
     }
@@ -159,17 +177,10 @@ class SXmlDocData {
     m_values.clear();
     m_texts.clear();
     m_userData.clear();
-    for (auto& kv : m_nodePool) {
-      kv.second->m_node = nullptr;
-      kv.second->m_doc = nullptr;
-      m_retiredNodes.push_back(std::move(kv.second));
-    }
+    DetachAll();
+    for (auto& kv : m_nodePool) m_retiredNodes.push_back(std::move(kv.second));
     m_nodePool.clear();
-    for (auto& kv : m_attrPool) {
-      kv.second->m_attr = nullptr;
-      kv.second->m_doc = nullptr;
-      m_retiredAttrs.push_back(std::move(kv.second));
-    }
+    for (auto& kv : m_attrPool) m_retiredAttrs.push_back(std::move(kv.second));
     m_attrPool.clear();
   }
 
@@ -191,7 +202,23 @@ class SXmlDocData {
     return it->second.c_str();
   }
 
+  void Detach(const void* item) {
+    auto it = m_cells.find(item);
+    if (it == m_cells.end()) return;
+    it->second->item = nullptr;
+    it->second->doc = nullptr;
+    m_cells.erase(it);
+  }
+  void DetachAll() {
+    for (auto& kv : m_cells) {
+      kv.second->item = nullptr;
+      kv.second->doc = nullptr;
+    }
+    m_cells.clear();
+  }
+
   TextCache m_names, m_values, m_texts;
+  std::unordered_map<const void*, SXmlItemCell*> m_cells;  // the live links, by item
   std::unordered_map<const void*, int> m_userData;
   std::unordered_map<const void*, std::unique_ptr<SXmlNode>> m_nodePool;
   std::unordered_map<const void*, std::unique_ptr<SXmlAttr>> m_attrPool;
@@ -209,53 +236,67 @@ const char* _XmlParseResult::description() const {
 // ---------------------------------------------------------------------------------------------
 // SXmlAttr
 
-SXmlAttr::SXmlAttr(const IXmlAttr* src) : m_attr(nullptr), m_doc(nullptr) {
-  if (const SXmlAttr* s = dynamic_cast<const SXmlAttr*>(src)) {
-    m_attr = s->m_attr;
-    m_doc = s->m_doc;
-  }
+SXmlAttr::SXmlAttr(void* attr, SXmlDocData* doc) : m_cell(doc ? doc->CellFor(attr) : nullptr) {}
+SXmlAttr::SXmlAttr(const IXmlAttr* src) : m_cell(nullptr) {
+  if (const SXmlAttr* s = dynamic_cast<const SXmlAttr*>(src)) m_cell = SXmlDocData::Share(s->m_cell);
 }
+SXmlAttr::SXmlAttr(const SXmlAttr& src) : m_cell(SXmlDocData::Share(src.m_cell)) {}
+SXmlAttr& SXmlAttr::operator=(const SXmlAttr& src) {
+  SXmlItemCell* c = SXmlDocData::Share(src.m_cell);
+  SXmlDocData::Drop(m_cell);
+  m_cell = c;
+  return *this;
+}
+SXmlAttr& SXmlAttr::operator=(SXmlAttr&& src) noexcept {
+  if (this != &src) {
+    SXmlDocData::Drop(m_cell);
+    m_cell = src.m_cell;
+    src.m_cell = nullptr;
+  }
+  return *this;
+}
+SXmlAttr::~SXmlAttr() { SXmlDocData::Drop(m_cell); }
 
-void* SXmlAttr::GetPrivPtr() const { return m_attr; }
-int SXmlAttr::IsEmpty() const { return m_attr == nullptr; }
+void* SXmlAttr::GetPrivPtr() const { return Item(); }
+int SXmlAttr::IsEmpty() const { return Item() == nullptr; }
 
 const wchar_t* SXmlAttr::Name() const {
-  if (!m_attr) return L"";
-  return m_doc->NameOf(m_attr, A(m_attr).name());
+  if (!Item()) return L"";
+  return m_cell->doc->NameOf(Item(), A(Item()).name());
 }
 
 const wchar_t* SXmlAttr::Value() const {
-  if (!m_attr) return L"";
-  return m_doc->ValueOf(m_attr, A(m_attr).value());
+  if (!Item()) return L"";
+  return m_cell->doc->ValueOf(Item(), A(Item()).value());
 }
 
-int SXmlAttr::set_userdata(int data) { return m_attr ? m_doc->SetUserData(m_attr, data) : FALSE; }
-int SXmlAttr::get_userdata() const { return m_attr ? m_doc->GetUserData(m_attr) : 0; }
-int SXmlAttr::AsInt(int def) { return A(m_attr).as_int(def); }
-unsigned int SXmlAttr::AsUint(int def) { return A(m_attr).as_uint(static_cast<unsigned int>(def)); }
-float SXmlAttr::AsFloat(float def) { return A(m_attr).as_float(def); }
-double SXmlAttr::AsDouble(double def) { return A(m_attr).as_double(def); }
-int SXmlAttr::AsBool(int def) { return A(m_attr).as_bool(def != 0) ? 1 : 0; }
+int SXmlAttr::set_userdata(int data) { return Item() ? m_cell->doc->SetUserData(Item(), data) : FALSE; }
+int SXmlAttr::get_userdata() const { return Item() ? m_cell->doc->GetUserData(Item()) : 0; }
+int SXmlAttr::AsInt(int def) { return A(Item()).as_int(def); }
+unsigned int SXmlAttr::AsUint(int def) { return A(Item()).as_uint(static_cast<unsigned int>(def)); }
+float SXmlAttr::AsFloat(float def) { return A(Item()).as_float(def); }
+double SXmlAttr::AsDouble(double def) { return A(Item()).as_double(def); }
+int SXmlAttr::AsBool(int def) { return A(Item()).as_bool(def != 0) ? 1 : 0; }
 
 int SXmlAttr::SetName(const wchar_t* name) {
-  if (!m_attr || !name) return FALSE;
-  return A(m_attr).set_name(Utf8(name).c_str()) ? TRUE : FALSE;
+  if (!Item() || !name) return FALSE;
+  return A(Item()).set_name(Utf8(name).c_str()) ? TRUE : FALSE;
 }
 
 int SXmlAttr::SetValue(const wchar_t* value) {
-  if (!m_attr || !value) return FALSE;
-  return A(m_attr).set_value(Utf8(value).c_str()) ? TRUE : FALSE;
+  if (!Item() || !value) return FALSE;
+  return A(Item()).set_value(Utf8(value).c_str()) ? TRUE : FALSE;
 }
 
-IXmlAttr* SXmlAttr::Next() { return m_attr ? m_doc->Wrap(A(m_attr).next_attribute()) : nullptr; }
-IXmlAttr* SXmlAttr::Prev() { return m_attr ? m_doc->Wrap(A(m_attr).previous_attribute()) : nullptr; }
+IXmlAttr* SXmlAttr::Next() { return Item() ? m_cell->doc->Wrap(A(Item()).next_attribute()) : nullptr; }
+IXmlAttr* SXmlAttr::Prev() { return Item() ? m_cell->doc->Wrap(A(Item()).previous_attribute()) : nullptr; }
 
 SXmlAttr SXmlAttr::next_attribute() const {
-  return m_attr ? SXmlAttr(A(m_attr).next_attribute().internal_object(), m_doc) : SXmlAttr();
+  return Item() ? SXmlAttr(A(Item()).next_attribute().internal_object(), m_cell->doc) : SXmlAttr();
 }
 
 SXmlAttr SXmlAttr::previous_attribute() const {
-  return m_attr ? SXmlAttr(A(m_attr).previous_attribute().internal_object(), m_doc) : SXmlAttr();
+  return Item() ? SXmlAttr(A(Item()).previous_attribute().internal_object(), m_cell->doc) : SXmlAttr();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -294,170 +335,184 @@ const SXmlNode* AsNode(const IXmlNode* p) { return dynamic_cast<const SXmlNode*>
 const SXmlAttr* AsAttr(const IXmlAttr* p) { return dynamic_cast<const SXmlAttr*>(p); }
 }  // namespace
 
-SXmlNode::SXmlNode(const IXmlNode* src) : m_node(nullptr), m_doc(nullptr) {
-  if (const SXmlNode* s = AsNode(src)) {
-    m_node = s->m_node;
-    m_doc = s->m_doc;
-  }
+SXmlNode::SXmlNode(void* node, SXmlDocData* doc) : m_cell(doc ? doc->CellFor(node) : nullptr) {}
+SXmlNode::SXmlNode(const IXmlNode* src) : m_cell(nullptr) {
+  if (const SXmlNode* s = AsNode(src)) m_cell = SXmlDocData::Share(s->m_cell);
 }
+SXmlNode::SXmlNode(const SXmlNode& src) : m_cell(SXmlDocData::Share(src.m_cell)) {}
+SXmlNode& SXmlNode::operator=(const SXmlNode& src) {
+  SXmlItemCell* c = SXmlDocData::Share(src.m_cell);
+  SXmlDocData::Drop(m_cell);
+  m_cell = c;
+  return *this;
+}
+SXmlNode& SXmlNode::operator=(SXmlNode&& src) noexcept {
+  if (this != &src) {
+    SXmlDocData::Drop(m_cell);
+    m_cell = src.m_cell;
+    src.m_cell = nullptr;
+  }
+  return *this;
+}
+SXmlNode::~SXmlNode() { SXmlDocData::Drop(m_cell); }
 
 void SXmlNode::ToString(IStringW* out) const {
   if (!out) return;
-  if (!m_node) {
+  if (!Item()) {
     out->Empty();
     return;
   }
   StringWriter w;
-  N(m_node).print(w, "\t", pugi::format_default, pugi::encoding_utf8);
+  N(Item()).print(w, "\t", pugi::format_default, pugi::encoding_utf8);
   out->Assign(pugi::as_wide(w.out).c_str());
 }
 
-void* SXmlNode::GetPrivPtr() const { return m_node; }
-int SXmlNode::IsEmpty() const { return m_node == nullptr; }
+void* SXmlNode::GetPrivPtr() const { return Item(); }
+int SXmlNode::IsEmpty() const { return Item() == nullptr; }
 
-const wchar_t* SXmlNode::Name() const { return m_node ? m_doc->NameOf(m_node, N(m_node).name()) : L""; }
-const wchar_t* SXmlNode::Value() const { return m_node ? m_doc->ValueOf(m_node, N(m_node).value()) : L""; }
-const wchar_t* SXmlNode::Text() const { return m_node ? m_doc->TextOf(m_node, N(m_node).child_value()) : L""; }
+const wchar_t* SXmlNode::Name() const { return Item() ? m_cell->doc->NameOf(Item(), N(Item()).name()) : L""; }
+const wchar_t* SXmlNode::Value() const { return Item() ? m_cell->doc->ValueOf(Item(), N(Item()).value()) : L""; }
+const wchar_t* SXmlNode::Text() const { return Item() ? m_cell->doc->TextOf(Item(), N(Item()).child_value()) : L""; }
 
-int SXmlNode::set_userdata(int data) { return m_node ? m_doc->SetUserData(m_node, data) : FALSE; }
-int SXmlNode::get_userdata() const { return m_node ? m_doc->GetUserData(m_node) : 0; }
+int SXmlNode::set_userdata(int data) { return Item() ? m_cell->doc->SetUserData(Item(), data) : FALSE; }
+int SXmlNode::get_userdata() const { return Item() ? m_cell->doc->GetUserData(Item()) : 0; }
 
 IXmlNode* SXmlNode::AppendChild(const wchar_t* name) {
-  if (!m_node || !name) return nullptr;
-  return m_doc->Wrap(N(m_node).append_child(Utf8(name).c_str()));
+  if (!Item() || !name) return nullptr;
+  return m_cell->doc->Wrap(N(Item()).append_child(Utf8(name).c_str()));
 }
 
 IXmlNode* SXmlNode::PrependChild(const wchar_t* name) {
-  if (!m_node || !name) return nullptr;
-  return m_doc->Wrap(N(m_node).prepend_child(Utf8(name).c_str()));
+  if (!Item() || !name) return nullptr;
+  return m_cell->doc->Wrap(N(Item()).prepend_child(Utf8(name).c_str()));
 }
 
 IXmlNode* SXmlNode::AppendCopyNode(const IXmlNode* src) {
   const SXmlNode* s = AsNode(src);
-  if (!m_node || !s || !s->m_node) return nullptr;
-  return m_doc->Wrap(N(m_node).append_copy(N(s->m_node)));
+  if (!Item() || !s || !s->Item()) return nullptr;
+  return m_cell->doc->Wrap(N(Item()).append_copy(N(s->Item())));
 }
 
 IXmlNode* SXmlNode::PrependCopyNode(const IXmlNode* src) {
   const SXmlNode* s = AsNode(src);
-  if (!m_node || !s || !s->m_node) return nullptr;
-  return m_doc->Wrap(N(m_node).prepend_copy(N(s->m_node)));
+  if (!Item() || !s || !s->Item()) return nullptr;
+  return m_cell->doc->Wrap(N(Item()).prepend_copy(N(s->Item())));
 }
 
 IXmlAttr* SXmlNode::AppendAttribute(const wchar_t* name) {
-  if (!m_node || !name) return nullptr;
-  return m_doc->Wrap(N(m_node).append_attribute(Utf8(name).c_str()));
+  if (!Item() || !name) return nullptr;
+  return m_cell->doc->Wrap(N(Item()).append_attribute(Utf8(name).c_str()));
 }
 
 IXmlAttr* SXmlNode::PrependAttribute(const wchar_t* name) {
-  if (!m_node || !name) return nullptr;
-  return m_doc->Wrap(N(m_node).prepend_attribute(Utf8(name).c_str()));
+  if (!Item() || !name) return nullptr;
+  return m_cell->doc->Wrap(N(Item()).prepend_attribute(Utf8(name).c_str()));
 }
 
 IXmlAttr* SXmlNode::AppendCopyAttribute(const IXmlAttr* src) {
   const SXmlAttr* s = AsAttr(src);
-  if (!m_node || !s || !s->m_attr) return nullptr;
-  return m_doc->Wrap(N(m_node).append_copy(A(s->m_attr)));
+  if (!Item() || !s || !s->Item()) return nullptr;
+  return m_cell->doc->Wrap(N(Item()).append_copy(A(s->Item())));
 }
 
 IXmlAttr* SXmlNode::PrependCopyAttribute(const IXmlAttr* src) {
   const SXmlAttr* s = AsAttr(src);
-  if (!m_node || !s || !s->m_attr) return nullptr;
-  return m_doc->Wrap(N(m_node).prepend_copy(A(s->m_attr)));
+  if (!Item() || !s || !s->Item()) return nullptr;
+  return m_cell->doc->Wrap(N(Item()).prepend_copy(A(s->Item())));
 }
 
 int SXmlNode::RemoveAttribute(const wchar_t* name) {
-  pugi::xml_attribute a = FindAttr(N(m_node), name, true);
+  pugi::xml_attribute a = FindAttr(N(Item()), name, true);
   if (!a) return FALSE;
-  m_doc->ForgetAttr(a);
-  return N(m_node).remove_attribute(a) ? TRUE : FALSE;
+  m_cell->doc->ForgetAttr(a);
+  return N(Item()).remove_attribute(a) ? TRUE : FALSE;
 }
 
 int SXmlNode::RemoveChild(const wchar_t* name) {
-  pugi::xml_node c = FindChild(N(m_node), name, true);
+  pugi::xml_node c = FindChild(N(Item()), name, true);
   if (!c) return FALSE;
-  m_doc->ForgetTree(c);
-  return N(m_node).remove_child(c) ? TRUE : FALSE;
+  m_cell->doc->ForgetTree(c);
+  return N(Item()).remove_child(c) ? TRUE : FALSE;
 }
 
 int SXmlNode::RemoveAllChilden() {
-  if (!m_node) return FALSE;
-  pugi::xml_node n = N(m_node);
-  for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) m_doc->ForgetTree(c);
+  if (!Item()) return FALSE;
+  pugi::xml_node n = N(Item());
+  for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) m_cell->doc->ForgetTree(c);
   return n.remove_children() ? TRUE : FALSE;
 }
 
 IXmlNode* SXmlNode::Child(const wchar_t* name, BOOL cs) const {
-  return m_node ? m_doc->Wrap(FindChild(N(m_node), name, cs != FALSE)) : nullptr;
+  return Item() ? m_cell->doc->Wrap(FindChild(N(Item()), name, cs != FALSE)) : nullptr;
 }
-IXmlNode* SXmlNode::FirstChild() const { return m_node ? m_doc->Wrap(N(m_node).first_child()) : nullptr; }
-IXmlNode* SXmlNode::LastChild() const { return m_node ? m_doc->Wrap(N(m_node).last_child()) : nullptr; }
-IXmlNode* SXmlNode::NextSibling() const { return m_node ? m_doc->Wrap(N(m_node).next_sibling()) : nullptr; }
+IXmlNode* SXmlNode::FirstChild() const { return Item() ? m_cell->doc->Wrap(N(Item()).first_child()) : nullptr; }
+IXmlNode* SXmlNode::LastChild() const { return Item() ? m_cell->doc->Wrap(N(Item()).last_child()) : nullptr; }
+IXmlNode* SXmlNode::NextSibling() const { return Item() ? m_cell->doc->Wrap(N(Item()).next_sibling()) : nullptr; }
 IXmlNode* SXmlNode::NextSibling2(const wchar_t* name, BOOL cs) const {
-  return m_node ? m_doc->Wrap(FindNext(N(m_node), name, cs != FALSE)) : nullptr;
+  return Item() ? m_cell->doc->Wrap(FindNext(N(Item()), name, cs != FALSE)) : nullptr;
 }
-IXmlNode* SXmlNode::PrevSibling() const { return m_node ? m_doc->Wrap(N(m_node).previous_sibling()) : nullptr; }
+IXmlNode* SXmlNode::PrevSibling() const { return Item() ? m_cell->doc->Wrap(N(Item()).previous_sibling()) : nullptr; }
 IXmlNode* SXmlNode::PrevSibling2(const wchar_t* name, BOOL cs) const {
-  return m_node ? m_doc->Wrap(FindPrev(N(m_node), name, cs != FALSE)) : nullptr;
+  return Item() ? m_cell->doc->Wrap(FindPrev(N(Item()), name, cs != FALSE)) : nullptr;
 }
-IXmlNode* SXmlNode::Parent() const { return m_node ? m_doc->Wrap(N(m_node).parent()) : nullptr; }
+IXmlNode* SXmlNode::Parent() const { return Item() ? m_cell->doc->Wrap(N(Item()).parent()) : nullptr; }
 IXmlAttr* SXmlNode::Attribute(const wchar_t* name, BOOL cs) const {
-  return m_node ? m_doc->Wrap(FindAttr(N(m_node), name, cs != FALSE)) : nullptr;
+  return Item() ? m_cell->doc->Wrap(FindAttr(N(Item()), name, cs != FALSE)) : nullptr;
 }
-IXmlAttr* SXmlNode::FirstAttribute() const { return m_node ? m_doc->Wrap(N(m_node).first_attribute()) : nullptr; }
-IXmlAttr* SXmlNode::LastAttribute() const { return m_node ? m_doc->Wrap(N(m_node).last_attribute()) : nullptr; }
+IXmlAttr* SXmlNode::FirstAttribute() const { return Item() ? m_cell->doc->Wrap(N(Item()).first_attribute()) : nullptr; }
+IXmlAttr* SXmlNode::LastAttribute() const { return Item() ? m_cell->doc->Wrap(N(Item()).last_attribute()) : nullptr; }
 
 int SXmlNode::SetName(const wchar_t* name) {
-  if (!m_node || !name) return FALSE;
-  return N(m_node).set_name(Utf8(name).c_str()) ? TRUE : FALSE;
+  if (!Item() || !name) return FALSE;
+  return N(Item()).set_name(Utf8(name).c_str()) ? TRUE : FALSE;
 }
 
 int SXmlNode::SetValue(const wchar_t* value) {
-  if (!m_node || !value) return FALSE;
-  return N(m_node).set_value(Utf8(value).c_str()) ? TRUE : FALSE;
+  if (!Item() || !value) return FALSE;
+  return N(Item()).set_value(Utf8(value).c_str()) ? TRUE : FALSE;
 }
 
 int SXmlNode::SetText(const wchar_t* text) {
-  if (!m_node || !text) return FALSE;
-  return N(m_node).text().set(Utf8(text).c_str()) ? TRUE : FALSE;
+  if (!Item() || !text) return FALSE;
+  return N(Item()).text().set(Utf8(text).c_str()) ? TRUE : FALSE;
 }
 
 SXmlAttr SXmlNode::attribute(const wchar_t* name, bool cs) const {
-  return m_node ? SXmlAttr(FindAttr(N(m_node), name, cs).internal_object(), m_doc) : SXmlAttr();
+  return Item() ? SXmlAttr(FindAttr(N(Item()), name, cs).internal_object(), m_cell->doc) : SXmlAttr();
 }
 SXmlAttr SXmlNode::first_attribute() const {
-  return m_node ? SXmlAttr(N(m_node).first_attribute().internal_object(), m_doc) : SXmlAttr();
+  return Item() ? SXmlAttr(N(Item()).first_attribute().internal_object(), m_cell->doc) : SXmlAttr();
 }
 SXmlAttr SXmlNode::last_attribute() const {
-  return m_node ? SXmlAttr(N(m_node).last_attribute().internal_object(), m_doc) : SXmlAttr();
+  return Item() ? SXmlAttr(N(Item()).last_attribute().internal_object(), m_cell->doc) : SXmlAttr();
 }
 SXmlNode SXmlNode::child(const wchar_t* name, bool cs) const {
-  return m_node ? SXmlNode(FindChild(N(m_node), name, cs).internal_object(), m_doc) : SXmlNode();
+  return Item() ? SXmlNode(FindChild(N(Item()), name, cs).internal_object(), m_cell->doc) : SXmlNode();
 }
 SXmlNode SXmlNode::first_child() const {
-  return m_node ? SXmlNode(N(m_node).first_child().internal_object(), m_doc) : SXmlNode();
+  return Item() ? SXmlNode(N(Item()).first_child().internal_object(), m_cell->doc) : SXmlNode();
 }
 SXmlNode SXmlNode::last_child() const {
-  return m_node ? SXmlNode(N(m_node).last_child().internal_object(), m_doc) : SXmlNode();
+  return Item() ? SXmlNode(N(Item()).last_child().internal_object(), m_cell->doc) : SXmlNode();
 }
 SXmlNode SXmlNode::next_sibling() const {
-  return m_node ? SXmlNode(N(m_node).next_sibling().internal_object(), m_doc) : SXmlNode();
+  return Item() ? SXmlNode(N(Item()).next_sibling().internal_object(), m_cell->doc) : SXmlNode();
 }
 SXmlNode SXmlNode::next_sibling(const wchar_t* name, bool cs) const {
-  return m_node ? SXmlNode(FindNext(N(m_node), name, cs).internal_object(), m_doc) : SXmlNode();
+  return Item() ? SXmlNode(FindNext(N(Item()), name, cs).internal_object(), m_cell->doc) : SXmlNode();
 }
 SXmlNode SXmlNode::previous_sibling() const {
-  return m_node ? SXmlNode(N(m_node).previous_sibling().internal_object(), m_doc) : SXmlNode();
+  return Item() ? SXmlNode(N(Item()).previous_sibling().internal_object(), m_cell->doc) : SXmlNode();
 }
 SXmlNode SXmlNode::previous_sibling(const wchar_t* name, bool cs) const {
-  return m_node ? SXmlNode(FindPrev(N(m_node), name, cs).internal_object(), m_doc) : SXmlNode();
+  return Item() ? SXmlNode(FindPrev(N(Item()), name, cs).internal_object(), m_cell->doc) : SXmlNode();
 }
 SXmlNode SXmlNode::parent() const {
-  return m_node ? SXmlNode(N(m_node).parent().internal_object(), m_doc) : SXmlNode();
+  return Item() ? SXmlNode(N(Item()).parent().internal_object(), m_cell->doc) : SXmlNode();
 }
 SXmlNode SXmlNode::append_child(const wchar_t* name) { return SXmlNode(AppendChild(name)); }
 SXmlAttr SXmlNode::append_attribute(const wchar_t* name) { return SXmlAttr(AppendAttribute(name)); }
-bool SXmlNode::is_element() const { return m_node && N(m_node).type() == pugi::node_element; }
+bool SXmlNode::is_element() const { return Item() && N(Item()).type() == pugi::node_element; }
 
 // ---------------------------------------------------------------------------------------------
 // SXmlDoc

@@ -1,11 +1,12 @@
 // XML: the node, attribute and document interfaces and their value classes.
 //
-// Lifetimes: an SXmlNode/SXmlAttr is a handle to an item of a document and is valid while the
-// document lives and the item is in it. IXmlNode*/IXmlAttr* results of the interface operations are
-// objects kept by the document: they stay valid as long as the document does (one whose item was
-// removed, or whose document was reset or reloaded, then answers as an empty item). Name()/Value()
-// texts stay valid while the item lives and its text is unchanged. An absent item is still a value
-// whose IsEmpty() is TRUE; its Name() and Value() are "".
+// Lifetimes: an SXmlNode/SXmlAttr is a handle to an item of a document; once the item is removed,
+// or its document is reset, reloaded or destroyed, the handle answers as an empty item.
+// IXmlNode*/IXmlAttr* results of the interface operations are objects kept by the document: they
+// stay valid as long as the document does (one whose item was removed, or whose document was reset
+// or reloaded, then answers as an empty item). Name()/Value() texts stay valid while the item lives
+// and its text is unchanged. An absent item is still a value whose IsEmpty() is TRUE; its Name() and
+// Value() are "".
 #pragma once
 #include <marplo.h>
 #include <stddef.h>
@@ -180,13 +181,23 @@ struct IXmlDoc : IObjRef {
 
 class SXmlDocData;  // per-document state, kept by SXmlDoc
 
+// The link from values to one item, shared by all values of that item and counted by them. The
+// document clears it when the item leaves the tree, so no value keeps the item's address past that.
+struct SXmlItemCell {
+  void* item;         // the parser's record; null once gone
+  SXmlDocData* doc;   // null once gone
+  unsigned refs;
+};
+
 class SXmlAttr : public IXmlAttr {
  public:
-  SXmlAttr() : m_attr(nullptr), m_doc(nullptr) {}
-  SXmlAttr(const SXmlAttr& src) = default;
-  SXmlAttr& operator=(const SXmlAttr& src) = default;
+  SXmlAttr() : m_cell(nullptr) {}
+  SXmlAttr(const SXmlAttr& src);
+  SXmlAttr(SXmlAttr&& src) noexcept : m_cell(src.m_cell) { src.m_cell = nullptr; }
+  SXmlAttr& operator=(const SXmlAttr& src);
+  SXmlAttr& operator=(SXmlAttr&& src) noexcept;
   SXmlAttr(const IXmlAttr* src);  // copy of what src designates; empty for null
-  ~SXmlAttr() {}
+  ~SXmlAttr();
 
   void* GetPrivPtr() const override;
   int IsEmpty() const override;
@@ -209,24 +220,26 @@ class SXmlAttr : public IXmlAttr {
   bool set_name(const wchar_t* name) { return SetName(name) != 0; }
   bool set_value(const wchar_t* value) { return SetValue(value) != 0; }
   explicit operator bool() const { return !IsEmpty(); }
-  bool operator==(const SXmlAttr& o) const { return m_attr == o.m_attr; }
-  bool operator!=(const SXmlAttr& o) const { return m_attr != o.m_attr; }
+  bool operator==(const SXmlAttr& o) const { return Item() == o.Item(); }
+  bool operator!=(const SXmlAttr& o) const { return Item() != o.Item(); }
 
  private:
   friend class SXmlNode;
   friend class SXmlDocData;
-  SXmlAttr(void* attr, SXmlDocData* doc) : m_attr(doc ? attr : nullptr), m_doc(m_attr ? doc : nullptr) {}
-  void* m_attr;  // the parser's attribute record
-  SXmlDocData* m_doc;
+  SXmlAttr(void* attr, SXmlDocData* doc);
+  void* Item() const { return m_cell ? m_cell->item : nullptr; }
+  SXmlItemCell* m_cell;
 };
 
 class SXmlNode : public IXmlNode {
  public:
-  SXmlNode() : m_node(nullptr), m_doc(nullptr) {}
-  SXmlNode(const SXmlNode& src) = default;
-  SXmlNode& operator=(const SXmlNode& src) = default;
+  SXmlNode() : m_cell(nullptr) {}
+  SXmlNode(const SXmlNode& src);
+  SXmlNode(SXmlNode&& src) noexcept : m_cell(src.m_cell) { src.m_cell = nullptr; }
+  SXmlNode& operator=(const SXmlNode& src);
+  SXmlNode& operator=(SXmlNode&& src) noexcept;
   SXmlNode(const IXmlNode* src);  // copy of what src designates; empty for null
-  ~SXmlNode() {}
+  ~SXmlNode();
 
   void ToString(IStringW* out) const override;
   void* GetPrivPtr() const override;
@@ -281,15 +294,15 @@ class SXmlNode : public IXmlNode {
   const wchar_t* text() const { return Text(); }
   bool is_element() const;  // an element (not text, comment, document...)
   explicit operator bool() const { return !IsEmpty(); }
-  bool operator==(const SXmlNode& o) const { return m_node == o.m_node; }
-  bool operator!=(const SXmlNode& o) const { return m_node != o.m_node; }
+  bool operator==(const SXmlNode& o) const { return Item() == o.Item(); }
+  bool operator!=(const SXmlNode& o) const { return Item() != o.Item(); }
 
  private:
   friend class SXmlDocData;
   friend class SXmlDoc;
-  SXmlNode(void* node, SXmlDocData* doc) : m_node(doc ? node : nullptr), m_doc(m_node ? doc : nullptr) {}
-  void* m_node;  // the parser's node record
-  SXmlDocData* m_doc;
+  SXmlNode(void* node, SXmlDocData* doc);
+  void* Item() const { return m_cell ? m_cell->item : nullptr; }
+  SXmlItemCell* m_cell;
 };
 
 // A reference-counted document that owns its tree. Starts with count 1.

@@ -39,8 +39,10 @@ TEST(Factory, CreatesObjectsOfTheirClassesAndRefusesRawCallbacks) {
     eq("module provider released", module.Release(), 0n);
     eq("unknown provider type", f.CreateResProvider(9), 0);
     eq("second application", f.CreateApp(0, 0, "KUVOHOST", 0), 0);
-    eq("host window without layout", f.CreateHostWnd(), 0);
-    eq("host window with a number", f.CreateHostWnd(5), 0);
+    for (const host of [f.CreateHostWnd(), f.CreateHostWnd(5)]) {
+      ok("host window made", host !== 0);
+      eq("host window released", typeof host === "bigint" ? probe.ReleaseRef(host) : host.Release(), 0n);
+    }
 
     // Callbacks are native addresses the system handed out, or 0.
     throwsType("made-up callback", () => f.CreateFuncSlot(123456, 0), "native function address");

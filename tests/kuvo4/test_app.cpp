@@ -333,5 +333,7 @@ TEST_F(AppTest, FactoryObjects) {
   EXPECT_EQ(slot->GetSlotType(), (UINT)SLOT_FUN);
   copy->Release();
   slot->Release();
-  EXPECT_EQ(factory->CreateHostWnd("layout:main"), nullptr);
+  IHostWnd* host = factory->CreateHostWnd("layout:main");
+  ASSERT_NE(host, nullptr);
+  host->Release();
 }

@@ -1,6 +1,7 @@
 #include "kuvo4/IKuvoFactory.h"
 
 #include "kuvo4/SApplication.h"
+#include "kuvo4/SWindows.h"
 #include "internal.h"
 
 namespace KUVO {
@@ -18,12 +19,11 @@ IApplication* KuvoFactory::CreateApp(IRenderFactory* pRendFac, HMODULE hInst, co
   return new SApplication(pRendFac, hInst, pszHostClassName, bImeApp);
 }
 
-// Windows and menus come with the window layer; headless there are none yet.
-INativeWnd* KuvoFactory::CreateNativeWnd() { return nullptr; }
-IHostWnd* KuvoFactory::CreateHostWnd(const char*) { return nullptr; }
-IHostDialog* KuvoFactory::CreateHostDialog(const char*) { return nullptr; }
-IMenu* KuvoFactory::CreateMenu(unsigned long) { return nullptr; }
-IMenuEx* KuvoFactory::CreateMenuEx() { return nullptr; }
+INativeWnd* KuvoFactory::CreateNativeWnd() { return new SNativeWnd(); }
+IHostWnd* KuvoFactory::CreateHostWnd(const char* pszResID) { return new SHostWnd(pszResID); }
+IHostDialog* KuvoFactory::CreateHostDialog(const char* pszResID) { return new SHostDialog(pszResID); }
+IMenu* KuvoFactory::CreateMenu(unsigned long hMenu) { return new SMenu(hMenu); }
+IMenuEx* KuvoFactory::CreateMenuEx() { return new SMenuEx(); }
 IAnimatorGroup* KuvoFactory::CreateAnimatorGroup() { return new SAnimatorGroup(0); }
 
 IStringA* KuvoFactory::CreateStringA(const char* pSrc) { return new SStringA(pSrc ? pSrc : ""); }

@@ -13,6 +13,8 @@
 #include "ITranslator.h"
 #include "IAttrStorage.h"
 #include "IAnimatorGroup.h"
+#include "IWindows.h"
+#include "SWindows.h"
 #include "IApplication.h"
 #include "SApplication.h"
 #include "IKuvoFactory.h"

@@ -51,31 +51,27 @@ std::string BoundClassName(JSClassID id) {
   return it == r.names.end() ? std::string("object of its class") : it->second;
 }
 
-void RegisterFuncAddress(const void* fn) {
-  if (!fn) return;
-  Registry& r = registry();
-  std::lock_guard<std::mutex> g(r.lock);
-  r.funcs.insert(fn);
-}
+namespace {
 
-bool IsKnownFuncAddress(const void* fn) {
-  Registry& r = registry();
-  std::lock_guard<std::mutex> g(r.lock);
-  return r.funcs.count(fn) != 0;
-}
-
-void RegisterObjectAddress(const void* p) {
+void Remember(std::unordered_set<const void*> Registry::*set, const void* p) {
   if (!p) return;
   Registry& r = registry();
   std::lock_guard<std::mutex> g(r.lock);
-  r.objects.insert(p);
+  (r.*set).insert(p);
 }
 
-bool IsKnownObjectAddress(const void* p) {
+bool Knows(std::unordered_set<const void*> Registry::*set, const void* p) {
   Registry& r = registry();
   std::lock_guard<std::mutex> g(r.lock);
-  return r.objects.count(p) != 0;
+  return (r.*set).count(p) != 0;
 }
+
+}  // namespace
+
+void RegisterFuncAddress(const void* fn) { Remember(&Registry::funcs, fn); }
+bool IsKnownFuncAddress(const void* fn) { return Knows(&Registry::funcs, fn); }
+void RegisterObjectAddress(const void* p) { Remember(&Registry::objects, p); }
+bool IsKnownObjectAddress(const void* p) { return Knows(&Registry::objects, p); }
 
 // ---- call scopes -------------------------------------------------------------------------------------
 

@@ -199,14 +199,10 @@ template <> struct ToJs<void*> {
 template <> struct ToJs<const void*> {
   static JSValue make(JSContext* ctx, const void* p) { return JS_NewBigUint64(ctx, reinterpret_cast<uintptr_t>(p)); }
 };
-template <> struct ToJs<char*> {
-  static JSValue make(JSContext* ctx, char* p) {
-    RegisterObjectAddress(p);
-    return JS_NewBigUint64(ctx, reinterpret_cast<uintptr_t>(p));
-  }
-};
-template <> struct ToJs<wchar_t*> {
-  static JSValue make(JSContext* ctx, wchar_t* p) {
+// Text buffers go out as BigInt and are remembered, so script may hand them back.
+template <class Ch>
+struct ToJs<Ch*, typename std::enable_if<std::is_same<Ch, char>::value || std::is_same<Ch, wchar_t>::value>::type> {
+  static JSValue make(JSContext* ctx, Ch* p) {
     RegisterObjectAddress(p);
     return JS_NewBigUint64(ctx, reinterpret_cast<uintptr_t>(p));
   }

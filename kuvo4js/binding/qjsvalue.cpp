@@ -189,6 +189,11 @@ Context::Context(JSContext* ctx) : thread_id_(GetCurrentThreadId()), ctx_(ctx), 
 }
 
 Context::~Context() {
+  {
+    // Releasing a kept object may run its finalizer, which must find the table in a sound state.
+    std::unordered_map<void*, Value> kept;
+    kept.swap(kept_);
+  }
   modules_.clear();
   if (!foreign_) {
     if (ctx_) {
@@ -198,6 +203,18 @@ Context::~Context() {
   } else if (ctx_ && JS_GetContextOpaque(ctx_) == this) {
     JS_SetContextOpaque(ctx_, nullptr);
   }
+}
+
+void Context::KeepAlive(const Value& obj) {
+  if (JS_IsObject(obj.get())) kept_.emplace(JS_VALUE_GET_PTR(obj.get()), obj);
+}
+
+void Context::LetGo(const Value& obj) {
+  if (!JS_IsObject(obj.get())) return;
+  auto it = kept_.find(JS_VALUE_GET_PTR(obj.get()));
+  if (it == kept_.end()) return;
+  Value last = std::move(it->second);  // released after the entry is gone: a finalizer may re-enter
+  kept_.erase(it);
 }
 
 Module* Context::NewModule(const char* name) {

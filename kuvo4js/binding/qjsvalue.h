@@ -227,6 +227,11 @@ class QJSBIND_API Context {
   // Writes `text` to the printer, or to standard output when there is none.
   void Print(const char* text, int length) const;
 
+  // Keeps an object alive (a root the collector cannot see through) until LetGo or the end of
+  // the context: for native work that must still reach its script object later.
+  void KeepAlive(const Value& obj);
+  void LetGo(const Value& obj);
+
  private:
   uint32_t thread_id_;
   JSContext* ctx_;
@@ -234,6 +239,7 @@ class QJSBIND_API Context {
   Printer printer_ = nullptr;
   bool foreign_;
   std::unordered_map<unsigned, unsigned> parents_;
+  std::unordered_map<void*, Value> kept_;
 };
 
 class QJSBIND_API Module {

@@ -7,8 +7,8 @@
 // message loop.
 //
 // Lifetime: the script object holds one reference, a queued or running worker task another. While
-// the outcome of a worker run is on its way, the request keeps its script object reachable (a
-// property of the class prototype), so a request that nothing else refers to still reports, and
+// the outcome of a worker run is on its way, the context keeps the script object alive (a root the
+// collector does not look through), so a request that nothing else refers to still reports, and
 // the collector, which sees the callbacks through the mark hook, cannot drop it meanwhile. The
 // finalizer (normally once the script lets go, else when the context ends) gives up the script's
 // side only: callbacks freed, pending reports dropped, none posted any more; it releases its
@@ -296,26 +296,19 @@ class HttpRequest : public TObjRefImpl<IHttpCallback>, public JsThisOwner {
     return true;
   }
 
-  // Keeps the script object reachable from its class prototype until the outcome arrives.
+  // Keeps the script object alive until the outcome arrives.
   void Pin() {
-    JSContext* ctx = jsThis.context();
-    if (m_pinned || !ctx) return;
-    JSValue proto = JS_GetClassProto(ctx, JsClass<HttpRequest>::class_id_);
-    JSAtom key = JS_NewAtomUInt32(ctx, m_pinKey);
-    if (JS_DefinePropertyValue(ctx, proto, key, jsThis.dup(), JS_PROP_CONFIGURABLE) > 0) m_pinned = true;
-    JS_FreeAtom(ctx, key);
-    JS_FreeValue(ctx, proto);
+    Context* c = Context::From(jsThis.context());
+    if (m_pinned || !c) return;
+    c->KeepAlive(jsThis);
+    m_pinned = true;
   }
 
   void Unpin() {
-    JSContext* ctx = jsThis.context();
-    if (!m_pinned || !ctx) return;
+    Context* c = Context::From(jsThis.context());
+    if (!m_pinned || !c) return;
     m_pinned = false;
-    JSValue proto = JS_GetClassProto(ctx, JsClass<HttpRequest>::class_id_);
-    JSAtom key = JS_NewAtomUInt32(ctx, m_pinKey);
-    JS_DeleteProperty(ctx, proto, key, 0);
-    JS_FreeAtom(ctx, key);
-    JS_FreeValue(ctx, proto);
+    c->LetGo(jsThis);
   }
 
   template <class R>
@@ -342,7 +335,7 @@ class HttpRequest : public TObjRefImpl<IHttpCallback>, public JsThisOwner {
   bool m_undelivered = false;  // a worker run whose outcome has not run yet
   std::mutex m_gate;           // posting vs. detaching
   bool m_attached = true;      // the script object still exists
-  bool m_pinned = false;       // the prototype holds the script object
+  bool m_pinned = false;       // the context keeps the script object alive
   // The last progress report of the current run (thread of the transfer).
   struct Progress {
     DownloadState state;
@@ -350,11 +343,8 @@ class HttpRequest : public TObjRefImpl<IHttpCallback>, public JsThisOwner {
   } m_last = {DS_CONNECT, 0, 0};
   bool m_haveLast = false;
   BOOL m_lastAnswer = TRUE;
-  uint32_t m_pinKey = s_nextPinKey.fetch_add(1) & 0x3fffffff;
-  static std::atomic<uint32_t> s_nextPinKey;
 };
 
-std::atomic<uint32_t> HttpRequest::s_nextPinKey{0};
 
 namespace qjsbind {
 // Interface objects are counted: an owned one gives back its reference.

@@ -253,11 +253,15 @@ steps.push(function () {
     b.Execute();
   })();
   std.gc();
+  // Keeping them alive leaves no trace that scripts can see.
+  out("visible", Object.getOwnPropertyNames(k.HttpRequest.prototype).filter((n) => /^[0-9]+$/.test(n)).length);
 });
 )JS", inst);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   ExpectOnScriptThread(r);
-  EXPECT_EQ(scripttest::Results(r), (std::vector<std::string>{"unreferenced 201", "self-referenced 202 true"})) << r.err;
+  std::vector<std::string> expected{"visible 0", "unreferenced 201", "self-referenced 202 true"};
+  if (!GetParam()) expected = {"unreferenced 201", "self-referenced 202 true", "visible 0"};
+  EXPECT_EQ(scripttest::Results(r), expected) << r.err;
 }
 
 // The process ends cleanly, with main's code, with a transfer still running and an idle request

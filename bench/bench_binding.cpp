@@ -24,7 +24,9 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace {
 
 struct Calc {
-  int add(int a, double b, const char* s) { return a + static_cast<int>(b) + (s ? static_cast<int>(std::strlen(s)) : 0); }
+  int add(int a, double b, const char* s) {
+    return a + static_cast<int>(b) + (s ? static_cast<int>(std::strlen(s)) : 0);
+  }
 };
 
 JSValue RawAdd(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {

@@ -56,19 +56,25 @@ void BenchHttp(int n) {
   }
   std::string url = server.Url("/status/200");
   e2e::Install inst;
-  e2e::WriteFile(inst.work() + "/main.js", e2e::MainScript(
-      "const app = k.GetApp();\n"
-      "const n = " + std::to_string(n) + ";\n"
-      "const r = new k.HttpRequest('" + url + "', 'get');\n"
-      "let done = 0, t0 = Date.now();\n"
-      "r.onResp = function () { if (++done === n) { print('ELAPSED ' + (Date.now() - t0)); app.Quit(0); } else r.Execute(); };\n"
-      "r.onError = function (op, e) { print('ERROR ' + e); app.Quit(1); };\n"
-      "r.Execute();\n"
-      "return app.Run(0);\n"));
+  e2e::WriteFile(inst.work() + "/main.js",
+                 e2e::MainScript("const app = k.GetApp();\n"
+                                 "const n = " +
+                                 std::to_string(n) +
+                                 ";\n"
+                                 "const r = new k.HttpRequest('" +
+                                 url +
+                                 "', 'get');\n"
+                                 "let done = 0, t0 = Date.now();\n"
+                                 "r.onResp = function () { if (++done === n) { print('ELAPSED ' + (Date.now() - t0)); "
+                                 "app.Quit(0); } else r.Execute(); };\n"
+                                 "r.onError = function (op, e) { print('ERROR ' + e); app.Quit(1); };\n"
+                                 "r.Execute();\n"
+                                 "return app.Run(0);\n"));
   double viaScript = ScriptElapsed(inst.Run({inst.work()}));
   double direct = CurlLoop(url, n);
-  printf("http: %d GETs  HttpRequest on task loop %.3f s (%.1f us/req)  direct libcurl %.3f s (%.1f us/req)  ratio %.2f\n",
-         n, viaScript, viaScript * 1e6 / n, direct, direct * 1e6 / n, viaScript / direct);
+  printf(
+      "http: %d GETs  HttpRequest on task loop %.3f s (%.1f us/req)  direct libcurl %.3f s (%.1f us/req)  ratio %.2f\n",
+      n, viaScript, viaScript * 1e6 / n, direct, direct * 1e6 / n, viaScript / direct);
 }
 
 void MakeArchive(const std::string& path, long totalBytes, int files) {
@@ -105,19 +111,27 @@ void BenchExtract(int mb, int files) {
   e2e::Install inst;
   const std::string w = inst.work();
   MakeArchive(w + "/big.zip", (long)mb * 1024 * 1024, files);
-  e2e::WriteFile(w + "/main.js", e2e::MainScript(
-      "const app = k.GetApp();\n"
-      "const z = new k.SZipExtractor();\n"
-      "if (!z.Open(0, '" + w + "/big.zip', null)) { print('ERROR open'); return 1; }\n"
-      "let t0 = Date.now();\n"
-      "z.onMsg = function (st, a) { if (st === 2) { print('ELAPSED ' + (Date.now() - t0)); if (!a) print('ERROR extract'); app.Quit(0); } };\n"
-      "z.ExtractTo('" + w + "/out-script');\n"
-      "return app.Run(0);\n"));
+  e2e::WriteFile(w + "/main.js",
+                 e2e::MainScript("const app = k.GetApp();\n"
+                                 "const z = new k.SZipExtractor();\n"
+                                 "if (!z.Open(0, '" +
+                                 w +
+                                 "/big.zip', null)) { print('ERROR open'); return 1; }\n"
+                                 "let t0 = Date.now();\n"
+                                 "z.onMsg = function (st, a) { if (st === 2) { print('ELAPSED ' + (Date.now() - t0)); "
+                                 "if (!a) print('ERROR extract'); app.Quit(0); } };\n"
+                                 "z.ExtractTo('" +
+                                 w +
+                                 "/out-script');\n"
+                                 "return app.Run(0);\n"));
   double viaScript = ScriptElapsed(inst.Run({w}));
   double unzipS = RunCommand("unzip -q -o '" + w + "/big.zip' -d '" + w + "/out-unzip'");
-  double bsdtarS = RunCommand("mkdir -p '" + w + "/out-bsdtar' && bsdtar -xf '" + w + "/big.zip' -C '" + w + "/out-bsdtar'");
-  printf("extract: %d MB in %d files  SZipExtractor %.3f s  unzip %.3f s  bsdtar %.3f s  ratio vs unzip %.2f  vs bsdtar %.2f\n",
-         mb, files, viaScript, unzipS, bsdtarS, viaScript / unzipS, viaScript / bsdtarS);
+  double bsdtarS =
+      RunCommand("mkdir -p '" + w + "/out-bsdtar' && bsdtar -xf '" + w + "/big.zip' -C '" + w + "/out-bsdtar'");
+  printf(
+      "extract: %d MB in %d files  SZipExtractor %.3f s  unzip %.3f s  bsdtar %.3f s  ratio vs unzip %.2f  vs bsdtar "
+      "%.2f\n",
+      mb, files, viaScript, unzipS, bsdtarS, viaScript / unzipS, viaScript / bsdtarS);
 }
 
 }  // namespace
@@ -127,13 +141,19 @@ int main(int argc, char** argv) {
   bool http = true, extract = true;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
-    if (a == "--requests" && i + 1 < argc) requests = atoi(argv[++i]);
-    else if (a == "--extract-mb" && i + 1 < argc) mb = atoi(argv[++i]);
-    else if (a == "--extract-files" && i + 1 < argc) files = atoi(argv[++i]);
-    else if (a == "--skip-http") http = false;
-    else if (a == "--skip-extract") extract = false;
+    if (a == "--requests" && i + 1 < argc)
+      requests = atoi(argv[++i]);
+    else if (a == "--extract-mb" && i + 1 < argc)
+      mb = atoi(argv[++i]);
+    else if (a == "--extract-files" && i + 1 < argc)
+      files = atoi(argv[++i]);
+    else if (a == "--skip-http")
+      http = false;
+    else if (a == "--skip-extract")
+      extract = false;
     else {
-      fprintf(stderr, "usage: %s [--requests N] [--extract-mb MB] [--extract-files F] [--skip-http] [--skip-extract]\n", argv[0]);
+      fprintf(stderr, "usage: %s [--requests N] [--extract-mb MB] [--extract-files F] [--skip-http] [--skip-extract]\n",
+              argv[0]);
       return 2;
     }
   }

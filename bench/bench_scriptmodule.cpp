@@ -30,9 +30,13 @@ const int kTurns = 20000;
 
 // A chain of zero-delay timers: each turn of the loop serves exactly one due timer.
 std::string TimerChain(const char* onDone) {
-  return std::string("import * as os from 'os';\n"
-                     "let left = ") + std::to_string(kTurns) + ";\n"
-         "function tick() { if (--left > 0) os.setTimeout(tick, 0); else { " + onDone + " } }\n";
+  return std::string(
+             "import * as os from 'os';\n"
+             "let left = ") +
+         std::to_string(kTurns) +
+         ";\n"
+         "function tick() { if (--left > 0) os.setTimeout(tick, 0); else { " +
+         onDone + " } }\n";
 }
 
 double HostLoop() {

@@ -1,10 +1,10 @@
 // The launcher: prepares the working folder, starts the framework with its render, image-decoder
 // and system-resource components, loads the script component and runs the start script's `main`,
 // whose result is the exit code.
+#include <kuvo4/kuvo4.h>
+
 #include <cstdio>
 #include <cstring>
-
-#include <kuvo4/kuvo4.h>
 
 #include "SComMgr.h"
 
@@ -41,7 +41,9 @@ BOOL InitApp(SComMgr2& comMgr, IApplication* app) {
   decoderName.MakeLower();
   IObjRef* decoder = NULL;
   if (!comMgr.CreateInstance(COM_IMGDECODER, decoderName.c_str(), &decoder) || !decoder) {
-    SLOG(kTag, kLogLevel) << "load interface [" << "imgdecoder" << "] failed!";
+    SLOG(kTag, kLogLevel) << "load interface ["
+                          << "imgdecoder"
+                          << "] failed!";
     if (decoder) decoder->Release();
     render->Release();
     return FALSE;
@@ -59,7 +61,9 @@ BOOL LoadSystemRes(IApplication* app, KuvoFactory& factory, SComMgr2& comMgr) {
   IObjRef* obj = NULL;
   if (!comMgr.CreateInstance(COM_ZIPRESPROVIDER, "libarkfeed-zip", &obj) || !obj) {
     if (obj) obj->Release();
-    SLOG(kTag, kLogLevel) << "load interface [" << "arkfeed_zip" << "] failed!";
+    SLOG(kTag, kLogLevel) << "load interface ["
+                          << "arkfeed_zip"
+                          << "] failed!";
     return FALSE;
   }
   IResProvider* provider = static_cast<IResProvider*>(obj);
@@ -80,7 +84,10 @@ BOOL LoadSystemRes(IApplication* app, KuvoFactory& factory, SComMgr2& comMgr) {
 BOOL LoadScriptModule(IApplication* app, SComMgr2& comMgr) {
   IObjRef* obj = NULL;
   BOOL ok = comMgr.CreateInstance(COM_SCRIPT, "libkuvo4js", &obj);
-  if (!ok || !obj) SLOG(kTag, kLogLevel) << "load interface [" << "scirpt_qjs" << "] failed!";
+  if (!ok || !obj)
+    SLOG(kTag, kLogLevel) << "load interface ["
+                          << "scirpt_qjs"
+                          << "] failed!";
   app->SetScriptFactory(static_cast<IScriptFactory*>(obj));
   if (obj) obj->Release();
   return ok && obj;

@@ -4,11 +4,10 @@
 #pragma once
 
 #include <dlfcn.h>
+#include <kuvo4/kuvo4.h>
 
 #include <cstdio>
 #include <cstring>
-
-#include <kuvo4/kuvo4.h>
 
 namespace KUVO {
 

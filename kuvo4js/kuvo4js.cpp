@@ -297,7 +297,8 @@ int Kuvo4Js::executeMain(void* hInst, const char* pszWorkDir, const char* pszArg
   SApplication* app = SApplication::getSingletonPtr();
 
   char flag[500];
-  if (GetEnvironmentVariableA("QUICKJS_DEBUG_ADDRESS", flag, sizeof(flag)) != 0) SLog::setLogCallback(&DebugLogCallback);
+  if (GetEnvironmentVariableA("QUICKJS_DEBUG_ADDRESS", flag, sizeof(flag)) != 0)
+    SLog::setLogCallback(&DebugLogCallback);
 
   if (app) {
     QjsMsgLoop* loop = new QjsMsgLoop(m_context);
@@ -357,8 +358,8 @@ BOOL QjsMsgLoop::WaitMsg() {
   int n = js_prepare_waitlist(ctx, handles, kMaxHandles, &a, &b, &timeoutMs);
   if (n < 0) n = 0;
   if (n > kMaxHandles) n = kMaxHandles;
-  DWORD r = MsgWaitForMultipleObjects(static_cast<DWORD>(n), handles, FALSE, static_cast<DWORD>(timeoutMs),
-                                      QS_ALLINPUT);
+  DWORD r =
+      MsgWaitForMultipleObjects(static_cast<DWORD>(n), handles, FALSE, static_cast<DWORD>(timeoutMs), QS_ALLINPUT);
   if (r == WAIT_TIMEOUT || r < static_cast<DWORD>(n)) {
     js_handle_waitresult(ctx, static_cast<int>(r), a, b);
     return FALSE;

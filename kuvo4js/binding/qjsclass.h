@@ -102,13 +102,15 @@ QJSBIND_API void LinkParent(JSContext* ctx, JSClassID id, JSClassID parentId, JS
 // pending exception.
 QJSBIND_API JSValue FinishScoped(CallScope& scope, JSValue result);
 
-template <class F> struct MemTraits;
-#define QJSBIND_MEMTRAITS(CV)                                 \
-  template <class C, class R, class... A>                     \
-  struct MemTraits<R (C::*)(A...) CV> {                       \
-    typedef R Ret;                                            \
-    typedef C Class;                                          \
-    template <class T> using Rebind = R (T::*)(A...) CV;      \
+template <class F>
+struct MemTraits;
+#define QJSBIND_MEMTRAITS(CV)             \
+  template <class C, class R, class... A> \
+  struct MemTraits<R (C::*)(A...) CV> {   \
+    typedef R Ret;                        \
+    typedef C Class;                      \
+    template <class T>                    \
+    using Rebind = R (T::*)(A...) CV;     \
   };
 QJSBIND_MEMTRAITS()
 QJSBIND_MEMTRAITS(const)
@@ -132,13 +134,15 @@ inline JSValue CallWith(CallState& st, const ArgList& args, Fn&& fn, std::index_
 
 template <class T, class R, class... A>
 inline JSValue InvokeMember(CallState& st, T* obj, R (T::*f)(A...), const ArgList& args) {
-  return CallWith<R, A...>(st, args, [obj, f](auto&&... a) -> R { return (obj->*f)(std::forward<decltype(a)>(a)...); },
-                           std::index_sequence_for<A...>());
+  return CallWith<R, A...>(
+      st, args, [obj, f](auto&&... a) -> R { return (obj->*f)(std::forward<decltype(a)>(a)...); },
+      std::index_sequence_for<A...>());
 }
 template <class T, class R, class... A>
 inline JSValue InvokeMember(CallState& st, T* obj, R (T::*f)(A...) const, const ArgList& args) {
-  return CallWith<R, A...>(st, args, [obj, f](auto&&... a) -> R { return (obj->*f)(std::forward<decltype(a)>(a)...); },
-                           std::index_sequence_for<A...>());
+  return CallWith<R, A...>(
+      st, args, [obj, f](auto&&... a) -> R { return (obj->*f)(std::forward<decltype(a)>(a)...); },
+      std::index_sequence_for<A...>());
 }
 template <class T, class R, class... A>
 inline JSValue InvokeMember(CallState& st, T* obj, R (T::*f)(A...) noexcept, const ArgList& args) {
@@ -152,8 +156,8 @@ inline JSValue InvokeMember(CallState& st, T* obj, R (T::*f)(A...) const noexcep
 }
 template <class R, class... A>
 inline JSValue InvokeFree(CallState& st, R (*f)(A...), const ArgList& args) {
-  return CallWith<R, A...>(st, args, [f](auto&&... a) -> R { return f(std::forward<decltype(a)>(a)...); },
-                           std::index_sequence_for<A...>());
+  return CallWith<R, A...>(
+      st, args, [f](auto&&... a) -> R { return f(std::forward<decltype(a)>(a)...); }, std::index_sequence_for<A...>());
 }
 
 }  // namespace detail

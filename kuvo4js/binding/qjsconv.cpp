@@ -1,11 +1,11 @@
-#include <limits>
+#include <marplo.h>
+
 #include <atomic>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
-
-#include <marplo.h>
 
 #include "qjsbind.h"
 
@@ -310,8 +310,10 @@ void LinkParent(JSContext* ctx, JSClassID id, JSClassID parentId, JSValueConst p
   } else {
     JS_ThrowInternalError(ctx, "invalied parent class id %u", parentId);
     // Registration reports nothing to its caller: write the error out rather than leave it pending.
-    if (c) c->DumpError();
-    else JS_FreeValue(ctx, JS_GetException(ctx));
+    if (c)
+      c->DumpError();
+    else
+      JS_FreeValue(ctx, JS_GetException(ctx));
   }
   JS_FreeValue(ctx, pp);
 }
@@ -349,18 +351,25 @@ double WeakValue::ToDouble() const {
   if (!ctx_) {
     // Constants and empty argument slots: ToNumber without an engine.
     switch (JS_VALUE_GET_TAG(v_)) {
-      case JS_TAG_INT: return JS_VALUE_GET_INT(v_);
-      case JS_TAG_BOOL: return JS_VALUE_GET_BOOL(v_) ? 1 : 0;
-      case JS_TAG_FLOAT64: return JS_VALUE_GET_FLOAT64(v_);
-      case JS_TAG_NULL: return 0;
-      default: return std::numeric_limits<double>::quiet_NaN();
+      case JS_TAG_INT:
+        return JS_VALUE_GET_INT(v_);
+      case JS_TAG_BOOL:
+        return JS_VALUE_GET_BOOL(v_) ? 1 : 0;
+      case JS_TAG_FLOAT64:
+        return JS_VALUE_GET_FLOAT64(v_);
+      case JS_TAG_NULL:
+        return 0;
+      default:
+        return std::numeric_limits<double>::quiet_NaN();
     }
   }
   if (!ConvDouble(ctx_, v_, &d)) NoteConversionFailure();
   return d;
 }
 
-bool WeakValue::ToBool() const { return ctx_ ? JS_ToBool(ctx_, v_) > 0 : JS_VALUE_GET_TAG(v_) == JS_TAG_BOOL && JS_VALUE_GET_BOOL(v_); }
+bool WeakValue::ToBool() const {
+  return ctx_ ? JS_ToBool(ctx_, v_) > 0 : JS_VALUE_GET_TAG(v_) == JS_TAG_BOOL && JS_VALUE_GET_BOOL(v_);
+}
 
 std::string WeakValue::ToString() const {
   std::string s;

@@ -10,11 +10,12 @@
 
 #include "qjsvalue.h"
 
-
 namespace qjsbind {
 
-template <class T> class JsClass;
-template <class T> struct JsProxy;
+template <class T>
+class JsClass;
+template <class T>
+struct JsProxy;
 
 // ---- process-wide registries ----------------------------------------------------------------
 
@@ -111,25 +112,32 @@ QJSBIND_API JSValue ThrowNoThis(JSContext* ctx);
 
 // ---- type classification -----------------------------------------------------------------------
 
-template <class T, class = void> struct is_complete : std::false_type {};
-template <class T> struct is_complete<T, decltype(void(sizeof(T)))> : std::true_type {};
+template <class T, class = void>
+struct is_complete : std::false_type {};
+template <class T>
+struct is_complete<T, decltype(void(sizeof(T)))> : std::true_type {};
 
 // Interface-like: polymorphic classes, wrapped without ownership and passed back as pointers;
 // numbers are accepted as their addresses.
-template <class T, class = void> struct is_iface : std::false_type {};
+template <class T, class = void>
+struct is_iface : std::false_type {};
 template <class T>
 struct is_iface<T, typename std::enable_if<is_complete<T>::value && std::is_class<T>::value>::type>
     : std::is_polymorphic<T> {};
 
 // Structures: complete non-polymorphic classes, copied by value; never read from a number.
-template <class T, class = void> struct is_struct : std::false_type {};
+template <class T, class = void>
+struct is_struct : std::false_type {};
 template <class T>
 struct is_struct<T, typename std::enable_if<is_complete<T>::value && std::is_class<T>::value>::type>
     : std::integral_constant<bool, !std::is_polymorphic<T>::value> {};
 
-template <class T> struct is_text_ptr : std::false_type {};
-template <> struct is_text_ptr<const char*> : std::true_type {};
-template <> struct is_text_ptr<const wchar_t*> : std::true_type {};
+template <class T>
+struct is_text_ptr : std::false_type {};
+template <>
+struct is_text_ptr<const char*> : std::true_type {};
+template <>
+struct is_text_ptr<const wchar_t*> : std::true_type {};
 
 // ---- results: native value to script value -----------------------------------------------------
 
@@ -140,11 +148,16 @@ struct PtrToJs {
   static JSValue make(JSContext* ctx, P* p);
 };
 
-template <class T, class = void> struct ToJs;  // static JSValue make(JSContext*, const T&)
+template <class T, class = void>
+struct ToJs;  // static JSValue make(JSContext*, const T&)
 
-#define QJSBIND_INT_TOJS(T, EXPR)                                         \
-  template <> struct ToJs<T> {                                            \
-    static JSValue make(JSContext* ctx, T v) { (void)ctx; return EXPR; } \
+#define QJSBIND_INT_TOJS(T, EXPR)              \
+  template <>                                  \
+  struct ToJs<T> {                             \
+    static JSValue make(JSContext* ctx, T v) { \
+      (void)ctx;                               \
+      return EXPR;                             \
+    }                                          \
   };
 QJSBIND_INT_TOJS(bool, JS_NewBool(ctx, v))
 QJSBIND_INT_TOJS(char, JS_NewInt32(ctx, v))
@@ -167,36 +180,44 @@ template <class E>
 struct ToJs<E, typename std::enable_if<std::is_enum<E>::value>::type> {
   static JSValue make(JSContext* ctx, E v) { return JS_NewInt32(ctx, static_cast<int32_t>(v)); }
 };
-template <> struct ToJs<const char*> {
+template <>
+struct ToJs<const char*> {
   static JSValue make(JSContext* ctx, const char* s) { return JS_NewString(ctx, s ? s : ""); }
 };
-template <> struct ToJs<std::string> {
+template <>
+struct ToJs<std::string> {
   static JSValue make(JSContext* ctx, const std::string& s) { return JS_NewStringLen(ctx, s.data(), s.size()); }
 };
-template <> struct ToJs<const wchar_t*> {
+template <>
+struct ToJs<const wchar_t*> {
   static JSValue make(JSContext* ctx, const wchar_t* s) {
     if (!s) return JS_NewString(ctx, "");
     std::string u = WideToUtf8(s, wcslen(s));
     return JS_NewStringLen(ctx, u.data(), u.size());
   }
 };
-template <> struct ToJs<std::wstring> {
+template <>
+struct ToJs<std::wstring> {
   static JSValue make(JSContext* ctx, const std::wstring& s) {
     std::string u = WideToUtf8(s.data(), s.size());
     return JS_NewStringLen(ctx, u.data(), u.size());
   }
 };
-template <> struct ToJs<Value> {
+template <>
+struct ToJs<Value> {
   static JSValue make(JSContext*, const Value& v) { return v.dup(); }
 };
-template <> struct ToJs<WeakValue> {
+template <>
+struct ToJs<WeakValue> {
   static JSValue make(JSContext* ctx, const WeakValue& v) { return JS_DupValue(ctx, v.get()); }
 };
 // Untyped addresses go out as BigInt.
-template <> struct ToJs<void*> {
+template <>
+struct ToJs<void*> {
   static JSValue make(JSContext* ctx, void* p) { return JS_NewBigUint64(ctx, reinterpret_cast<uintptr_t>(p)); }
 };
-template <> struct ToJs<const void*> {
+template <>
+struct ToJs<const void*> {
   static JSValue make(JSContext* ctx, const void* p) { return JS_NewBigUint64(ctx, reinterpret_cast<uintptr_t>(p)); }
 };
 // Text buffers go out as BigInt and are remembered, so script may hand them back.
@@ -225,17 +246,22 @@ struct ToJs<P*, typename std::enable_if<!std::is_void<P>::value && !std::is_func
   }
 };
 // Structures with a script class: an owned copy.
-template <class S> JSValue MakeStructCopy(JSContext* ctx, const S& v);
+template <class S>
+JSValue MakeStructCopy(JSContext* ctx, const S& v);
 template <class S>
 struct ToJs<S, typename std::enable_if<is_struct<S>::value && !std::is_same<S, std::string>::value &&
                                        !std::is_same<S, std::wstring>::value>::type> {
   static JSValue make(JSContext* ctx, const S& v) { return MakeStructCopy<S>(ctx, v); }
 };
 #ifdef QJSBIND_HAVE_SSTRING
-template <> struct ToJs<KUVO::SStringA> {
-  static JSValue make(JSContext* ctx, const KUVO::SStringA& s) { return JS_NewStringLen(ctx, s.c_str(), s.GetLength()); }
+template <>
+struct ToJs<KUVO::SStringA> {
+  static JSValue make(JSContext* ctx, const KUVO::SStringA& s) {
+    return JS_NewStringLen(ctx, s.c_str(), s.GetLength());
+  }
 };
-template <> struct ToJs<KUVO::SStringW> {
+template <>
+struct ToJs<KUVO::SStringW> {
   static JSValue make(JSContext* ctx, const KUVO::SStringW& s) {
     std::string u = WideToUtf8(s.c_str(), s.GetLength());
     return JS_NewStringLen(ctx, u.data(), u.size());
@@ -262,7 +288,8 @@ Value NewValue(Context& c, const T& v) {
 
 // Arg<T>(state, args, index) converts slot `index`; get() gives the native value. A holder owns any
 // storage its value needs until the native call returns.
-template <class T, class = void> struct Arg;
+template <class T, class = void>
+struct Arg;
 
 template <class T>
 struct Arg<T, typename std::enable_if<(std::is_integral<T>::value || std::is_enum<T>::value) &&
@@ -286,17 +313,20 @@ struct Arg<T, typename std::enable_if<std::is_integral<T>::value && (sizeof(T) =
   }
   T get() const { return v; }
 };
-template <> struct Arg<bool> {
+template <>
+struct Arg<bool> {
   bool v;
   Arg(CallState& st, const ArgList& a, int i) : v(!st.failed && JS_ToBool(st.ctx, a[i].get()) > 0) {}
   bool get() const { return v; }
 };
-template <> struct Arg<char> {
+template <>
+struct Arg<char> {
   char v;
   Arg(CallState& st, const ArgList& a, int i) : v(st.failed ? 0 : ConvChar(st.ctx, a[i].get())) {}
   char get() const { return v; }
 };
-template <> struct Arg<wchar_t> {
+template <>
+struct Arg<wchar_t> {
   wchar_t v;
   Arg(CallState& st, const ArgList& a, int i) : v(st.failed ? 0 : ConvWChar(st.ctx, a[i].get())) {}
   wchar_t get() const { return v; }
@@ -311,7 +341,8 @@ struct Arg<T, typename std::enable_if<std::is_floating_point<T>::value>::type> {
   }
   T get() const { return v; }
 };
-template <> struct Arg<const char*> {
+template <>
+struct Arg<const char*> {
   JSContext* ctx;
   const char* s = nullptr;
   Arg(CallState& st, const ArgList& a, int i) : ctx(st.ctx) {
@@ -326,7 +357,8 @@ template <> struct Arg<const char*> {
   }
   const char* get() const { return s; }
 };
-template <> struct Arg<const wchar_t*> {
+template <>
+struct Arg<const wchar_t*> {
   std::wstring text;
   bool ok = false;
   Arg(CallState& st, const ArgList& a, int i) {
@@ -335,7 +367,8 @@ template <> struct Arg<const wchar_t*> {
   Arg(Arg&&) = default;
   const wchar_t* get() const { return ok ? text.c_str() : nullptr; }
 };
-template <> struct Arg<std::string> {
+template <>
+struct Arg<std::string> {
   std::string text;
   Arg(CallState& st, const ArgList& a, int i) {
     if (!st.failed) ConvUtf8(st.ctx, a[i].get(), text);
@@ -343,7 +376,8 @@ template <> struct Arg<std::string> {
   Arg(Arg&&) = default;
   const std::string& get() const { return text; }
 };
-template <> struct Arg<std::wstring> {
+template <>
+struct Arg<std::wstring> {
   std::wstring text;
   Arg(CallState& st, const ArgList& a, int i) {
     if (!st.failed) ConvWide(st.ctx, a[i].get(), text);
@@ -353,7 +387,8 @@ template <> struct Arg<std::wstring> {
 };
 #ifdef QJSBIND_HAVE_SSTRING
 QJSBIND_API bool ConvSStringA(JSContext* ctx, JSValueConst v, KUVO::SStringA& out);
-template <> struct Arg<KUVO::SStringA> {
+template <>
+struct Arg<KUVO::SStringA> {
   KUVO::SStringA text;
   Arg(CallState& st, const ArgList& a, int i) {
     if (!st.failed && !ConvSStringA(st.ctx, a[i].get(), text)) st.failed = true;
@@ -361,7 +396,8 @@ template <> struct Arg<KUVO::SStringA> {
   Arg(Arg&&) = default;
   const KUVO::SStringA& get() const { return text; }
 };
-template <> struct Arg<KUVO::SStringW> {
+template <>
+struct Arg<KUVO::SStringW> {
   KUVO::SStringW text;
   Arg(CallState& st, const ArgList& a, int i) {
     std::wstring w;
@@ -371,22 +407,26 @@ template <> struct Arg<KUVO::SStringW> {
   const KUVO::SStringW& get() const { return text; }
 };
 #endif
-template <> struct Arg<Value> {
+template <>
+struct Arg<Value> {
   const Value& v;
   Arg(CallState&, const ArgList& a, int i) : v(a[i]) {}
   Value& get() const { return const_cast<Value&>(v); }
 };
-template <> struct Arg<WeakValue> {
+template <>
+struct Arg<WeakValue> {
   const Value& v;
   Arg(CallState&, const ArgList& a, int i) : v(a[i]) {}
   WeakValue get() const { return v; }
 };
-template <> struct Arg<Context*> {
+template <>
+struct Arg<Context*> {
   Context* c;
   Arg(CallState& st, const ArgList&, int) : c(Context::From(st.ctx)) {}
   Context* get() const { return c; }
 };
-template <> struct Arg<ArgList> {
+template <>
+struct Arg<ArgList> {
   const ArgList& a;
   Arg(CallState&, const ArgList& l, int) : a(l) {}
   ArgList& get() const { return const_cast<ArgList&>(a); }
@@ -513,10 +553,10 @@ struct Arg<P**> {
 // Other pointers (void*, buffers, opaque handles of incomplete types): a bound object gives its
 // native object; numbers and BigInt are addresses.
 template <class P>
-struct Arg<P*, typename std::enable_if<!is_iface<typename std::remove_cv<P>::type>::value &&
-                                       !is_struct<typename std::remove_cv<P>::type>::value &&
-                                       !std::is_function<P>::value && !std::is_pointer<P>::value &&
-                                       !is_text_ptr<P*>::value>::type> {
+struct Arg<P*,
+           typename std::enable_if<!is_iface<typename std::remove_cv<P>::type>::value &&
+                                   !is_struct<typename std::remove_cv<P>::type>::value && !std::is_function<P>::value &&
+                                   !std::is_pointer<P>::value && !is_text_ptr<P*>::value>::type> {
   P* v = nullptr;
   Arg(CallState& st, const ArgList& a, int i) {
     if (st.failed) return;
@@ -546,10 +586,13 @@ using ArgOf = Arg<typename std::remove_cv<typename std::remove_reference<T>::typ
 
 // ---- setters into native strings ---------------------------------------------------------------
 
-template <class S> void SetValue(S& target, const Value& value);
-template <> QJSBIND_API void SetValue<std::string>(std::string& target, const Value& value);
+template <class S>
+void SetValue(S& target, const Value& value);
+template <>
+QJSBIND_API void SetValue<std::string>(std::string& target, const Value& value);
 #ifdef QJSBIND_HAVE_SSTRING
-template <> QJSBIND_API void SetValue<KUVO::SStringA>(KUVO::SStringA& target, const Value& value);
+template <>
+QJSBIND_API void SetValue<KUVO::SStringA>(KUVO::SStringA& target, const Value& value);
 #endif
 
 }  // namespace qjsbind

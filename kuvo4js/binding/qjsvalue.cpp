@@ -1,8 +1,8 @@
 #include "qjsvalue.h"
 
-#include <cstdio>
-
 #include <marplo.h>
+
+#include <cstdio>
 
 #include "quickjs-libc.h"
 
@@ -100,8 +100,10 @@ uint8_t* WeakValue::ToBuffer(size_t* size) const {
   size_t total = 0;
   uint8_t* data = JS_GetArrayBuffer(ctx_, &total, v_);
   if (!data) {
-    if (Context* c = Context::From(ctx_)) c->DumpError();
-    else JS_FreeValue(ctx_, JS_GetException(ctx_));
+    if (Context* c = Context::From(ctx_))
+      c->DumpError();
+    else
+      JS_FreeValue(ctx_, JS_GetException(ctx_));
     return nullptr;
   }
   *size = total;
@@ -278,8 +280,10 @@ void Context::ExecuteJobs() {
     if (r == 0) break;
     if (r < 0) {
       Context* c = Context::From(jobCtx);
-      if (c) c->DumpError();
-      else if (jobCtx) JS_FreeValue(jobCtx, JS_GetException(jobCtx));
+      if (c)
+        c->DumpError();
+      else if (jobCtx)
+        JS_FreeValue(jobCtx, JS_GetException(jobCtx));
       break;
     }
   }

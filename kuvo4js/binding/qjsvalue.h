@@ -76,7 +76,9 @@ class QJSBIND_API WeakValue {
   operator KUVO::SStringA() const;
 #endif
   template <class E, class = typename std::enable_if<std::is_enum<E>::value>::type>
-  operator E() const { return static_cast<E>(ToInt32()); }
+  operator E() const {
+    return static_cast<E>(ToInt32());
+  }
 
  protected:
   JSContext* ctx_;
@@ -174,7 +176,7 @@ class CtxStackGuard {
 
 class QJSBIND_API Runtime {
  public:
-  Runtime();                               // creates an engine runtime and owns it
+  Runtime();  // creates an engine runtime and owns it
   explicit Runtime(JSRuntime* rt, bool owned = false);
   ~Runtime();
   Runtime(const Runtime&) = delete;

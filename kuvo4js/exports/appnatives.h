@@ -18,8 +18,7 @@ KUVO4JS_APPAPI int InitPEResProvider(KUVO::IResProvider* provider, const char* p
 // component is missing or the archive does not open. `app` gives the render factory, may be NULL.
 KUVO4JS_APPAPI KUVO::IResProvider* CreateZipResProvider(KUVO::IApplication* app, const char* path,
                                                         const char* password);
-KUVO4JS_APPAPI KUVO::IResProvider* Create7ZResProvider(KUVO::IApplication* app, const char* path,
-                                                       const char* password);
+KUVO4JS_APPAPI KUVO::IResProvider* Create7ZResProvider(KUVO::IApplication* app, const char* path, const char* password);
 
 // The text after the last "." of a path, empty when there is none.
 KUVO4JS_APPAPI KUVO::SStringW getExtension(const KUVO::SStringW& path);

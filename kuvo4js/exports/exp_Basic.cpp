@@ -1,7 +1,7 @@
 // Script classes of the plain geometry and time structures and of CPoint, CSize and CRect.
 #include "exports.h"
-#include "qjsbind.h"
 #include "geometry.h"
+#include "qjsbind.h"
 
 using namespace qjsbind;
 using KUVO::CPoint;

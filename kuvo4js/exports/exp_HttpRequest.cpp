@@ -13,12 +13,12 @@
 // finalizer (normally once the script lets go, else when the context ends) gives up the script's
 // side only: callbacks freed, pending reports dropped, none posted any more; it releases its
 // reference and whichever side is last deletes the request, so it never waits for a transfer.
+#include <kuvo4/kuvo4.h>
+
 #include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
-
-#include <kuvo4/kuvo4.h>
 
 #include "exports.h"
 #include "kuvo4js.h"
@@ -344,7 +344,6 @@ class HttpRequest : public TObjRefImpl<IHttpCallback>, public JsThisOwner {
   bool m_haveLast = false;
   BOOL m_lastAnswer = TRUE;
 };
-
 
 namespace qjsbind {
 // Interface objects are counted: an owned one gives back its reference.

@@ -1,9 +1,9 @@
 // Script class IApplication and the module function GetApp.
+#include <kuvo4/kuvo4.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <kuvo4/kuvo4.h>
 
 #include "exports.h"
 

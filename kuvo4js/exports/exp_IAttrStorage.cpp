@@ -43,9 +43,7 @@ BOOL JsAttrStorage::OnGetAttribute(const IStringW* strName, IStringW* strValue) 
 
 JsAttrStorageFactory::~JsAttrStorageFactory() { DropScript(); }
 
-const qjsbind::Value* JsAttrStorageFactory::GetJsThis() const {
-  return cbHandler.IsObject() ? &cbHandler : &jsThis;
-}
+const qjsbind::Value* JsAttrStorageFactory::GetJsThis() const { return cbHandler.IsObject() ? &cbHandler : &jsThis; }
 
 JsAttrStorageFactory* JsAttrStorageFactory::New(qjsbind::ArgList& args) {
   JsAttrStorageFactory* f = new JsAttrStorageFactory();

@@ -1,8 +1,8 @@
 // Script class IBitmapS and the image-format ids the library exports.
+#include <kuvo4/kuvo4.h>
+
 #include <cstring>
 #include <string>
-
-#include <kuvo4/kuvo4.h>
 
 #include "appnatives.h"
 #include "exports.h"
@@ -33,9 +33,8 @@ struct FormatByExtension {
 
 // png and tif are saved too: their encoders exist and the ids are exported.
 const FormatByExtension kFormats[] = {
-    {L"bmp", &ImageFormatBMP},   {L"jpg", &ImageFormatJPEG}, {L"jpeg", &ImageFormatJPEG},
-    {L"gif", &ImageFormatGIF},   {L"tiff", &ImageFormatTIFF}, {L"webp", &ImageFormatWEBP},
-    {L"png", &ImageFormatPNG},   {L"tif", &ImageFormatTIFF},
+    {L"bmp", &ImageFormatBMP},   {L"jpg", &ImageFormatJPEG},  {L"jpeg", &ImageFormatJPEG}, {L"gif", &ImageFormatGIF},
+    {L"tiff", &ImageFormatTIFF}, {L"webp", &ImageFormatWEBP}, {L"png", &ImageFormatPNG},   {L"tif", &ImageFormatTIFF},
 };
 
 // Save(path): 1 when the bitmap was written in the format its extension names, else 0.

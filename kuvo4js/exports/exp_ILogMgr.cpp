@@ -7,10 +7,10 @@
 // Lifetime: the script object holds one reference, the log manager another. The finalizer gives up
 // the script's side only (callbacks freed, own script object forgotten) and releases its
 // reference; a builder whose script object is gone answers FALSE.
+#include <kuvo4/kuvo4.h>
+
 #include <atomic>
 #include <string>
-
-#include <kuvo4/kuvo4.h>
 
 #include "exports.h"
 #include "kuvo4js.h"
@@ -60,8 +60,8 @@ class JsLogFileBuilder : public TObjRefImpl<IOutputFileBuilder>, public JsThisOw
     // Copies: the callback may replace either property while it runs.
     Value fn = onBuildOutputFile;
     Value thisObj = *GetJsThis();
-    Value argv[3] = {Value(ctx, JS_NewString(ctx, pszLogName ? pszLogName : "")),
-                     Value(ctx, JS_NewBigUint64(ctx, pid)), Value(ctx, JS_NewInt32(ctx, nFileIndex))};
+    Value argv[3] = {Value(ctx, JS_NewString(ctx, pszLogName ? pszLogName : "")), Value(ctx, JS_NewBigUint64(ctx, pid)),
+                     Value(ctx, JS_NewInt32(ctx, nFileIndex))};
     Value r = c->Call(thisObj, fn, 3, argv);  // an exception is written out there
     BOOL done = FALSE;
     std::string name;

@@ -6,10 +6,10 @@
 // end its life early (its finalizer would free it a second time). A wrapper through which the last
 // reference was given back, or the object destroyed, forgets its pointer and from then on answers
 // "no this pointer exist".
+#include <nollia4/objref.h>
+
 #include "exports.h"
 #include "qjsbind.h"
-
-#include <nollia4/objref.h>
 
 using namespace qjsbind;
 

@@ -4,11 +4,11 @@
 // Addresses from script are never read as texts, records or buffers: Init takes a text (or 0),
 // GetRawBuffer an ArrayBuffer or typed array (or 0), and callbacks only addresses the system
 // handed out.
+#include <kuvo4/kuvo4.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <kuvo4/kuvo4.h>
 
 #include "appnatives.h"
 #include "exports.h"
@@ -121,7 +121,8 @@ int InitProviderJs(qjsbind::ArgList& args, LPARAM kind) {
 int Js_InitFileResProvider(qjsbind::ArgList& args) { return InitProviderJs(args, 0); }
 int Js_InitPEResProvider(qjsbind::ArgList& args) { return InitProviderJs(args, 1); }
 
-IResProvider* CreateArchiveJs(qjsbind::ArgList& args, IResProvider* (*create)(IApplication*, const char*, const char*)) {
+IResProvider* CreateArchiveJs(qjsbind::ArgList& args,
+                              IResProvider* (*create)(IApplication*, const char*, const char*)) {
   IApplication* app = nullptr;
   if (!ObjectOrZero(args, 0, "an IApplication or 0", &app)) return nullptr;
   TextArg path(args, 1), password(args, 2);

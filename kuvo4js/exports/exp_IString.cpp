@@ -4,13 +4,13 @@
 // A text handed in together with a length never lets the string read past that text: the length
 // is clamped to the text (bytes of its UTF-8 form for the 8-bit string, characters for the wide
 // one), and a value that is not a string counts as empty text.
+#include <nollia4/sstring.h>
+
 #include <string>
 #include <type_traits>
 
 #include "exports.h"
 #include "qjsbind.h"
-
-#include <nollia4/sstring.h>
 
 using namespace qjsbind;
 using KUVO::IStringA;

@@ -2,9 +2,9 @@
 // SetXmlTranslator, and the application's UninstallTranslator.
 //
 // Translator GUIDs travel as ArrayBuffers of exactly 16 bytes, in the GUID's memory order.
-#include <cstring>
-
 #include <kuvo4/kuvo4.h>
+
+#include <cstring>
 
 #include "exports.h"
 #include "kuvo4js.h"

@@ -269,8 +269,7 @@ void Exp_IXml(Module* module) {
   {
     JsClass<IXmlDoc> k(module, "IXmlDoc");
     k.NewClass(JsClass<IObjRef>::class_id_);
-    k.AddFunc("GetPrivPtr", &IXmlDoc::GetPrivPtr)
-        .AddFunc("Reset", &IXmlDoc::Reset);
+    k.AddFunc("GetPrivPtr", &IXmlDoc::GetPrivPtr).AddFunc("Reset", &IXmlDoc::Reset);
     AddIfaceArg<IXmlDoc, IXmlDoc, &IXmlDoc::Copy>(k, "Copy");
     k.AddFunc("LoadString", &IXmlDoc::LoadString)
         .AddFunc("LoadFile", &IXmlDoc::LoadFile)

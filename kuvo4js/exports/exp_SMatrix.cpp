@@ -1,12 +1,12 @@
 // IMatrix and SMatrix: non-owning wrappers of the framework's 3x3 transform matrices.
+#include <nollia4/smatrix.h>
+
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 
 #include "exports.h"
 #include "qjsbind.h"
-
-#include <nollia4/smatrix.h>
 
 using namespace qjsbind;
 using KUVO::IMatrix;
@@ -83,8 +83,7 @@ bool SMatrix_invert(Context* c, SMatrix* m, ArgList& args) {
       NoteConversionFailure();
       return false;
     }
-  } else if (!JS_IsUndefined(v) && !JS_IsNull(v) &&
-             !(JS_VALUE_GET_TAG(v) == JS_TAG_INT && JS_VALUE_GET_INT(v) == 0)) {
+  } else if (!JS_IsUndefined(v) && !JS_IsNull(v) && !(JS_VALUE_GET_TAG(v) == JS_TAG_INT && JS_VALUE_GET_INT(v) == 0)) {
     ThrowArgType(ctx, 0, "SMatrix");
     NoteConversionFailure();
     return false;

@@ -8,6 +8,7 @@
 // finalizer frees the callbacks, drops pending reports, stops further ones and releases its
 // reference; the last holder deletes the extractor, so collecting it never waits for the work.
 #include <errno.h>
+#include <kuvo4/kuvo4.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -16,8 +17,6 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
-
-#include <kuvo4/kuvo4.h>
 
 #include "exports.h"
 #include "kuvo4js.h"

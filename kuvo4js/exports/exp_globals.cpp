@@ -1,10 +1,10 @@
 // Module functions of "kuvo4" and the script output: the print sink, log/log2 and the debug log
 // callback.
-#include <cstring>
-#include <string>
-
 #include <kuvo4/kuvo4.h>
 #include <nollia4/scoll.h>
+
+#include <cstring>
+#include <string>
 
 #include "exports.h"
 #include "kuvo4js.h"
@@ -16,8 +16,8 @@ namespace {
 const char kSourceFile[] = "kuvo4js/exports/exp_globals";
 const int kPieceLength = 1024;  // characters (code points) per log record
 
-void WriteRecord(const char* tag, int level, const char* func, int line, const wchar_t* prefix,
-                 const wchar_t* text, int length) {
+void WriteRecord(const char* tag, int level, const char* func, int line, const wchar_t* prefix, const wchar_t* text,
+                 int length) {
   SLog log(tag, level, kSourceFile, func, line, __builtin_return_address(0));
   SStringW msg(prefix);
   msg.AppendStr(text, length);
@@ -44,8 +44,10 @@ SStringA QuoteArgument(const SStringA& text) {
   while (trailing < len && text.GetAt(len - 1 - trailing) == '\\') trailing++;
   for (int i = 0; i < len - trailing; i++) {
     char c = text.GetAt(i);
-    if (c == '"') out += "\\\"";
-    else out += c;
+    if (c == '"')
+      out += "\\\"";
+    else
+      out += c;
   }
   out += '"';
   for (int i = 0; i < trailing; i++) out += '\\';
@@ -174,8 +176,8 @@ extern "C" void kuvo4js_printer(const char* text, int length) {
   }
   for (int off = 0; off < total; off += kPieceLength) {
     int n = total - off < kPieceLength ? total - off : kPieceLength;
-    WriteRecord("qjs", LOG_LEVEL_INFO, "kuvo4js_printer", __LINE__, off == 0 ? L"" : L"--continue",
-                wide.c_str() + off, n);
+    WriteRecord("qjs", LOG_LEVEL_INFO, "kuvo4js_printer", __LINE__, off == 0 ? L"" : L"--continue", wide.c_str() + off,
+                n);
   }
 }
 

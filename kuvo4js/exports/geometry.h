@@ -2,9 +2,9 @@
 // CPoint, CSize and CRect. Field arithmetic wraps in 32 bits, as the fields themselves do.
 #pragma once
 
-#include <cstdint>
-
 #include <marplo.h>
+
+#include <cstdint>
 
 namespace KUVO {
 
@@ -18,20 +18,41 @@ inline LONG Max(LONG a, LONG b) { return a > b ? a : b; }
 
 class CPoint : public tagPOINT {
  public:
-  CPoint() { x = 0; y = 0; }
-  CPoint(int initX, int initY) { x = initX; y = initY; }
-  CPoint(const POINT& pt) { x = pt.x; y = pt.y; }
+  CPoint() {
+    x = 0;
+    y = 0;
+  }
+  CPoint(int initX, int initY) {
+    x = initX;
+    y = initY;
+  }
+  CPoint(const POINT& pt) {
+    x = pt.x;
+    y = pt.y;
+  }
 
-  void Offset(int dx, int dy) { x = geom::Add(x, dx); y = geom::Add(y, dy); }
+  void Offset(int dx, int dy) {
+    x = geom::Add(x, dx);
+    y = geom::Add(y, dy);
+  }
   bool operator==(const POINT& pt) const { return x == pt.x && y == pt.y; }
   bool operator!=(const POINT& pt) const { return !(*this == pt); }
 };
 
 class CSize : public tagSIZE {
  public:
-  CSize() { cx = 0; cy = 0; }
-  CSize(int initCX, int initCY) { cx = initCX; cy = initCY; }
-  CSize(const SIZE& sz) { cx = sz.cx; cy = sz.cy; }
+  CSize() {
+    cx = 0;
+    cy = 0;
+  }
+  CSize(int initCX, int initCY) {
+    cx = initCX;
+    cy = initCY;
+  }
+  CSize(const SIZE& sz) {
+    cx = sz.cx;
+    cy = sz.cy;
+  }
 
   bool operator==(const SIZE& sz) const { return cx == sz.cx && cy == sz.cy; }
   bool operator!=(const SIZE& sz) const { return !(*this == sz); }
@@ -40,8 +61,18 @@ class CSize : public tagSIZE {
 class CRect : public tagRECT {
  public:
   CRect() { left = top = right = bottom = 0; }
-  CRect(int l, int t, int r, int b) { left = l; top = t; right = r; bottom = b; }
-  CRect(const RECT& rc) { left = rc.left; top = rc.top; right = rc.right; bottom = rc.bottom; }
+  CRect(int l, int t, int r, int b) {
+    left = l;
+    top = t;
+    right = r;
+    bottom = b;
+  }
+  CRect(const RECT& rc) {
+    left = rc.left;
+    top = rc.top;
+    right = rc.right;
+    bottom = rc.bottom;
+  }
   CRect(const POINT& pt, const SIZE& sz) {
     left = pt.x;
     top = pt.y;
@@ -64,9 +95,17 @@ class CRect : public tagRECT {
     return rc && left == rc->left && top == rc->top && right == rc->right && bottom == rc->bottom;
   }
 
-  void SetRect(int l, int t, int r, int b) { left = l; top = t; right = r; bottom = b; }
+  void SetRect(int l, int t, int r, int b) {
+    left = l;
+    top = t;
+    right = r;
+    bottom = b;
+  }
   // Empty in place: the top-left corner stays where it is.
-  void SetRectEmpty() { right = left; bottom = top; }
+  void SetRectEmpty() {
+    right = left;
+    bottom = top;
+  }
 
   void InflateRect(int l, int t, int r, int b) {
     left = geom::Sub(left, l);
@@ -179,7 +218,12 @@ class CRect : public tagRECT {
   static bool Overlap(const RECT& a, const RECT& b) {
     return !(a.left >= b.right || b.left >= a.right || a.top >= b.bottom || b.top >= a.bottom);
   }
-  void Assign(const RECT& rc) { left = rc.left; top = rc.top; right = rc.right; bottom = rc.bottom; }
+  void Assign(const RECT& rc) {
+    left = rc.left;
+    top = rc.top;
+    right = rc.right;
+    bottom = rc.bottom;
+  }
 };
 
 }  // namespace KUVO

@@ -3,11 +3,11 @@
 // handle never outlives the tree it points into.
 #pragma once
 
+#include <nollia4/sxml.h>
+
 #include <type_traits>
 
 #include "qjsbind.h"
-
-#include <nollia4/sxml.h>
 
 namespace qjsbind {
 
@@ -62,8 +62,7 @@ JSValue LinkedCall(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst
 template <class I>
 bool StrictIface(JSContext* ctx, JSValueConst v, int index, I** out) {
   *out = nullptr;
-  if (JS_IsUndefined(v) || JS_IsNull(v) || (JS_VALUE_GET_TAG(v) == JS_TAG_INT && JS_VALUE_GET_INT(v) == 0))
-    return true;
+  if (JS_IsUndefined(v) || JS_IsNull(v) || (JS_VALUE_GET_TAG(v) == JS_TAG_INT && JS_VALUE_GET_INT(v) == 0)) return true;
   void* h = JS_IsObject(v) ? qjsbind::HolderOf(ctx, v, qjsbind::JsClass<I>::class_id_, nullptr) : nullptr;
   if (h) {
     *out = static_cast<qjsbind::JsProxy<I>*>(h)->ptr;

@@ -220,15 +220,21 @@ TEST(Bitmaps, LoadSizeCloneAndSaveInEveryFormat) {
     eq("save with a number", bmp.Save(5), 0);
     eq("bitmap released", bmp.Release(), 0n);
     return done(0);
-  )JS", "const DIR = " + Js(inst.work()) + ";");
+  )JS",
+                          "const DIR = " + Js(inst.work()) + ";");
   ExpectClean(r);
   struct Magic {
     const char* file;
     std::string head;
   };
-  const Magic magics[] = {{"a.bmp", "BM"},        {"b.jpg", "\xFF\xD8"},      {"c.JPEG", "\xFF\xD8"},
-                          {"d.gif", "GIF8"},      {"e.tiff", std::string("II*\0", 4)}, {"g.png", "\x89PNG"},
-                          {"h.tif", std::string("II*\0", 4)}, {"i.Png", "\x89PNG"}};
+  const Magic magics[] = {{"a.bmp", "BM"},
+                          {"b.jpg", "\xFF\xD8"},
+                          {"c.JPEG", "\xFF\xD8"},
+                          {"d.gif", "GIF8"},
+                          {"e.tiff", std::string("II*\0", 4)},
+                          {"g.png", "\x89PNG"},
+                          {"h.tif", std::string("II*\0", 4)},
+                          {"i.Png", "\x89PNG"}};
   for (const Magic& m : magics) {
     std::string data = e2e::ReadFile(inst.work() + "/" + m.file);
     EXPECT_EQ(data.substr(0, m.head.size()), m.head) << m.file;

@@ -2,9 +2,8 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <zip.h>
-
 #include <unistd.h>
+#include <zip.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +22,8 @@ zip_t* WriteEntries(zip_t* za, const Entries& entries, const std::string& passwo
       if (src) zip_source_free(src);
       throw std::runtime_error("zip_file_add failed");
     }
-    if (!password.empty() && zip_file_set_encryption(za, static_cast<zip_uint64_t>(idx), ZIP_EM_AES_256, password.c_str()) != 0)
+    if (!password.empty() &&
+        zip_file_set_encryption(za, static_cast<zip_uint64_t>(idx), ZIP_EM_AES_256, password.c_str()) != 0)
       throw std::runtime_error("zip encryption not available");
   }
   return za;
@@ -93,9 +93,9 @@ std::string BmpBytes(int w, int h) {
   for (int y = 0; y < h; y++)
     for (int x = 0; x < w; x++) {
       size_t p = 54 + static_cast<size_t>(y * stride + x * 3);
-      b[p] = static_cast<char>(x * 40);        // blue
-      b[p + 1] = static_cast<char>(y * 80);    // green
-      b[p + 2] = static_cast<char>(200);       // red
+      b[p] = static_cast<char>(x * 40);      // blue
+      b[p + 1] = static_cast<char>(y * 80);  // green
+      b[p + 2] = static_cast<char>(200);     // red
     }
   return b;
 }
@@ -110,9 +110,8 @@ std::string Js(const std::string& text) {
 }
 
 e2e::RunResult RunChecks(const e2e::Install& inst, const std::string& body, const std::string& prelude) {
-  std::string helpers =
-      "import * as probe from " + Js(APP1_PROBE) + ";\n" +
-      R"JS(
+  std::string helpers = "import * as probe from " + Js(APP1_PROBE) + ";\n" +
+                        R"JS(
 let failures = 0;
 function show(v) {
   if (typeof v === "object" && v !== null) return "object";

@@ -1,7 +1,6 @@
 // Framework objects behind the factory that scripts cannot drive yet: animator groups, and module
 // providers initialised from a module handle.
 #include <gtest/gtest.h>
-
 #include <kuvo4/kuvo4.h>
 
 using namespace KUVO;

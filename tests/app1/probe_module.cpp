@@ -1,10 +1,10 @@
 // A native script module for the tests: it hands scripts the addresses of native callbacks that
 // record their calls, and drives the framework where only native code can (enumerating files,
 // asking the installed attribute-storage factory for a window's storage).
+#include <kuvo4/kuvo4.h>
+
 #include <string>
 #include <vector>
-
-#include <kuvo4/kuvo4.h>
 
 #include "appnatives.h"
 #include "qjsbind.h"

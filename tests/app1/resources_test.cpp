@@ -35,7 +35,8 @@ void ExpectClean(const RunResult& r) {
 std::string ProviderChecks(const std::string& make, const std::string& files) {
   return R"JS(
     const app = k.GetApp();
-    const p = )JS" + make + R"JS(;
+    const p = )JS" +
+         make + R"JS(;
     ok("provider made", typeof p === "object");
     eq("by type and name", p.HasResource("txt", "ten.txt"), 1);
     eq("by path", p.HasResource(null, "txt/ten.txt"), 1);
@@ -71,7 +72,8 @@ std::string ProviderChecks(const std::string& make, const std::string& files) {
     p.EnumResource(probe.ResourceCallback(), 0n);
     ok("resources enumerated", probe.Records().split(";").indexOf("txt|ten.txt") >= 0 &&
                                probe.Records().split(";").indexOf("deep|a/b/leaf.txt") >= 0);
-    eq("files in order", probe.EnumFiles(p), )JS" + Js(files) + R"JS();
+    eq("files in order", probe.EnumFiles(p), )JS" +
+         Js(files) + R"JS();
 
     const mgr = app.GetResProviderMgr();
     eq("manager is not counted", mgr.AddRef, undefined);
@@ -109,16 +111,19 @@ TEST(Resources, Folder) {
     std::filesystem::create_directories(std::filesystem::path(dir + "/" + e.first).parent_path());
     e2e::WriteFile(dir + "/" + e.first, e.second);
   }
-  std::string body = R"JS(
+  std::string body =
+      R"JS(
     const f = k.CreateKuvoFactory();
     const bad = f.CreateResProvider(1);
     eq("missing folder", k.InitFileResProvider(bad, DIR + "/nothere"), 0);
     bad.Release();
     eq("no provider", k.InitFileResProvider(0, DIR), 0);
     throwsType("provider as a raw address", () => k.InitFileResProvider(4096, DIR), "IResProvider");
-  )JS" + ProviderChecks("(() => { const q = f.CreateResProvider(1); eq('init', k.InitFileResProvider(q, DIR), 1); return q; })()",
-                        "deep/a/b/leaf.txt;img/pic.bmp;top.txt;txt/ten.txt;xml/main.xml") +
-                     "return done(0);";
+  )JS" +
+      ProviderChecks(
+          "(() => { const q = f.CreateResProvider(1); eq('init', k.InitFileResProvider(q, DIR), 1); return q; })()",
+          "deep/a/b/leaf.txt;img/pic.bmp;top.txt;txt/ten.txt;xml/main.xml") +
+      "return done(0);";
   ExpectClean(RunChecks(inst, body, "const DIR = " + Js(dir) + ";"));
 }
 
@@ -136,7 +141,8 @@ TEST(Resources, ZipPlainAndWithPassword) {
     eq("encrypted entry read", s.GetRawBuffer(null, "txt/ten.txt", sbuf, 10), 1);
     eq("encrypted bytes", String.fromCharCode(...sbuf), "0123456789");
     eq("encrypted provider released", s.Release(), 0n);
-  )JS" + ProviderChecks("k.CreateZipResProvider(app, DIR + '/plain.zip', '')", kArchiveOrder) + "return done(0);";
+  )JS" + ProviderChecks("k.CreateZipResProvider(app, DIR + '/plain.zip', '')", kArchiveOrder) +
+                     "return done(0);";
   ExpectClean(RunChecks(inst, body, "const DIR = " + Js(inst.work()) + ";"));
 }
 
@@ -146,7 +152,8 @@ TEST(Resources, SevenZip) {
   std::string body = R"JS(
     eq("missing archive", k.Create7ZResProvider(0, DIR + "/none.7z", null), 0);
     eq("a zip is no 7z", k.Create7ZResProvider(0, DIR + "/main.js", null), 0);
-  )JS" + ProviderChecks("k.Create7ZResProvider(0, DIR + '/res.7z', null)", kArchiveOrder) + "return done(0);";
+  )JS" + ProviderChecks("k.Create7ZResProvider(0, DIR + '/res.7z', null)", kArchiveOrder) +
+                     "return done(0);";
   ExpectClean(RunChecks(inst, body, "const DIR = " + Js(inst.work()) + ";"));
 }
 
@@ -159,7 +166,8 @@ TEST(Resources, MissingComponentIsTriedOnEveryCall) {
     const z = k.CreateZipResProvider(0, DIR + "/res.7z", "");
     eq("the zip component opens no 7z", z, 0);
     return done(0);
-  )JS", "const DIR = " + Js(inst.work()) + ";");
+  )JS",
+                          "const DIR = " + Js(inst.work()) + ";");
   ExpectClean(r);
   EXPECT_EQ(RunResult::Lines(r.out, "load so failed, err=").size(), 2u) << r.out;
 }
@@ -188,8 +196,11 @@ TEST(Resources, AppendedToModuleFile) {
     eq("second init refused", k.InitPEResProvider(z, DIR + "/plain.zip"), 0);
     eq("zip entry", z.GetRawBufferSize("txt", "ten.txt"), 10n);
     z.Release();
-  )JS" + ProviderChecks("(() => { const q = f.CreateResProvider(0); eq('init', k.InitPEResProvider(q, DIR + '/withres.so'), 1); return q; })()",
-                        kArchiveOrder) +
+  )JS" +
+                     ProviderChecks(
+                         "(() => { const q = f.CreateResProvider(0); eq('init', k.InitPEResProvider(q, DIR + "
+                         "'/withres.so'), 1); return q; })()",
+                         kArchiveOrder) +
                      "return done(0);";
   ExpectClean(RunChecks(inst, body, "const DIR = " + Js(inst.work()) + ";"));
 }

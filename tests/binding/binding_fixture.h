@@ -56,14 +56,23 @@ class Base {
   int TakeBase(Base* b) { return b ? b->Who() : -1; }
   int TakeUnreg(Unregistered* u) { return u ? u->Nothing() + 7 : -1; }
   POINT GetPoint() { return pt; }
-  int PtX(POINT p) { g_calls++; return p.x; }
+  int PtX(POINT p) {
+    g_calls++;
+    return p.x;
+  }
   int PtPtr(const POINT* p) { return p ? p->y : -1; }
-  void GetPt(POINT* out) { g_calls++; *out = pt; }
+  void GetPt(POINT* out) {
+    g_calls++;
+    *out = pt;
+  }
   int Throw() { throw std::runtime_error("boom"); }
 
   typedef int (*Callback)(int);
   Callback GetCb();
-  int RunCb(Callback cb, int x) { g_calls++; return cb ? cb(x) : -1; }
+  int RunCb(Callback cb, int x) {
+    g_calls++;
+    return cb ? cb(x) : -1;
+  }
 
   int value = 5;
   int ro = 7;

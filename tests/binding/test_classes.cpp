@@ -33,24 +33,25 @@ TEST(Classes, MethodsAreNonWritableButShadowable) {
   Env env;
   EXPECT_EQ(RunJs(env, "try { Base.prototype.Add = 1; r = 'assigned'; } catch (e) { r = e.name; }"), "TypeError");
   EXPECT_EQ(RunJs(env, "class S extends Base { Add() { return 77; } } r = new S().Add()"), "77");
-  EXPECT_EQ(RunJs(env, "const d = Object.getOwnPropertyDescriptor(Base.prototype, 'Add');"
-                     "r = [d.writable, d.enumerable, d.configurable].join()"),
+  EXPECT_EQ(RunJs(env,
+                  "const d = Object.getOwnPropertyDescriptor(Base.prototype, 'Add');"
+                  "r = [d.writable, d.enumerable, d.configurable].join()"),
             "false,false,false");
 }
 
 TEST(Classes, GetOnlyAndSetOnlyProperties) {
   Env env;
   EXPECT_EQ(RunJs(env, "const b = new Base(); r = [b.ro, b.wo, b.value].join()"), "7,,5");
-  EXPECT_EQ(RunJs(env, "const b = new Base(); try { b.ro = 1; r = 'wrote'; } catch (e) { r = e.name; }"),
-            "TypeError");
+  EXPECT_EQ(RunJs(env, "const b = new Base(); try { b.ro = 1; r = 'wrote'; } catch (e) { r = e.name; }"), "TypeError");
   EXPECT_EQ(RunJs(env, "const b = new Base(); b.wo = 4; b.value = 9; r = [b.Id(b.value), b.wo].join()"), "9,");
 }
 
 TEST(Classes, ConstructorNeedsNewAndSubclassesReachNative) {
   Env env;
   EXPECT_EQ(RunJs(env, "try { Base(); r = 'called'; } catch (e) { r = e.name; }"), "TypeError");
-  EXPECT_EQ(RunJs(env, "class S extends Base { extra() { return this.Add(1, 1, 'x'); } }"
-                     "const s = new S(40); r = [s.value, s.extra(), s instanceof Base].join()"),
+  EXPECT_EQ(RunJs(env,
+                  "class S extends Base { extra() { return this.Add(1, 1, 'x'); } }"
+                  "const s = new S(40); r = [s.value, s.extra(), s instanceof Base].join()"),
             "40,3,true");
 }
 
@@ -69,8 +70,9 @@ TEST(Classes, FinalizerDeletesOwnedObjectsOnly) {
 TEST(Classes, MarkHookKeepsCallbacksAndCollectsCycles) {
   Env env;
   bt::g_destroyed = 0;
-  EXPECT_EQ(RunJs(env, "globalThis.h = new Holder(); h.cb = function() { return this === h ? 11 : 0; };"
-                     "r = 1"),
+  EXPECT_EQ(RunJs(env,
+                  "globalThis.h = new Holder(); h.cb = function() { return this === h ? 11 : 0; };"
+                  "r = 1"),
             "1");
   env.Gc();
   EXPECT_EQ(RunJs(env, "r = h.Fire()"), "11");  // magic 1: callbacks run on the object itself
@@ -82,8 +84,9 @@ TEST(Classes, MarkHookKeepsCallbacksAndCollectsCycles) {
 
 TEST(Classes, ScriptSubclassOfAThisOwnerGetsTheDerivedObject) {
   Env env;
-  EXPECT_EQ(RunJs(env, "class H2 extends Holder { tag() { return 'h2'; } }"
-                     "const h = new H2(); h.cb = function() { return this.tag() === 'h2' ? 5 : 0; }; r = h.Fire()"),
+  EXPECT_EQ(RunJs(env,
+                  "class H2 extends Holder { tag() { return 'h2'; } }"
+                  "const h = new H2(); h.cb = function() { return this.tag() === 'h2' ? 5 : 0; }; r = h.Fire()"),
             "5");
 }
 
@@ -165,7 +168,8 @@ TEST(Classes, BadInputTable) {
   } rows[] = {
       {"this of another bound class", "Base.prototype.Add.call(new Other(), 1, 2, 'x')",
        "TypeError: no this pointer exist", false},
-      {"method taken off its object", "(() => { const f = b.Add; return f(1, 2, 'x'); })()", "TypeError: no this pointer exist", false},
+      {"method taken off its object", "(() => { const f = b.Add; return f(1, 2, 'x'); })()",
+       "TypeError: no this pointer exist", false},
       {"plain object as this", "b.Add.call({}, 1, 2, 'x')", "TypeError: no this pointer exist", false},
       {"property read on the prototype", "Base.prototype.value", "TypeError: no this pointer exist", false},
       {"setter on a plain object", "Object.getOwnPropertyDescriptor(Base.prototype, 'value').set.call({}, 1)",
@@ -181,10 +185,9 @@ TEST(Classes, BadInputTable) {
       {"Symbol for a number", "b.Add(1, Symbol('s'), 'x')", "TypeError", false},
       {"throwing valueOf in a setter", "b.value = {valueOf() { throw new RangeError('sv'); }}", "RangeError: sv",
        false},
-      {"throwing valueOf in a hand-written method", "b.SumHand({valueOf() { throw new Error('hw'); }}, 1)",
-       "Error: hw", true},
-      {"throwing valueOf in a constructor", "new Base({valueOf() { throw new Error('ctor'); }})", "Error: ctor",
-       false},
+      {"throwing valueOf in a hand-written method", "b.SumHand({valueOf() { throw new Error('hw'); }}, 1)", "Error: hw",
+       true},
+      {"throwing valueOf in a constructor", "new Base({valueOf() { throw new Error('ctor'); }})", "Error: ctor", false},
       {"missing arguments", "b.Add()", "0", true},
       {"more than 16 arguments", "b.CountArgs(...Array(40).fill(1))", "16", false},
       {"huge text", "b.Len('x'.repeat(8 << 20))", "8388608", false},
@@ -216,8 +219,10 @@ TEST(Classes, KnownCallbackAddressesRoundTrip) {
 // An address that a native call handed to script (a class without a script class) comes back.
 TEST(Classes, KnownObjectAddressesRoundTrip) {
   Env env;
-  EXPECT_EQ(RunJs(env, "const b = new Base(); r = [b.TakeUnreg(b.GetUnregistered()), b.TakeUnreg(0), b.TakeUnreg(null)].join()"),
-            "7,-1,-1");
+  EXPECT_EQ(
+      RunJs(env,
+            "const b = new Base(); r = [b.TakeUnreg(b.GetUnregistered()), b.TakeUnreg(0), b.TakeUnreg(null)].join()"),
+      "7,-1,-1");
 }
 
 TEST(Classes, ValueMemberKeepsItsFunctionAlive) {

@@ -78,8 +78,9 @@ TEST(Conversions, FloatingPointParameters) {
 
 TEST(Conversions, TextRoundTrips) {
   Env env;
-  EXPECT_EQ(RunJs(env, "r = b.Echo('h\\u00e9llo \\u4e16\\u754c \\u{1F600}') === 'h\\u00e9llo \\u4e16\\u754c \\u{1F600}'"),
-            "true");
+  EXPECT_EQ(
+      RunJs(env, "r = b.Echo('h\\u00e9llo \\u4e16\\u754c \\u{1F600}') === 'h\\u00e9llo \\u4e16\\u754c \\u{1F600}'"),
+      "true");
   EXPECT_EQ(RunJs(env, "r = [b.Echo(5), b.NullW() === '', b.NullA() === '', b.Len(5), b.Len('\\u00e9')].join()"),
             "<null>,true,true,-1,2");
   EXPECT_EQ(RunJs(env, "r = b.Distinct('x', 'y')"), "1");
@@ -92,8 +93,7 @@ TEST(Conversions, PointerAnd64BitResults) {
             "true,bigint,true");
   EXPECT_EQ(RunJs(env, "const s = b.Shared(); r = [s instanceof Base, s.Who(), s === b.Shared()].join()"),
             "true,1,false");
-  EXPECT_EQ(RunJs(env, "r = [b.Big(), typeof b.Big(), b.Handle().toString(16)].join()"),
-            "-5,bigint,ffff0000deadbeef");
+  EXPECT_EQ(RunJs(env, "r = [b.Big(), typeof b.Big(), b.Handle().toString(16)].join()"), "-5,bigint,ffff0000deadbeef");
   EXPECT_EQ(RunJs(env, "r = [b.CheckHandle(b.Handle()), b.CheckHandle(1)].join()"), "1,0");
   // A wrapper of a framework object passes back as its pointer; 0 and null as a null pointer.
   EXPECT_EQ(RunJs(env, "r = [b.TakeBase(b.Shared()), b.TakeBase(0), b.TakeBase(null), b.TakeBase(new Base())].join()"),
@@ -102,8 +102,9 @@ TEST(Conversions, PointerAnd64BitResults) {
 
 TEST(Conversions, StructureCopies) {
   Env env;
-  EXPECT_EQ(RunJs(env, "const p = b.GetPoint(); p.x = 50;"
-                     "r = [Object.getPrototypeOf(p) === POINTproto, p.x, b.GetPoint().x, b.PtX(p), b.PtPtr(p)].join()"),
+  EXPECT_EQ(RunJs(env,
+                  "const p = b.GetPoint(); p.x = 50;"
+                  "r = [Object.getPrototypeOf(p) === POINTproto, p.x, b.GetPoint().x, b.PtX(p), b.PtPtr(p)].join()"),
             "true,50,3,50,4");
   EXPECT_EQ(RunJs(env, "const p = b.GetPoint(); p.y = 9; b.pt = p; p.y = 1; r = [b.pt.y, b.PtPtr(b.pt)].join()"),
             "9,9");

@@ -45,12 +45,7 @@ TEST(Values, LengthOfValues) {
     const char* src;
     int want;
   } cases[] = {
-      {"'abc'", 0},
-      {"[1, 2, 3]", 3},
-      {"({length: 2n ** 32n + 5n})", 5},
-      {"({length: 3.9})", 3},
-      {"42", 0},
-      {"({})", 0},
+      {"'abc'", 0}, {"[1, 2, 3]", 3}, {"({length: 2n ** 32n + 5n})", 5}, {"({length: 3.9})", 3}, {"42", 0}, {"({})", 0},
   };
   for (auto& c : cases) EXPECT_EQ(Eval(env.jsctx(), c.src).length(), c.want) << c.src;
   EXPECT_EQ(WeakValue().length(), 0);

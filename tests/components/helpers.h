@@ -107,7 +107,7 @@ inline std::vector<uint8_t> TestPixels(int w, int h, bool binaryAlpha) {
         p[0] = uint8_t(x * 37 + y);
         p[1] = uint8_t(y * 53 + 7);
         p[2] = uint8_t((x ^ y) * 11);
-        p[3] = uint8_t((x * 29 + y * 13) % 256);   // every alpha level, 0 and 255 included
+        p[3] = uint8_t((x * 29 + y * 13) % 256);  // every alpha level, 0 and 255 included
       }
     }
   return px;

@@ -15,7 +15,7 @@ using namespace comptest;
 namespace {
 
 struct FixtureEntry {
-  std::string name;   // a name ending in '/' is a folder entry
+  std::string name;  // a name ending in '/' is a folder entry
   std::string data;
 };
 
@@ -107,7 +107,8 @@ void Make7z(const std::string& path, const std::vector<FixtureEntry>& entries) {
     archive_entry_set_perm(entry, dir ? 0755 : 0644);
     archive_entry_set_size(entry, dir ? 0 : la_int64_t(e.data.size()));
     ASSERT_EQ(archive_write_header(a, entry), ARCHIVE_OK);
-    if (!dir && !e.data.empty()) ASSERT_EQ(archive_write_data(a, e.data.data(), e.data.size()), la_ssize_t(e.data.size()));
+    if (!dir && !e.data.empty())
+      ASSERT_EQ(archive_write_data(a, e.data.data(), e.data.size()), la_ssize_t(e.data.size()));
     archive_entry_free(entry);
   }
   ASSERT_EQ(archive_write_close(a), ARCHIVE_OK);
@@ -118,21 +119,20 @@ void Make7z(const std::string& path, const std::vector<FixtureEntry>& entries) {
 // encrypted; the packed bytes are never decoded).
 std::vector<uint8_t> EncryptedSevenZip() {
   const std::vector<uint8_t> packed(16, 0xA5);
-  std::vector<uint8_t> header = {
-      0x01,                                // header
-      0x04,                                // main streams info
-      0x06, 0x00, 0x01, 0x09, 0x10, 0x00,  // pack info: at 0, one stream of 16 bytes
-      0x07, 0x0B, 0x01, 0x00,              // unpack info: one folder, inline
-      0x01, 0x24, 0x06, 0xF1, 0x07, 0x01,  // one coder: AES-256 + SHA-256, with properties
-      0x01, 0x13,                          // properties
-      0x0C, 0x10, 0x00,                    // unpacked size 16, end of coders info
-      0x08, 0x00,                          // substreams info: one stream per folder
-      0x00,                                // end of streams info
-      0x05, 0x01,                          // files info: one file
-      0x11, 0x0D, 0x00,                    // names, inline
-      'a', 0, '.', 0, 't', 0, 'x', 0, 't', 0, 0, 0,
-      0x00,                                // end of files info
-      0x00};                               // end of header
+  std::vector<uint8_t> header = {0x01,                                // header
+                                 0x04,                                // main streams info
+                                 0x06, 0x00, 0x01, 0x09, 0x10, 0x00,  // pack info: at 0, one stream of 16 bytes
+                                 0x07, 0x0B, 0x01, 0x00,              // unpack info: one folder, inline
+                                 0x01, 0x24, 0x06, 0xF1, 0x07, 0x01,  // one coder: AES-256 + SHA-256, with properties
+                                 0x01, 0x13,                          // properties
+                                 0x0C, 0x10, 0x00,                    // unpacked size 16, end of coders info
+                                 0x08, 0x00,                          // substreams info: one stream per folder
+                                 0x00,                                // end of streams info
+                                 0x05, 0x01,                          // files info: one file
+                                 0x11, 0x0D, 0x00,                    // names, inline
+                                 'a',  0,    '.',  0,    't',  0,    'x', 0, 't', 0, 0, 0,
+                                 0x00,   // end of files info
+                                 0x00};  // end of header
   std::vector<uint8_t> out = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C, 0, 4};
   uint8_t start[20];
   uint64_t off = packed.size(), size = header.size();
@@ -216,20 +216,20 @@ TEST_P(ArchiveProvider, LooksUpByTypeAndNameOrByFullEntryName) {
   const struct {
     const char* type;
     const char* name;
-    const char* want;   // nullptr: no such resource
+    const char* want;  // nullptr: no such resource
   } cases[] = {
       {nullptr, "readme.txt", "top level text"},
       {"", "readme.txt", "top level text"},
       {"layout", "main.xml", "<hostwnd/>"},
       {nullptr, "layout/main.xml", "<hostwnd/>"},
       {nullptr, "layout\\main.xml", "<hostwnd/>"},
-      {"LAYOUT", "Main.XML", "<hostwnd/>"},   // case is ignored when there is no exact match
+      {"LAYOUT", "Main.XML", "<hostwnd/>"},  // case is ignored when there is no exact match
       {"Docs", "Guide.TXT", guide.c_str()},
       {"docs", "guide.txt", guide.c_str()},
       {nullptr, "empty.bin", ""},
       {"layout", "missing.xml", nullptr},
       {"main.xml", "layout", nullptr},
-      {nullptr, "Docs/", nullptr},   // folders are no resources
+      {nullptr, "Docs/", nullptr},  // folders are no resources
       {nullptr, "Docs", nullptr},
       {nullptr, "", nullptr},
       {nullptr, nullptr, nullptr},
@@ -246,7 +246,7 @@ TEST_P(ArchiveProvider, LooksUpByTypeAndNameOrByFullEntryName) {
     size_t len = strlen(tc.want);
     EXPECT_EQ(p->GetRawBufferSize(tc.type, tc.name), len);
     EXPECT_EQ(ReadEntry(p, tc.type, tc.name), tc.want);
-    if (len > 0) {   // a buffer one byte short is refused
+    if (len > 0) {  // a buffer one byte short is refused
       std::string shortBuf(len - 1, '\0');
       EXPECT_FALSE(p->GetRawBuffer(tc.type, tc.name, &shortBuf[0], (unsigned long)(len - 1)));
     }
@@ -277,7 +277,8 @@ TEST_P(ArchiveProvider, EnumeratesFilesInArchiveOrder) {
   EXPECT_EQ(seen.files, want);
 
   // Reading backwards works too (the 7z reader has to start over).
-  for (auto it = want.rbegin(); it != want.rend(); ++it) EXPECT_EQ(ReadEntry(p, nullptr, it->first.c_str()), it->second);
+  for (auto it = want.rbegin(); it != want.rend(); ++it)
+    EXPECT_EQ(ReadEntry(p, nullptr, it->first.c_str()), it->second);
 
   // A callback that answers FALSE ends the enumeration.
   int calls = 0;
@@ -311,7 +312,7 @@ TEST_P(ArchiveProvider, LoadsImagesThroughTheRenderFactory) {
   ASSERT_NE(img, nullptr);
   EXPECT_EQ(img->GetFrameCount(), 1u);
   img->Release();
-  EXPECT_EQ(p->LoadImage("layout", "main.xml"), nullptr);   // not an image
+  EXPECT_EQ(p->LoadImage("layout", "main.xml"), nullptr);  // not an image
   EXPECT_EQ(p->LoadImage("image", "none.png"), nullptr);
   EXPECT_EQ(p->LoadImgX(nullptr, "empty.bin"), nullptr);
 
@@ -341,7 +342,7 @@ TEST_P(ArchiveProvider, InitFailsCleanly) {
   ASSERT_TRUE(p);
   EXPECT_FALSE(p->Init(0, 0));
   KUVO::ArchiveProviderParams params{};
-  params.type = 1;   // no other kind of source is known
+  params.type = 1;  // no other kind of source is known
   params.path = path_.c_str();
   EXPECT_FALSE(p->Init(WPARAM(&params), 0));
   EXPECT_FALSE(p->HasResource(nullptr, "readme.txt"));

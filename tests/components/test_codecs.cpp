@@ -1,9 +1,8 @@
 // The image-decoder and render components: decoding, bitmaps and saving in every format.
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
-
 #include <gif_lib.h>
+#include <stb_image_write.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -17,12 +16,12 @@ namespace {
 struct FormatCase {
   const char* ext;
   const GUID* format;
-  bool binaryAlpha;   // the format keeps only opaque/transparent
-  int tolerance;      // per channel; 0 = exact
+  bool binaryAlpha;  // the format keeps only opaque/transparent
+  int tolerance;     // per channel; 0 = exact
 };
 
 const FormatCase kFormats[] = {
-    {"bmp", &KUVO::KuvoImageFormatBMP, false, 0},  {"png", &KUVO::KuvoImageFormatPNG, false, 0},
+    {"bmp", &KUVO::KuvoImageFormatBMP, false, 0},   {"png", &KUVO::KuvoImageFormatPNG, false, 0},
     {"tiff", &KUVO::KuvoImageFormatTIFF, false, 0}, {"webp", &KUVO::KuvoImageFormatWEBP, false, 0},
     {"gif", &KUVO::KuvoImageFormatGIF, true, 0},    {"jpg", &KUVO::KuvoImageFormatJPEG, false, 40},
 };
@@ -73,7 +72,8 @@ int DecodeFrames(KUVO::IImgDecoderFactory* dec, const std::vector<uint8_t>& byte
 }
 
 void AppendPngChunk(std::vector<uint8_t>& png, const char* type, const std::vector<uint8_t>& data) {
-  uint8_t len[4] = {uint8_t(data.size() >> 24), uint8_t(data.size() >> 16), uint8_t(data.size() >> 8), uint8_t(data.size())};
+  uint8_t len[4] = {uint8_t(data.size() >> 24), uint8_t(data.size() >> 16), uint8_t(data.size() >> 8),
+                    uint8_t(data.size())};
   png.insert(png.end(), len, len + 4);
   size_t start = png.size();
   png.insert(png.end(), type, type + 4);
@@ -112,7 +112,7 @@ TEST(BitmapSave, EveryFormatWritesAFileThatDecodesToTheSamePixels) {
   Codecs c;
   ASSERT_TRUE(c.render && c.decoder);
   TempDir dir;
-  const int w = 37, h = 23;   // odd sizes exercise row padding
+  const int w = 37, h = 23;  // odd sizes exercise row padding
   for (const FormatCase& fc : kFormats) {
     SCOPED_TRACE(fc.ext);
     std::vector<uint8_t> px = fc.tolerance ? SmoothPixels(w, h) : TestPixels(w, h, fc.binaryAlpha);
@@ -151,7 +151,7 @@ TEST(BitmapSave, GifWithManyColoursIsQuantisedCloselyAndKeepsTransparency) {
   ASSERT_EQ(back->LoadFromFile(Wide(path).c_str()), S_OK);
   const uint8_t* got = static_cast<const uint8_t*>(back->GetPixelBits());
   for (int i = 0; i < w * h; ++i) ASSERT_EQ(got[i * 4 + 3], px[size_t(i) * 4 + 3]) << "alpha of pixel " << i;
-  ExpectPixelsNear(got, px, 27);   // half a step of the colour cube
+  ExpectPixelsNear(got, px, 27);  // half a step of the colour cube
 }
 
 TEST(BitmapSave, FailuresLeaveNoFile) {
@@ -184,7 +184,7 @@ TEST(Bitmap, InitCloneAndFailedLoadsKeepTheirPixels) {
   EXPECT_EQ(bmp->GetPixelBits(), nullptr);
   EXPECT_EQ(bmp->Init(-1, 4, nullptr), E_INVALIDARG);
   EXPECT_EQ(bmp->Init(16385, 1, nullptr), E_INVALIDARG);
-  ASSERT_EQ(bmp->Init(3000, 2000, nullptr), S_OK);   // transparent black
+  ASSERT_EQ(bmp->Init(3000, 2000, nullptr), S_OK);  // transparent black
   EXPECT_EQ(bmp->Width(), 3000u);
   EXPECT_EQ(bmp->Height(), 2000u);
   EXPECT_EQ(static_cast<const uint8_t*>(bmp->GetPixelBits())[3000 * 2000 * 4 - 1], 0);
@@ -194,7 +194,7 @@ TEST(Bitmap, InitCloneAndFailedLoadsKeepTheirPixels) {
   KUVO::IBitmapS* clone = nullptr;
   EXPECT_EQ(bmp->Clone(nullptr), E_INVALIDARG);
   ASSERT_EQ(bmp->Clone(&clone), S_OK);
-  static_cast<uint8_t*>(bmp->LockPixelBits())[0] ^= 0xFF;   // the clone has pixels of its own
+  static_cast<uint8_t*>(bmp->LockPixelBits())[0] ^= 0xFF;  // the clone has pixels of its own
   EXPECT_EQ(clone->Width(), 5u);
   EXPECT_EQ(clone->Height(), 3u);
   EXPECT_EQ(memcmp(clone->GetPixelBits(), px.data(), px.size()), 0);
@@ -248,7 +248,7 @@ TEST(Decoder, AnimatedGifGivesComposedFramesWithTheirDelays) {
   ASSERT_NE(gif, nullptr);
   EGifSetGifVersion(gif, true);
   ASSERT_NE(EGifPutScreenDesc(gif, 4, 4, 2, 0, cmap), GIF_ERROR);
-  GifByteType gce1[4] = {0x04, 10, 0, 0}, gce2[4] = {0x04, 20, 0, 0};   // disposal: keep
+  GifByteType gce1[4] = {0x04, 10, 0, 0}, gce2[4] = {0x04, 20, 0, 0};  // disposal: keep
   GifByteType red[16] = {}, blue[4] = {1, 1, 1, 1};
   ASSERT_NE(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, gce1), GIF_ERROR);
   ASSERT_NE(EGifPutImageDesc(gif, 0, 0, 4, 4, false, nullptr), GIF_ERROR);
@@ -263,13 +263,13 @@ TEST(Decoder, AnimatedGifGivesComposedFramesWithTheirDelays) {
   ASSERT_EQ(DecodeFrames(c.decoder, gifBytes, &img), 2);
   auto pixel = [&](UINT frame, int x, int y) {
     const uint8_t* p = static_cast<const uint8_t*>(img->GetFrame(frame)->GetPixels()) + (y * 4 + x) * 4;
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];   // B G R A
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];  // B G R A
   };
   EXPECT_EQ(img->GetFrame(0)->GetDelay(), 100);
   EXPECT_EQ(img->GetFrame(1)->GetDelay(), 200);
-  EXPECT_EQ(pixel(0, 1, 1), 0x0000FFFFu);   // red
-  EXPECT_EQ(pixel(1, 1, 1), 0xFF0000FFu);   // blue
-  EXPECT_EQ(pixel(1, 0, 0), 0x0000FFFFu);   // red kept from frame 1
+  EXPECT_EQ(pixel(0, 1, 1), 0x0000FFFFu);  // red
+  EXPECT_EQ(pixel(1, 1, 1), 0xFF0000FFu);  // blue
+  EXPECT_EQ(pixel(1, 0, 0), 0x0000FFFFu);  // red kept from frame 1
   img->Release();
 }
 
@@ -286,7 +286,7 @@ TEST(Decoder, TruncatedInputOfEveryFormatFails) {
       std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + keep);
       EXPECT_EQ(DecodeFrames(c.decoder, cut), 0) << "kept " << keep << " of " << bytes.size();
     }
-    if (fc.format == &KUVO::KuvoImageFormatJPEG) {   // cut right before the end-of-image marker
+    if (fc.format == &KUVO::KuvoImageFormatJPEG) {  // cut right before the end-of-image marker
       std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 2);
       EXPECT_EQ(DecodeFrames(c.decoder, cut), 0);
     }
@@ -303,7 +303,8 @@ TEST(Decoder, CorruptAndOversizedInputFails) {
   AppendPngChunk(bigPng, "IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
   AppendPngChunk(bigPng, "IEND", {});
   // A GIF whose screen is 20000 pixels wide.
-  std::vector<uint8_t> bigGif = bytesOf("GIF89a\x20\x4E\x01\x00\x00\x00\x00\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3B", 30);
+  std::vector<uint8_t> bigGif =
+      bytesOf("GIF89a\x20\x4E\x01\x00\x00\x00\x00\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3B", 30);
   // A PNG whose pixel data is not a zlib stream.
   std::vector<uint8_t> badZlib = bytesOf("\x89PNG\r\n\x1a\n", 8);
   AppendPngChunk(badZlib, "IHDR", {0, 0, 0, 4, 0, 0, 0, 4, 8, 6, 0, 0, 0});
@@ -314,7 +315,7 @@ TEST(Decoder, CorruptAndOversizedInputFails) {
   memcpy(bigBmp.data(), "BM", 2);
   bigBmp[10] = 54;
   bigBmp[14] = 40;
-  bigBmp[18] = 0xA0, bigBmp[19] = 0x86, bigBmp[20] = 0x01;   // 100000
+  bigBmp[18] = 0xA0, bigBmp[19] = 0x86, bigBmp[20] = 0x01;  // 100000
   bigBmp[22] = 1;
   bigBmp[26] = 1;
   bigBmp[28] = 32;

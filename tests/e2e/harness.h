@@ -30,8 +30,8 @@ class Install {
   Install(const Install&) = delete;
   Install& operator=(const Install&) = delete;
 
-  const std::string& dir() const { return dir_; }      // where the program lives
-  const std::string& work() const { return work_; }    // a scratch working folder
+  const std::string& dir() const { return dir_; }    // where the program lives
+  const std::string& work() const { return work_; }  // a scratch working folder
   std::string exe() const { return dir_ + "/kuvo4js-host"; }
 
   // Runs the program with `args` (argv[1..]); `env` entries override the environment, an empty

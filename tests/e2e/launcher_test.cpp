@@ -1,7 +1,6 @@
 // The launcher end to end: arguments, working folder, `main` and its result, start-script failures,
 // byte-code start scripts and missing components.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdint>
@@ -147,8 +146,8 @@ std::string CompileModule(const std::string& source, const std::string& name) {
   JSRuntime* rt = JS_NewRuntime();
   JS_SetModuleLoaderFunc(rt, nullptr, &PlaceholderModule, nullptr, nullptr);
   JSContext* ctx = JS_NewContext(rt);
-  JSValue obj = JS_Eval(ctx, source.c_str(), source.size(), name.c_str(),
-                        JS_EVAL_TYPE_MODULE | JS_EVAL_FLAG_COMPILE_ONLY);
+  JSValue obj =
+      JS_Eval(ctx, source.c_str(), source.size(), name.c_str(), JS_EVAL_TYPE_MODULE | JS_EVAL_FLAG_COMPILE_ONLY);
   std::string out;
   if (JS_IsException(obj)) {
     JSValue e = JS_GetException(ctx);

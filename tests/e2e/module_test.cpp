@@ -261,7 +261,7 @@ TEST(TaskLoop, RunsClonesInOrderOnItsThread) {
     ASSERT_EQ(log.size(), 51u);
     for (int i = 0; i <= 50; i++) EXPECT_EQ(log[i], i);
   }
-  loop->Release();  // stops and joins the worker
+  loop->Release();              // stops and joins the worker
   EXPECT_EQ(g_live.load(), 1);  // only `last` itself: every clone was released
 }
 
@@ -327,10 +327,7 @@ TEST_F(AppTest, InitXmlNamedID) {
     int result;
   };
   const Case cases[] = {
-      {"['first', 2.9], [10, 20]", 1},
-      {"[], []", 1},
-      {"['a', 'b']", 0},
-      {"'ab', [1, 2]", 0},
+      {"['first', 2.9], [10, 20]", 1}, {"[], []", 1}, {"['a', 'b']", 0}, {"'ab', [1, 2]", 0},
       {"['a', 'b'], [1, 2, 3]", 0},
   };
   for (const Case& c : cases) {

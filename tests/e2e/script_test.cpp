@@ -1,7 +1,6 @@
 // Script runtime end to end: script output, the debug log echo, the engine served by the message
 // loop (timers, promises, workers) and the module functions of "kuvo4".
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,8 +43,7 @@ TEST(ScriptOutput, LongTextIsSplitIntoPiecesOf1024Characters) {
       {"1025 through print", "print('a'.repeat(1025))", {"qjs[2] " + a1024, "qjs[2] --continuea"}},
       {"3000 through console.log",
        "console.log('a'.repeat(1024) + 'b'.repeat(1024) + 'c'.repeat(952))",
-       {"qjs[2] " + a1024, "qjs[2] --continue" + std::string(1024, 'b'),
-        "qjs[2] --continue" + std::string(952, 'c')}},
+       {"qjs[2] " + a1024, "qjs[2] --continue" + std::string(1024, 'b'), "qjs[2] --continue" + std::string(952, 'c')}},
       {"1024 two-byte characters", "log('\\u00e9'.repeat(1024))", {"qjs[2] " + e1024}},
   };
   for (const Case& c : cases) {
@@ -63,7 +61,8 @@ TEST(ScriptOutput, LogAndLog2Arguments) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   // Texts that are not strings give empty records; nothing crashes.
   EXPECT_EQ(Records(r), (std::vector<std::string>{"qjs[2] ", "qjs[2] ", "qjs[2] ", "qjs[2] after"}));
-  EXPECT_EQ(RunResult::Lines(r.err, "qjs[4] "), (std::vector<std::string>{"qjs[4] ", "qjs[4] " + std::string(3000, 'x')}));
+  EXPECT_EQ(RunResult::Lines(r.err, "qjs[4] "),
+            (std::vector<std::string>{"qjs[4] ", "qjs[4] " + std::string(3000, 'x')}));
   EXPECT_EQ(RunResult::Lines(r.err, "qjs[3] "), (std::vector<std::string>{"qjs[3] warn"}));
 }
 
@@ -147,12 +146,13 @@ TEST(MessageLoop, WorkerRoundTrip) {
             "  parent.postMessage({ echo: e.data.x * 2 });\n"
             "  parent.onmessage = null;\n"
             "};\n");
-  WriteFile(inst.work() + "/main.js",
-            MainScript("const app = k.GetApp();\n"
-                       "const w = new os.Worker('./worker.js');\n"
-                       "w.onmessage = (e) => { k.log('echo ' + e.data.echo); w.onmessage = null; app.Quit(e.data.echo); };\n"
-                       "w.postMessage({ x: 21 });\n"
-                       "return app.Run(0);"));
+  WriteFile(
+      inst.work() + "/main.js",
+      MainScript("const app = k.GetApp();\n"
+                 "const w = new os.Worker('./worker.js');\n"
+                 "w.onmessage = (e) => { k.log('echo ' + e.data.echo); w.onmessage = null; app.Quit(e.data.echo); };\n"
+                 "w.postMessage({ x: 21 });\n"
+                 "return app.Run(0);"));
   RunResult r = inst.Run({inst.work()});
   EXPECT_EQ(r.exitCode, 42) << r.err;
   EXPECT_EQ(r.Count("qjs[2] worker got 21\n"), 1) << r.err;
@@ -169,7 +169,7 @@ TEST(Globals, SimpleFunctions) {
       "k.log(out.join('|')); return 0;");
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(Records(r), (std::vector<std::string>{std::string("qjs[2] 1|2|undefined|\"\"|\"\"|\"\"|bigint|") +
-                                                   (root ? "1" : "0") + "|1|undefined|object"}));
+                                                  (root ? "1" : "0") + "|1|undefined|object"}));
   EXPECT_EQ(r.Count("MessageBox [box caption] box text\n"), 1) << r.err;
 }
 
@@ -217,12 +217,10 @@ TEST(Globals, StartedProgramsGetTheirArgumentsAsGiven) {
   WriteFile(child + "/child.js", MainScript("return 9;"));
   WriteFile(child + "/main.js", MainScript("return 8;"));
   std::string js = "const C = " + std::string("\"") + std::regex_replace(child, std::regex("\""), "\\\"") + "\";\n";
-  WriteFile(inst.work() + "/main.js",
-            MainScript(js +
-                       "const waited = k.RunAsAdmin(C, 'child.js', 1);\n"
-                       "const alone = k.RunAsAdmin(C, '', 1);\n"
-                       "k.log('waited=' + waited + ' alone=' + alone);\n"
-                       "return 0;"));
+  WriteFile(inst.work() + "/main.js", MainScript(js + "const waited = k.RunAsAdmin(C, 'child.js', 1);\n"
+                                                      "const alone = k.RunAsAdmin(C, '', 1);\n"
+                                                      "k.log('waited=' + waited + ' alone=' + alone);\n"
+                                                      "return 0;"));
   RunResult r = inst.Run({inst.work()});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.Count("qjs[2] waited=9 alone=8\n"), 1) << r.err;
@@ -239,9 +237,12 @@ TEST(Globals, ForkAndShellExecuteNeverGoThroughAShell) {
   WriteFile(child + "/main.js", MainScript("return 0;"));
   const std::string marker = inst.work() + "/injected";
   WriteFile(inst.work() + "/main.js",
-            MainScript("const K = '" + child + "', M = '" + marker + "';\n"
+            MainScript("const K = '" + child + "', M = '" + marker +
+                       "';\n"
                        "const f = k.Fork('\"' + K + '\" main.js ; touch ' + M);\n"
-                       "const s = k.ShellExecute(0, 'open', '" + inst.exe() + "', '\"' + K + '\" $(touch ' + M + ')', '', 1);\n"
+                       "const s = k.ShellExecute(0, 'open', '" +
+                       inst.exe() +
+                       "', '\"' + K + '\" $(touch ' + M + ')', '', 1);\n"
                        "const bad = k.ShellExecute(0, 'open', '/no/such/program', '', null, 1);\n"
                        "k.log('fork=' + (f > 32) + ' shell=' + (s > 32) + ' missing=' + bad);\n"
                        "return 0;"));

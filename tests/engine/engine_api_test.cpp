@@ -15,216 +15,220 @@ namespace {
 std::vector<std::string> g_uninitNames;
 
 std::string ModuleName(JSContext* ctx, JSModuleDef* m) {
-    JSAtom atom = JS_GetModuleName(ctx, m);
-    const char* s = JS_AtomToCString(ctx, atom);
-    std::string name = s ? s : "";
-    JS_FreeCString(ctx, s);
-    JS_FreeAtom(ctx, atom);
-    return name;
+  JSAtom atom = JS_GetModuleName(ctx, m);
+  const char* s = JS_AtomToCString(ctx, atom);
+  std::string name = s ? s : "";
+  JS_FreeCString(ctx, s);
+  JS_FreeAtom(ctx, atom);
+  return name;
 }
 
 }  // namespace
 
 // Called by the test module's js_uninit_module; the module and its context must still be intact.
-extern "C" void engine_test_note_uninit(JSContext* ctx, JSModuleDef* m) {
-    g_uninitNames.push_back(ModuleName(ctx, m));
-}
+extern "C" void engine_test_note_uninit(JSContext* ctx, JSModuleDef* m) { g_uninitNames.push_back(ModuleName(ctx, m)); }
 
 TEST(EngineValues, ToInt64ConvertsBigIntModulo2Pow64AndNumbers) {
-    Engine e;
-    struct Case {
-        const char* expr;
-        int64_t want;
-    } cases[] = {
-        {"2n ** 64n + 5n", 5},
-        {"-1n", -1},
-        {"2n ** 63n", INT64_MIN},
-        {"-(2n ** 64n) - 3n", -3},
-        {"Object(7n)", 7},
-        {"42", 42},
-        {"-3.9", -3},
-        {"'12'", 12},
-        {"2 ** 64 + 4096", 4096},
-        {"NaN", 0},
-        {"-(2 ** 63)", INT64_MIN},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.expr);
-        JSValue v = e.Eval(c.expr);
-        ASSERT_FALSE(JS_IsException(v));
-        int64_t got = 12345;
-        EXPECT_EQ(JS_ToInt64(e.ctx, &got, v), 0);
-        EXPECT_EQ(got, c.want);
-        JS_FreeValue(e.ctx, v);
-    }
-    JSValue sym = e.Eval("Symbol('x')");
-    int64_t got = 1;
-    EXPECT_EQ(JS_ToInt64(e.ctx, &got, sym), -1);
-    EXPECT_EQ(got, 0);
-    EXPECT_NE(enginetest::TakeError(e.ctx).find("TypeError"), std::string::npos);
-    JS_FreeValue(e.ctx, sym);
+  Engine e;
+  struct Case {
+    const char* expr;
+    int64_t want;
+  } cases[] = {
+      {"2n ** 64n + 5n", 5},
+      {"-1n", -1},
+      {"2n ** 63n", INT64_MIN},
+      {"-(2n ** 64n) - 3n", -3},
+      {"Object(7n)", 7},
+      {"42", 42},
+      {"-3.9", -3},
+      {"'12'", 12},
+      {"2 ** 64 + 4096", 4096},
+      {"NaN", 0},
+      {"-(2 ** 63)", INT64_MIN},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expr);
+    JSValue v = e.Eval(c.expr);
+    ASSERT_FALSE(JS_IsException(v));
+    int64_t got = 12345;
+    EXPECT_EQ(JS_ToInt64(e.ctx, &got, v), 0);
+    EXPECT_EQ(got, c.want);
+    JS_FreeValue(e.ctx, v);
+  }
+  JSValue sym = e.Eval("Symbol('x')");
+  int64_t got = 1;
+  EXPECT_EQ(JS_ToInt64(e.ctx, &got, sym), -1);
+  EXPECT_EQ(got, 0);
+  EXPECT_NE(enginetest::TakeError(e.ctx).find("TypeError"), std::string::npos);
+  JS_FreeValue(e.ctx, sym);
 }
 
 // The most negative values arrive intact (the sign step must not overflow).
 TEST(EngineValues, ToInt32TakesTheMostNegativeDoubles) {
-    Engine e;
-    struct Case {
-        const char* expr;
-        int32_t want;
-    } cases[] = {
-        {"-2147483648", INT32_MIN},
-        {"-(2 ** 32) - 2147483648", INT32_MIN},
-        {"2147483648", INT32_MIN},
-        {"-2147483649", INT32_MAX},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.expr);
-        JSValue v = e.Eval(c.expr);
-        ASSERT_FALSE(JS_IsException(v));
-        int32_t got = 12345;
-        EXPECT_EQ(JS_ToInt32(e.ctx, &got, v), 0);
-        EXPECT_EQ(got, c.want);
-        JS_FreeValue(e.ctx, v);
-    }
+  Engine e;
+  struct Case {
+    const char* expr;
+    int32_t want;
+  } cases[] = {
+      {"-2147483648", INT32_MIN},
+      {"-(2 ** 32) - 2147483648", INT32_MIN},
+      {"2147483648", INT32_MIN},
+      {"-2147483649", INT32_MAX},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expr);
+    JSValue v = e.Eval(c.expr);
+    ASSERT_FALSE(JS_IsException(v));
+    int32_t got = 12345;
+    EXPECT_EQ(JS_ToInt32(e.ctx, &got, v), 0);
+    EXPECT_EQ(got, c.want);
+    JS_FreeValue(e.ctx, v);
+  }
 }
 
 TEST(EngineValues, IsTypedArrayBufferOnlyForTypedArraysAndNeverThrows) {
-    Engine e;
-    struct Case {
-        const char* expr;
-        bool want;
-    } cases[] = {
-        {"new Uint8Array(4)", true},         {"new Uint8ClampedArray(1)", true},
-        {"new Int16Array(2)", true},         {"new Uint32Array(0)", true},
-        {"new BigInt64Array(1)", true},      {"new BigUint64Array(1)", true},
-        {"new Float32Array(1)", true},       {"new Float64Array(1)", true},
-        {"new Uint8Array(new ArrayBuffer(16), 8, 4)", true},
-        {"new ArrayBuffer(8)", false},       {"new DataView(new ArrayBuffer(8))", false},
-        {"[1, 2, 3]", false},                {"({length: 3})", false},
-        {"'abc'", false},                    {"5", false},
-        {"5n", false},                       {"null", false},
-        {"undefined", false},                {"new Proxy(new Uint8Array(2), {})", false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.expr);
-        JSValue v = e.Eval(c.expr);
-        ASSERT_FALSE(JS_IsException(v));
-        EXPECT_EQ(JS_IsTypedArrayBuffer(e.ctx, v) != 0, c.want);
-        JSValue pending = JS_GetException(e.ctx);
-        EXPECT_TRUE(JS_IsNull(pending));
-        JS_FreeValue(e.ctx, pending);
-        JS_FreeValue(e.ctx, v);
-    }
+  Engine e;
+  struct Case {
+    const char* expr;
+    bool want;
+  } cases[] = {
+      {"new Uint8Array(4)", true},
+      {"new Uint8ClampedArray(1)", true},
+      {"new Int16Array(2)", true},
+      {"new Uint32Array(0)", true},
+      {"new BigInt64Array(1)", true},
+      {"new BigUint64Array(1)", true},
+      {"new Float32Array(1)", true},
+      {"new Float64Array(1)", true},
+      {"new Uint8Array(new ArrayBuffer(16), 8, 4)", true},
+      {"new ArrayBuffer(8)", false},
+      {"new DataView(new ArrayBuffer(8))", false},
+      {"[1, 2, 3]", false},
+      {"({length: 3})", false},
+      {"'abc'", false},
+      {"5", false},
+      {"5n", false},
+      {"null", false},
+      {"undefined", false},
+      {"new Proxy(new Uint8Array(2), {})", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expr);
+    JSValue v = e.Eval(c.expr);
+    ASSERT_FALSE(JS_IsException(v));
+    EXPECT_EQ(JS_IsTypedArrayBuffer(e.ctx, v) != 0, c.want);
+    JSValue pending = JS_GetException(e.ctx);
+    EXPECT_TRUE(JS_IsNull(pending));
+    JS_FreeValue(e.ctx, pending);
+    JS_FreeValue(e.ctx, v);
+  }
 }
 
 TEST(EngineValues, GetObjectClassIdIsTheObjectsClassAndZeroForOtherValues) {
-    Engine e;
-    for (const char* expr : {"1", "'s'", "null", "undefined", "1n", "true", "Symbol()"}) {
-        JSValue v = e.Eval(expr);
-        EXPECT_EQ(JS_GetObjectClassID(v), 0u) << expr;
-        JS_FreeValue(e.ctx, v);
-    }
+  Engine e;
+  for (const char* expr : {"1", "'s'", "null", "undefined", "1n", "true", "Symbol()"}) {
+    JSValue v = e.Eval(expr);
+    EXPECT_EQ(JS_GetObjectClassID(v), 0u) << expr;
+    JS_FreeValue(e.ctx, v);
+  }
 
-    JSClassID own = 0;
-    JS_NewClassID(&own);
-    JSClassDef def{};
-    def.class_name = "EngineTestClass";
-    ASSERT_EQ(JS_NewClass(e.rt, own, &def), 0);
-    JSValue obj = JS_NewObjectClass(e.ctx, own);
-    EXPECT_EQ(JS_GetObjectClassID(obj), own);
-    JS_FreeValue(e.ctx, obj);
+  JSClassID own = 0;
+  JS_NewClassID(&own);
+  JSClassDef def{};
+  def.class_name = "EngineTestClass";
+  ASSERT_EQ(JS_NewClass(e.rt, own, &def), 0);
+  JSValue obj = JS_NewObjectClass(e.ctx, own);
+  EXPECT_EQ(JS_GetObjectClassID(obj), own);
+  JS_FreeValue(e.ctx, obj);
 
-    JSValue u8a = e.Eval("new Uint8Array(1)"), u8b = e.Eval("new Uint8Array(2)");
-    JSValue i8 = e.Eval("new Int8Array(1)"), plain = e.Eval("({})");
-    EXPECT_NE(JS_GetObjectClassID(u8a), 0u);
-    EXPECT_EQ(JS_GetObjectClassID(u8a), JS_GetObjectClassID(u8b));
-    EXPECT_NE(JS_GetObjectClassID(u8a), JS_GetObjectClassID(i8));
-    EXPECT_NE(JS_GetObjectClassID(u8a), JS_GetObjectClassID(plain));
-    for (JSValue v : {u8a, u8b, i8, plain})
-        JS_FreeValue(e.ctx, v);
+  JSValue u8a = e.Eval("new Uint8Array(1)"), u8b = e.Eval("new Uint8Array(2)");
+  JSValue i8 = e.Eval("new Int8Array(1)"), plain = e.Eval("({})");
+  EXPECT_NE(JS_GetObjectClassID(u8a), 0u);
+  EXPECT_EQ(JS_GetObjectClassID(u8a), JS_GetObjectClassID(u8b));
+  EXPECT_NE(JS_GetObjectClassID(u8a), JS_GetObjectClassID(i8));
+  EXPECT_NE(JS_GetObjectClassID(u8a), JS_GetObjectClassID(plain));
+  for (JSValue v : {u8a, u8b, i8, plain}) JS_FreeValue(e.ctx, v);
 }
 
 namespace {
 
 struct UnloadRecord {
-    std::vector<std::string> names;
-    std::vector<void*> userData;
-    bool sawOpaque = true;
+  std::vector<std::string> names;
+  std::vector<void*> userData;
+  bool sawOpaque = true;
 };
 
 int CModuleInit(JSContext*, JSModuleDef*) { return 0; }
 
 void RecordingUnloader(JSContext* ctx, JSModuleDef* m, void* opaque) {
-    auto* rec = static_cast<UnloadRecord*>(opaque);
-    rec->names.push_back(ModuleName(ctx, m));
-    rec->userData.push_back(JS_GetModuleUserData(m));
+  auto* rec = static_cast<UnloadRecord*>(opaque);
+  rec->names.push_back(ModuleName(ctx, m));
+  rec->userData.push_back(JS_GetModuleUserData(m));
 }
 
 }  // namespace
 
 TEST(EngineModules, UnloaderRunsOnceForEachCModuleWithItsUserDataButNotForScriptModules) {
-    UnloadRecord rec;
-    {
-        Engine e;
-        JS_SetModuleLoaderFunc(e.rt, nullptr, js_module_loader, RecordingUnloader, &rec);
-        JSModuleDef* m = JS_NewCModule(e.ctx, "native-one", CModuleInit);
-        ASSERT_NE(m, nullptr);
-        int tag = 0;
-        EXPECT_EQ(JS_GetModuleUserData(m), nullptr);
-        JS_SetModuleUserData(m, &tag);
-        EXPECT_EQ(JS_GetModuleUserData(m), &tag);
-        ASSERT_TRUE(e.Run("globalThis.x = 1;", "/script-module.js"));
-        EXPECT_TRUE(rec.names.empty());
-        e.Close();
-        // std and os are C modules too
-        ASSERT_EQ(rec.names.size(), 3u);
-        for (size_t i = 0; i < rec.names.size(); ++i) {
-            EXPECT_NE(rec.names[i], "/script-module.js");
-            EXPECT_EQ(rec.userData[i], rec.names[i] == "native-one" ? &tag : nullptr) << rec.names[i];
-        }
+  UnloadRecord rec;
+  {
+    Engine e;
+    JS_SetModuleLoaderFunc(e.rt, nullptr, js_module_loader, RecordingUnloader, &rec);
+    JSModuleDef* m = JS_NewCModule(e.ctx, "native-one", CModuleInit);
+    ASSERT_NE(m, nullptr);
+    int tag = 0;
+    EXPECT_EQ(JS_GetModuleUserData(m), nullptr);
+    JS_SetModuleUserData(m, &tag);
+    EXPECT_EQ(JS_GetModuleUserData(m), &tag);
+    ASSERT_TRUE(e.Run("globalThis.x = 1;", "/script-module.js"));
+    EXPECT_TRUE(rec.names.empty());
+    e.Close();
+    // std and os are C modules too
+    ASSERT_EQ(rec.names.size(), 3u);
+    for (size_t i = 0; i < rec.names.size(); ++i) {
+      EXPECT_NE(rec.names[i], "/script-module.js");
+      EXPECT_EQ(rec.userData[i], rec.names[i] == "native-one" ? &tag : nullptr) << rec.names[i];
     }
+  }
 }
 
 TEST(EngineModules, LibraryUnloaderCallsJsUninitModuleOfEachLoadedLibraryPerContext) {
-    g_uninitNames.clear();
-    {
-        Engine e;
-        const std::string src = std::string("import { answer as a } from '") + ENGINE_TESTMOD_UNINIT +
-                                "';\nimport { answer as b } from '" + ENGINE_TESTMOD_PLAIN +
-                                "';\nglobalThis.sum = a + b;";
-        ASSERT_TRUE(e.Run(src));
-        EXPECT_EQ(e.EvalString("sum"), "84");
+  g_uninitNames.clear();
+  {
+    Engine e;
+    const std::string src = std::string("import { answer as a } from '") + ENGINE_TESTMOD_UNINIT +
+                            "';\nimport { answer as b } from '" + ENGINE_TESTMOD_PLAIN + "';\nglobalThis.sum = a + b;";
+    ASSERT_TRUE(e.Run(src));
+    EXPECT_EQ(e.EvalString("sum"), "84");
 
-        // a second context of the same runtime gets its own module definition
-        JSContext* other = enginetest::NewContext(e.rt);
-        const std::string src2 = std::string("import { answer } from '") + ENGINE_TESTMOD_UNINIT + "';";
-        JSValue v = JS_Eval(other, src2.c_str(), src2.size(), "/other.js", JS_EVAL_TYPE_MODULE);
-        ASSERT_FALSE(JS_IsException(v)) << enginetest::TakeError(other);
-        JS_FreeValue(other, v);
-        JS_FreeContext(other);
-        // the context lives on while its functions refer to it: the collector ends it
-        JS_RunGC(e.rt);
-        ASSERT_EQ(g_uninitNames.size(), 1u);
-        EXPECT_EQ(g_uninitNames[0], ENGINE_TESTMOD_UNINIT);
+    // a second context of the same runtime gets its own module definition
+    JSContext* other = enginetest::NewContext(e.rt);
+    const std::string src2 = std::string("import { answer } from '") + ENGINE_TESTMOD_UNINIT + "';";
+    JSValue v = JS_Eval(other, src2.c_str(), src2.size(), "/other.js", JS_EVAL_TYPE_MODULE);
+    ASSERT_FALSE(JS_IsException(v)) << enginetest::TakeError(other);
+    JS_FreeValue(other, v);
+    JS_FreeContext(other);
+    // the context lives on while its functions refer to it: the collector ends it
+    JS_RunGC(e.rt);
+    ASSERT_EQ(g_uninitNames.size(), 1u);
+    EXPECT_EQ(g_uninitNames[0], ENGINE_TESTMOD_UNINIT);
 
-        e.Close();
-    }
-    // once per context, and never for the library without the entry
-    ASSERT_EQ(g_uninitNames.size(), 2u);
-    EXPECT_EQ(g_uninitNames[1], ENGINE_TESTMOD_UNINIT);
+    e.Close();
+  }
+  // once per context, and never for the library without the entry
+  ASSERT_EQ(g_uninitNames.size(), 2u);
+  EXPECT_EQ(g_uninitNames[1], ENGINE_TESTMOD_UNINIT);
 
-    // the libraries stay loaded: finalizers in them may run after the unloader
-    void* h = dlopen(ENGINE_TESTMOD_UNINIT, RTLD_NOW | RTLD_NOLOAD);
-    EXPECT_NE(h, nullptr);
-    if (h)
-        dlclose(h);
+  // the libraries stay loaded: finalizers in them may run after the unloader
+  void* h = dlopen(ENGINE_TESTMOD_UNINIT, RTLD_NOW | RTLD_NOLOAD);
+  EXPECT_NE(h, nullptr);
+  if (h) dlclose(h);
 }
 
 TEST(EngineModules, FailedLibraryImportIsAScriptError) {
-    Engine e;
-    auto r = e.Run("import { x } from '/nonexistent/engine-test-lib.so';");
-    ASSERT_FALSE(r);
-    EXPECT_NE(std::string(r.message()).find("could not load module filename"), std::string::npos);
+  Engine e;
+  auto r = e.Run("import { x } from '/nonexistent/engine-test-lib.so';");
+  ASSERT_FALSE(r);
+  EXPECT_NE(std::string(r.message()).find("could not load module filename"), std::string::npos);
 }
 
 namespace {
@@ -233,38 +237,38 @@ std::mutex g_printMutex;
 std::vector<std::string> g_printed;
 
 void CapturePrinter(const char* text, int length) {
-    std::lock_guard<std::mutex> lock(g_printMutex);
-    g_printed.emplace_back(text, static_cast<size_t>(length));
+  std::lock_guard<std::mutex> lock(g_printMutex);
+  g_printed.emplace_back(text, static_cast<size_t>(length));
 }
 
 }  // namespace
 
 TEST(EnginePrinter, OneCallPerPrintWithArgumentsJoinedAndNoNewline) {
-    Engine e;
-    g_printed.clear();
-    js_set_printer(CapturePrinter);
-    ASSERT_TRUE(e.Run("print(1, 'a b', [2, 3], null); console.log(); console.log('x\\ny'); print('\\u00e9');"));
-    js_set_printer(nullptr);
-    const std::vector<std::string> want = {"1 a b 2,3 null", "", "x\ny", "\xc3\xa9"};
-    EXPECT_EQ(g_printed, want);
+  Engine e;
+  g_printed.clear();
+  js_set_printer(CapturePrinter);
+  ASSERT_TRUE(e.Run("print(1, 'a b', [2, 3], null); console.log(); console.log('x\\ny'); print('\\u00e9');"));
+  js_set_printer(nullptr);
+  const std::vector<std::string> want = {"1 a b 2,3 null", "", "x\ny", "\xc3\xa9"};
+  EXPECT_EQ(g_printed, want);
 }
 
 TEST(EnginePrinter, ThrowingArgumentPrintsNothingAndRaises) {
-    Engine e;
-    g_printed.clear();
-    js_set_printer(CapturePrinter);
-    auto r = e.Run("print('a', { toString() { throw new Error('boom'); } });");
-    js_set_printer(nullptr);
-    ASSERT_FALSE(r);
-    EXPECT_NE(std::string(r.message()).find("boom"), std::string::npos);
-    EXPECT_TRUE(g_printed.empty());
+  Engine e;
+  g_printed.clear();
+  js_set_printer(CapturePrinter);
+  auto r = e.Run("print('a', { toString() { throw new Error('boom'); } });");
+  js_set_printer(nullptr);
+  ASSERT_FALSE(r);
+  EXPECT_NE(std::string(r.message()).find("boom"), std::string::npos);
+  EXPECT_TRUE(g_printed.empty());
 }
 
 TEST(EnginePrinter, WithoutPrinterTheLineGoesToStdout) {
-    Engine e;
-    js_set_printer(nullptr);
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(e.Run("print('x', 2); console.log('y');"));
-    fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "x 2\ny\n");
+  Engine e;
+  js_set_printer(nullptr);
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(e.Run("print('x', 2); console.log('y');"));
+  fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "x 2\ny\n");
 }

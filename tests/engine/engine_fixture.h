@@ -12,82 +12,78 @@
 namespace enginetest {
 
 inline JSContext* NewContext(JSRuntime* rt) {
-    JSContext* ctx = JS_NewContext(rt);
-    if (!ctx)
-        return nullptr;
-    js_init_module_std(ctx, "std");
-    js_init_module_os(ctx, "os");
-    js_std_add_helpers(ctx, -1, nullptr);
-    return ctx;
+  JSContext* ctx = JS_NewContext(rt);
+  if (!ctx) return nullptr;
+  js_init_module_std(ctx, "std");
+  js_init_module_os(ctx, "os");
+  js_std_add_helpers(ctx, -1, nullptr);
+  return ctx;
 }
 
 // Text of the pending exception (cleared).
 inline std::string TakeError(JSContext* ctx) {
-    JSValue ex = JS_GetException(ctx);
-    const char* s = JS_ToCString(ctx, ex);
-    std::string text = s ? s : "[exception]";
-    JS_FreeCString(ctx, s);
-    JS_FreeValue(ctx, ex);
-    return text;
+  JSValue ex = JS_GetException(ctx);
+  const char* s = JS_ToCString(ctx, ex);
+  std::string text = s ? s : "[exception]";
+  JS_FreeCString(ctx, s);
+  JS_FreeValue(ctx, ex);
+  return text;
 }
 
 class Engine {
-public:
-    enum class Teardown { ContextFirst, HandlersFirst };
+ public:
+  enum class Teardown { ContextFirst, HandlersFirst };
 
-    Engine() {
-        rt = JS_NewRuntime();
-        js_std_init_handlers(rt);
-        JS_SetModuleLoaderFunc(rt, nullptr, js_module_loader, js_module_unloader, nullptr);
-        js_std_set_worker_new_context_func(NewContext);
-        ctx = NewContext(rt);
+  Engine() {
+    rt = JS_NewRuntime();
+    js_std_init_handlers(rt);
+    JS_SetModuleLoaderFunc(rt, nullptr, js_module_loader, js_module_unloader, nullptr);
+    js_std_set_worker_new_context_func(NewContext);
+    ctx = NewContext(rt);
+  }
+  ~Engine() { Close(); }
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  void Close(Teardown order = Teardown::ContextFirst) {
+    if (!rt) return;
+    if (order == Teardown::ContextFirst) {
+      JS_FreeContext(ctx);
+      js_std_free_handlers(rt);
+    } else {
+      js_std_free_handlers(rt);
+      JS_FreeContext(ctx);
     }
-    ~Engine() { Close(); }
-    Engine(const Engine&) = delete;
-    Engine& operator=(const Engine&) = delete;
+    JS_FreeRuntime(rt);
+    rt = nullptr;
+    ctx = nullptr;
+  }
 
-    void Close(Teardown order = Teardown::ContextFirst) {
-        if (!rt)
-            return;
-        if (order == Teardown::ContextFirst) {
-            JS_FreeContext(ctx);
-            js_std_free_handlers(rt);
-        } else {
-            js_std_free_handlers(rt);
-            JS_FreeContext(ctx);
-        }
-        JS_FreeRuntime(rt);
-        rt = nullptr;
-        ctx = nullptr;
-    }
+  // Runs source as a module (so it can import "os"); the error text on failure.
+  ::testing::AssertionResult Run(const std::string& src, const char* name = "/engine-test.js") {
+    JSValue v = JS_Eval(ctx, src.c_str(), src.size(), name, JS_EVAL_TYPE_MODULE);
+    if (JS_IsException(v)) return ::testing::AssertionFailure() << TakeError(ctx);
+    JS_FreeValue(ctx, v);
+    return ::testing::AssertionSuccess();
+  }
 
-    // Runs source as a module (so it can import "os"); the error text on failure.
-    ::testing::AssertionResult Run(const std::string& src, const char* name = "/engine-test.js") {
-        JSValue v = JS_Eval(ctx, src.c_str(), src.size(), name, JS_EVAL_TYPE_MODULE);
-        if (JS_IsException(v))
-            return ::testing::AssertionFailure() << TakeError(ctx);
-        JS_FreeValue(ctx, v);
-        return ::testing::AssertionSuccess();
-    }
+  // Value of a global script expression (owned by the caller).
+  JSValue Eval(const std::string& expr) {
+    return JS_Eval(ctx, expr.c_str(), expr.size(), "<expr>", JS_EVAL_TYPE_GLOBAL);
+  }
 
-    // Value of a global script expression (owned by the caller).
-    JSValue Eval(const std::string& expr) {
-        return JS_Eval(ctx, expr.c_str(), expr.size(), "<expr>", JS_EVAL_TYPE_GLOBAL);
-    }
+  std::string EvalString(const std::string& expr) {
+    JSValue v = Eval(expr);
+    if (JS_IsException(v)) return "exception: " + TakeError(ctx);
+    const char* s = JS_ToCString(ctx, v);
+    std::string text = s ? s : "";
+    JS_FreeCString(ctx, s);
+    JS_FreeValue(ctx, v);
+    return text;
+  }
 
-    std::string EvalString(const std::string& expr) {
-        JSValue v = Eval(expr);
-        if (JS_IsException(v))
-            return "exception: " + TakeError(ctx);
-        const char* s = JS_ToCString(ctx, v);
-        std::string text = s ? s : "";
-        JS_FreeCString(ctx, s);
-        JS_FreeValue(ctx, v);
-        return text;
-    }
-
-    JSRuntime* rt = nullptr;
-    JSContext* ctx = nullptr;
+  JSRuntime* rt = nullptr;
+  JSContext* ctx = nullptr;
 };
 
 }  // namespace enginetest

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -28,20 +28,20 @@ constexpr int kWaitTimeout = 0x102;
 constexpr int kBoundMs = 10000;
 
 struct FakeHandle {
-    int fd;
-    int events;
+  int fd;
+  int events;
 };
 
 std::atomic<int> g_liveHandles{0};
 
 HANDLE FakeFromFd(int fd, int events) {
-    ++g_liveHandles;
-    return new FakeHandle{fd, events};
+  ++g_liveHandles;
+  return new FakeHandle{fd, events};
 }
 
 void FakeRelease(HANDLE h) {
-    --g_liveHandles;
-    delete static_cast<FakeHandle*>(h);
+  --g_liveHandles;
+  delete static_cast<FakeHandle*>(h);
 }
 
 const JSHandleOps kFakeOps = {FakeFromFd, FakeRelease};
@@ -49,242 +49,239 @@ const JSHandleOps kFakeOps = {FakeFromFd, FakeRelease};
 const FakeHandle* Fake(HANDLE h) { return static_cast<const FakeHandle*>(h); }
 
 struct WaitList {
-    HANDLE handles[kCapacity];
-    int a = 0, b = 0, timeout = -1, n = 0;
+  HANDLE handles[kCapacity];
+  int a = 0, b = 0, timeout = -1, n = 0;
 };
 
 WaitList Prepare(JSContext* ctx, int capacity = kCapacity, int presetTimeout = -1) {
-    WaitList wl;
-    for (HANDLE& h : wl.handles)
-        h = nullptr;
-    wl.timeout = presetTimeout;
-    wl.n = js_prepare_waitlist(ctx, wl.handles, capacity, &wl.a, &wl.b, &wl.timeout);
-    return wl;
+  WaitList wl;
+  for (HANDLE& h : wl.handles) h = nullptr;
+  wl.timeout = presetTimeout;
+  wl.n = js_prepare_waitlist(ctx, wl.handles, capacity, &wl.a, &wl.b, &wl.timeout);
+  return wl;
 }
 
 // The lowest ready index, or kWaitTimeout when the time-out passes first.
 int Wait(const WaitList& wl, int timeoutMs) {
-    std::vector<pollfd> pfd;
-    for (int i = 0; i < wl.n; ++i)
-        pfd.push_back({Fake(wl.handles[i])->fd, static_cast<short>(Fake(wl.handles[i])->events), 0});
-    int t = timeoutMs < 0 ? kBoundMs : timeoutMs;
-    int r;
-    do {
-        r = poll(pfd.data(), pfd.size(), t);
-    } while (r < 0 && errno == EINTR);
-    if (r <= 0)
-        return kWaitTimeout;
-    for (size_t i = 0; i < pfd.size(); ++i)
-        if (pfd[i].revents)
-            return static_cast<int>(i);
-    return kWaitTimeout;
+  std::vector<pollfd> pfd;
+  for (int i = 0; i < wl.n; ++i)
+    pfd.push_back({Fake(wl.handles[i])->fd, static_cast<short>(Fake(wl.handles[i])->events), 0});
+  int t = timeoutMs < 0 ? kBoundMs : timeoutMs;
+  int r;
+  do {
+    r = poll(pfd.data(), pfd.size(), t);
+  } while (r < 0 && errno == EINTR);
+  if (r <= 0) return kWaitTimeout;
+  for (size_t i = 0; i < pfd.size(); ++i)
+    if (pfd[i].revents) return static_cast<int>(i);
+  return kWaitTimeout;
 }
 
 // One wait of the message loop: prepare, wait with the engine's time-out, hand the result back.
 int Step(JSContext* ctx, int capacity = kCapacity) {
-    WaitList wl = Prepare(ctx, capacity);
-    int r = Wait(wl, wl.timeout);
-    js_handle_waitresult(ctx, r, wl.a, wl.b);
-    return r;
+  WaitList wl = Prepare(ctx, capacity);
+  int r = Wait(wl, wl.timeout);
+  js_handle_waitresult(ctx, r, wl.a, wl.b);
+  return r;
 }
 
 template <class Pred>
 bool StepUntil(JSContext* ctx, Pred done, int maxSteps = 50, int capacity = kCapacity) {
-    for (int i = 0; i < maxSteps && !done(); ++i)
-        Step(ctx, capacity);
-    return done();
+  for (int i = 0; i < maxSteps && !done(); ++i) Step(ctx, capacity);
+  return done();
 }
 
 std::mutex g_printMutex;
 std::vector<std::string> g_printed;
 
 void CapturePrinter(const char* text, int length) {
-    std::lock_guard<std::mutex> lock(g_printMutex);
-    g_printed.emplace_back(text, static_cast<size_t>(length));
+  std::lock_guard<std::mutex> lock(g_printMutex);
+  g_printed.emplace_back(text, static_cast<size_t>(length));
 }
 
 class EngineLoop : public ::testing::Test {
-protected:
-    void SetUp() override {
-        g_liveHandles = 0;
-        js_set_handle_ops(&kFakeOps);
-        e = std::make_unique<Engine>();
-    }
-    void TearDown() override {
-        e.reset();
-        EXPECT_EQ(g_liveHandles.load(), 0) << "wait handles not released";
-        js_set_handle_ops(nullptr);
-    }
-    bool Global(const char* expr) { return e->EvalString(expr) == "true"; }
+ protected:
+  void SetUp() override {
+    g_liveHandles = 0;
+    js_set_handle_ops(&kFakeOps);
+    e = std::make_unique<Engine>();
+  }
+  void TearDown() override {
+    e.reset();
+    EXPECT_EQ(g_liveHandles.load(), 0) << "wait handles not released";
+    js_set_handle_ops(nullptr);
+  }
+  bool Global(const char* expr) { return e->EvalString(expr) == "true"; }
 
-    std::unique_ptr<Engine> e;
+  std::unique_ptr<Engine> e;
 };
 
 // ---- jobs from other threads ----
 
 struct JobRecord {
-    std::thread::id ranOn;
-    std::vector<std::string> calls;
-    void* opaque = nullptr;
+  std::thread::id ranOn;
+  std::vector<std::string> calls;
+  void* opaque = nullptr;
 };
 
 JSValue RecordJob(JSContext* ctx, int argc, JSValueConst* argv, void* opaque) {
-    auto* rec = static_cast<JobRecord*>(opaque);
-    rec->ranOn = std::this_thread::get_id();
-    rec->opaque = opaque;
-    std::string call;
-    for (int i = 0; i < argc; ++i) {
-        const char* s = JS_ToCString(ctx, argv[i]);
-        call += (i ? "," : "") + std::string(s ? s : "?");
-        JS_FreeCString(ctx, s);
-    }
-    rec->calls.push_back(call);
-    return JS_UNDEFINED;
+  auto* rec = static_cast<JobRecord*>(opaque);
+  rec->ranOn = std::this_thread::get_id();
+  rec->opaque = opaque;
+  std::string call;
+  for (int i = 0; i < argc; ++i) {
+    const char* s = JS_ToCString(ctx, argv[i]);
+    call += (i ? "," : "") + std::string(s ? s : "?");
+    JS_FreeCString(ctx, s);
+  }
+  rec->calls.push_back(call);
+  return JS_UNDEFINED;
 }
 
 JSValue ThrowingJob(JSContext* ctx, int, JSValueConst*, void*) {
-    return JS_ThrowTypeError(ctx, "engine-test job failed");
+  return JS_ThrowTypeError(ctx, "engine-test job failed");
 }
 
 JSValue RequeueJob(JSContext* ctx, int argc, JSValueConst* argv, void* opaque) {
-    JS_EnqueueJob2(ctx, RecordJob, argc, argv, opaque);
-    return JS_UNDEFINED;
+  JS_EnqueueJob2(ctx, RecordJob, argc, argv, opaque);
+  return JS_UNDEFINED;
 }
 
 TEST_F(EngineLoop, IdleListHoldsOnlyTheWakeHandleAndNoTimeout) {
-    WaitList wl = Prepare(e->ctx);
-    ASSERT_EQ(wl.n, 1);
-    EXPECT_EQ(wl.a, 0);
-    EXPECT_EQ(wl.b, 0);
-    EXPECT_EQ(wl.timeout, -1);
-    EXPECT_EQ(Fake(wl.handles[0])->events, POLLIN);
-    EXPECT_EQ(wl.handles[1], nullptr);
-    EXPECT_EQ(Wait(wl, 0), kWaitTimeout);
-    // handles are kept with their owner, not made for every wait
-    WaitList again = Prepare(e->ctx);
-    EXPECT_EQ(again.handles[0], wl.handles[0]);
-    EXPECT_EQ(g_liveHandles.load(), 1);
+  WaitList wl = Prepare(e->ctx);
+  ASSERT_EQ(wl.n, 1);
+  EXPECT_EQ(wl.a, 0);
+  EXPECT_EQ(wl.b, 0);
+  EXPECT_EQ(wl.timeout, -1);
+  EXPECT_EQ(Fake(wl.handles[0])->events, POLLIN);
+  EXPECT_EQ(wl.handles[1], nullptr);
+  EXPECT_EQ(Wait(wl, 0), kWaitTimeout);
+  // handles are kept with their owner, not made for every wait
+  WaitList again = Prepare(e->ctx);
+  EXPECT_EQ(again.handles[0], wl.handles[0]);
+  EXPECT_EQ(g_liveHandles.load(), 1);
 }
 
 TEST_F(EngineLoop, JobFromAnotherThreadWakesSlotZeroAndRunsOnTheContextThread) {
-    JobRecord rec;
-    WaitList wl = Prepare(e->ctx);
-    ASSERT_EQ(wl.timeout, -1);
-    std::thread other([&] { EXPECT_EQ(JS_EnqueueJob2(e->ctx, RecordJob, 0, nullptr, &rec), 0); });
-    int r = Wait(wl, wl.timeout);
-    other.join();
-    ASSERT_EQ(r, 0);
-    EXPECT_TRUE(rec.calls.empty()) << "ran before the wait result was handed back";
-    js_handle_waitresult(e->ctx, r, wl.a, wl.b);
-    ASSERT_EQ(rec.calls.size(), 1u);
-    EXPECT_EQ(rec.ranOn, std::this_thread::get_id());
-    EXPECT_EQ(rec.opaque, &rec);
+  JobRecord rec;
+  WaitList wl = Prepare(e->ctx);
+  ASSERT_EQ(wl.timeout, -1);
+  std::thread other([&] { EXPECT_EQ(JS_EnqueueJob2(e->ctx, RecordJob, 0, nullptr, &rec), 0); });
+  int r = Wait(wl, wl.timeout);
+  other.join();
+  ASSERT_EQ(r, 0);
+  EXPECT_TRUE(rec.calls.empty()) << "ran before the wait result was handed back";
+  js_handle_waitresult(e->ctx, r, wl.a, wl.b);
+  ASSERT_EQ(rec.calls.size(), 1u);
+  EXPECT_EQ(rec.ranOn, std::this_thread::get_id());
+  EXPECT_EQ(rec.opaque, &rec);
 
-    // served: the wake handle is quiet again and the engine has nothing due
-    WaitList after = Prepare(e->ctx);
-    EXPECT_EQ(after.timeout, -1);
-    EXPECT_EQ(Wait(after, 0), kWaitTimeout);
+  // served: the wake handle is quiet again and the engine has nothing due
+  WaitList after = Prepare(e->ctx);
+  EXPECT_EQ(after.timeout, -1);
+  EXPECT_EQ(Wait(after, 0), kWaitTimeout);
 }
 
 TEST_F(EngineLoop, JobsKeepTheirOwnArgumentReferencesAndRunInOrder) {
-    JobRecord rec;
-    JSValue args[2] = {e->Eval("({ toString() { return 'obj'; } })"), JS_NewString(e->ctx, "text")};
-    ASSERT_EQ(JS_EnqueueJob2(e->ctx, RecordJob, 2, args, &rec), 0);
-    // the caller drops its values right away
-    JS_FreeValue(e->ctx, args[0]);
-    JS_FreeValue(e->ctx, args[1]);
-    JSValue one = JS_NewInt32(e->ctx, 1);
-    ASSERT_EQ(JS_EnqueueJob2(e->ctx, RecordJob, 1, &one, &rec), 0);
+  JobRecord rec;
+  JSValue args[2] = {e->Eval("({ toString() { return 'obj'; } })"), JS_NewString(e->ctx, "text")};
+  ASSERT_EQ(JS_EnqueueJob2(e->ctx, RecordJob, 2, args, &rec), 0);
+  // the caller drops its values right away
+  JS_FreeValue(e->ctx, args[0]);
+  JS_FreeValue(e->ctx, args[1]);
+  JSValue one = JS_NewInt32(e->ctx, 1);
+  ASSERT_EQ(JS_EnqueueJob2(e->ctx, RecordJob, 1, &one, &rec), 0);
 
-    WaitList wl = Prepare(e->ctx);
-    EXPECT_EQ(wl.timeout, 0) << "queued jobs must not wait";
-    js_handle_waitresult(e->ctx, Wait(wl, wl.timeout), wl.a, wl.b);
-    EXPECT_EQ(rec.calls, (std::vector<std::string>{"obj,text", "1"}));
+  WaitList wl = Prepare(e->ctx);
+  EXPECT_EQ(wl.timeout, 0) << "queued jobs must not wait";
+  js_handle_waitresult(e->ctx, Wait(wl, wl.timeout), wl.a, wl.b);
+  EXPECT_EQ(rec.calls, (std::vector<std::string>{"obj,text", "1"}));
 }
 
 TEST_F(EngineLoop, JobQueuedByAJobRunsInALaterCallAndWakesIt) {
-    JobRecord rec;
-    ASSERT_EQ(JS_EnqueueJob2(e->ctx, RequeueJob, 0, nullptr, &rec), 0);
-    Step(e->ctx);
-    EXPECT_TRUE(rec.calls.empty());
-    WaitList wl = Prepare(e->ctx);
-    ASSERT_EQ(Wait(wl, 0), 0);
-    js_handle_waitresult(e->ctx, 0, wl.a, wl.b);
-    EXPECT_EQ(rec.calls.size(), 1u);
+  JobRecord rec;
+  ASSERT_EQ(JS_EnqueueJob2(e->ctx, RequeueJob, 0, nullptr, &rec), 0);
+  Step(e->ctx);
+  EXPECT_TRUE(rec.calls.empty());
+  WaitList wl = Prepare(e->ctx);
+  ASSERT_EQ(Wait(wl, 0), 0);
+  js_handle_waitresult(e->ctx, 0, wl.a, wl.b);
+  EXPECT_EQ(rec.calls.size(), 1u);
 }
 
 TEST_F(EngineLoop, ThrowingJobIsWrittenOnceAndDropped) {
-    ASSERT_EQ(JS_EnqueueJob2(e->ctx, ThrowingJob, 0, nullptr, nullptr), 0);
-    testing::internal::CaptureStderr();
-    Step(e->ctx);
-    WaitList wl = Prepare(e->ctx);
-    EXPECT_EQ(wl.timeout, -1) << "the job is gone";
-    js_handle_waitresult(e->ctx, Wait(wl, 0), wl.a, wl.b);
-    std::string err = testing::internal::GetCapturedStderr();
-    const std::string msg = "engine-test job failed";
-    size_t first = err.find(msg);
-    ASSERT_NE(first, std::string::npos);
-    EXPECT_EQ(err.find(msg, first + 1), std::string::npos) << err;
-    JSValue pending = JS_GetException(e->ctx);
-    EXPECT_TRUE(JS_IsNull(pending));
-    JS_FreeValue(e->ctx, pending);
+  ASSERT_EQ(JS_EnqueueJob2(e->ctx, ThrowingJob, 0, nullptr, nullptr), 0);
+  testing::internal::CaptureStderr();
+  Step(e->ctx);
+  WaitList wl = Prepare(e->ctx);
+  EXPECT_EQ(wl.timeout, -1) << "the job is gone";
+  js_handle_waitresult(e->ctx, Wait(wl, 0), wl.a, wl.b);
+  std::string err = testing::internal::GetCapturedStderr();
+  const std::string msg = "engine-test job failed";
+  size_t first = err.find(msg);
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(err.find(msg, first + 1), std::string::npos) << err;
+  JSValue pending = JS_GetException(e->ctx);
+  EXPECT_TRUE(JS_IsNull(pending));
+  JS_FreeValue(e->ctx, pending);
 }
 
 TEST_F(EngineLoop, EnqueueRefusesBadArguments) {
-    JSValue v = JS_UNDEFINED;
-    EXPECT_EQ(JS_EnqueueJob2(nullptr, RecordJob, 0, nullptr, nullptr), -1);
-    EXPECT_EQ(JS_EnqueueJob2(e->ctx, nullptr, 0, nullptr, nullptr), -1);
-    EXPECT_EQ(JS_EnqueueJob2(e->ctx, RecordJob, -1, &v, nullptr), -1);
-    EXPECT_EQ(JS_EnqueueJob2(e->ctx, RecordJob, 1, nullptr, nullptr), -1);
-    EXPECT_EQ(Prepare(e->ctx).timeout, -1);
+  JSValue v = JS_UNDEFINED;
+  EXPECT_EQ(JS_EnqueueJob2(nullptr, RecordJob, 0, nullptr, nullptr), -1);
+  EXPECT_EQ(JS_EnqueueJob2(e->ctx, nullptr, 0, nullptr, nullptr), -1);
+  EXPECT_EQ(JS_EnqueueJob2(e->ctx, RecordJob, -1, &v, nullptr), -1);
+  EXPECT_EQ(JS_EnqueueJob2(e->ctx, RecordJob, 1, nullptr, nullptr), -1);
+  EXPECT_EQ(Prepare(e->ctx).timeout, -1);
 }
 
 // ---- timers and promise jobs ----
 
 TEST_F(EngineLoop, TimeoutFollowsTheEnginesNextDueWork) {
-    struct Case {
-        const char* name;
-        const char* script;
-        int preset;
-        int min, max;
-    } cases[] = {
-        {"due timer", "os.setTimeout(() => {}, 0);", -1, 0, 0},
-        {"50 ms timer", "os.setTimeout(() => {}, 50);", -1, 0, 50},
-        {"earliest of several", "os.setTimeout(() => {}, 60000); os.setTimeout(() => {}, 50);", -1, 0, 50},
-        {"caller's lower time-out stays", "os.setTimeout(() => {}, 60000);", 5, 5, 5},
-        {"pending promise job", "globalThis.p = Promise.resolve().then(() => {});", -1, 0, 0},
-        {"far timer", "os.setTimeout(() => {}, 60000);", -1, 50000, 60000},
-        {"negative delay is due", "os.setTimeout(() => {}, -5);", -1, 0, 0},
-        {"huge delays do not overflow", "os.setTimeout(() => {}, 2 ** 62); os.setTimeout(() => {}, 2n ** 63n - 1n);",
-         -1, 1000000000, INT_MAX},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Engine fresh;
-        ASSERT_TRUE(fresh.Run(std::string("import * as os from 'os';\n") + c.script));
-        WaitList wl = Prepare(fresh.ctx, kCapacity, c.preset);
-        EXPECT_EQ(wl.n, 1);
-        EXPECT_GE(wl.timeout, c.min);
-        EXPECT_LE(wl.timeout, c.max);
-    }
+  struct Case {
+    const char* name;
+    const char* script;
+    int preset;
+    int min, max;
+  } cases[] = {
+      {"due timer", "os.setTimeout(() => {}, 0);", -1, 0, 0},
+      {"50 ms timer", "os.setTimeout(() => {}, 50);", -1, 0, 50},
+      {"earliest of several", "os.setTimeout(() => {}, 60000); os.setTimeout(() => {}, 50);", -1, 0, 50},
+      {"caller's lower time-out stays", "os.setTimeout(() => {}, 60000);", 5, 5, 5},
+      {"pending promise job", "globalThis.p = Promise.resolve().then(() => {});", -1, 0, 0},
+      {"far timer", "os.setTimeout(() => {}, 60000);", -1, 50000, 60000},
+      {"negative delay is due", "os.setTimeout(() => {}, -5);", -1, 0, 0},
+      {"huge delays do not overflow", "os.setTimeout(() => {}, 2 ** 62); os.setTimeout(() => {}, 2n ** 63n - 1n);", -1,
+       1000000000, INT_MAX},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Engine fresh;
+    ASSERT_TRUE(fresh.Run(std::string("import * as os from 'os';\n") + c.script));
+    WaitList wl = Prepare(fresh.ctx, kCapacity, c.preset);
+    EXPECT_EQ(wl.n, 1);
+    EXPECT_GE(wl.timeout, c.min);
+    EXPECT_LE(wl.timeout, c.max);
+  }
 }
 
 TEST_F(EngineLoop, FiftyMsTimerEndsTheWaitByTimeoutAndRunsInThatCall) {
-    ASSERT_TRUE(e->Run("import * as os from 'os'; globalThis.fired = false;"
-                       "os.setTimeout(() => { fired = true; }, 50);"));
-    WaitList wl = Prepare(e->ctx);
-    ASSERT_GE(wl.timeout, 0);
-    ASSERT_LE(wl.timeout, 50);
-    int r = Wait(wl, wl.timeout);
-    EXPECT_EQ(r, kWaitTimeout);
-    EXPECT_FALSE(Global("fired"));
-    js_handle_waitresult(e->ctx, r, wl.a, wl.b);
-    EXPECT_TRUE(Global("fired"));
-    EXPECT_EQ(Prepare(e->ctx).timeout, -1);
+  ASSERT_TRUE(
+      e->Run("import * as os from 'os'; globalThis.fired = false;"
+             "os.setTimeout(() => { fired = true; }, 50);"));
+  WaitList wl = Prepare(e->ctx);
+  ASSERT_GE(wl.timeout, 0);
+  ASSERT_LE(wl.timeout, 50);
+  int r = Wait(wl, wl.timeout);
+  EXPECT_EQ(r, kWaitTimeout);
+  EXPECT_FALSE(Global("fired"));
+  js_handle_waitresult(e->ctx, r, wl.a, wl.b);
+  EXPECT_TRUE(Global("fired"));
+  EXPECT_EQ(Prepare(e->ctx).timeout, -1);
 }
 
 TEST_F(EngineLoop, DueTimersAndTheirPromiseReactionsRunInOneCallInOrder) {
-    ASSERT_TRUE(e->Run(R"(
+  ASSERT_TRUE(e->Run(R"(
         import * as os from 'os';
         globalThis.log = [];
         os.setTimeout(() => { log.push('t1'); Promise.resolve().then(() => log.push('p1')); }, 0);
@@ -292,30 +289,31 @@ TEST_F(EngineLoop, DueTimersAndTheirPromiseReactionsRunInOneCallInOrder) {
         os.setTimeout(() => { log.push('t3'); os.setTimeout(() => log.push('t4'), 0); }, 0);
         Promise.resolve().then(() => log.push('p0'));
     )"));
-    testing::internal::CaptureStderr();
-    js_handle_waitresult(e->ctx, kWaitTimeout, 0, 0);
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("engine-test timer"), std::string::npos);
-    // a timer made by a callback waits for the next call, so a 0 ms chain cannot keep one call busy
-    EXPECT_EQ(e->EvalString("log.join()"), "p0,t1,p1,t2,t3");
-    EXPECT_EQ(Prepare(e->ctx).timeout, 0);
-    js_handle_waitresult(e->ctx, kWaitTimeout, 0, 0);
-    EXPECT_EQ(e->EvalString("log.join()"), "p0,t1,p1,t2,t3,t4");
+  testing::internal::CaptureStderr();
+  js_handle_waitresult(e->ctx, kWaitTimeout, 0, 0);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("engine-test timer"), std::string::npos);
+  // a timer made by a callback waits for the next call, so a 0 ms chain cannot keep one call busy
+  EXPECT_EQ(e->EvalString("log.join()"), "p0,t1,p1,t2,t3");
+  EXPECT_EQ(Prepare(e->ctx).timeout, 0);
+  js_handle_waitresult(e->ctx, kWaitTimeout, 0, 0);
+  EXPECT_EQ(e->EvalString("log.join()"), "p0,t1,p1,t2,t3,t4");
 }
 
 TEST_F(EngineLoop, TimerClearedByAnEarlierCallbackDoesNotRun) {
-    ASSERT_TRUE(e->Run("import * as os from 'os'; globalThis.ran = false;"
-                       "const a = os.setTimeout(() => os.clearTimeout(b), 0);"
-                       "const b = os.setTimeout(() => { ran = true; }, 0);"));
-    js_handle_waitresult(e->ctx, kWaitTimeout, 0, 0);
-    EXPECT_FALSE(Global("ran"));
-    EXPECT_EQ(Prepare(e->ctx).timeout, -1);
+  ASSERT_TRUE(
+      e->Run("import * as os from 'os'; globalThis.ran = false;"
+             "const a = os.setTimeout(() => os.clearTimeout(b), 0);"
+             "const b = os.setTimeout(() => { ran = true; }, 0);"));
+  js_handle_waitresult(e->ctx, kWaitTimeout, 0, 0);
+  EXPECT_FALSE(Global("ran"));
+  EXPECT_EQ(Prepare(e->ctx).timeout, -1);
 }
 
 // ---- read/write handlers ----
 
 TEST_F(EngineLoop, ReadAndWriteHandlersAreServedThroughTheirHandles) {
-    ASSERT_TRUE(e->Run(R"(
+  ASSERT_TRUE(e->Run(R"(
         import * as os from 'os';
         const [r, w] = os.pipe();
         globalThis.fds = [r, w];
@@ -330,63 +328,63 @@ TEST_F(EngineLoop, ReadAndWriteHandlersAreServedThroughTheirHandles) {
         globalThis.watchWrite = () => os.setWriteHandler(w, () => { writable++; os.setWriteHandler(w, null); });
         globalThis.closeAll = () => { os.close(r); os.close(w); };
     )"));
-    int rfd = std::stoi(e->EvalString("fds[0]")), wfd = std::stoi(e->EvalString("fds[1]"));
+  int rfd = std::stoi(e->EvalString("fds[0]")), wfd = std::stoi(e->EvalString("fds[1]"));
 
-    WaitList wl = Prepare(e->ctx);
-    ASSERT_EQ(wl.n, 2);
-    EXPECT_EQ(wl.a, 1);
-    EXPECT_EQ(wl.b, 0);
-    EXPECT_EQ(wl.timeout, -1);
-    EXPECT_EQ(Fake(wl.handles[1])->fd, rfd);
-    EXPECT_EQ(Fake(wl.handles[1])->events, POLLIN);
-    EXPECT_EQ(Wait(wl, 0), kWaitTimeout);
+  WaitList wl = Prepare(e->ctx);
+  ASSERT_EQ(wl.n, 2);
+  EXPECT_EQ(wl.a, 1);
+  EXPECT_EQ(wl.b, 0);
+  EXPECT_EQ(wl.timeout, -1);
+  EXPECT_EQ(Fake(wl.handles[1])->fd, rfd);
+  EXPECT_EQ(Fake(wl.handles[1])->events, POLLIN);
+  EXPECT_EQ(Wait(wl, 0), kWaitTimeout);
 
-    const char byte = 7;
-    ASSERT_EQ(write(wfd, &byte, 1), 1);
-    int r = Wait(wl, wl.timeout);
-    ASSERT_EQ(r, 1);
-    js_handle_waitresult(e->ctx, r, wl.a, wl.b);
-    EXPECT_EQ(e->EvalString("got.join()"), "7");
+  const char byte = 7;
+  ASSERT_EQ(write(wfd, &byte, 1), 1);
+  int r = Wait(wl, wl.timeout);
+  ASSERT_EQ(r, 1);
+  js_handle_waitresult(e->ctx, r, wl.a, wl.b);
+  EXPECT_EQ(e->EvalString("got.join()"), "7");
 
-    // a slot whose handler went away between prepare and handle is not served
-    ASSERT_EQ(write(wfd, &byte, 1), 1);
-    wl = Prepare(e->ctx);
-    r = Wait(wl, wl.timeout);
-    ASSERT_EQ(r, 1);
-    EXPECT_EQ(e->EvalString("stopReading()"), "undefined");
-    js_handle_waitresult(e->ctx, r, wl.a, wl.b);
-    EXPECT_EQ(e->EvalString("got.join()"), "7");
-    wl = Prepare(e->ctx);
-    EXPECT_EQ(wl.n, 1);
-    EXPECT_EQ(g_liveHandles.load(), 1) << "the read handle is released with its handler";
+  // a slot whose handler went away between prepare and handle is not served
+  ASSERT_EQ(write(wfd, &byte, 1), 1);
+  wl = Prepare(e->ctx);
+  r = Wait(wl, wl.timeout);
+  ASSERT_EQ(r, 1);
+  EXPECT_EQ(e->EvalString("stopReading()"), "undefined");
+  js_handle_waitresult(e->ctx, r, wl.a, wl.b);
+  EXPECT_EQ(e->EvalString("got.join()"), "7");
+  wl = Prepare(e->ctx);
+  EXPECT_EQ(wl.n, 1);
+  EXPECT_EQ(g_liveHandles.load(), 1) << "the read handle is released with its handler";
 
-    EXPECT_EQ(e->EvalString("watchWrite()"), "undefined");
-    wl = Prepare(e->ctx);
-    ASSERT_EQ(wl.n, 2);
-    EXPECT_EQ(Fake(wl.handles[1])->fd, wfd);
-    EXPECT_EQ(Fake(wl.handles[1])->events, POLLOUT);
-    r = Wait(wl, wl.timeout);
-    ASSERT_EQ(r, 1);
-    js_handle_waitresult(e->ctx, r, wl.a, wl.b);
-    EXPECT_EQ(e->EvalString("writable"), "1");
-    EXPECT_EQ(e->EvalString("closeAll()"), "undefined");
+  EXPECT_EQ(e->EvalString("watchWrite()"), "undefined");
+  wl = Prepare(e->ctx);
+  ASSERT_EQ(wl.n, 2);
+  EXPECT_EQ(Fake(wl.handles[1])->fd, wfd);
+  EXPECT_EQ(Fake(wl.handles[1])->events, POLLOUT);
+  r = Wait(wl, wl.timeout);
+  ASSERT_EQ(r, 1);
+  js_handle_waitresult(e->ctx, r, wl.a, wl.b);
+  EXPECT_EQ(e->EvalString("writable"), "1");
+  EXPECT_EQ(e->EvalString("closeAll()"), "undefined");
 }
 
 TEST_F(EngineLoop, HandlersLeftOutOfTheListArePolled) {
-    struct Case {
-        const char* name;
-        bool ops;
-        int capacity;
-    } cases[] = {
-        {"no handle ops", false, kCapacity},
-        {"more handlers than slots", true, 2},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        js_set_handle_ops(c.ops ? &kFakeOps : nullptr);
-        {
-            Engine fresh;
-            ASSERT_TRUE(fresh.Run(R"(
+  struct Case {
+    const char* name;
+    bool ops;
+    int capacity;
+  } cases[] = {
+      {"no handle ops", false, kCapacity},
+      {"more handlers than slots", true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    js_set_handle_ops(c.ops ? &kFakeOps : nullptr);
+    {
+      Engine fresh;
+      ASSERT_TRUE(fresh.Run(R"(
                 import * as os from 'os';
                 globalThis.pipes = [];
                 globalThis.served = [];
@@ -403,57 +401,57 @@ TEST_F(EngineLoop, HandlersLeftOutOfTheListArePolled) {
                 }
                 globalThis.closeAll = () => pipes.forEach(fd => os.close(fd));
             )"));
-            WaitList wl = Prepare(fresh.ctx, c.capacity);
-            EXPECT_EQ(wl.n, c.ops ? c.capacity : 0);
-            EXPECT_GE(wl.timeout, 0);
-            EXPECT_LE(wl.timeout, 10) << "polling needs a short time-out";
-            EXPECT_TRUE(StepUntil(fresh.ctx, [&] { return fresh.EvalString("served.length") == "3"; }, 10, c.capacity));
-            EXPECT_EQ(fresh.EvalString("served.sort().join()"), "0,1,2");
-            EXPECT_EQ(fresh.EvalString("closeAll()"), "undefined");
-        }
-        EXPECT_EQ(g_liveHandles.load(), 0);
+      WaitList wl = Prepare(fresh.ctx, c.capacity);
+      EXPECT_EQ(wl.n, c.ops ? c.capacity : 0);
+      EXPECT_GE(wl.timeout, 0);
+      EXPECT_LE(wl.timeout, 10) << "polling needs a short time-out";
+      EXPECT_TRUE(StepUntil(
+          fresh.ctx, [&] { return fresh.EvalString("served.length") == "3"; }, 10, c.capacity));
+      EXPECT_EQ(fresh.EvalString("served.sort().join()"), "0,1,2");
+      EXPECT_EQ(fresh.EvalString("closeAll()"), "undefined");
     }
-    js_set_handle_ops(&kFakeOps);
+    EXPECT_EQ(g_liveHandles.load(), 0);
+  }
+  js_set_handle_ops(&kFakeOps);
 }
 
 TEST_F(EngineLoop, SignalWakesSlotZeroAndRunsItsHandler) {
-    ASSERT_TRUE(e->Run("import * as os from 'os'; globalThis.sigs = 0;"
-                       "os.signal(os.SIGUSR1, () => { sigs++; });"
-                       "globalThis.restore = () => os.signal(os.SIGUSR1, null);"));
-    WaitList wl = Prepare(e->ctx);
-    ASSERT_EQ(wl.timeout, -1);
-    raise(SIGUSR1);
-    int r = Wait(wl, wl.timeout);
-    ASSERT_EQ(r, 0);
-    js_handle_waitresult(e->ctx, r, wl.a, wl.b);
-    EXPECT_EQ(e->EvalString("sigs"), "1");
-    EXPECT_EQ(e->EvalString("restore()"), "undefined");
-    EXPECT_EQ(Prepare(e->ctx).timeout, -1);
+  ASSERT_TRUE(
+      e->Run("import * as os from 'os'; globalThis.sigs = 0;"
+             "os.signal(os.SIGUSR1, () => { sigs++; });"
+             "globalThis.restore = () => os.signal(os.SIGUSR1, null);"));
+  WaitList wl = Prepare(e->ctx);
+  ASSERT_EQ(wl.timeout, -1);
+  raise(SIGUSR1);
+  int r = Wait(wl, wl.timeout);
+  ASSERT_EQ(r, 0);
+  js_handle_waitresult(e->ctx, r, wl.a, wl.b);
+  EXPECT_EQ(e->EvalString("sigs"), "1");
+  EXPECT_EQ(e->EvalString("restore()"), "undefined");
+  EXPECT_EQ(Prepare(e->ctx).timeout, -1);
 }
 
 // ---- workers ----
 
 // Worker threads are detached and may read their script late: the files go at the very end.
 class TempScripts : public ::testing::Environment {
-public:
-    void TearDown() override {
-        for (const std::string& p : paths)
-            std::remove(p.c_str());
-    }
-    std::vector<std::string> paths;
+ public:
+  void TearDown() override {
+    for (const std::string& p : paths) std::remove(p.c_str());
+  }
+  std::vector<std::string> paths;
 };
-TempScripts* const g_tempScripts =
-    static_cast<TempScripts*>(::testing::AddGlobalTestEnvironment(new TempScripts));
+TempScripts* const g_tempScripts = static_cast<TempScripts*>(::testing::AddGlobalTestEnvironment(new TempScripts));
 
 std::string WriteTempScript(const std::string& name, const std::string& text) {
-    std::string path = testing::TempDir() + name + "-" + std::to_string(getpid()) + ".js";
-    std::ofstream(path) << text;
-    g_tempScripts->paths.push_back(path);
-    return path;
+  std::string path = testing::TempDir() + name + "-" + std::to_string(getpid()) + ".js";
+  std::ofstream(path) << text;
+  g_tempScripts->paths.push_back(path);
+  return path;
 }
 
 TEST_F(EngineLoop, WorkerRoundTripThroughPrepareAndHandleOnly) {
-    const std::string worker = WriteTempScript("engine-worker", R"(
+  const std::string worker = WriteTempScript("engine-worker", R"(
         import * as os from 'os';
         const parent = os.Worker.parent;
         parent.onmessage = (e) => {
@@ -462,61 +460,67 @@ TEST_F(EngineLoop, WorkerRoundTripThroughPrepareAndHandleOnly) {
             parent.onmessage = null;
         };
     )");
-    {
-        std::lock_guard<std::mutex> lock(g_printMutex);
-        g_printed.clear();
-    }
-    js_set_printer(CapturePrinter);
-    ASSERT_TRUE(e->Run("import * as os from 'os';\n"
-                       "globalThis.reply = undefined;\n"
-                       "const w = new os.Worker('" + worker + "');\n"
-                       "w.onmessage = (e) => { reply = e.data; w.onmessage = null; };\n"
-                       "w.postMessage(21);"));
-    WaitList wl = Prepare(e->ctx);
-    EXPECT_EQ(wl.n, 2);
-    EXPECT_EQ(wl.a, 0);
-    EXPECT_EQ(wl.b, 1);
-    EXPECT_TRUE(StepUntil(e->ctx, [&] { return e->EvalString("reply") != "undefined"; }));
-    EXPECT_EQ(e->EvalString("reply"), "42");
-    js_set_printer(nullptr);
-    {
-        std::lock_guard<std::mutex> lock(g_printMutex);
-        EXPECT_EQ(g_printed, std::vector<std::string>{"worker got 21"});
-    }
-    EXPECT_EQ(Prepare(e->ctx).n, 1) << "the port leaves the list once its handler is cleared";
+  {
+    std::lock_guard<std::mutex> lock(g_printMutex);
+    g_printed.clear();
+  }
+  js_set_printer(CapturePrinter);
+  ASSERT_TRUE(
+      e->Run("import * as os from 'os';\n"
+             "globalThis.reply = undefined;\n"
+             "const w = new os.Worker('" +
+             worker +
+             "');\n"
+             "w.onmessage = (e) => { reply = e.data; w.onmessage = null; };\n"
+             "w.postMessage(21);"));
+  WaitList wl = Prepare(e->ctx);
+  EXPECT_EQ(wl.n, 2);
+  EXPECT_EQ(wl.a, 0);
+  EXPECT_EQ(wl.b, 1);
+  EXPECT_TRUE(StepUntil(e->ctx, [&] { return e->EvalString("reply") != "undefined"; }));
+  EXPECT_EQ(e->EvalString("reply"), "42");
+  js_set_printer(nullptr);
+  {
+    std::lock_guard<std::mutex> lock(g_printMutex);
+    EXPECT_EQ(g_printed, std::vector<std::string>{"worker got 21"});
+  }
+  EXPECT_EQ(Prepare(e->ctx).n, 1) << "the port leaves the list once its handler is cleared";
 }
 
 // ---- teardown ----
 
 TEST_F(EngineLoop, TeardownWithEverythingStillInstalled) {
-    const std::string idle = WriteTempScript("engine-idle-worker", "");
-    for (auto order : {Engine::Teardown::ContextFirst, Engine::Teardown::HandlersFirst}) {
-        SCOPED_TRACE(order == Engine::Teardown::ContextFirst ? "context first" : "handlers first");
-        Engine fresh;
-        ASSERT_TRUE(fresh.Run("import * as os from 'os';\n"
-                              "const [r, w] = os.pipe();\n"
-                              "globalThis.fds = r + ',' + w;\n"
-                              "os.setReadHandler(r, () => {});\n"
-                              "os.setTimeout(() => {}, 60000);\n"
-                              "const wk = new os.Worker('" + idle + "');\n"
-                              // a cycle through the port's callback
-                              "wk.onmessage = () => wk;\n"
-                              "wk.postMessage({ big: new Array(100).fill('x') });"));
-        JSValue arg = fresh.Eval("({ held: [1, 2, 3] })");
-        JobRecord rec;
-        ASSERT_EQ(JS_EnqueueJob2(fresh.ctx, RecordJob, 1, &arg, &rec), 0);
-        JS_FreeValue(fresh.ctx, arg);
-        WaitList wl = Prepare(fresh.ctx);
-        EXPECT_EQ(wl.n, 3);
-        std::string fds = fresh.EvalString("fds");
-        fresh.Close(order);
-        EXPECT_TRUE(rec.calls.empty()) << "leftover jobs are freed, not run";
-        EXPECT_EQ(g_liveHandles.load(), 0);
-        int rfd = 0, wfd = 0;
-        ASSERT_EQ(sscanf(fds.c_str(), "%d,%d", &rfd, &wfd), 2);
-        close(rfd);
-        close(wfd);
-    }
+  const std::string idle = WriteTempScript("engine-idle-worker", "");
+  for (auto order : {Engine::Teardown::ContextFirst, Engine::Teardown::HandlersFirst}) {
+    SCOPED_TRACE(order == Engine::Teardown::ContextFirst ? "context first" : "handlers first");
+    Engine fresh;
+    ASSERT_TRUE(
+        fresh.Run("import * as os from 'os';\n"
+                  "const [r, w] = os.pipe();\n"
+                  "globalThis.fds = r + ',' + w;\n"
+                  "os.setReadHandler(r, () => {});\n"
+                  "os.setTimeout(() => {}, 60000);\n"
+                  "const wk = new os.Worker('" +
+                  idle +
+                  "');\n"
+                  // a cycle through the port's callback
+                  "wk.onmessage = () => wk;\n"
+                  "wk.postMessage({ big: new Array(100).fill('x') });"));
+    JSValue arg = fresh.Eval("({ held: [1, 2, 3] })");
+    JobRecord rec;
+    ASSERT_EQ(JS_EnqueueJob2(fresh.ctx, RecordJob, 1, &arg, &rec), 0);
+    JS_FreeValue(fresh.ctx, arg);
+    WaitList wl = Prepare(fresh.ctx);
+    EXPECT_EQ(wl.n, 3);
+    std::string fds = fresh.EvalString("fds");
+    fresh.Close(order);
+    EXPECT_TRUE(rec.calls.empty()) << "leftover jobs are freed, not run";
+    EXPECT_EQ(g_liveHandles.load(), 0);
+    int rfd = 0, wfd = 0;
+    ASSERT_EQ(sscanf(fds.c_str(), "%d,%d", &rfd, &wfd), 2);
+    close(rfd);
+    close(wfd);
+  }
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
 // SZipExtractor from script through the real launcher: zip and 7z archives built here, report
 // order, folders, entries that would leave the target folder, failures and lifetime. Every report
 // checks through a native test module that it runs on the thread main started on.
-#include <gtest/gtest.h>
-
 #include <archive.h>
 #include <archive_entry.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -114,16 +113,38 @@ return 0;
   EXPECT_EQ(r.Count("WRONG THREAD"), 0) << r.err;
   std::vector<std::string> expected = {
       "types 0 1 0",  // a 7z archive is no zip; the first archive opened stays
-      "nested-zip open 1 0", "nested-zip second refused", "nested-zip 0 4 0", "nested-zip 1 1 4",
-      "nested-zip 1 2 4", "nested-zip 1 3 4", "nested-zip 1 4 4", "nested-zip 2 1 0",
-      "nested-7z open 1 0", "nested-7z 0 4 0", "nested-7z 1 1 4", "nested-7z 1 2 4", "nested-7z 1 3 4",
-      "nested-7z 1 4 4", "nested-7z 2 1 0",
-      "empty open 1 0", "empty 0 0 0", "empty 2 0 0",
+      "nested-zip open 1 0",
+      "nested-zip second refused",
+      "nested-zip 0 4 0",
+      "nested-zip 1 1 4",
+      "nested-zip 1 2 4",
+      "nested-zip 1 3 4",
+      "nested-zip 1 4 4",
+      "nested-zip 2 1 0",
+      "nested-7z open 1 0",
+      "nested-7z 0 4 0",
+      "nested-7z 1 1 4",
+      "nested-7z 1 2 4",
+      "nested-7z 1 3 4",
+      "nested-7z 1 4 4",
+      "nested-7z 2 1 0",
+      "empty open 1 0",
+      "empty 0 0 0",
+      "empty 2 0 0",
       // the climbing entry is refused and ends the pass; nothing is written outside
-      "climb open 1 0", "climb 0 3 0", "climb 1 1 3", "climb 1 2 3", "climb 2 0 0",
-      "absolute open 1 0", "absolute 0 1 0", "absolute 1 1 1", "absolute 2 0 0",
+      "climb open 1 0",
+      "climb 0 3 0",
+      "climb 1 1 3",
+      "climb 1 2 3",
+      "climb 2 0 0",
+      "absolute open 1 0",
+      "absolute 0 1 0",
+      "absolute 1 1 1",
+      "absolute 2 0 0",
       // no archive: the end report comes at once, inside ExtractTo
-      "missing open 0 0", "missing 2 0 0", "missing returned",
+      "missing open 0 0",
+      "missing 2 0 0",
+      "missing returned",
   };
   EXPECT_EQ(scripttest::Results(r), expected) << r.err;
   for (const char* out : {"/out-zip", "/out-7z"}) {
@@ -147,7 +168,8 @@ TEST(ZipExtractor, DroppedWhileExtractingFinishesWithoutReports) {
   Install inst;
   const std::string w = inst.work();
   Entries many;
-  for (int i = 0; i < 300; i++) many.push_back({"f/" + std::to_string(i) + ".bin", std::string(20000, char('a' + i % 26))});
+  for (int i = 0; i < 300; i++)
+    many.push_back({"f/" + std::to_string(i) + ".bin", std::string(20000, char('a' + i % 26))});
   MakeArchive(w + "/many.zip", false, many);
   MakeArchive(w + "/small.zip", false, {{"s.txt", "s"}});
   RunResult r = RunScript(inst, R"JS(
@@ -176,8 +198,8 @@ return 0;
 )JS");
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.Count("WRONG THREAD"), 0) << r.err;
-  EXPECT_EQ(scripttest::Results(r), (std::vector<std::string>{"small 0 1 0", "small 1 1 1", "small 2 1 0", "small 0 1 0",
-                                                               "small 1 1 1", "small 2 1 0"}))
+  EXPECT_EQ(scripttest::Results(r), (std::vector<std::string>{"small 0 1 0", "small 1 1 1", "small 2 1 0",
+                                                              "small 0 1 0", "small 1 1 1", "small 2 1 0"}))
       << r.err;
   EXPECT_EQ(e2e::ReadFile(w + "/out-again/s.txt"), "s");
   for (int i = 0; i < 300; i += 37)

@@ -1,11 +1,11 @@
 // The HTTP client component against a server on 127.0.0.1.
-#include <gtest/gtest.h>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
+#include <kuvo4/kuvo4.h>
 #include <signal.h>
 #include <stdio.h>
-#include <sys/wait.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include <kuvo4/kuvo4.h>
 #include "test_http_server.h"
 
 extern "C" BOOL SCreateInstance(IObjRef** ppObj);
@@ -152,10 +151,7 @@ TEST_F(FetchKit, FailuresCarryTheirErrorCode) {
     std::string url;
     HttpError error;
   } cases[] = {
-      {server.Url("/slow"), ERR_TIMEOUT},
-      {refused, ERR_CONNECT},
-      {"ftp://127.0.0.1/x", ERR_URL},
-      {"", ERR_URL},
+      {server.Url("/slow"), ERR_TIMEOUT}, {refused, ERR_CONNECT}, {"ftp://127.0.0.1/x", ERR_URL}, {"", ERR_URL},
       {"not a url at all", ERR_URL},
   };
   for (const Case& c : cases) {
@@ -201,9 +197,7 @@ TEST_F(FetchKit, DownloadReportsProgressInOrder) {
 
 TEST_F(FetchKit, StoppedOrFailedDownloadLeavesTheExistingFileAlone) {
   std::string path = dir + "/keep.txt";
-  {
-    std::ofstream(path) << "precious";
-  }
+  { std::ofstream(path) << "precious"; }
   struct Case {
     std::string path;
     int stopAt;
@@ -246,7 +240,8 @@ TEST_F(FetchKit, UntrustedCertificateIsRefused) {
       "import http.server, ssl, sys\n"
       "class H(http.server.BaseHTTPRequestHandler):\n"
       "    def do_GET(self):\n"
-      "        self.send_response(200); self.send_header('Content-Length', '2'); self.end_headers(); self.wfile.write(b'ok')\n"
+      "        self.send_response(200); self.send_header('Content-Length', '2'); self.end_headers(); "
+      "self.wfile.write(b'ok')\n"
       "    def log_message(self, *a): pass\n"
       "s = http.server.HTTPServer(('127.0.0.1', 0), H)\n"
       "c = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER); c.load_cert_chain(sys.argv[1], sys.argv[2])\n"

@@ -79,9 +79,7 @@ class HttpScripts : public ::testing::TestWithParam<bool> {
     return {"libjobwheel.so"};
   }
 
-  static void ExpectOnScriptThread(const RunResult& r) {
-    EXPECT_EQ(r.Count("WRONG THREAD"), 0) << r.err;
-  }
+  static void ExpectOnScriptThread(const RunResult& r) { EXPECT_EQ(r.Count("WRONG THREAD"), 0) << r.err; }
 
   testhttp::Server server;
 };
@@ -140,7 +138,8 @@ steps.push(function () {
   r.onError = function (op, err) { onThread("cancel"); out("cancel error", err); next(); };
   r.DownloadFile(dir + "/cancelled.bin");
 });
-)JS", inst);
+)JS",
+                    inst);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   ExpectOnScriptThread(r);
   std::vector<std::string> expected = {
@@ -183,12 +182,13 @@ steps.push(function () {
   out("second", second);
   if (!second && --pending === 0) next();
 });
-)JS", inst);
+)JS",
+                    inst);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   ExpectOnScriptThread(r);
   std::vector<std::string> expected = GetParam()
-      ? std::vector<std::string>{"first 1", "second 0", "resp 200"}
-      : std::vector<std::string>{"resp 200", "first 1", "resp 200", "second 1"};
+                                          ? std::vector<std::string>{"first 1", "second 0", "resp 200"}
+                                          : std::vector<std::string>{"resp 200", "first 1", "resp 200", "second 1"};
   EXPECT_EQ(scripttest::Results(r), expected) << r.err;
 }
 
@@ -204,11 +204,12 @@ steps.push(function () {
   };
   r.Execute();
 });
-)JS", inst);
+)JS",
+                    inst);
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  std::vector<std::string> expected = GetParam()
-      ? std::vector<std::string>{"outcome 1 200", "again 1", "outcome 2 200", "again 1", "outcome 3 200"}
-      : std::vector<std::string>{"outcome 1 200", "outcome 2 200", "outcome 3 200", "again 1", "again 1"};
+  std::vector<std::string> expected =
+      GetParam() ? std::vector<std::string>{"outcome 1 200", "again 1", "outcome 2 200", "again 1", "outcome 3 200"}
+                 : std::vector<std::string>{"outcome 1 200", "outcome 2 200", "outcome 3 200", "again 1", "again 1"};
   EXPECT_EQ(scripttest::Results(r), expected) << r.err;
 }
 
@@ -228,10 +229,11 @@ steps.push(function () {
   c.Release();
   next();
 });
-)JS", inst);
+)JS",
+                    inst);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(scripttest::Results(r), (std::vector<std::string>{"request 1 200 method=POST", "download 1 0",
-                                                               "failed 0 2 0", "plain object refused true"}))
+                                                              "failed 0 2 0", "plain object refused true"}))
       << r.err;
   EXPECT_EQ(e2e::ReadFile(inst.work() + "/c.bin").size(), 1000u);
 }
@@ -256,7 +258,8 @@ steps.push(function () {
   // Keeping them alive leaves no trace that scripts can see.
   out("visible", Object.getOwnPropertyNames(k.HttpRequest.prototype).filter((n) => /^[0-9]+$/.test(n)).length);
 });
-)JS", inst);
+)JS",
+                    inst);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   ExpectOnScriptThread(r);
   std::vector<std::string> expected{"visible 0", "unreferenced 201", "self-referenced 202 true"};
@@ -279,7 +282,8 @@ if (ASYNC) {
   out("started", running.Execute());
 }
 return 5;
-)JS", "@PORT@", std::to_string(server.port()));
+)JS",
+                             "@PORT@", std::to_string(server.port()));
   body = "const ASYNC = " + std::string(GetParam() ? "true" : "false") + ";\n" + body;
   e2e::WriteFile(inst.work() + "/main.js", e2e::MainScript(body, scripttest::ThreadPrelude()));
   RunResult r = inst.Run({inst.work()});
@@ -298,7 +302,8 @@ steps.push(function () {
   out("none", r.Execute(), r.DownloadFile(dir + "/x"), k.CreateHttpClient());
   next();
 });
-)JS", inst);
+)JS",
+                    inst);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(scripttest::Results(r), std::vector<std::string>{"none 0 0 0"}) << r.err;
   EXPECT_EQ(server.requests(), 0);

@@ -31,8 +31,8 @@ bool SendAll(int fd, const std::string& s) { return SendAll(fd, s.data(), s.size
 
 std::string Head(int status, size_t length, const char* extra = "") {
   const char* reason = status == 200 ? "OK" : status == 302 ? "Found" : status == 404 ? "Not Found" : "Status";
-  return "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\nContent-Type: text/plain\r\nContent-Length: " +
-         std::to_string(length) + "\r\n" + extra + "\r\n";
+  return "HTTP/1.1 " + std::to_string(status) + " " + reason +
+         "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(length) + "\r\n" + extra + "\r\n";
 }
 
 }  // namespace
@@ -74,9 +74,7 @@ void Server::Stop() {
   for (auto& t : workers) t.join();
 }
 
-std::string Server::Url(const std::string& path) const {
-  return "http://127.0.0.1:" + std::to_string(m_port) + path;
-}
+std::string Server::Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
 
 void Server::AcceptLoop() {
   while (!m_stop.load()) {

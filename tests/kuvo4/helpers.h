@@ -1,6 +1,7 @@
 // Small fakes and fixtures shared by the framework tests.
 #pragma once
 #include <gtest/gtest.h>
+#include <kuvo4/kuvo4.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,8 +9,6 @@
 #include <atomic>
 #include <cstdio>
 #include <string>
-
-#include <kuvo4/kuvo4.h>
 
 namespace k4test {
 
@@ -21,7 +20,10 @@ class Counted : public KUVO::TObjRefImpl<I> {
   ~Counted() override {
     if (m_freed) ++*m_freed;
   }
-  long Count() { this->AddRef(); return this->Release(); }
+  long Count() {
+    this->AddRef();
+    return this->Release();
+  }
 
  private:
   std::atomic<int>* m_freed;

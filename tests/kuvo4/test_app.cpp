@@ -109,7 +109,7 @@ TEST_F(AppTest, SettersKeepReferencesGettersReturnThemAndTheAppReleasesThem) {
   IObjRef* all[] = {render, script, trans, attr, tooltip, msgLoopFac, realWnd};
   for (IObjRef* obj : all) {
     obj->AddRef();
-    EXPECT_EQ(obj->Release(), 2);   // ours and the application's
+    EXPECT_EQ(obj->Release(), 2);  // ours and the application's
     obj->Release();
   }
   EXPECT_EQ(freed, 0);
@@ -129,7 +129,7 @@ TEST_F(AppTest, SettersKeepReferencesGettersReturnThemAndTheAppReleasesThem) {
   module->Release();
   app->Release();
   app = nullptr;
-  EXPECT_EQ(freed, 8);   // all seven and the replacement render factory
+  EXPECT_EQ(freed, 8);  // all seven and the replacement render factory
 }
 
 TEST_F(AppTest, PlainValuesRoundTrip) {
@@ -144,7 +144,7 @@ TEST_F(AppTest, PlainValuesRoundTrip) {
     const wchar_t* names[] = {name1.c_str(), name2.c_str()};
     int ids[] = {100, 200};
     EXPECT_TRUE(app->InitXmlNamedID(names, ids, 2));
-    name1 = L"changed";   // the application keeps its own copies
+    name1 = L"changed";  // the application keeps its own copies
   }
   EXPECT_EQ(sapp->GetXmlNamedID(L"btn_ok", -1), 100);
   EXPECT_EQ(sapp->GetXmlNamedID(L"btn_cancel", -1), 200);
@@ -161,7 +161,7 @@ TEST_F(AppTest, PlainValuesRoundTrip) {
 
   app->EnableNotifyCenter(TRUE, 30);
   EXPECT_TRUE(sapp->IsNotifyCenterEnabled());
-  EXPECT_EQ(app->CreateObject(L"button", SOT_Window), nullptr);   // unknown class
+  EXPECT_EQ(app->CreateObject(L"button", SOT_Window), nullptr);  // unknown class
   static IObject* made = reinterpret_cast<IObject*>(0x55);
   app->SetCreateObjectCallback([](const IApplication*, const wchar_t* name, SObjectType) -> IObject* {
     return wcscmp(name, L"known") == 0 ? made : nullptr;
@@ -181,7 +181,7 @@ TEST_F(AppTest, MessageLoopsPerThread) {
   Loop* mine = new Loop();
   mine->freed = &freed;
   EXPECT_TRUE(app->AddMsgLoop(mine, TRUE));
-  mine->Release();   // the application's reference keeps it
+  mine->Release();  // the application's reference keeps it
   EXPECT_EQ(app->GetMsgLoop(GetCurrentThreadId()), mine);
   EXPECT_EQ(app->GetMsgLoop(0), mine);
 
@@ -207,7 +207,7 @@ TEST_F(AppTest, MessageLoopsPerThread) {
   EXPECT_FALSE(app->AddMsgLoop(second, FALSE));
   EXPECT_EQ(app->GetMsgLoop(0), mine);
   EXPECT_TRUE(app->AddMsgLoop(second, TRUE));
-  EXPECT_EQ(freed, 1);   // `mine` went with its replacement
+  EXPECT_EQ(freed, 1);  // `mine` went with its replacement
   second->Release();
   EXPECT_TRUE(app->RemoveMsgLoop());
   EXPECT_FALSE(app->RemoveMsgLoop());
@@ -215,7 +215,7 @@ TEST_F(AppTest, MessageLoopsPerThread) {
   EXPECT_EQ(app->GetMsgLoop(0), nullptr);
   app->Release();
   app = nullptr;
-  EXPECT_EQ(freed, 3);   // the other thread's loop went with the application
+  EXPECT_EQ(freed, 3);  // the other thread's loop went with the application
 }
 
 TEST_F(AppTest, RunMakesAPlainLoopAndQuitFromAnotherThreadEndsIt) {
@@ -268,7 +268,7 @@ ITaskLoop* CreateNothing() {
 TEST_F(AppTest, TaskLoopCreatorIsCalledOnceLazily) {
   g_creatorCalls = 0;
   g_loopsFreed = 0;
-  EXPECT_EQ(app->GetTaskLoop(0), nullptr);   // no creator yet
+  EXPECT_EQ(app->GetTaskLoop(0), nullptr);  // no creator yet
   app->SetTaskLoopCreator(CreateFakeLoop);
   EXPECT_TRUE(app->CreateTaskLoop(1, 2, TRUE));
   EXPECT_EQ(g_creatorCalls, 0);
@@ -282,13 +282,13 @@ TEST_F(AppTest, TaskLoopCreatorIsCalledOnceLazily) {
   auto* fake = static_cast<FakeTaskLoop*>(seen[0]);
   EXPECT_TRUE(fake->started);
   EXPECT_EQ(fake->priority, 2);
-  EXPECT_EQ(app->GetTaskLoop(1), nullptr);   // only one configured
+  EXPECT_EQ(app->GetTaskLoop(1), nullptr);  // only one configured
   EXPECT_EQ(app->GetTaskLoop(-1), nullptr);
   EXPECT_EQ(g_creatorCalls, 1);
   EXPECT_FALSE(app->CreateTaskLoop(-1, 0, TRUE));
   app->Release();
   app = nullptr;
-  EXPECT_EQ(g_loopsFreed, 1);   // stopped and released at shutdown
+  EXPECT_EQ(g_loopsFreed, 1);  // stopped and released at shutdown
 }
 
 TEST_F(AppTest, FailingTaskLoopCreatorIsNotRetried) {
@@ -306,7 +306,7 @@ TEST_F(AppTest, FailingTaskLoopCreatorIsNotRetried) {
 TEST_F(AppTest, FactoryObjects) {
   IKuvoFactory* factory = CreateKuvoFactory();
   EXPECT_EQ(CreateKuvoFactory(), factory);
-  factory->Release();   // an extra release never frees the process's factory
+  factory->Release();  // an extra release never frees the process's factory
   factory->Release();
   IStringA* a = factory->CreateStringA("abc");
   IStringW* w = factory->CreateStringW(nullptr);

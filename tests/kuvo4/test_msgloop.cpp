@@ -10,7 +10,7 @@ namespace {
 
 struct Journal {
   std::mutex lock;
-  std::vector<std::pair<int, DWORD>> runs;   // (tag, thread that ran it)
+  std::vector<std::pair<int, DWORD>> runs;  // (tag, thread that ran it)
   std::atomic<int> live{0};
 };
 
@@ -122,7 +122,7 @@ TEST(MessageLoop, RemoveTasksForObjectDropsOnlyThatTarget) {
   TagTask tc(&a, &journal, 3);
   loop->PostTask(&tc);
   loop->Release();
-  EXPECT_EQ(journal.live, 1);   // only the temporary `tc`
+  EXPECT_EQ(journal.live, 1);  // only the temporary `tc`
   EXPECT_EQ(journal.runs.size(), 3u);
 }
 
@@ -233,7 +233,7 @@ TEST(MessageLoop, MemberCallRunnablesCarryTheirOwnArgumentCopies) {
     SFunctor3<Target, int (Target::*)(int, unsigned long, unsigned long), int, unsigned long, unsigned long> three(
         &target, &Target::OnThree, 1, 2, 3);
     loop->PostTask(&three);
-  }   // the temporaries are gone; the queued clones stand alone
+  }  // the temporaries are gone; the queued clones stand alone
   loop->ExecutePendingTask();
   EXPECT_EQ(target.calls, (std::vector<std::string>{"7:body", "8:", "6"}));
   loop->Release();

@@ -56,15 +56,15 @@ TEST_F(ResTest, ManagerLooksUpFrontToBackThenSystem) {
   struct Case {
     const char* type;
     const char* name;
-    const char* expect;   // nullptr: not found
+    const char* expect;  // nullptr: not found
   } cases[] = {
-      {"xml", "a.xml", "<first/>"},    // both user providers have it: the first wins
-      {"xml", "b.xml", "<b2/>"},       // only the second
-      {"xml", "c.xml", "<root><language name=\"x\"/></root>"},   // only the system provider
+      {"xml", "a.xml", "<first/>"},                             // both user providers have it: the first wins
+      {"xml", "b.xml", "<b2/>"},                                // only the second
+      {"xml", "c.xml", "<root><language name=\"x\"/></root>"},  // only the system provider
       {"layout", "sub/deep.xml", "<deep/>"},
-      {nullptr, "xml/b.xml", "<b2/>"},   // no type: a path inside the provider
+      {nullptr, "xml/b.xml", "<b2/>"},  // no type: a path inside the provider
       {"xml", "missing.xml", nullptr},
-      {"xml", "../xml/a.xml", nullptr},   // names never leave the folder
+      {"xml", "../xml/a.xml", nullptr},  // names never leave the folder
       {"xml", nullptr, nullptr},
   };
   for (const Case& c : cases) {
@@ -88,7 +88,7 @@ TEST_F(ResTest, ManagerLooksUpFrontToBackThenSystem) {
   EXPECT_EQ(mgr->GetHeadResProvider(), nullptr);
   for (IResProvider* p : {p1, p2, ps}) {
     p->AddRef();
-    EXPECT_EQ(p->Release(), p == ps ? 2 : 1);   // the manager gave back its references
+    EXPECT_EQ(p->Release(), p == ps ? 2 : 1);  // the manager gave back its references
     p->Release();
   }
 }
@@ -108,7 +108,7 @@ TEST_F(ResTest, FolderProviderEnumeratesAndRefusesBadInit) {
       [](const char* type, const char* name, LPARAM lp) -> BOOL {
         auto* out = reinterpret_cast<std::vector<std::pair<std::string, std::string>>*>(lp);
         out->emplace_back(type, name);
-        return out->size() < 2;   // stops when asked
+        return out->size() < 2;  // stops when asked
       },
       (LPARAM)&res);
   EXPECT_EQ(res, (std::vector<std::pair<std::string, std::string>>{{"layout", "sub/deep.xml"}, {"xml", "a.xml"}}));
@@ -116,9 +116,9 @@ TEST_F(ResTest, FolderProviderEnumeratesAndRefusesBadInit) {
 
   IResProvider* bad = CreateKuvoFactory()->CreateResProvider(RES_FILE);
   EXPECT_FALSE(bad->Init(0, 0));
-  EXPECT_FALSE(bad->Init((WPARAM)"/nonexistent/kuvo4/folder", 0));
+  EXPECT_FALSE(bad->Init((WPARAM) "/nonexistent/kuvo4/folder", 0));
   std::string file = first.path() + "/xml/a.xml";
-  EXPECT_FALSE(bad->Init((WPARAM)file.c_str(), 0));   // a file is no folder
+  EXPECT_FALSE(bad->Init((WPARAM)file.c_str(), 0));  // a file is no folder
   EXPECT_FALSE(bad->HasResource("xml", "a.xml"));
   bad->Release();
 }
@@ -148,5 +148,5 @@ TEST_F(ResTest, LoadXmlDocmentFromResourcesAndFiles) {
   for (const char* id : {"xml:missing.xml", "", "/nonexistent.xml", broken.c_str()})
     EXPECT_EQ(app->LoadXmlDocment(id), nullptr) << id;
   EXPECT_EQ(app->LoadXmlDocmentU8(nullptr), nullptr);
-  EXPECT_EQ(app->LoadImageU8("img:none.png"), nullptr);   // no render factory, no image
+  EXPECT_EQ(app->LoadImageU8("img:none.png"), nullptr);  // no render factory, no image
 }

@@ -202,7 +202,7 @@ TEST_F(SLogTest, SettingTheManagerWhileOtherThreadsLog) {
   std::atomic<bool> stop{false};
   std::vector<std::thread> loggers;
   {
-    StderrCapture capture;   // records between managers go here
+    StderrCapture capture;  // records between managers go here
     for (int t = 0; t < 4; t++)
       loggers.emplace_back([&] {
         while (!stop) SLOG("race", 4) << "x";
@@ -210,7 +210,7 @@ TEST_F(SLogTest, SettingTheManagerWhileOtherThreadsLog) {
     for (int i = 0; i < 200; i++) {
       FakeLogMgr* mgr = new FakeLogMgr(0);
       app->SetLogManager(mgr);
-      mgr->Release();   // the application holds the only reference now
+      mgr->Release();  // the application holds the only reference now
       app->SetLogManager(nullptr);
     }
     stop = true;

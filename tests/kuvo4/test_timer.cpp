@@ -43,14 +43,14 @@ TEST(Timer, OneShotTimersFireInDueOrderOnTheLoopThread) {
   ITimer* timers[3];
   for (int i = 0; i < 3; i++) {
     timers[i] = factory->CreateTimer(slots[i]);
-    slots[i]->Release();   // the timer keeps its own reference
+    slots[i]->Release();  // the timer keeps its own reference
     ASSERT_TRUE(timers[i]->StartTimer(due[i], FALSE, 100 + i));
     EXPECT_EQ(timers[i]->GetUserData(), 100 + i);
   }
   log.loop->Run();
   EXPECT_EQ(log.fired, (std::vector<std::string>{"early", "middle", "late"}));
   for (ITimer* t : timers) {
-    EXPECT_FALSE(t->IsRunning());   // one-shot timers stop after firing
+    EXPECT_FALSE(t->IsRunning());  // one-shot timers stop after firing
     t->Release();
   }
   log.loop->Release();
@@ -97,7 +97,7 @@ TEST(Timer, StartRefusesNonPositiveElapseAndReleaseStopsIt) {
   EXPECT_FALSE(timer->IsRunning());
   EXPECT_TRUE(timer->StartTimer(1000, TRUE, 0));
   EXPECT_TRUE(timer->IsRunning());
-  timer->Release();   // a running timer that goes away never fires into freed memory
+  timer->Release();  // a running timer that goes away never fires into freed memory
   SMessageLoop* loop = new SMessageLoop();
   loop->Quit(0);
   loop->Run();

@@ -67,7 +67,7 @@ TEST_F(NativeWndTest, CreateMoveRectAndDestroy) {
   EXPECT_EQ(RefCount(wnd), 1);
   EXPECT_FALSE(wnd->IsWindow());
   RECT rc;
-  EXPECT_FALSE(wnd->GetWindowRect(&rc));   // no window yet
+  EXPECT_FALSE(wnd->GetWindowRect(&rc));  // no window yet
   EXPECT_FALSE(wnd->MoveWindow(0, 0, 1, 1));
 
   HWND hWnd = wnd->CreateNative("title", 0, 0, 10, 20, 300, 200, NULL, 77, NULL);
@@ -75,7 +75,7 @@ TEST_F(NativeWndTest, CreateMoveRectAndDestroy) {
   EXPECT_EQ(wnd->GetHwnd(), hWnd);
   EXPECT_TRUE(wnd->IsWindow());
   EXPECT_EQ(wnd->GetDlgCtrlID(), 77);
-  EXPECT_EQ(wnd->CreateNative("again", 0, 0, 0, 0, 1, 1, NULL, 0, NULL), nullptr);   // one window per object
+  EXPECT_EQ(wnd->CreateNative("again", 0, 0, 0, 0, 1, 1, NULL, 0, NULL), nullptr);  // one window per object
   EXPECT_TRUE(SameRect(WndRect(wnd), RECT{10, 20, 310, 220}));
   ASSERT_TRUE(wnd->GetClientRect(&rc));
   EXPECT_TRUE(SameRect(rc, RECT{0, 0, 300, 200}));
@@ -94,7 +94,12 @@ TEST_F(NativeWndTest, CreateMoveRectAndDestroy) {
     RECT expect;
   } cases[] = {
       {"MoveWindow", [&] { return wnd->MoveWindow(1, 2, 30, 40); }, {1, 2, 31, 42}},
-      {"MoveWindow2", [&] { RECT r{5, 5, 15, 25}; return wnd->MoveWindow2(&r); }, {5, 5, 15, 25}},
+      {"MoveWindow2",
+       [&] {
+         RECT r{5, 5, 15, 25};
+         return wnd->MoveWindow2(&r);
+       },
+       {5, 5, 15, 25}},
       {"SetWindowPos no size", [&] { return wnd->SetWindowPos(NULL, 50, 60, 999, 999, 0x0001); }, {50, 60, 60, 80}},
       {"SetWindowPos no move", [&] { return wnd->SetWindowPos(NULL, 999, 999, 7, 8, 0x0002); }, {50, 60, 57, 68}},
   };
@@ -119,7 +124,7 @@ TEST_F(NativeWndTest, StyleTextAndShowState) {
   EXPECT_EQ(wnd->GetExStyle(), 0x8u);
   EXPECT_TRUE(wnd->ModifyStyle(0x00C00000, 0x1));
   EXPECT_EQ(wnd->GetStyle(), 0x1u);
-  EXPECT_FALSE(wnd->ModifyStyle(0, 0x1));   // unchanged
+  EXPECT_FALSE(wnd->ModifyStyle(0, 0x1));  // unchanged
   EXPECT_TRUE(wnd->IsWindowEnabled());
   wnd->ModifyStyle(0, 0x08000000);
   EXPECT_FALSE(wnd->IsWindowEnabled());
@@ -128,22 +133,25 @@ TEST_F(NativeWndTest, StyleTextAndShowState) {
   EXPECT_EQ(wnd->GetWindowTextA(buf, sizeof buf), 3);
   EXPECT_STREQ(buf, "abc");
   EXPECT_TRUE(wnd->SetWindowTextA("a longer title"));
-  EXPECT_EQ(wnd->GetWindowTextA(buf, sizeof buf), 7);   // cut to the buffer
+  EXPECT_EQ(wnd->GetWindowTextA(buf, sizeof buf), 7);  // cut to the buffer
   EXPECT_STREQ(buf, "a longe");
   EXPECT_EQ(wnd->GetWindowTextA(buf, 0), 0);
 
   struct Case {
     int cmd;
     BOOL visible, iconic, zoomed;
-  } cases[] = {{SW_SHOW, TRUE, FALSE, FALSE}, {3, TRUE, FALSE, TRUE},  {6, TRUE, TRUE, FALSE},
-               {9, TRUE, FALSE, FALSE},       {SW_HIDE, FALSE, FALSE, FALSE}};
+  } cases[] = {{SW_SHOW, TRUE, FALSE, FALSE},
+               {3, TRUE, FALSE, TRUE},
+               {6, TRUE, TRUE, FALSE},
+               {9, TRUE, FALSE, FALSE},
+               {SW_HIDE, FALSE, FALSE, FALSE}};
   for (auto& c : cases) {
     wnd->ShowWindow(c.cmd);
     EXPECT_EQ(wnd->IsWindowVisible(), c.visible) << c.cmd;
     EXPECT_EQ(wnd->IsIconic(), c.iconic) << c.cmd;
     EXPECT_EQ(wnd->IsZoomed(), c.zoomed) << c.cmd;
   }
-  EXPECT_FALSE(wnd->ShowWindow(SW_SHOW));   // answers the previous visibility
+  EXPECT_FALSE(wnd->ShowWindow(SW_SHOW));  // answers the previous visibility
   EXPECT_TRUE(wnd->ShowWindow(SW_SHOW));
 }
 
@@ -170,7 +178,7 @@ TEST_F(NativeWndTest, CaptureFocusAndParent) {
   EXPECT_EQ(wnd->SetCapture(), nullptr);
   EXPECT_EQ(other->SetCapture(), a);
   EXPECT_EQ(wnd->GetCapture(), b);
-  EXPECT_FALSE(wnd->ReleaseCapture());   // not the holder
+  EXPECT_FALSE(wnd->ReleaseCapture());  // not the holder
   EXPECT_TRUE(other->ReleaseCapture());
   EXPECT_EQ(wnd->GetCapture(), nullptr);
   EXPECT_EQ(wnd->SetFocus(), nullptr);
@@ -178,7 +186,7 @@ TEST_F(NativeWndTest, CaptureFocusAndParent) {
 
   EXPECT_EQ(wnd->SetParent(b), nullptr);
   EXPECT_EQ(wnd->GetParent(), b);
-  EXPECT_TRUE(wnd->CenterWindow(NULL));   // over the parent
+  EXPECT_TRUE(wnd->CenterWindow(NULL));  // over the parent
   EXPECT_TRUE(SameRect(WndRect(wnd), RECT{125, 125, 175, 175}));
   POINT pts[1] = {{0, 0}};
   wnd->MapWindowPoints(b, pts, 1);
@@ -201,9 +209,9 @@ TEST_F(NativeWndTest, MessagesReachTheHandlerThenTheDefault) {
   ASSERT_NE(hWnd, nullptr);
   EXPECT_TRUE(log.Saw(WM_CREATE));
   EXPECT_EQ(wnd->SendMessageA(WM_USER + 1, 0, 0), 1234);
-  EXPECT_EQ(wnd->SendMessageA(WM_USER + 2, 0, 0), 0);   // not handled: default procedure
+  EXPECT_EQ(wnd->SendMessageA(WM_USER + 2, 0, 0), 0);  // not handled: default procedure
   EXPECT_TRUE(log.Saw(WM_USER + 2));
-  EXPECT_EQ(wnd->GetCurrentMessage(), nullptr);   // only while a message is handled
+  EXPECT_EQ(wnd->GetCurrentMessage(), nullptr);  // only while a message is handled
 
   wnd->SendMessageA(WM_USER + 9, 5, 6);
   ASSERT_TRUE(log.hadCurrent);
@@ -217,7 +225,7 @@ TEST_F(NativeWndTest, MessagesReachTheHandlerThenTheDefault) {
   MSG msg;
   while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
   EXPECT_TRUE(log.Saw(WM_USER + 3));
-  EXPECT_TRUE(wnd->SendNotifyMessageA(WM_USER + 4, 0, 0));   // same thread: at once
+  EXPECT_TRUE(wnd->SendNotifyMessageA(WM_USER + 4, 0, 0));  // same thread: at once
   EXPECT_TRUE(log.Saw(WM_USER + 4));
 
   // A message sent from another thread is handled on the window's thread.
@@ -272,7 +280,7 @@ TEST_F(NativeWndTest, SubclassingAnExistingWindow) {
   wnd->SetMsgHandler(&MsgLog::Handler, &log);
   ASSERT_TRUE(wnd->SubclassWindow(hWnd));
   EXPECT_FALSE(wnd->SubclassWindow(hWnd));
-  EXPECT_EQ(::SendMessageA(hWnd, WM_USER + 1, 0, 0), 11);   // passed on to the old procedure
+  EXPECT_EQ(::SendMessageA(hWnd, WM_USER + 1, 0, 0), 11);  // passed on to the old procedure
   EXPECT_EQ(::SendMessageA(hWnd, WM_USER + 2, 0, 0), 99);
   EXPECT_EQ(wnd->UnsubclassWindow(FALSE), hWnd);
   EXPECT_EQ(::SendMessageA(hWnd, WM_USER + 2, 0, 0), 22);
@@ -313,12 +321,12 @@ TEST(HostWnd, KeepsItsLayoutAndMakesItsWindow) {
   ASSERT_NE(hWnd, nullptr);
   EXPECT_EQ(host->GetHwnd(), hWnd);
   EXPECT_TRUE(SameRect(WndRect(host), RECT{1, 2, 31, 42}));
-  EXPECT_EQ(host->Create(NULL, 0, 0, 1, 1), nullptr);   // has its window already
+  EXPECT_EQ(host->Create(NULL, 0, 0, 1, 1), nullptr);  // has its window already
   EXPECT_EQ(host->GetIRoot(), nullptr);
   EXPECT_EQ(host->FindIChildByID(1), nullptr);
   EXPECT_EQ(host->FindIChildByNameA("x"), nullptr);
   EXPECT_EQ(host->GetNcPainter(), nullptr);
-  EXPECT_EQ(host->GetMsgLoop(), nullptr);   // no application
+  EXPECT_EQ(host->GetMsgLoop(), nullptr);  // no application
 
   int count = 0;
   host->SetEventHandler(&CountEvents, &count);
@@ -327,7 +335,7 @@ TEST(HostWnd, KeepsItsLayoutAndMakesItsWindow) {
 
   host->ShowHostWnd(SW_SHOW, FALSE);
   EXPECT_TRUE(host->IsWindowVisible());
-  EXPECT_TRUE(host->AnimateHostWindow(200, 0x00010000));   // hide
+  EXPECT_TRUE(host->AnimateHostWindow(200, 0x00010000));  // hide
   EXPECT_FALSE(host->IsWindowVisible());
   RECT dest{0, 0, 60, 80};
   host->SetScale(150, &dest);
@@ -350,7 +358,7 @@ TEST(HostWnd, GivesTheApplicationLoopOfItsThread) {
   EXPECT_EQ(host->GetMsgLoop(), loop);
   IMessageLoop* other = nullptr;
   std::thread([&] { other = host->GetMsgLoop(); }).join();
-  EXPECT_EQ(other, nullptr);   // another thread has no loop
+  EXPECT_EQ(other, nullptr);  // another thread has no loop
   host->Release();
   loop->Release();
   app->Release();
@@ -380,7 +388,7 @@ TEST(HostDialog, DoModalReturnsTheEndDialogCodeFromATimer) {
     TimerEnder ender{dlg, code};
     dlg->SetMsgHandler(&TimerEnder::Handler, &ender);
     EXPECT_EQ(dlg->DoModal(NULL), code);
-    EXPECT_FALSE(dlg->IsWindow());   // the window ends with the dialog
+    EXPECT_FALSE(dlg->IsWindow());  // the window ends with the dialog
   }
   EXPECT_EQ(RefCount(dlg), 1);
   dlg->Release();
@@ -417,7 +425,7 @@ TEST(HostDialog, NestedDoModalAndQuitWhileModal) {
       [](tagMSG* msg, LRESULT*, void* c) -> BOOL {
         auto* self = static_cast<Ctx*>(c);
         if (msg->message == WM_USER + 1) {
-          self->nested = self->dlg->DoModal(NULL);   // modal already
+          self->nested = self->dlg->DoModal(NULL);  // modal already
           PostQuitMessage(3);
           return TRUE;
         }
@@ -426,7 +434,7 @@ TEST(HostDialog, NestedDoModalAndQuitWhileModal) {
       &ctx);
   ASSERT_NE(dlg->Create(NULL), nullptr);
   dlg->PostMessageA(WM_USER + 1, 0, 0);
-  EXPECT_EQ(dlg->DoModal(NULL), -1);   // quit, not ended
+  EXPECT_EQ(dlg->DoModal(NULL), -1);  // quit, not ended
   EXPECT_EQ(ctx.nested, -1);
   // The quit goes on to the outer loop.
   MSG msg;
@@ -452,7 +460,7 @@ TEST(HostDialog, RunsTheApplicationLoopTasksWhileModal) {
 
 TEST(HostDialog, EndDialogOutsideDoModalIsIgnored) {
   IHostDialog* dlg = CreateKuvoFactory()->CreateHostDialog("dlg");
-  dlg->EndDialog(1);   // before any modal loop: must not end the next one
+  dlg->EndDialog(1);  // before any modal loop: must not end the next one
   TimerEnder ender{dlg, 2};
   dlg->SetMsgHandler(&TimerEnder::Handler, &ender);
   EXPECT_EQ(dlg->DoModal(NULL), 2);
@@ -475,9 +483,9 @@ TEST(Menu, KeepsItsItems) {
   ASSERT_TRUE(menu->AppendMenu(MF_STRING, 100, "Open"));
   ASSERT_TRUE(menu->AppendMenu(MF_STRING, 102, "Close"));
   ASSERT_TRUE(menu->InsertMenu(1, MF_BYPOSITION, 101, "Save"));
-  ASSERT_TRUE(menu->InsertMenu(100, MF_BYCOMMAND, 99, "New"));   // before command 100
+  ASSERT_TRUE(menu->InsertMenu(100, MF_BYCOMMAND, 99, "New"));  // before command 100
   ASSERT_TRUE(menu->AppendMenu(MF_SEPARATOR, 0, "ignored"));
-  EXPECT_FALSE(menu->InsertMenu(555, MF_BYCOMMAND, 1, "x"));   // no such command
+  EXPECT_FALSE(menu->InsertMenu(555, MF_BYCOMMAND, 1, "x"));  // no such command
   EXPECT_NE(menu->GetHMenu(), 0u);
 
   const char* expect[] = {"New", "Open", "Save", "Close", ""};
@@ -504,7 +512,7 @@ TEST(Menu, KeepsItsItems) {
   for (auto& c : cases) EXPECT_EQ(c.result, c.expect) << c.what;
   EXPECT_EQ(ItemText(menu, 2), "Save As");
   EXPECT_EQ(menu->GetMenuUserData(0, MF_BYPOSITION), 0xABCDEF012345ul);
-  EXPECT_EQ(menu->GetMenuState(1, MF_BYPOSITION) & MF_CHECKED, 0u);   // the radio moved the check
+  EXPECT_EQ(menu->GetMenuState(1, MF_BYPOSITION) & MF_CHECKED, 0u);  // the radio moved the check
   EXPECT_EQ(menu->GetMenuState(2, MF_BYPOSITION) & MF_CHECKED, (UINT)MF_CHECKED);
   EXPECT_EQ(menu->GetMenuItemCount(), 4);
   EXPECT_EQ(menu->TrackPopupMenu(0, 1, 1, 0), 0u);
@@ -520,11 +528,11 @@ TEST(Menu, KeepsItsItems) {
 TEST(Menu, HandlesSubMenusAndAttach) {
   SMenu sub;
   sub.AppendMenu(MF_STRING, 1, "Inner");
-  unsigned long hSub = sub.Detach();   // the parent will own it
+  unsigned long hSub = sub.Detach();  // the parent will own it
   ASSERT_NE(hSub, 0u);
 
   SMenu menu;
-  EXPECT_FALSE(menu.AppendMenu(MF_POPUP, 0x7777, "Bad"));   // not a menu handle
+  EXPECT_FALSE(menu.AppendMenu(MF_POPUP, 0x7777, "Bad"));  // not a menu handle
   ASSERT_TRUE(menu.AppendMenu(MF_POPUP, hSub, "Sub"));
   ASSERT_TRUE(menu.AppendMenu(MF_STRING, 2, "Plain"));
   EXPECT_EQ(menu.GetSubMenu(0), hSub);
@@ -546,7 +554,7 @@ TEST(Menu, HandlesSubMenusAndAttach) {
   SMenu fromHandle(menu.GetHMenu());
   EXPECT_EQ(fromHandle.GetMenuItemCount(), 1);
   fromHandle.Detach();
-  EXPECT_FALSE(menu.LoadMenu("menu:none"));   // templates come with the UI definition
+  EXPECT_FALSE(menu.LoadMenu("menu:none"));  // templates come with the UI definition
 }
 
 TEST(MenuEx, KeepsItsItems) {

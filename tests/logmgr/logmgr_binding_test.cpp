@@ -40,9 +40,7 @@ class BuilderTest : public ::testing::Test {
     std::lock_guard<std::mutex> guard(g_lock);
     g_records.clear();
   }
-  void Run(const std::string& script) {
-    ASSERT_TRUE(module_->executeScriptBuffer(script.c_str(), 0)) << script;
-  }
+  void Run(const std::string& script) { ASSERT_TRUE(module_->executeScriptBuffer(script.c_str(), 0)) << script; }
   qjsbind::Value Global(const char* name) {
     qjsbind::Value g(ctx_, JS_GetGlobalObject(ctx_));
     return g.GetProperty(name);
@@ -89,15 +87,15 @@ TEST_F(BuilderTest, AnswersByWhatTheCallbackReturns) {
   IOutputFileBuilder* b = Builder("b");
   ASSERT_NE(b, nullptr);
   struct Case {
-    const char* result;   // script expression for `result`
+    const char* result;  // script expression for `result`
     BOOL answer;
-    const char* buffer;   // the buffer afterwards
+    const char* buffer;  // the buffer afterwards
   };
   const Case cases[] = {
       {"'app.log'", TRUE, "app.log"},
-      {"'1234567'", TRUE, "1234567"},          // size - 1 bytes: fits with its terminator
-      {"'12345678'", FALSE, "untouched"},      // size bytes: refused
-      {"'\\u00e9\\u00e9\\u00e9\\u00e9'", FALSE, "untouched"},   // 4 characters, 8 bytes
+      {"'1234567'", TRUE, "1234567"},                          // size - 1 bytes: fits with its terminator
+      {"'12345678'", FALSE, "untouched"},                      // size bytes: refused
+      {"'\\u00e9\\u00e9\\u00e9\\u00e9'", FALSE, "untouched"},  // 4 characters, 8 bytes
       {"''", TRUE, ""},
       {"42", FALSE, "untouched"},
       {"undefined", FALSE, "untouched"},
@@ -175,7 +173,7 @@ TEST_F(BuilderTest, NoCallbackOrAnotherThreadGivesFalseWithoutScriptCalls) {
 TEST_F(BuilderTest, BuilderOutlivingItsScriptObjectMakesNoScriptCalls) {
   Run(std::string(kPrelude) + "b.onBuildOutputFile = () => { calls++; return 'x.log'; };\n");
   IOutputFileBuilder* b = Builder("b");
-  b->AddRef();   // as a log manager holds it
+  b->AddRef();  // as a log manager holds it
   Run("delete globalThis.b;");
   JS_RunGC(JS_GetRuntime(ctx_));
   char buf[32] = "untouched";

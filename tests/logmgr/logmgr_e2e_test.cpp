@@ -39,8 +39,8 @@ std::string WithManager(const std::string& settings, const std::string& body) {
   return "const app = k.GetApp();\n"
          "const mgr = k.CreateLogMgr();\n"
          "if (!mgr) return 90;\n"
-         "if (!mgr.configFromString('name = app\\npath = ' + workDir + '/logs\\n' + " + settings + ")) return 91;\n" +
-         body +
+         "if (!mgr.configFromString('name = app\\npath = ' + workDir + '/logs\\n' + " +
+         settings + ")) return 91;\n" + body +
          "\napp.SetLogManager(null);\n"
          "mgr.stop();\n"
          "mgr.Release();\n"
@@ -87,29 +87,31 @@ TEST(LogManagerScript, ScriptNamesRotatedFilesOnItsOwnThread) {
             "  for (let i = 0; i < 6; i++) print('worker-record-' + i + '-' + 'w'.repeat(60));\n"
             "  parent.postMessage({done: true});\n"
             "};\n");
-  WriteFile(inst.work() + "/main.js",
-            MainScript(WithManager("'limitsize = 300\\nlevel = info\\n'",
-                                   "const builder = new k.JsLogFileBuilder();\n"
-                                   "const asked = [];\n"
-                                   "builder.cbHandler = {prefix: 'script'};\n"
-                                   "builder.onBuildOutputFile = function (name, pid, index) {\n"
-                                   "  asked.push(index);\n"
-                                   "  return this.prefix + '-' + name + '-' + index + '.txt';\n"
-                                   "};\n"
-                                   "mgr.setOutputFileBuilder(builder);\n"
-                                   "if (!mgr.start()) return 92;\n"
-                                   "app.SetLogManager(mgr);\n"
-                                   "let n = 0;\n"
-                                   "const burst = () => { for (let i = 0; i < 3; i++) k.log('main-record-' + n++ + '-' + 'm'.repeat(60)); };\n"
-                                   "burst();\n"
-                                   "const w = new os.Worker(workDir + '/worker.js');\n"
-                                   "w.onmessage = () => {\n"
-                                   "  w.onmessage = null;\n"
-                                   "  os.setTimeout(() => { burst(); os.setTimeout(() => { burst(); app.Quit(0); }, 20); }, 20);\n"
-                                   "};\n"
-                                   "os.setTimeout(() => w.postMessage({go: true}), 20);\n"
-                                   "app.Run(0);\n"
-                                   "k.log2('asked ' + asked.join(','), 4);\n")));
+  WriteFile(
+      inst.work() + "/main.js",
+      MainScript(WithManager(
+          "'limitsize = 300\\nlevel = info\\n'",
+          "const builder = new k.JsLogFileBuilder();\n"
+          "const asked = [];\n"
+          "builder.cbHandler = {prefix: 'script'};\n"
+          "builder.onBuildOutputFile = function (name, pid, index) {\n"
+          "  asked.push(index);\n"
+          "  return this.prefix + '-' + name + '-' + index + '.txt';\n"
+          "};\n"
+          "mgr.setOutputFileBuilder(builder);\n"
+          "if (!mgr.start()) return 92;\n"
+          "app.SetLogManager(mgr);\n"
+          "let n = 0;\n"
+          "const burst = () => { for (let i = 0; i < 3; i++) k.log('main-record-' + n++ + '-' + 'm'.repeat(60)); };\n"
+          "burst();\n"
+          "const w = new os.Worker(workDir + '/worker.js');\n"
+          "w.onmessage = () => {\n"
+          "  w.onmessage = null;\n"
+          "  os.setTimeout(() => { burst(); os.setTimeout(() => { burst(); app.Quit(0); }, 20); }, 20);\n"
+          "};\n"
+          "os.setTimeout(() => w.postMessage({go: true}), 20);\n"
+          "app.Run(0);\n"
+          "k.log2('asked ' + asked.join(','), 4);\n")));
   RunResult r = inst.Run({inst.work()}, {{"QUICKJS_DEBUG_ADDRESS", "127.0.0.1:1"}});
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
   std::string dir = inst.work() + "/logs";
@@ -172,12 +174,11 @@ TEST(LogManagerScript, LeftRunningAtExit) {
 
 TEST(LogManagerScript, MissingComponentGivesZero) {
   Install inst({"libscrivo.so"});
-  WriteFile(inst.work() + "/main.js",
-            MainScript("const mgr = k.CreateLogMgr();\n"
-                       "k.log('made ' + mgr);\n"
-                       "const app = k.GetApp();\n"
-                       "k.log('held ' + app.GetLogManager());\n"
-                       "return mgr === 0 ? 0 : 1;"));
+  WriteFile(inst.work() + "/main.js", MainScript("const mgr = k.CreateLogMgr();\n"
+                                                 "k.log('made ' + mgr);\n"
+                                                 "const app = k.GetApp();\n"
+                                                 "k.log('held ' + app.GetLogManager());\n"
+                                                 "return mgr === 0 ? 0 : 1;"));
   RunResult r = inst.Run({inst.work()});
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
   EXPECT_EQ(r.Count("load so failed, err="), 1);

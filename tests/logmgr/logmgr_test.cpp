@@ -1,11 +1,12 @@
 // The log manager component: configuration, level filter, files, rotation and the file builder.
-#include <gtest/gtest.h>
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "LogMgr.h"
 
+#include <dirent.h>
+#include <gtest/gtest.h>
 #include <kuvo4/IKuvoFactory.h>
 #include <kuvo4/SApplication.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,7 +19,6 @@
 #include <vector>
 
 #include "LogConfig.h"
-#include "LogMgr.h"
 
 using namespace KUVO;
 using scrivo::LogMgr;
@@ -78,7 +78,7 @@ class FakeBuilder : public TObjRefImpl<IOutputFileBuilder> {
   };
   std::string prefix = "custom_";
   bool refuse = false;
-  std::function<void()> during;   // run inside each call
+  std::function<void()> during;  // run inside each call
   mutable std::mutex lock;
   mutable std::vector<Call> calls;
 
@@ -132,9 +132,9 @@ TEST(LogConfigTest, ParsesKeysAndRejectsBadTextWhole) {
       {"# comment\n\nname = app # trailing\nlevel = warn\nLimitSize=64k\ndisplay=on\n", true, "app", 3, 65536, true},
       {"level=5\nlimitsize=0\ndisplay = no", true, "kuvo", 5, 0, false},
       {"level=fatal\r\nlimitsize=2m\r\n", true, "kuvo", 5, 2u << 20, false},
-      {"name=x\nlevel=6", false, "", 0, 0, false},          // out of range: nothing applied
-      {"name=x\nbogus=1", false, "", 0, 0, false},          // unknown key
-      {"name=x\nlimitsize=5g", false, "", 0, 0, false},     // overflows 32 bits
+      {"name=x\nlevel=6", false, "", 0, 0, false},       // out of range: nothing applied
+      {"name=x\nbogus=1", false, "", 0, 0, false},       // unknown key
+      {"name=x\nlimitsize=5g", false, "", 0, 0, false},  // overflows 32 bits
       {"name=x\nlimitsize=-1", false, "", 0, 0, false},
       {"name=x\ndisplay=maybe", false, "", 0, 0, false},
       {"name=\n", false, "", 0, 0, false},
@@ -209,7 +209,7 @@ TEST_F(LogMgrTest, WritesAcceptedRecordsWithTagAndFileLine) {
   for (int level = 0; level <= 5; ++level) Push(level, "message " + std::to_string(level));
   EXPECT_FALSE(mgr->pushLog(1, "tag", "dropped", nullptr, 0, nullptr, nullptr));
   mgr->setLoggerFileLine(FALSE);
-  mgr->pushLog(4, nullptr, nullptr, nullptr, 0, nullptr, nullptr);   // null texts are empty
+  mgr->pushLog(4, nullptr, nullptr, nullptr, 0, nullptr, nullptr);  // null texts are empty
   mgr->stop();
   ASSERT_EQ(dir.Files(), std::vector<std::string>{DefaultName(0)});
   std::vector<std::string> lines = Lines(dir.Read(DefaultName(0)));
@@ -217,8 +217,8 @@ TEST_F(LogMgrTest, WritesAcceptedRecordsWithTagAndFileLine) {
   const char letters[] = "IWEF";
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(lines[i]);
-    std::string expect = std::string(1, letters[i]) + " " + std::to_string(GetCurrentThreadId()) +
-                         " [tag] message " + std::to_string(i + 2) + " (file.cpp:42 func)";
+    std::string expect = std::string(1, letters[i]) + " " + std::to_string(GetCurrentThreadId()) + " [tag] message " +
+                         std::to_string(i + 2) + " (file.cpp:42 func)";
     ASSERT_GE(lines[i].size(), expect.size());
     EXPECT_EQ(lines[i].substr(lines[i].size() - expect.size()), expect);
   }
@@ -345,10 +345,10 @@ TEST_F(LogMgrTest, BuilderThatCallsBackIntoTheManagerDoesNotHang) {
   auto* builder = new FakeBuilder();
   int call = 0;
   builder->during = [&] {
-    if (++call == 1) {   // naming file 0, while starting
+    if (++call == 1) {  // naming file 0, while starting
       EXPECT_FALSE(mgr->start());
       EXPECT_FALSE(mgr->stop());
-    } else {             // naming file 1 ahead, once started
+    } else {  // naming file 1 ahead, once started
       Push(2, "from the builder");
       mgr->prepareNextName();
       EXPECT_TRUE(mgr->stop());
@@ -371,7 +371,7 @@ TEST_F(LogMgrTest, BuilderReferenceIsKeptAndGivenBack) {
   bool gone = false;
   auto* builder = new Tracked(&gone);
   mgr->setOutputFileBuilder(builder);
-  EXPECT_EQ(builder->Release(), 1);   // the manager's reference remains
+  EXPECT_EQ(builder->Release(), 1);  // the manager's reference remains
   auto* next = new FakeBuilder();
   mgr->setOutputFileBuilder(next);
   next->Release();
@@ -396,7 +396,7 @@ TEST_F(LogMgrTest, NextNameIsPreparedFromTheOwnersMessageLoop) {
   mgr->setOutputFileBuilder(builder);
   ASSERT_TRUE(mgr->start());
   Push(2, std::string(80, 'a'));
-  Push(2, std::string(80, 'b'));   // file 1, named ahead at start
+  Push(2, std::string(80, 'b'));  // file 1, named ahead at start
   EXPECT_EQ(builder->Calls().size(), 2u) << "the builder ran inside a record hand-over";
   loop->ExecutePendingTask();
   ASSERT_EQ(builder->Calls().size(), 3u);
@@ -418,7 +418,7 @@ TEST_F(LogMgrTest, NextNameIsPreparedFromTheOwnersMessageLoop) {
   Push(1, "below the level: no hand-over");
   loop->ExecutePendingTask();
   EXPECT_EQ(builder->Calls().size(), 4u);
-  Push(2, "owner");   // starts file 4 under the manager's own name, then asks for file 5
+  Push(2, "owner");  // starts file 4 under the manager's own name, then asks for file 5
   EXPECT_EQ(mgr->currentFile(), dir.path() + "/" + DefaultName(4));
   loop->ExecutePendingTask();
   ASSERT_EQ(builder->Calls().size(), 5u);

@@ -1,6 +1,7 @@
 /* Loads argv[1] with LoadLibraryA and prints what its probe function returns, or the loader's error. */
 #include <dlfcn.h>
 #include <stdio.h>
+
 #include "marplo.h"
 
 int main(int argc, char** argv) {

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -122,7 +121,7 @@ TEST(Modules, HandlesWorkWithTheLoaderAndBadOnesAreRefused) {
   HMODULE self = GetModuleHandleA(nullptr);
   EXPECT_NE(self, nullptr);
   EXPECT_EQ(self, GetModuleHandleA(nullptr));
-  EXPECT_NE(GetProcAddress(self, "malloc"), nullptr);   // the global scope
+  EXPECT_NE(GetProcAddress(self, "malloc"), nullptr);  // the global scope
 }
 
 // Starts the argument recorder and returns the folder and the arguments it saw.
@@ -150,13 +149,16 @@ std::vector<std::string> record(const char* verb, const char* params, const char
 }
 
 TEST(Shell, ParametersBecomeAnArgumentVectorNeverShellSyntax) {
-  struct Case { const char* params; std::vector<std::string> args; };
+  struct Case {
+    const char* params;
+    std::vector<std::string> args;
+  };
   const Case cases[] = {
       {"", {}},
       {"a b\t c", {"a", "b", "c"}},
       {"\"a b\" c", {"a b", "c"}},
       {"say \\\"hi\\\"", {"say", "\"hi\""}},
-      {"\"x\\\" y\"", {"x\" y"}},   // an escaped quote cannot close the group and split it
+      {"\"x\\\" y\"", {"x\" y"}},  // an escaped quote cannot close the group and split it
       {"\"\" end", {"", "end"}},
       {"C:\\dir\\ \"q\"", {"C:\\dir\\", "q"}},
       {"\"unterminated group", {"unterminated group"}},
@@ -178,7 +180,7 @@ TEST(Shell, FolderVerbAndExitCode) {
   ASSERT_NE(realpath(work.path.c_str(), real), nullptr);
   EnvGuard code("MARPLO_EXIT_CODE", "7");
   DWORD exitCode = 0;
-  auto lines = record("runas", "one", work.path.c_str(), &exitCode);   // runas: started as this user
+  auto lines = record("runas", "one", work.path.c_str(), &exitCode);  // runas: started as this user
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], real);
   EXPECT_EQ(lines[1], "one");
@@ -203,7 +205,7 @@ TEST(Shell, ProcessHandleIsWaitableAndStillActiveWhileRunning) {
   std::ofstream(gate) << "";
   HANDLE handles[] = {info.hProcess};
   EXPECT_EQ(MsgWaitForMultipleObjects(1, handles, FALSE, kLong, 0), 0u);
-  EXPECT_EQ(WaitForSingleObject(info.hProcess, 0), WAIT_OBJECT_0);   // stays signalled
+  EXPECT_EQ(WaitForSingleObject(info.hProcess, 0), WAIT_OBJECT_0);  // stays signalled
   ASSERT_TRUE(GetExitCodeProcess(info.hProcess, &code));
   EXPECT_EQ(code, 3u);
   EXPECT_TRUE(CloseHandle(info.hProcess));
@@ -214,8 +216,14 @@ TEST(Shell, StartFailuresGiveTheirCodes) {
   TempDir tmp;
   const std::string doc = tmp / "notes.txt";
   std::ofstream(doc) << "text";
-  EnvGuard path("PATH", tmp.path.c_str());   // no xdg-open to hand documents to
-  struct Case { const char* name; const char* verb; std::string file; const char* dir; uintptr_t code; };
+  EnvGuard path("PATH", tmp.path.c_str());  // no xdg-open to hand documents to
+  struct Case {
+    const char* name;
+    const char* verb;
+    std::string file;
+    const char* dir;
+    uintptr_t code;
+  };
   const Case cases[] = {
       {"missing path", "open", tmp / "absent", nullptr, 2},
       {"missing bare name", nullptr, "marplo-no-such-program", nullptr, 2},
@@ -239,7 +247,8 @@ TEST(Shell, StartFailuresGiveTheirCodes) {
     EXPECT_EQ(reinterpret_cast<uintptr_t>(info.hInstApp), c.code);
     EXPECT_EQ(info.hProcess, nullptr);
   }
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(ShellExecuteA(nullptr, nullptr, (tmp / "absent").c_str(), nullptr, nullptr, 1)), 2u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(ShellExecuteA(nullptr, nullptr, (tmp / "absent").c_str(), nullptr, nullptr, 1)),
+            2u);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
   EXPECT_FALSE(ShellExecuteExA(nullptr));
 }
@@ -276,7 +285,7 @@ TEST(Files, AttributesAndDirectories) {
   std::ofstream(file) << "x";
   EXPECT_EQ(GetFileAttributesA(tmp.path.c_str()), DWORD(FILE_ATTRIBUTE_DIRECTORY));
   EXPECT_EQ(GetFileAttributesA(file.c_str()), DWORD(FILE_ATTRIBUTE_NORMAL));
-  if (geteuid() != 0) {   // root may write anything
+  if (geteuid() != 0) {  // root may write anything
     chmod(file.c_str(), 0444);
     EXPECT_EQ(GetFileAttributesA(file.c_str()), DWORD(FILE_ATTRIBUTE_READONLY));
   }
@@ -321,14 +330,13 @@ TEST(Files, SpecialFoldersFollowXdg) {
   EnvGuard data("XDG_DATA_HOME", "relative/ignored");
   ASSERT_TRUE(CreateDirectoryA((tmp / "cfg").c_str(), nullptr));
   std::ofstream(tmp / "cfg/user-dirs.dirs") << "# comment\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n";
-  struct Case { int csidl; std::string path; };
+  struct Case {
+    int csidl;
+    std::string path;
+  };
   const Case cases[] = {
-      {CSIDL_PROFILE, tmp.path},
-      {CSIDL_APPDATA, tmp / "cfg"},
-      {CSIDL_LOCAL_APPDATA, tmp / ".local/share"},
-      {CSIDL_PERSONAL, tmp / "Docs"},
-      {CSIDL_DESKTOP, tmp / "Desktop"},
-      {CSIDL_COMMON_APPDATA, "/var/lib"},
+      {CSIDL_PROFILE, tmp.path},      {CSIDL_APPDATA, tmp / "cfg"},     {CSIDL_LOCAL_APPDATA, tmp / ".local/share"},
+      {CSIDL_PERSONAL, tmp / "Docs"}, {CSIDL_DESKTOP, tmp / "Desktop"}, {CSIDL_COMMON_APPDATA, "/var/lib"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -375,22 +383,22 @@ TEST(Misc, OleNestingFontsAndGlobalMemory) {
   EXPECT_EQ(p[9], 0);
   memcpy(p, "hello", 6);
   EXPECT_EQ(GlobalLock(mem), p);
-  EXPECT_TRUE(GlobalUnlock(mem));    // still locked once
-  EXPECT_FALSE(GlobalUnlock(mem));   // now unlocked
+  EXPECT_TRUE(GlobalUnlock(mem));   // still locked once
+  EXPECT_FALSE(GlobalUnlock(mem));  // now unlocked
   EXPECT_EQ(GetLastError(), DWORD(ERROR_SUCCESS));
   EXPECT_FALSE(GlobalUnlock(mem));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_LOCKED));
   EXPECT_STREQ(static_cast<char*>(GlobalLock(mem)), "hello");
   GlobalUnlock(mem);
   EXPECT_EQ(GlobalFree(mem), nullptr);
-  EXPECT_EQ(GlobalFree(mem), mem);   // second free: refused, handle handed back
+  EXPECT_EQ(GlobalFree(mem), mem);  // second free: refused, handle handed back
   EXPECT_EQ(GlobalLock(mem), nullptr);
   EXPECT_EQ(GlobalSize(mem), 0u);
 
   HANDLE fixed = GlobalAlloc(GMEM_FIXED, 4);
   ASSERT_NE(fixed, nullptr);
-  EXPECT_EQ(GlobalLock(fixed), fixed);   // a fixed block's handle is its address
-  EXPECT_FALSE(CloseHandle(fixed));      // not a kernel-style handle
+  EXPECT_EQ(GlobalLock(fixed), fixed);  // a fixed block's handle is its address
+  EXPECT_FALSE(CloseHandle(fixed));     // not a kernel-style handle
   EXPECT_EQ(GlobalFree(fixed), nullptr);
   EXPECT_EQ(GlobalAlloc(GMEM_MOVEABLE, size_t(1) << 50), nullptr);
 }

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <limits.h>
 
 #include "marplo.h"
@@ -14,14 +13,20 @@ std::string str(const RECT& r) {
 }
 
 TEST(Rect, EmptinessAndPoints) {
-  struct Case { RECT rc; BOOL empty; };
-  const Case cases[] = {{R(0, 0, 1, 1), FALSE}, {R(0, 0, 0, 5), TRUE}, {R(5, 0, 4, 5), TRUE},
-                        {R(0, 5, 5, 5), TRUE},  {R(INT_MIN, INT_MIN, INT_MAX, INT_MAX), FALSE}};
+  struct Case {
+    RECT rc;
+    BOOL empty;
+  };
+  const Case cases[] = {{R(0, 0, 1, 1), FALSE},
+                        {R(0, 0, 0, 5), TRUE},
+                        {R(5, 0, 4, 5), TRUE},
+                        {R(0, 5, 5, 5), TRUE},
+                        {R(INT_MIN, INT_MIN, INT_MAX, INT_MAX), FALSE}};
   for (const auto& c : cases) EXPECT_EQ(IsRectEmpty(&c.rc), c.empty) << str(c.rc);
   EXPECT_TRUE(IsRectEmpty(nullptr));
   RECT r = R(0, 0, 10, 10);
   EXPECT_TRUE(PtInRect(&r, POINT{0, 0}));
-  EXPECT_FALSE(PtInRect(&r, POINT{10, 5}));   // right and bottom edges are outside
+  EXPECT_FALSE(PtInRect(&r, POINT{10, 5}));  // right and bottom edges are outside
   EXPECT_FALSE(PtInRect(&r, POINT{5, 10}));
   EXPECT_FALSE(PtInRect(nullptr, POINT{0, 0}));
   EXPECT_FALSE(SetRect(nullptr, 0, 0, 1, 1));
@@ -31,7 +36,13 @@ TEST(Rect, EmptinessAndPoints) {
 
 TEST(Rect, SetOperations) {
   enum Op { Intersect, Union, Subtract };
-  struct Case { const char* name; Op op; RECT a, b; BOOL ok; RECT out; };
+  struct Case {
+    const char* name;
+    Op op;
+    RECT a, b;
+    BOOL ok;
+    RECT out;
+  };
   const LONG MX = INT_MAX, MN = INT_MIN;
   const Case cases[] = {
       {"overlap", Intersect, R(0, 0, 10, 10), R(5, 5, 15, 15), TRUE, R(5, 5, 10, 10)},
@@ -64,7 +75,13 @@ TEST(Rect, SetOperations) {
 
 TEST(Rect, ArithmeticClampsAtTheIntegerLimits) {
   enum Op { Offset, Inflate };
-  struct Case { const char* name; Op op; RECT in; int dx, dy; RECT out; };
+  struct Case {
+    const char* name;
+    Op op;
+    RECT in;
+    int dx, dy;
+    RECT out;
+  };
   const LONG MX = INT_MAX, MN = INT_MIN;
   const Case cases[] = {
       {"offset plain", Offset, R(1, 2, 3, 4), 10, -10, R(11, -8, 13, -6)},

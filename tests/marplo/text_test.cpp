@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
+#include <string.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
-#include <string.h>
-#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -29,14 +29,24 @@ std::string to_utf8(const std::wstring& w, int len) {
 
 TEST(CodePage, DecodesUtf8AndReplacesIllFormedInput) {
   const wchar_t R = 0xFFFD;
-  struct Case { const char* name; std::string in; std::wstring out; };
+  struct Case {
+    const char* name;
+    std::string in;
+    std::wstring out;
+  };
   const Case cases[] = {
       {"ascii", "abc", L"abc"},
       {"two three four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", std::wstring{0xE9, 0x20AC, 0x1F600}},
       {"embedded nul kept", std::string("a\0b", 3), std::wstring(L"a\0b", 3)},
-      {"stray byte", "a\xFF" "b", std::wstring{L'a', R, L'b'}},
+      {"stray byte",
+       "a\xFF"
+       "b",
+       std::wstring{L'a', R, L'b'}},
       {"truncated at end", "x\xC3", std::wstring{L'x', R}},
-      {"truncated before ascii", "\xE2\x82" "A", std::wstring{R, L'A'}},
+      {"truncated before ascii",
+       "\xE2\x82"
+       "A",
+       std::wstring{R, L'A'}},
       {"overlong", "\xC0\xAF", std::wstring{R, R}},
       {"encoded surrogate", "\xED\xA0\x80", std::wstring{R, R, R}},
       {"above U+10FFFF", "\xF4\x90\x80\x80", std::wstring{R, R, R, R}},
@@ -49,10 +59,16 @@ TEST(CodePage, DecodesUtf8AndReplacesIllFormedInput) {
 }
 
 TEST(CodePage, EncodesWideTextAndReplacesWhatIsNoScalar) {
-  struct Case { const char* name; std::wstring in; std::string out; };
+  struct Case {
+    const char* name;
+    std::wstring in;
+    std::string out;
+  };
   const Case cases[] = {
       {"mixed", std::wstring{L'A', 0xE9, 0x20AC, 0x1F600}, "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
-      {"high surrogate", std::wstring{0xD800, L'a'}, "\xEF\xBF\xBD" "a"},
+      {"high surrogate", std::wstring{0xD800, L'a'},
+       "\xEF\xBF\xBD"
+       "a"},
       {"low surrogate", std::wstring{0xDFFF}, "\xEF\xBF\xBD"},
       {"beyond range", std::wstring{wchar_t(0x110000)}, "\xEF\xBF\xBD"},
       {"negative", std::wstring{wchar_t(-1)}, "\xEF\xBF\xBD"},
@@ -72,7 +88,7 @@ TEST(CodePage, RoundTripsWithTerminatorCounted) {
       int n = MultiByteToWideChar(cp, 0, t, -1, nullptr, 0);
       std::vector<wchar_t> w(size_t(n) + 4, L'#');
       ASSERT_EQ(MultiByteToWideChar(cp, 0, t, -1, w.data(), n), n);
-      EXPECT_EQ(w[size_t(n) - 1], L'\0');   // -1 counts and writes the terminator
+      EXPECT_EQ(w[size_t(n) - 1], L'\0');  // -1 counts and writes the terminator
       int m = WideCharToMultiByte(cp, 0, w.data(), -1, nullptr, 0, nullptr, nullptr);
       std::string back(size_t(m), '#');
       ASSERT_EQ(WideCharToMultiByte(cp, 0, w.data(), -1, &back[0], m, nullptr, nullptr), m);
@@ -86,9 +102,14 @@ TEST(CodePage, RoundTripsWithTerminatorCounted) {
 TEST(CodePage, ReportsBadArgumentsAndShortBuffers) {
   wchar_t w[4];
   char c[4];
-  struct Case { const char* name; std::function<int()> call; DWORD error; };
+  struct Case {
+    const char* name;
+    std::function<int()> call;
+    DWORD error;
+  };
   const Case cases[] = {
-      {"short wide buffer", [&] { return MultiByteToWideChar(CP_UTF8, 0, "hello", -1, w, 4); }, ERROR_INSUFFICIENT_BUFFER},
+      {"short wide buffer", [&] { return MultiByteToWideChar(CP_UTF8, 0, "hello", -1, w, 4); },
+       ERROR_INSUFFICIENT_BUFFER},
       {"zero length", [&] { return MultiByteToWideChar(CP_UTF8, 0, "x", 0, w, 4); }, ERROR_INVALID_PARAMETER},
       {"null source", [&] { return MultiByteToWideChar(CP_UTF8, 0, nullptr, -1, w, 4); }, ERROR_INVALID_PARAMETER},
       {"null target with size", [&] { return MultiByteToWideChar(CP_UTF8, 0, "x", -1, nullptr, 4); },
@@ -123,12 +144,12 @@ TEST(Environment, SetGetRemoveWithWin32SizeRules) {
   ASSERT_TRUE(SetEnvironmentVariableA(name, "value"));
   EXPECT_EQ(GetEnvironmentVariableA(name, buf, sizeof buf), 5u);
   EXPECT_STREQ(buf, "value");
-  EXPECT_EQ(GetEnvironmentVariableA(name, buf, 5), 6u);   // too small: the size needed with the NUL
+  EXPECT_EQ(GetEnvironmentVariableA(name, buf, 5), 6u);  // too small: the size needed with the NUL
   EXPECT_EQ(GetEnvironmentVariableA(name, nullptr, 0), 6u);
 
   ASSERT_TRUE(SetEnvironmentVariableA(name, ""));
   SetLastError(77);
-  EXPECT_EQ(GetEnvironmentVariableA(name, buf, sizeof buf), 0u);   // set but empty
+  EXPECT_EQ(GetEnvironmentVariableA(name, buf, sizeof buf), 0u);  // set but empty
   EXPECT_EQ(GetLastError(), DWORD(ERROR_SUCCESS));
 
   ASSERT_TRUE(SetEnvironmentVariableA(name, nullptr));
@@ -162,7 +183,7 @@ TEST(Threads, IdsCountersAndLastErrorArePerThread) {
   EXPECT_EQ(counter, 40000);
   EXPECT_EQ(InterlockedDecrement(&counter), 39999);
   EXPECT_EQ(InterlockedExchange(&counter, 5), 39999);
-  EXPECT_EQ(InterlockedCompareExchange(&counter, 9, 4), 5);   // no match: unchanged
+  EXPECT_EQ(InterlockedCompareExchange(&counter, 9, 4), 5);  // no match: unchanged
   EXPECT_EQ(InterlockedCompareExchange(&counter, 9, 5), 5);
   EXPECT_EQ(counter, 9);
   EXPECT_EQ(GetCurrentProcessId(), DWORD(getpid()));

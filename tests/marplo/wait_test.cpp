@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -29,7 +28,8 @@ struct Events {
 
 void drain_queue() {
   MSG m;
-  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {}
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+  }
 }
 
 TEST(Events, AutoResetIsConsumedManualResetIsNot) {
@@ -40,7 +40,7 @@ TEST(Events, AutoResetIsConsumedManualResetIsNot) {
   EXPECT_EQ(WaitForSingleObject(autoEv, 0), WAIT_OBJECT_0);
   EXPECT_EQ(WaitForSingleObject(autoEv, 0), WAIT_TIMEOUT);
   EXPECT_TRUE(SetEvent(autoEv));
-  EXPECT_TRUE(SetEvent(autoEv));   // setting twice still releases one wait
+  EXPECT_TRUE(SetEvent(autoEv));  // setting twice still releases one wait
   EXPECT_EQ(WaitForSingleObject(autoEv, 0), WAIT_OBJECT_0);
   EXPECT_EQ(WaitForSingleObject(autoEv, 0), WAIT_TIMEOUT);
 
@@ -113,7 +113,7 @@ TEST(MsgWait, FdHandlesAreLevelTriggeredAndNeverConsumed) {
   EXPECT_EQ(MarploHandleFromFd(p[0], 0), nullptr);
   drain_queue();
   EXPECT_EQ(MsgWaitForMultipleObjects(1, &rd, FALSE, 0, QS_ALLINPUT), WAIT_TIMEOUT);
-  EXPECT_EQ(MsgWaitForMultipleObjects(1, &wr, FALSE, 0, QS_ALLINPUT), 0u);   // pipe has room
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &wr, FALSE, 0, QS_ALLINPUT), 0u);  // pipe has room
   std::thread writer([&] { ASSERT_EQ(write(p[1], "x", 1), 1); });
   EXPECT_EQ(MsgWaitForMultipleObjects(1, &rd, FALSE, kLong, QS_ALLINPUT), 0u);
   writer.join();
@@ -138,7 +138,7 @@ TEST(MsgWait, PostedMessageFromAnotherThreadWakesTheWait) {
   poster.join();
   // Input that is already queued counts until it is taken.
   EXPECT_EQ(MsgWaitForMultipleObjects(2, ev.h.data(), FALSE, 0, QS_ALLINPUT), 2u);
-  EXPECT_EQ(MsgWaitForMultipleObjects(2, ev.h.data(), FALSE, 0, 0), WAIT_TIMEOUT);   // not asked for
+  EXPECT_EQ(MsgWaitForMultipleObjects(2, ev.h.data(), FALSE, 0, 0), WAIT_TIMEOUT);  // not asked for
   MSG m;
   ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
   EXPECT_EQ(m.message, UINT(WM_APP + 1));
@@ -151,8 +151,9 @@ TEST(MsgWait, PostedMessageFromAnotherThreadWakesTheWait) {
 void on_usr1(int) {}
 
 TEST(MsgWait, SignalsDoNotEndTheWait) {
-  struct sigaction sa {}, old{};
-  sa.sa_handler = on_usr1;   // no SA_RESTART: poll sees EINTR
+  struct sigaction sa {
+  }, old{};
+  sa.sa_handler = on_usr1;  // no SA_RESTART: poll sees EINTR
   sigaction(SIGUSR1, &sa, &old);
   drain_queue();
   DWORD me = GetCurrentThreadId();
@@ -248,7 +249,7 @@ TEST(Queue, FiltersNoRemoveAndTheQuota) {
 
   int posted = 0;
   while (PostThreadMessageA(me, WM_USER, 0, 0) && posted < 20000) ++posted;
-  EXPECT_EQ(posted, 10000);   // a flood cannot grow the queue without bound
+  EXPECT_EQ(posted, 10000);  // a flood cannot grow the queue without bound
   EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_ENOUGH_QUOTA));
   drain_queue();
   EXPECT_FALSE(PostThreadMessageA(0, WM_USER, 0, 0));

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <string.h>
 #include <unistd.h>
 
@@ -42,7 +41,7 @@ struct Log {
 Log g_log;
 std::atomic<DWORD> g_procThread{0};
 std::string g_settingText;
-HWND g_echoTarget = nullptr;   // a window of the test thread that the worker's window sends back to
+HWND g_echoTarget = nullptr;  // a window of the test thread that the worker's window sends back to
 
 LRESULT test_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   g_procThread = GetCurrentThreadId();
@@ -50,14 +49,19 @@ LRESULT test_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_CREATE: {
       auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
-      if (cs->lpCreateParams == reinterpret_cast<void*>(-1)) return -1;   // refuse creation
+      if (cs->lpCreateParams == reinterpret_cast<void*>(-1)) return -1;  // refuse creation
       SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
       return 0;
     }
-    case WM_USER + 1: return LRESULT(wp * 2);
-    case WM_USER + 2: return SendMessageA(g_echoTarget, WM_USER + 1, wp, 0) + 1;   // nested send back
-    case WM_SETTINGCHANGE: g_settingText = reinterpret_cast<const char*>(lp); return 0;
-    default: return DefWindowProcA(hwnd, msg, wp, lp);
+    case WM_USER + 1:
+      return LRESULT(wp * 2);
+    case WM_USER + 2:
+      return SendMessageA(g_echoTarget, WM_USER + 1, wp, 0) + 1;  // nested send back
+    case WM_SETTINGCHANGE:
+      g_settingText = reinterpret_cast<const char*>(lp);
+      return 0;
+    default:
+      return DefWindowProcA(hwnd, msg, wp, lp);
   }
 }
 
@@ -85,7 +89,7 @@ struct UiThread {
   std::condition_variable cv;
   HWND hwnd = nullptr;
   DWORD tid = 0;
-  HANDLE block = nullptr;   // while set, the thread sits in a plain wait and does not look at its queue
+  HANDLE block = nullptr;  // while set, the thread sits in a plain wait and does not look at its queue
   UiThread(bool startBlocked = false) {
     if (startBlocked) block = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     t = std::thread([this] {
@@ -127,23 +131,29 @@ TEST(Windows, LifeCycleMessagesAndState) {
   EXPECT_EQ(g_log.take(), std::vector<UINT>{WM_CREATE});
   EXPECT_EQ(GetWindowLongPtrA(h, GWLP_USERDATA), reinterpret_cast<LONG_PTR>(&marker));
   EXPECT_EQ(GetWindowLongPtrA(h, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(test_proc));
-  EXPECT_EQ(SetWindowLongPtrA(h, 8, 99), 0);   // window extra bytes
+  EXPECT_EQ(SetWindowLongPtrA(h, 8, 99), 0);  // window extra bytes
   EXPECT_EQ(GetWindowLongPtrA(h, 8), 99);
   SetLastError(0);
-  EXPECT_EQ(GetWindowLongPtrA(h, 9), 0);   // runs past the extra bytes
+  EXPECT_EQ(GetWindowLongPtrA(h, 9), 0);  // runs past the extra bytes
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_INDEX));
-  EXPECT_EQ(SetWindowLongPtrA(h, GWLP_WNDPROC, 0), 0);   // a null procedure is refused
+  EXPECT_EQ(SetWindowLongPtrA(h, GWLP_WNDPROC, 0), 0);  // a null procedure is refused
   EXPECT_EQ(GetWindowLongPtrA(h, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(test_proc));
 
   RECT r;
   ASSERT_TRUE(GetWindowRect(h, &r));
-  EXPECT_EQ(r.left, 10); EXPECT_EQ(r.top, 20); EXPECT_EQ(r.right, 310); EXPECT_EQ(r.bottom, 220);
+  EXPECT_EQ(r.left, 10);
+  EXPECT_EQ(r.top, 20);
+  EXPECT_EQ(r.right, 310);
+  EXPECT_EQ(r.bottom, 220);
   ASSERT_TRUE(GetClientRect(h, &r));
-  EXPECT_EQ(r.left, 0); EXPECT_EQ(r.right, 300); EXPECT_EQ(r.bottom, 200);
+  EXPECT_EQ(r.left, 0);
+  EXPECT_EQ(r.right, 300);
+  EXPECT_EQ(r.bottom, 200);
   ASSERT_TRUE(MoveWindow(h, 5, 6, 70, 80, TRUE));
   EXPECT_EQ(g_log.take(), (std::vector<UINT>{WM_MOVE, WM_SIZE}));
   ASSERT_TRUE(GetWindowRect(h, &r));
-  EXPECT_EQ(r.right, 75); EXPECT_EQ(r.bottom, 86);
+  EXPECT_EQ(r.right, 75);
+  EXPECT_EQ(r.bottom, 86);
 
   DWORD pid = 0;
   EXPECT_EQ(GetWindowThreadProcessId(h, &pid), GetCurrentThreadId());
@@ -165,8 +175,7 @@ TEST(Windows, UnknownHandlesAreRefusedEverywhere) {
   HWND gone = make_window();
   ASSERT_TRUE(DestroyWindow(gone));
   int local = 0;
-  const HWND bad[] = {gone, reinterpret_cast<HWND>(0x1234), reinterpret_cast<HWND>(-4),
-                      reinterpret_cast<HWND>(&local)};
+  const HWND bad[] = {gone, reinterpret_cast<HWND>(0x1234), reinterpret_cast<HWND>(-4), reinterpret_cast<HWND>(&local)};
   for (HWND h : bad) {
     RECT r;
     ULONG_PTR result = 77;
@@ -193,11 +202,11 @@ TEST(Windows, UnknownHandlesAreRefusedEverywhere) {
   wc.lpfnWndProc = test_proc;
   wc.lpszClassName = "MarploTestWindow";
   register_test_class();
-  EXPECT_EQ(RegisterClassExA(&wc), 0);   // already there
+  EXPECT_EQ(RegisterClassExA(&wc), 0);  // already there
   EXPECT_EQ(GetLastError(), DWORD(ERROR_CLASS_ALREADY_EXISTS));
   EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_CANNOT_FIND_WND_CLASS));
-  EXPECT_EQ(make_window(reinterpret_cast<void*>(-1)), nullptr);   // WM_CREATE said no
+  EXPECT_EQ(make_window(reinterpret_cast<void*>(-1)), nullptr);  // WM_CREATE said no
 }
 
 TEST(Windows, SendMessageCrossesThreadsBothWays) {
@@ -220,14 +229,14 @@ TEST(Windows, SendMessageCrossesThreadsBothWays) {
 }
 
 TEST(Windows, SendMessageTimeoutGivesUpOnABusyReceiver) {
-  UiThread ui(true);   // sits in a plain wait, not looking at its queue
+  UiThread ui(true);  // sits in a plain wait, not looking at its queue
   ULONG_PTR result = 5;
   SetLastError(0);
   EXPECT_EQ(SendMessageTimeoutA(ui.hwnd, WM_USER + 1, 1, 0, SMTO_NORMAL, 50, &result), 0);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_TIMEOUT));
   EXPECT_EQ(result, 0u);
   SetEvent(ui.block);
-  EXPECT_EQ(SendMessageA(ui.hwnd, WM_USER + 1, 3, 0), 6);   // served once it looks again
+  EXPECT_EQ(SendMessageA(ui.hwnd, WM_USER + 1, 3, 0), 6);  // served once it looks again
 }
 
 TEST(Windows, BroadcastReachesTopLevelWindowsOfEveryThread) {
@@ -237,8 +246,9 @@ TEST(Windows, BroadcastReachesTopLevelWindowsOfEveryThread) {
   g_log.take();
   const char* area = "Environment";
   ULONG_PTR result = 0;
-  EXPECT_EQ(SendMessageTimeoutA(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(area),
-                                SMTO_ABORTIFHUNG, kLong, &result), 1);
+  EXPECT_EQ(SendMessageTimeoutA(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(area), SMTO_ABORTIFHUNG,
+                                kLong, &result),
+            1);
   EXPECT_EQ(g_settingText, "Environment");
   auto seen = g_log.take();
   EXPECT_EQ(std::count(seen.begin(), seen.end(), UINT(WM_SETTINGCHANGE)), 2);

@@ -22,12 +22,15 @@ TEST(SArray, GrowsByTheFrameworkRule) {
   EXPECT_EQ(caps[1], 5u);
   EXPECT_EQ(caps[5], 9u);
   EXPECT_EQ(caps[32], 33u);
-  EXPECT_EQ(caps[33], 37u);   // 33 elements: step 33/8 = 4
+  EXPECT_EQ(caps[33], 37u);  // 33 elements: step 33/8 = 4
   EXPECT_EQ(caps[37], 41u);
-  EXPECT_EQ(caps[41], 46u);   // 41 elements: step 5
+  EXPECT_EQ(caps[41], 46u);  // 41 elements: step 5
   for (int i = 0; i < 42; i++) EXPECT_EQ(a[i], i);
 
-  struct Case { size_t fill; size_t wantAfterAdd; };
+  struct Case {
+    size_t fill;
+    size_t wantAfterAdd;
+  };
   const Case cases[] = {{100, 112}, {8199, 9223}, {8200, 9224}, {20000, 21024}};
   for (const Case& c : cases) {
     SArray<char> b;
@@ -81,10 +84,17 @@ TEST(SArray, ElementsSurviveMovesAndRemovals) {
 }
 
 TEST(SplitString, SkipsEmptyPiecesAndCountsWhatWasThere) {
-  struct Case { const char* text; std::vector<std::string> pieces; };
+  struct Case {
+    const char* text;
+    std::vector<std::string> pieces;
+  };
   const Case cases[] = {
-      {"a,b,,c", {"a", "b", "c"}}, {",,,", {}},     {"abc", {"abc"}},
-      {"", {}},                    {",a,", {"a"}},  {"\xC3\xA9,\xE2\x82\xAC", {"\xC3\xA9", "\xE2\x82\xAC"}},
+      {"a,b,,c", {"a", "b", "c"}},
+      {",,,", {}},
+      {"abc", {"abc"}},
+      {"", {}},
+      {",a,", {"a"}},
+      {"\xC3\xA9,\xE2\x82\xAC", {"\xC3\xA9", "\xE2\x82\xAC"}},
   };
   for (const Case& c : cases) {
     SArray<SStringA> parts;
@@ -107,7 +117,10 @@ SStringW Key(int i) {
 TEST(SMap, GrowsThroughThePrimeSizes) {
   SMap<SStringW, SStringW> m;
   EXPECT_EQ(m.GetHashTableSize(), 17u);
-  const struct { int count; unsigned bins; } steps[] = {{38, 17}, {39, 53}, {119, 53}, {120, 163}, {366, 163}, {367, 521}};
+  const struct {
+    int count;
+    unsigned bins;
+  } steps[] = {{38, 17}, {39, 53}, {119, 53}, {120, 163}, {366, 163}, {367, 521}};
   int added = 0;
   for (auto step : steps) {
     for (; added < step.count; added++) ASSERT_NE(m.SetAt(Key(added), Key(added + 1000)), nullptr);

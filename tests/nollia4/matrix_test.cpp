@@ -29,7 +29,12 @@ TEST(SMatrix, SettersMapPointsAsComputedByHand) {
       {"rotate about pivot", [](SMatrix& m) { m.setRotate2(180, 5, 5); }, 6, 5, 4, 5},
       {"skew", [](SMatrix& m) { m.setSkew(0.5f, 0); }, 0, 2, 1, 2},
       {"skew about pivot", [](SMatrix& m) { m.setSkew2(1, 0, 0, 4); }, 0, 4, 0, 4},
-      {"reset", [](SMatrix& m) { m.setScale(5, 5); m.reset(); }, 7, 8, 7, 8},
+      {"reset",
+       [](SMatrix& m) {
+         m.setScale(5, 5);
+         m.reset();
+       },
+       7, 8, 7, 8},
   };
   for (const Case& c : cases) {
     SMatrix m;

@@ -15,10 +15,13 @@ const char kU8[] = "h\xC3\xA9llo\xE2\x82\xAC";
 const wchar_t kW[] = L"h\u00E9llo\u20AC";
 
 TEST(SString, LengthIsClampedToTheText) {
-  struct Case { const char* text; int len; std::string want; };
+  struct Case {
+    const char* text;
+    int len;
+    std::string want;
+  };
   const Case cases[] = {
-      {kU8, -1, kU8},          {kU8, 2, "h\xC3"},   {kU8, 100, kU8},
-      {kU8, 0, ""},            {nullptr, 5, ""},     {"ab\0cd", 5, "ab"},
+      {kU8, -1, kU8}, {kU8, 2, "h\xC3"}, {kU8, 100, kU8}, {kU8, 0, ""}, {nullptr, 5, ""}, {"ab\0cd", 5, "ab"},
   };
   for (const Case& c : cases) {
     SStringA a(c.text, c.len);
@@ -30,7 +33,11 @@ TEST(SString, LengthIsClampedToTheText) {
     d.AppendStr(c.text, c.len);
     EXPECT_EQ(Bytes(d), "x" + c.want) << c.len;
   }
-  struct WCase { const wchar_t* text; int len; std::wstring want; };
+  struct WCase {
+    const wchar_t* text;
+    int len;
+    std::wstring want;
+  };
   const WCase wcases[] = {{kW, 2, L"h\u00E9"}, {kW, -7, kW}, {kW, 1000, kW}, {nullptr, 3, L""}};
   for (const WCase& c : wcases) {
     EXPECT_EQ(Wide(SStringW(c.text, c.len)), c.want) << c.len;
@@ -51,8 +58,12 @@ TEST(SString, IndexesOutsideTheTextTouchNothing) {
   w.SetAt(5, L'!');
   EXPECT_EQ(Wide(w), L"h\u00E9llo!");
 
-  struct Case { int index; int count; const char* want; };
-  const Case deletes[] = {{-3, 2, "cdef"}, {4, 100, "abcd"}, {6, 1, "abcdef"}, {100, 1, "abcdef"},
+  struct Case {
+    int index;
+    int count;
+    const char* want;
+  };
+  const Case deletes[] = {{-3, 2, "cdef"},  {4, 100, "abcd"},  {6, 1, "abcdef"}, {100, 1, "abcdef"},
                           {2, 0, "abcdef"}, {2, -4, "abcdef"}, {1, 2, "adef"}};
   for (const Case& c : deletes) {
     SStringA a("abcdef");
@@ -138,11 +149,17 @@ TEST(SString, EditingBothWidths) {
 }
 
 TEST(SString, CaseHandling) {
-  SStringA a("\xC3\xA4" "bC");  // äbC: the UTF-8 bytes must survive
+  SStringA a(
+      "\xC3\xA4"
+      "bC");  // äbC: the UTF-8 bytes must survive
   a.MakeUpper();
-  EXPECT_EQ(Bytes(a), "\xC3\xA4" "BC");
+  EXPECT_EQ(Bytes(a),
+            "\xC3\xA4"
+            "BC");
   a.MakeLower();
-  EXPECT_EQ(Bytes(a), "\xC3\xA4" "bc");
+  EXPECT_EQ(Bytes(a),
+            "\xC3\xA4"
+            "bc");
 
   SStringW w(L"\u00E4b\u03B1");
   w.MakeUpper();
@@ -153,7 +170,13 @@ TEST(SString, CaseHandling) {
   EXPECT_GT(SStringA("\xC3\xA9").Compare("z"), 0);  // compared as unsigned bytes
   EXPECT_EQ(SStringA("").Compare(nullptr), 0);
 
-  struct Case { const wchar_t* text; const wchar_t* part; BOOL noCase; bool starts; bool ends; };
+  struct Case {
+    const wchar_t* text;
+    const wchar_t* part;
+    BOOL noCase;
+    bool starts;
+    bool ends;
+  };
   const Case cases[] = {
       {L"main.BJS", L"bjs", FALSE, false, false}, {L"main.BJS", L"bjs", TRUE, false, true},
       {L"main.bjs", L"MAIN", TRUE, true, false},  {L"js", L"main.js", TRUE, false, false},

@@ -103,14 +103,14 @@ TEST(SXml, AbsentItemsAreEmptyValues) {
 }
 
 TEST(SXml, ParseErrorsAreReported) {
-  struct Case { const wchar_t* text; _XmlStatus status; };
+  struct Case {
+    const wchar_t* text;
+    _XmlStatus status;
+  };
   const Case cases[] = {
-      {L"<a>", xml_status_end_element_mismatch},
-      {L"<a b=></a>", xml_status_bad_attribute},
-      {L"", xml_status_no_document_element},
-      {L"<a></b>", xml_status_end_element_mismatch},
-      {L"<a><!-- x</a>", xml_status_bad_comment},
-      {L"<a>ok</a>", xml_status_ok},
+      {L"<a>", xml_status_end_element_mismatch},  {L"<a b=></a>", xml_status_bad_attribute},
+      {L"", xml_status_no_document_element},      {L"<a></b>", xml_status_end_element_mismatch},
+      {L"<a><!-- x</a>", xml_status_bad_comment}, {L"<a>ok</a>", xml_status_ok},
   };
   for (const Case& c : cases) {
     Doc doc;
@@ -346,9 +346,14 @@ TEST(SXml, NamesUserDataAndLookups) {
   EXPECT_EQ(SXmlNode(lang).first_child().NextSibling2(L"ITEM"), lang->LastChild());
   EXPECT_EQ(SXmlNode(lang).last_child().PrevSibling2(L"item", TRUE), nullptr);
 
-  struct Case { const wchar_t* value; int asInt; unsigned asUint; int asBool; };
-  const Case cases[] = {{L"12", 12, 12u, 1}, {L"-1", -1, 0u, 0}, {L"4294967295", 2147483647, 4294967295u, 0}, {L"true", 0, 0u, 1},
-                        {L"0x10", 16, 16u, 0}, {L"no", 0, 0u, 0}};
+  struct Case {
+    const wchar_t* value;
+    int asInt;
+    unsigned asUint;
+    int asBool;
+  };
+  const Case cases[] = {{L"12", 12, 12u, 1}, {L"-1", -1, 0u, 0},    {L"4294967295", 2147483647, 4294967295u, 0},
+                        {L"true", 0, 0u, 1}, {L"0x10", 16, 16u, 0}, {L"no", 0, 0u, 0}};
   for (const Case& c : cases) {
     a->SetValue(c.value);
     EXPECT_EQ(a->AsInt(99), c.asInt) << W(c.value);

@@ -63,8 +63,10 @@ TEST(SetXmlTranslatorTest, LoadsInstallsAndAppliesTheFontOrReportsZero) {
   std::string good = write("good.xml", kGood);
   const Case cases[] = {
       {"applied", good, false, false, false, 1, L"face:Serif,size:11", L"D'accord"},
-      {"no font", write("nofont.xml", "<language name='de'><message><source>OK</source>"
-                                      "<translation>Gut</translation></message></language>"),
+      {"no font",
+       write("nofont.xml",
+             "<language name='de'><message><source>OK</source>"
+             "<translation>Gut</translation></message></language>"),
        false, false, false, 1, L"before", L"Gut"},
       {"no manager", good, true, false, false, 0, L"before", L"<none>"},
       {"invalid manager", good, false, true, false, 0, L"before", L"<none>"},
@@ -73,8 +75,10 @@ TEST(SetXmlTranslatorTest, LoadsInstallsAndAppliesTheFontOrReportsZero) {
       {"broken xml", write("broken.xml", "<language name='fr'><message>"), false, false, false, 0, L"before",
        L"<none>"},
       {"no language", write("other.xml", "<translations/>"), false, false, false, 0, L"before", L"<none>"},
-      {"bad guid", write("badguid.xml", "<language guid='nope'><message><source>OK</source>"
-                                        "<translation>x</translation></message></language>"),
+      {"bad guid",
+       write("badguid.xml",
+             "<language guid='nope'><message><source>OK</source>"
+             "<translation>x</translation></message></language>"),
        false, false, false, 0, L"before", L"<none>"},
   };
   for (const Case& c : cases) {

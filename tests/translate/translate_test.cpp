@@ -1,10 +1,9 @@
 // The translator component: the XML translation format, lookups, the length rules of tr and the
 // manager's install, uninstall and language selection.
 #include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <kuvo4/IKuvoFactory.h>
 #include <kuvo4/SApplication.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -65,15 +64,15 @@ std::wstring Tr(const T* t, const wchar_t* src, const wchar_t* ctx) {
 
 std::string GuidText(const GUID& g) {
   char buf[64];
-  snprintf(buf, sizeof(buf), "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", g.Data1, g.Data2, g.Data3,
-           g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
+  snprintf(buf, sizeof(buf), "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", g.Data1, g.Data2, g.Data3, g.Data4[0],
+           g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
   return buf;
 }
 
 TEST(GuidTest, ParsesWithAndWithoutBracesAndRejectsTheRest) {
   struct Case {
     const wchar_t* text;
-    const char* expect;   // nullptr: rejected
+    const char* expect;  // nullptr: rejected
   };
   const Case cases[] = {
       {L"{6E1D3C1A-6B3F-4C0B-9A43-2D7E1F00A001}", "6E1D3C1A-6B3F-4C0B-9A43-2D7E1F00A001"},
@@ -108,36 +107,35 @@ TEST(TranslatorTest, LooksUpByContextWithFallbacks) {
       {L"OK", L"dlg_main", L"\u786e\u5b9a"},
       {L"Open", L"dlg_main", L"\u6253\u5f00 main"},
       {L"Open", L"dlg_other", L"\u6253\u5f00 other"},
-      {L"Open", L"dlg_unknown", L"\u6253\u5f00 global"},   // unknown context: the context-less ones
-      {L"Open", nullptr, L"\u6253\u5f00 global"},           // no context: context-less first
+      {L"Open", L"dlg_unknown", L"\u6253\u5f00 global"},  // unknown context: the context-less ones
+      {L"Open", nullptr, L"\u6253\u5f00 global"},         // no context: context-less first
       {L"Open", L"", L"\u6253\u5f00 global"},
-      {L"OK", nullptr, L"\u786e\u5b9a"},                    // then every context in order
+      {L"OK", nullptr, L"\u786e\u5b9a"},  // then every context in order
       {L"Only", nullptr, L"only-other"},
-      {L"OK", L"dlg_other", L"<none>"},                     // a named context does not search others
+      {L"OK", L"dlg_other", L"<none>"},  // a named context does not search others
       {L"Cancel", L"dlg_main", L"\u53d6\u6d88"},
-      {L"Todo", L"dlg_main", L"<none>"},                    // empty translation is no translation
+      {L"Todo", L"dlg_main", L"<none>"},  // empty translation is no translation
       {L"Missing", nullptr, L"<none>"},
-      {L"ok", L"dlg_main", L"<none>"},                      // sources match exactly
+      {L"ok", L"dlg_main", L"<none>"},  // sources match exactly
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(Tr(t, c.src, c.ctx), c.expect) << SStrCpCvt::CvtW2A(c.src, CP_UTF8).c_str();
+  for (const Case& c : cases) EXPECT_EQ(Tr(t, c.src, c.ctx), c.expect) << SStrCpCvt::CvtW2A(c.src, CP_UTF8).c_str();
   EXPECT_EQ(t->tr(nullptr, nullptr, nullptr, 0), 0);
   t->Release();
 }
 
 TEST(TranslatorTest, BufferLengthRules) {
   Translator* t = Load(kZh);
-  SStringW src(L"Cancel");   // two characters
+  SStringW src(L"Cancel");  // two characters
   wchar_t buf[8];
   struct Case {
     int size;
     int result;
-    const wchar_t* text;   // what the buffer holds after the call
+    const wchar_t* text;  // what the buffer holds after the call
   };
   const Case cases[] = {
-      {8, 2, L"\u53d6\u6d88"},        // room for the terminator
-      {2, 2, L"\u53d6\u6d88xxxxx"},   // exact: the text without terminator
-      {1, -1, L"xxxxxxx"},            // too small: untouched
+      {8, 2, L"\u53d6\u6d88"},       // room for the terminator
+      {2, 2, L"\u53d6\u6d88xxxxx"},  // exact: the text without terminator
+      {1, -1, L"xxxxxxx"},           // too small: untouched
       {0, -1, L"xxxxxxx"},
   };
   for (const Case& c : cases) {
@@ -195,8 +193,9 @@ TEST(TranslatorTest, NameGuidAndFont) {
 
 TEST(TranslatorTest, FailedLoadKeepsEarlierContent) {
   Translator* t = Load(kZh);
-  Doc bad(L"<root><language name='de' guid='not-a-guid'><message><source>OK</source>"
-          L"<translation>Ja</translation></message></language></root>");
+  Doc bad(
+      L"<root><language name='de' guid='not-a-guid'><message><source>OK</source>"
+      L"<translation>Ja</translation></message></language></root>");
   Doc good(L"<root><language name='de'/></root>");
   EXPECT_FALSE(t->Load(bad.Lang(), LD_XML));
   EXPECT_FALSE(t->Load(good.Lang(), 0));

@@ -5,6 +5,8 @@
 // Matrices and framework-made documents cannot be created from script, so the tests add a small
 // native module "valtest" that hands such objects to the script as the framework would.
 #include <gtest/gtest.h>
+#include <nollia4/smatrix.h>
+#include <nollia4/sxml.h>
 
 #include <mutex>
 #include <string>
@@ -12,9 +14,6 @@
 
 #include "kuvo4js.h"
 #include "qjsbind.h"
-
-#include <nollia4/smatrix.h>
-#include <nollia4/sxml.h>
 
 namespace {
 

@@ -55,7 +55,7 @@ class S7zResProvider : public ArchiveProviderBase {
       got += uint64_t(n);
     }
     uint8_t extra;
-    if (archive_read_data(m_reader, &extra, 1) != 0) {   // more than recorded, or an error
+    if (archive_read_data(m_reader, &extra, 1) != 0) {  // more than recorded, or an error
       CloseReader();
       return false;
     }
@@ -103,8 +103,8 @@ class S7zResProvider : public ArchiveProviderBase {
 
   std::string m_path;
   archive* m_reader = nullptr;
-  uint64_t m_next = 0;       // headers read so far: the reader sits on entry m_next - 1
-  bool m_consumed = false;   // the data of that entry was read
+  uint64_t m_next = 0;      // headers read so far: the reader sits on entry m_next - 1
+  bool m_consumed = false;  // the data of that entry was read
 };
 
 }  // namespace

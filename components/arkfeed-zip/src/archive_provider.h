@@ -26,7 +26,7 @@ class ArchiveProviderBase : public KUVO::TObjRefImpl<KUVO::IResProvider> {
     const auto* params = reinterpret_cast<const KUVO::ArchiveProviderParams*>(wParam);
     if (!params || params->type != 0 || !params->path || !*params->path) return FALSE;
     std::lock_guard<std::mutex> guard(m_lock);
-    if (m_open) return FALSE;   // an open provider keeps its archive
+    if (m_open) return FALSE;  // an open provider keeps its archive
     m_entries.clear();
     if (!OpenArchive(params->path, params->password)) {
       m_entries.clear();
@@ -110,9 +110,9 @@ class ArchiveProviderBase : public KUVO::TObjRefImpl<KUVO::IResProvider> {
 
  protected:
   struct Entry {
-    std::string name;   // UTF-8, '/' separated
+    std::string name;  // UTF-8, '/' separated
     uint64_t size;
-    uint64_t index;     // position inside the archive, for the back end
+    uint64_t index;  // position inside the archive, for the back end
   };
 
   // Opens the archive and fills m_entries (file entries in archive order). Called under m_lock.
@@ -168,7 +168,7 @@ class ArchiveProviderBase : public KUVO::TObjRefImpl<KUVO::IResProvider> {
   std::mutex m_lock;
   std::atomic<bool> m_open{false};
   std::unordered_map<std::string, size_t> m_exact;
-  std::unordered_map<std::string, size_t> m_nocase;   // first entry of each lower-cased name
+  std::unordered_map<std::string, size_t> m_nocase;  // first entry of each lower-cased name
   KUVO::SAutoRefPtr<KUVO::IRenderFactory> m_render;
 };
 

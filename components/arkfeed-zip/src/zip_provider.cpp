@@ -29,10 +29,11 @@ class SZipResProvider : public ArchiveProviderBase {
     for (zip_int64_t i = 0; i < count; ++i) {
       zip_stat_t st;
       zip_stat_init(&st);
-      if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) || !(st.valid & ZIP_STAT_SIZE))
+      if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) ||
+          !(st.valid & ZIP_STAT_SIZE))
         continue;
       std::string name = Normalize(st.name);
-      if (name.empty() || name.back() == '/') continue;   // folder entry
+      if (name.empty() || name.back() == '/') continue;  // folder entry
       m_entries.push_back(Entry{name, st.size, zip_uint64_t(i)});
       if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) {
         if (!zip_encryption_method_supported(st.encryption_method, 0)) return Fail();

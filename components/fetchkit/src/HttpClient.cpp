@@ -4,6 +4,7 @@
 // curl multi handle so that the client can enforce its own idle time-outs and stop promptly when
 // the progress callback asks for it. Peer certificates and host names are always verified.
 #include <curl/curl.h>
+#include <kuvo4/kuvo4.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -15,8 +16,6 @@
 #include <map>
 #include <mutex>
 #include <string>
-
-#include <kuvo4/kuvo4.h>
 
 using namespace KUVO;
 
@@ -180,8 +179,7 @@ class HttpClient : public TObjRefImpl<IHttpClient> {
 
   HttpError GetErrorCode() const override { return m_error.load(); }
 
-  int Request(IStringA* result, const char* url, RequestType type, const char* body,
-              const char* contentType) override {
+  int Request(IStringA* result, const char* url, RequestType type, const char* body, const char* contentType) override {
     std::unique_lock<std::mutex> busy(m_transfer, std::try_to_lock);
     if (!busy.owns_lock()) {
       if (result) result->Empty();
@@ -223,8 +221,7 @@ class HttpClient : public TObjRefImpl<IHttpClient> {
   // Reports progress; FALSE when the callback asks to stop.
   BOOL Report(IHttpCallback* cb, DownloadState state, curl_off_t total, curl_off_t now) {
     if (!cb) return TRUE;
-    return cb->OnDownloadCallback(state, (unsigned long)(total < 0 ? 0 : total),
-                                  (unsigned long)(now < 0 ? 0 : now));
+    return cb->OnDownloadCallback(state, (unsigned long)(total < 0 ? 0 : total), (unsigned long)(now < 0 ? 0 : now));
   }
 
   int Perform(const char* url, RequestType type, const char* body, const char* contentType, Sink& sink,
@@ -389,8 +386,8 @@ class HttpClient : public TObjRefImpl<IHttpClient> {
 
   CURL* m_easy = nullptr;
   CURLM* m_multi = nullptr;
-  std::mutex m_lock;       // settings
-  std::mutex m_transfer;   // one transfer at a time
+  std::mutex m_lock;      // settings
+  std::mutex m_transfer;  // one transfer at a time
   std::map<std::string, std::string> m_headers;
   IHttpCallback* m_callback = nullptr;
   int m_connTimeout = 0;

@@ -1,7 +1,6 @@
 // The worker task loop: one thread that runs posted runnables one at a time, in the order they
 // were posted. Each posted runnable is cloned; the clone runs once on the worker and is released.
 #include <kuvo4/kuvo4.h>
-
 #include <pthread.h>
 
 #include <atomic>

@@ -25,8 +25,8 @@ GUID RandomGuid() {
     unsigned int r = rd();
     std::memcpy(bytes + i, &r, 4);
   }
-  bytes[7] = (unsigned char)((bytes[7] & 0x0F) | 0x40);   // version 4 (Data3's high byte)
-  bytes[8] = (unsigned char)((bytes[8] & 0x3F) | 0x80);   // variant
+  bytes[7] = (unsigned char)((bytes[7] & 0x0F) | 0x40);  // version 4 (Data3's high byte)
+  bytes[8] = (unsigned char)((bytes[8] & 0x3F) | 0x80);  // variant
   std::memcpy(&g, bytes, sizeof(g));
   return g;
 }
@@ -103,8 +103,7 @@ BOOL Translator::Load(void* pData, UINT uType) {
     std::wstring tag = item.Name();
     if (tag == L"context") {
       std::wstring ctx = item.attribute(L"name").Value();
-      for (KUVO::SXmlNode msg = item.child(L"message"); msg; msg = msg.next_sibling(L"message"))
-        addMessage(ctx, msg);
+      for (KUVO::SXmlNode msg = item.child(L"message"); msg; msg = msg.next_sibling(L"message")) addMessage(ctx, msg);
     } else if (tag == L"message") {
       addMessage(L"", item);
     } else if (tag == L"font") {

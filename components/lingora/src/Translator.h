@@ -60,10 +60,10 @@ class Translator : public KUVO::TObjRefImpl<KUVO::ITranslator> {
   typedef std::map<std::wstring, std::wstring> Messages;
 
   mutable std::mutex m_lock;
-  std::string m_name;   // UTF-8
+  std::string m_name;  // UTF-8
   GUID m_guid;
   std::wstring m_font;
-  std::vector<std::wstring> m_order;   // contexts in document order
+  std::vector<std::wstring> m_order;  // contexts in document order
   std::map<std::wstring, Messages> m_contexts;
 };
 

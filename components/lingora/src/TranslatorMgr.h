@@ -30,7 +30,7 @@ class TranslatorMgr : public KUVO::TObjRefImpl<KUVO::ITranslatorMgr> {
  private:
   mutable std::mutex m_lock;
   std::string m_lang;
-  std::deque<KUVO::ITranslator*> m_translators;   // counted, newest first
+  std::deque<KUVO::ITranslator*> m_translators;  // counted, newest first
 };
 
 }  // namespace lingora

@@ -16,7 +16,7 @@ namespace pixdek {
 
 bool FrameBytes(uint64_t width, uint64_t height, size_t spent, size_t* bytes) {
   if (width == 0 || height == 0 || width > PIXDEK_MAX_SIDE || height > PIXDEK_MAX_SIDE) return false;
-  uint64_t need = width * height * 4;   // at most 2^30: no overflow
+  uint64_t need = width * height * 4;  // at most 2^30: no overflow
   if (spent > kMaxTotalBytes || need > kMaxTotalBytes - spent) return false;
   *bytes = size_t(need);
   return true;
@@ -39,7 +39,9 @@ void Unpremultiply(uint8_t* bgra, size_t pixels) {
 
 // ---- stb: PNG, JPEG, BMP, TGA ----------------------------------------------------------------
 
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t Le32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 // stb reads past the end of a BMP as zeros, so a cut file would decode: the pixel rows that the
@@ -113,7 +115,10 @@ bool DecodeGif(const uint8_t* data, size_t len, std::vector<Frame>& frames) {
   if (!gif) return false;
   struct Closer {
     GifFileType* g;
-    ~Closer() { int e; DGifCloseFile(g, &e); }
+    ~Closer() {
+      int e;
+      DGifCloseFile(g, &e);
+    }
   } closer{gif};
 
   size_t canvasBytes = 0;
@@ -162,8 +167,8 @@ bool DecodeGif(const uint8_t* data, size_t len, std::vector<Frame>& frames) {
     const GifImageDesc& desc = gif->Image;
     const ColorMapObject* cmap = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
     size_t frameBytes = 0;
-    if (!cmap || desc.Width <= 0 || desc.Height <= 0 || desc.Width > PIXDEK_MAX_SIDE ||
-        desc.Height > PIXDEK_MAX_SIDE || !FrameBytes(uint64_t(cw), uint64_t(ch), spent, &frameBytes)) {
+    if (!cmap || desc.Width <= 0 || desc.Height <= 0 || desc.Width > PIXDEK_MAX_SIDE || desc.Height > PIXDEK_MAX_SIDE ||
+        !FrameBytes(uint64_t(cw), uint64_t(ch), spent, &frameBytes)) {
       failed = true;
       break;
     }
@@ -251,8 +256,7 @@ bool DecodeWebp(const uint8_t* data, size_t len, std::vector<Frame>& frames) {
   while (ok && WebPAnimDecoderHasMoreFrames(dec)) {
     uint8_t* buf = nullptr;
     int ts = 0;
-    if (!WebPAnimDecoderGetNext(dec, &buf, &ts) ||
-        !FrameBytes(info.canvas_width, info.canvas_height, spent, &bytes)) {
+    if (!WebPAnimDecoderGetNext(dec, &buf, &ts) || !FrameBytes(info.canvas_width, info.canvas_height, spent, &bytes)) {
       ok = false;
       break;
     }
@@ -310,8 +314,8 @@ bool DecodeTiff(const uint8_t* data, size_t len, std::vector<Frame>& frames) {
   TIFFOpenOptionsSetErrorHandlerExtR(opts, TiffQuiet, nullptr);
   TIFFOpenOptionsSetWarningHandlerExtR(opts, TiffQuiet, nullptr);
   TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(kMaxTotalBytes));
-  TIFF* tif = TIFFClientOpenExt("memory", "rm", &mem, TiffRead, TiffNoWrite, TiffSeek, TiffClose, TiffSize,
-                                nullptr, nullptr, opts);
+  TIFF* tif = TIFFClientOpenExt("memory", "rm", &mem, TiffRead, TiffNoWrite, TiffSeek, TiffClose, TiffSize, nullptr,
+                                nullptr, opts);
   TIFFOpenOptionsFree(opts);
   if (!tif) return false;
   struct Closer {
@@ -365,7 +369,7 @@ bool DecodeTiff(const uint8_t* data, size_t len, std::vector<Frame>& frames) {
     uint32_t* raster = reinterpret_cast<uint32_t*>(f.bgra.data());
     if (!TIFFReadRGBAImageOriented(tif, w, h, raster, ORIENTATION_TOPLEFT, 0)) return false;
     for (size_t i = 0; i < size_t(w) * h; ++i) {
-      uint32_t v = raster[i];   // R in the low byte, then G, B, A
+      uint32_t v = raster[i];  // R in the low byte, then G, B, A
       uint8_t* p = &f.bgra[i * 4];
       p[0] = uint8_t(v >> 16);
       p[1] = uint8_t(v >> 8);

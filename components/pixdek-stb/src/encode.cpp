@@ -147,12 +147,13 @@ bool EncodeTiff(const uint8_t* bgra, int w, int h, std::vector<uint8_t>& out) {
   if (!opts) return false;
   TIFFOpenOptionsSetErrorHandlerExtR(opts, TiffOutQuiet, nullptr);
   TIFFOpenOptionsSetWarningHandlerExtR(opts, TiffOutQuiet, nullptr);
-  TIFF* tif = TIFFClientOpenExt("memory", "wm", &mem, TiffOutRead, TiffOutWrite, TiffOutSeek, TiffOutClose,
-                                TiffOutSize, nullptr, nullptr, opts);
+  TIFF* tif = TIFFClientOpenExt("memory", "wm", &mem, TiffOutRead, TiffOutWrite, TiffOutSeek, TiffOutClose, TiffOutSize,
+                                nullptr, nullptr, opts);
   TIFFOpenOptionsFree(opts);
   if (!tif) return false;
   uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
-  uint16_t compression = TIFFIsCODECConfigured(COMPRESSION_ADOBE_DEFLATE) ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_NONE;
+  uint16_t compression =
+      TIFFIsCODECConfigured(COMPRESSION_ADOBE_DEFLATE) ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_NONE;
   bool ok = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(w)) && TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(h)) &&
             TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8) && TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 4) &&
             TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) &&

@@ -1,10 +1,10 @@
 // The image-decoder component: IImgDecoderFactory, IImgX over the decoders, and SaveImage over
 // the encoders. Pixels are B, G, R, A with straight (not premultiplied) alpha.
+#include "pixdek.h"
+
 #include <cstdio>
 #include <new>
 #include <string>
-
-#include "pixdek.h"
 
 namespace pixdek {
 namespace {
@@ -64,9 +64,7 @@ class SImgX : public KUVO::TObjRefImpl<KUVO::IImgX> {
     }
     return int(m_frames.size());
   }
-  int LoadFromFileW(const wchar_t* pszFileName) override {
-    return LoadFromFileA(NarrowPath(pszFileName).c_str());
-  }
+  int LoadFromFileW(const wchar_t* pszFileName) override { return LoadFromFileA(NarrowPath(pszFileName).c_str()); }
   int LoadFromFileA(const char* pszFileName) override {
     std::vector<uint8_t> data;
     if (!pszFileName || !ReadWholeFile(pszFileName, data)) {

@@ -19,7 +19,7 @@ constexpr size_t kMaxInputBytes = size_t(512) << 20;
 struct Frame {
   uint32_t width = 0;
   uint32_t height = 0;
-  int delay = 0;   // ms until the next frame, 0 for stills
+  int delay = 0;  // ms until the next frame, 0 for stills
   std::vector<uint8_t> bgra;
 };
 

@@ -37,10 +37,14 @@ bool ParseUnsigned(const std::string& v, unsigned long long max, unsigned long l
   if (errno) return false;
   std::string suffix = Lower(Trim(end));
   unsigned long long mul = 1;
-  if (suffix == "k" || suffix == "kb") mul = 1024ull;
-  else if (suffix == "m" || suffix == "mb") mul = 1024ull * 1024;
-  else if (suffix == "g" || suffix == "gb") mul = 1024ull * 1024 * 1024;
-  else if (!suffix.empty()) return false;
+  if (suffix == "k" || suffix == "kb")
+    mul = 1024ull;
+  else if (suffix == "m" || suffix == "mb")
+    mul = 1024ull * 1024;
+  else if (suffix == "g" || suffix == "gb")
+    mul = 1024ull * 1024 * 1024;
+  else if (!suffix.empty())
+    return false;
   if (n > max / mul) return false;
   out = n * mul;
   return true;

@@ -21,7 +21,7 @@ namespace scrivo {
 struct LogSettings {
   std::string name = "kuvo";
   std::string path;
-  int level = 2;           // info
+  int level = 2;  // info
   bool fileline = false;
   bool display = false;
   bool outfile = true;

@@ -16,9 +16,8 @@ namespace {
 const char kPattern[] = "%Y-%m-%d %H:%M:%S.%e %v";
 
 spdlog::level::level_enum ToSpd(int level) {
-  static const spdlog::level::level_enum kMap[] = {spdlog::level::trace, spdlog::level::debug,
-                                                   spdlog::level::info,  spdlog::level::warn,
-                                                   spdlog::level::err,   spdlog::level::critical};
+  static const spdlog::level::level_enum kMap[] = {spdlog::level::trace, spdlog::level::debug, spdlog::level::info,
+                                                   spdlog::level::warn,  spdlog::level::err,   spdlog::level::critical};
   if (level < 0) level = 0;
   if (level > 5) level = 5;
   return kMap[level];
@@ -128,8 +127,7 @@ std::string LogMgr::resolve(const LogSettings& s, const std::string& name) const
 bool LogMgr::callBuilder(KUVO::IOutputFileBuilder* builder, const LogSettings& s, int index, std::string& out) {
   char buf[1024];
   buf[0] = 0;
-  if (!builder->buildOutputFile(buf, (int)sizeof(buf), s.name.c_str(), (unsigned long)getpid(), index))
-    return false;
+  if (!builder->buildOutputFile(buf, (int)sizeof(buf), s.name.c_str(), (unsigned long)getpid(), index)) return false;
   buf[sizeof(buf) - 1] = 0;
   if (!buf[0]) return false;
   out = resolve(s, buf);
@@ -225,8 +223,7 @@ BOOL LogMgr::start() {
         m_prepared = first;
       }
     }
-    file = std::make_shared<RollingFileSink>([this](int index) { return nameFor(index); }, s.limitsize,
-                                             s.maxfiles);
+    file = std::make_shared<RollingFileSink>([this](int index) { return nameFor(index); }, s.limitsize, s.maxfiles);
     file->set_pattern(kPattern);
     if (!file->open_first()) file.reset();
   }
@@ -307,8 +304,7 @@ BOOL LogMgr::pushLog(int level, const char* tag, const char* msg, const char* fi
     }
     text += ')';
   }
-  spdlog::details::log_msg record(spdlog::string_view_t(loggerName), ToSpd(level),
-                                  spdlog::string_view_t(text));
+  spdlog::details::log_msg record(spdlog::string_view_t(loggerName), ToSpd(level), spdlog::string_view_t(text));
   try {
     if (console) console->log(record);
     if (out) out->log(record);

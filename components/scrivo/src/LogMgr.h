@@ -58,27 +58,27 @@ class LogMgr : public KUVO::TObjRefImpl<KUVO::ILogMgr> {
   // Native helpers, for the component's owner and tests.
   LogSettings settings() const;
   bool started() const { return m_phase.load() == 2; }
-  std::string currentFile() const;   // "" when no file is open
+  std::string currentFile() const;  // "" when no file is open
   // Asks the builder for the next file's name when this is the owner thread and none is ready.
   void prepareNextName();
 
  private:
   bool applySettings(const LogSettings& s);
-  std::string nameFor(int index);                 // under the sink's lock
+  std::string nameFor(int index);  // under the sink's lock
   std::string defaultName(const LogSettings& s, int index) const;
   std::string resolve(const LogSettings& s, const std::string& name) const;
   bool callBuilder(KUVO::IOutputFileBuilder* builder, const LogSettings& s, int index, std::string& out);
-  void postPrepare();   // owner thread only
+  void postPrepare();  // owner thread only
   bool isOwnerThread() const;
 
   mutable std::mutex m_lock;
-  LogSettings m_settings;            // under m_lock
-  LogSettings m_running;             // the settings of the current start, under m_lock
+  LogSettings m_settings;                          // under m_lock
+  LogSettings m_running;                           // the settings of the current start, under m_lock
   KUVO::IOutputFileBuilder* m_builder = nullptr;   // counted, under m_lock
-  std::shared_ptr<spdlog::sinks::sink> m_console;    // under m_lock
-  std::shared_ptr<RollingFileSink> m_file;           // under m_lock
+  std::shared_ptr<spdlog::sinks::sink> m_console;  // under m_lock
+  std::shared_ptr<RollingFileSink> m_file;         // under m_lock
   std::atomic<unsigned long> m_ownerTid{0};
-  int m_preparedIndex = -1;          // under m_lock: the file number m_prepared is for
+  int m_preparedIndex = -1;  // under m_lock: the file number m_prepared is for
   std::string m_prepared;
 
   // 0 stopped, 1 starting (the builder may be running), 2 started.

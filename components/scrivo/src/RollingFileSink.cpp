@@ -39,7 +39,7 @@ bool RollingFileSink::open_next_locked() {
     m_size = m_file.size();
     m_open = true;
   } catch (const spdlog::spdlog_ex&) {
-    --m_nextIndex;   // the same number is tried again with the next record
+    --m_nextIndex;  // the same number is tried again with the next record
     return false;
   }
   // A repeated name is one file, kept once in the list.

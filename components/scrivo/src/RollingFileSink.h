@@ -45,7 +45,7 @@ class RollingFileSink : public spdlog::sinks::base_sink<std::mutex> {
   bool m_open = false;
   size_t m_size = 0;
   int m_nextIndex = 0;
-  std::deque<std::string> m_made;   // files opened by this sink, oldest first
+  std::deque<std::string> m_made;  // files opened by this sink, oldest first
 };
 
 }  // namespace scrivo

@@ -41,7 +41,7 @@ class SBitmap : public KUVO::TObjRefImpl<KUVO::IBitmapS> {
 
   HRESULT Save(const wchar_t* pszFileName, const GUID* pFormat) const override {
     if (!pszFileName || !pFormat) return E_INVALIDARG;
-    if (m_pixels.empty()) return E_FAIL;   // nothing to encode
+    if (m_pixels.empty()) return E_FAIL;  // nothing to encode
     KUVO::IImgDecoderFactory* codec = m_render ? m_render->GetImgDecoderFactory() : nullptr;
     if (!codec) return E_FAIL;
     return codec->SaveImage(m_pixels.data(), m_width, m_height, pszFileName, pFormat);

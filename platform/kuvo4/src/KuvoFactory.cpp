@@ -1,8 +1,7 @@
+#include "internal.h"
 #include "kuvo4/IKuvoFactory.h"
-
 #include "kuvo4/SApplication.h"
 #include "kuvo4/SWindows.h"
-#include "internal.h"
 
 namespace KUVO {
 

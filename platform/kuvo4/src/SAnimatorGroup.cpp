@@ -1,6 +1,6 @@
-#include "kuvo4/IAnimatorGroup.h"
-
 #include <algorithm>
+
+#include "kuvo4/IAnimatorGroup.h"
 
 namespace KUVO {
 

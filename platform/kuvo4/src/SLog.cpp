@@ -5,15 +5,19 @@
 #include <atomic>
 #include <cstdio>
 
-#include "kuvo4/SApplication.h"
 #include "internal.h"
+#include "kuvo4/SApplication.h"
 
 namespace KUVO {
 
 static std::atomic<LogCallback> s_logCallback{nullptr};
 
 SLog::SLog(const char* tag, int level, const char* file, const char* func, int line, void* retAddr)
-    : m_tag(tag ? tag : ""), m_level(level), m_file(file ? file : ""), m_func(func ? func : ""), m_line(line),
+    : m_tag(tag ? tag : ""),
+      m_level(level),
+      m_file(file ? file : ""),
+      m_func(func ? func : ""),
+      m_line(line),
       m_retAddr(retAddr) {}
 
 SLog::~SLog() {
@@ -25,8 +29,7 @@ SLog::~SLog() {
   // A counted reference, so a concurrent SetLogManager cannot free the manager under us.
   if (ILogMgr* logMgr = internal::RefAppLogManager()) {
     BOOL accepted = logMgr->prePushLog(m_level);
-    if (accepted)
-      logMgr->pushLog(m_level, m_tag.c_str(), m_msg.c_str(), m_file, m_line, m_func, m_retAddr);
+    if (accepted) logMgr->pushLog(m_level, m_tag.c_str(), m_msg.c_str(), m_file, m_line, m_func, m_retAddr);
     logMgr->Release();
     if (accepted) return;
   }

@@ -10,7 +10,7 @@ namespace internal {
 
 struct MenuItem {
   UINT flags;
-  unsigned long id;   // the sub-menu's handle for MF_POPUP items
+  unsigned long id;  // the sub-menu's handle for MF_POPUP items
   std::string text;
   int icon;
   _IconObj* hIcon;
@@ -34,7 +34,7 @@ struct MenuItems {
   BOOL Insert(UINT uPosition, UINT uFlags, unsigned long id, const char* text, int icon, _IconObj* hIcon) {
     size_t at;
     if (uFlags & MF_BYPOSITION) {
-      at = std::min<size_t>(uPosition, items.size());   // past the end (or -1) appends
+      at = std::min<size_t>(uPosition, items.size());  // past the end (or -1) appends
     } else {
       int i = Find(uPosition, uFlags);
       if (i < 0) return FALSE;

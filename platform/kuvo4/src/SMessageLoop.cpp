@@ -1,6 +1,6 @@
-#include "kuvo4/IMessageLoop.h"
-
 #include <algorithm>
+
+#include "kuvo4/IMessageLoop.h"
 
 namespace KUVO {
 

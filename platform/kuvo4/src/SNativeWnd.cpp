@@ -142,8 +142,8 @@ template <class T>
 BOOL TNativeWnd<T>::SubclassWindow(HWND hWnd) {
   if (m_hWnd || !hWnd || !::IsWindow(hWnd) || !EnsureClass()) return FALSE;
   Bind(hWnd, &TNativeWnd<T>::Dispatch, this);
-  WNDPROC prev = reinterpret_cast<WNDPROC>(
-      ::SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CALLBACK_WndProc)));
+  WNDPROC prev =
+      reinterpret_cast<WNDPROC>(::SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CALLBACK_WndProc)));
   if (!prev) {
     Unbind(hWnd, this);
     return FALSE;
@@ -484,23 +484,23 @@ BOOL TNativeWnd<T>::ShowWindow(int nCmdShow) {
   BOOL wasVisible = IsWindowVisible();
   UINT style = GetStyle();
   switch (nCmdShow) {
-    case 0:   // hide
+    case 0:  // hide
       style &= ~kWsVisible;
       break;
-    case 2:   // minimized
+    case 2:  // minimized
     case 6:
     case 7:
       style = (style | kWsVisible | kWsMinimize) & ~kWsMaximize;
       break;
-    case 3:   // maximized
+    case 3:  // maximized
       style = (style | kWsVisible | kWsMaximize) & ~kWsMinimize;
       break;
-    case 1:   // normal, restore, default
+    case 1:  // normal, restore, default
     case 9:
     case 10:
       style = (style | kWsVisible) & ~(kWsMinimize | kWsMaximize);
       break;
-    default:   // shown as it is
+    default:  // shown as it is
       style |= kWsVisible;
       break;
   }
@@ -558,7 +558,7 @@ LRESULT TNativeWnd<T>::OnWndMsg(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPar
   m_curMsg.wParam = wParam;
   m_curMsg.lParam = lParam;
   m_pCurMsg = &m_curMsg;
-  if (!m_hWnd) m_hWnd = hWnd;   // WM_CREATE comes before CreateWindowExA returns
+  if (!m_hWnd) m_hWnd = hWnd;  // WM_CREATE comes before CreateWindowExA returns
 
   LRESULT lResult = 0;
   BOOL handled = FALSE;
@@ -567,7 +567,8 @@ LRESULT TNativeWnd<T>::OnWndMsg(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPar
     handled = m_msgHandler.fun(&msg, &lResult, m_msgHandler.ctx);
   }
   if (!handled) handled = ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, 0);
-  if (!handled) lResult = m_prevProc ? m_prevProc(hWnd, uMsg, wParam, lParam) : DefWindowProcA(hWnd, uMsg, wParam, lParam);
+  if (!handled)
+    lResult = m_prevProc ? m_prevProc(hWnd, uMsg, wParam, lParam) : DefWindowProcA(hWnd, uMsg, wParam, lParam);
 
   m_curMsg = outer;
   m_pCurMsg = outerPtr;

@@ -1,8 +1,9 @@
 #include "SResProviderMgr.h"
 
 #include <strings.h>
-#include <cstring>
 #include <sys/stat.h>
+
+#include <cstring>
 
 #include "internal.h"
 

@@ -94,7 +94,8 @@ class SResProviderModule : public TObjRefImpl<IResProvider> {
     for (zip_int64_t i = 0; i < count; i++) {
       zip_stat_t zs;
       zip_stat_init(&zs);
-      if (zip_stat_index(za, (zip_uint64_t)i, 0, &zs) != 0 || !(zs.valid & ZIP_STAT_NAME) || !(zs.valid & ZIP_STAT_SIZE))
+      if (zip_stat_index(za, (zip_uint64_t)i, 0, &zs) != 0 || !(zs.valid & ZIP_STAT_NAME) ||
+          !(zs.valid & ZIP_STAT_SIZE))
         continue;
       std::string name = zs.name;
       if (name.empty() || name.back() == '/') continue;

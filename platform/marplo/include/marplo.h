@@ -2,8 +2,8 @@
 // familiar Win32 conventions; wchar_t is UTF-32 and the system code page is UTF-8 (GetACP
 // returns CP_UTF8 and CP_ACP converts as CP_UTF8).
 #pragma once
-#include <stdint.h>
 #include <stddef.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <wchar.h>
 
@@ -17,15 +17,15 @@ typedef unsigned int UINT;
 typedef uint32_t DWORD;
 typedef uint16_t WORD;
 typedef uint8_t BYTE;
-typedef int32_t LONG;            // 32-bit, as the structures below need
+typedef int32_t LONG;  // 32-bit, as the structures below need
 typedef int32_t HRESULT;
-typedef unsigned long WPARAM;    // 64-bit on this platform
+typedef unsigned long WPARAM;  // 64-bit on this platform
 typedef long LPARAM;
 typedef long LRESULT;
 typedef unsigned long ULONG_PTR;
 typedef long LONG_PTR;
 typedef wchar_t WCHAR;
-typedef void* HANDLE;            // the engine patch repeats this typedef
+typedef void* HANDLE;  // the engine patch repeats this typedef
 typedef void* HMODULE;
 typedef void* HINSTANCE;
 typedef void* HWND;
@@ -42,18 +42,39 @@ typedef void* HKEY;
 #define FALSE 0
 #endif
 
-typedef struct tagPOINT { LONG x; LONG y; } POINT, *LPPOINT;
-typedef struct tagSIZE { LONG cx; LONG cy; } SIZE, *LPSIZE;
-typedef struct tagRECT { LONG left; LONG top; LONG right; LONG bottom; } RECT, *LPRECT;
+typedef struct tagPOINT {
+  LONG x;
+  LONG y;
+} POINT, *LPPOINT;
+typedef struct tagSIZE {
+  LONG cx;
+  LONG cy;
+} SIZE, *LPSIZE;
+typedef struct tagRECT {
+  LONG left;
+  LONG top;
+  LONG right;
+  LONG bottom;
+} RECT, *LPRECT;
 typedef const RECT* LPCRECT;
 typedef struct _SYSTEMTIME {
   WORD wYear, wMonth, wDayOfWeek, wDay, wHour, wMinute, wSecond, wMilliseconds;
 } SYSTEMTIME;
-typedef struct _GUID { uint32_t Data1; uint16_t Data2; uint16_t Data3; uint8_t Data4[8]; } GUID;
+typedef struct _GUID {
+  uint32_t Data1;
+  uint16_t Data2;
+  uint16_t Data3;
+  uint8_t Data4[8];
+} GUID;
 typedef GUID IID;
 typedef GUID CLSID;
 typedef struct tagMSG {
-  HWND hwnd; UINT message; WPARAM wParam; LPARAM lParam; DWORD time; POINT pt;
+  HWND hwnd;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  DWORD time;
+  POINT pt;
 } MSG;
 
 #define S_OK ((HRESULT)0)
@@ -69,7 +90,7 @@ typedef struct tagMSG {
 #define CP_UTF8 65001
 #define MAX_PATH 260
 #define MB_PRECOMPOSED 0x00000001
-#define MB_ERR_INVALID_CHARS 0x00000008   // fail with ERROR_NO_UNICODE_TRANSLATION instead of U+FFFD
+#define MB_ERR_INVALID_CHARS 0x00000008  // fail with ERROR_NO_UNICODE_TRANSLATION instead of U+FFFD
 #define WC_ERR_INVALID_CHARS 0x00000080
 
 // ---- errors --------------------------------------------------------------------------------
@@ -109,7 +130,7 @@ HMODULE GetModuleHandleA(const char* name);                          // NULL: th
 // ---- process, thread, environment, folders, files ------------------------------------------
 DWORD GetCurrentProcessId(void);
 DWORD GetCurrentThreadId(void);
-unsigned int get_process_uid(DWORD pid);   // the real user id of a running process, -1 if none
+unsigned int get_process_uid(DWORD pid);  // the real user id of a running process, -1 if none
 BOOL SetCurrentDirectoryA(const char* path);
 DWORD GetCurrentDirectoryA(DWORD size, char* buffer);
 DWORD GetEnvironmentVariableA(const char* name, char* buffer, DWORD size);
@@ -149,8 +170,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
 // Waits for one of `count` handles (at most 63) or for input to the calling thread's queue
 // (a message posted to the thread or to one of its windows). Returns the lowest signalled
 // index, `count` for input, WAIT_TIMEOUT, or WAIT_FAILED.
-DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
-                                DWORD wakeMask);
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask);
 // A wait handle over a file descriptor: signalled while the descriptor is ready for `events`
 // (POLLIN and/or POLLOUT); level-triggered, a wait never consumes it. CloseHandle releases the
 // handle and leaves the descriptor open.
@@ -183,8 +203,17 @@ BOOL PtInRect(const RECT* rc, POINT pt);
 // ---- windows and messages (headless) -------------------------------------------------------
 typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef struct tagWNDCLASSEXA {
-  UINT cbSize; UINT style; WNDPROC lpfnWndProc; int cbClsExtra; int cbWndExtra; HINSTANCE hInstance;
-  HICON hIcon; HCURSOR hCursor; void* hbrBackground; const char* lpszMenuName; const char* lpszClassName;
+  UINT cbSize;
+  UINT style;
+  WNDPROC lpfnWndProc;
+  int cbClsExtra;
+  int cbWndExtra;
+  HINSTANCE hInstance;
+  HICON hIcon;
+  HCURSOR hCursor;
+  void* hbrBackground;
+  const char* lpszMenuName;
+  const char* lpszClassName;
   HICON hIconSm;
 } WNDCLASSEXA;
 #define WM_NULL 0x0000
@@ -194,7 +223,7 @@ typedef struct tagWNDCLASSEXA {
 #define WM_SIZE 0x0005
 #define WM_ACTIVATE 0x0006
 #define WM_CLOSE 0x0010
-#define WM_NCDESTROY 0x0082   // the last message a window gets
+#define WM_NCDESTROY 0x0082  // the last message a window gets
 #define WM_QUIT 0x0012
 #define WM_SETTINGCHANGE 0x001A
 #define WM_TIMER 0x0113
@@ -212,8 +241,18 @@ typedef struct tagWNDCLASSEXA {
 #define MAKEINTATOM(atom) ((const char*)(ULONG_PTR)((WORD)(atom)))
 // What WM_CREATE carries in lParam.
 typedef struct tagCREATESTRUCTA {
-  void* lpCreateParams; HINSTANCE hInstance; HMENU hMenu; HWND hwndParent; int cy; int cx; int y; int x;
-  LONG style; const char* lpszName; const char* lpszClass; DWORD dwExStyle;
+  void* lpCreateParams;
+  HINSTANCE hInstance;
+  HMENU hMenu;
+  HWND hwndParent;
+  int cy;
+  int cx;
+  int y;
+  int x;
+  LONG style;
+  const char* lpszName;
+  const char* lpszClass;
+  DWORD dwExStyle;
 } CREATESTRUCTA;
 #define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001
@@ -227,8 +266,8 @@ typedef struct tagCREATESTRUCTA {
 #define GWL_EXSTYLE (-20)
 #define HWND_MESSAGE ((HWND)(intptr_t)-3)
 unsigned short RegisterClassExA(const WNDCLASSEXA* wc);
-HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowName, DWORD style, int x, int y,
-                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param);
+HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowName, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU menu, HINSTANCE instance, void* param);
 BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
 DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId);
@@ -241,8 +280,7 @@ HWND GetActiveWindow(void);
 HWND SetActiveWindow(HWND hwnd);
 LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-LRESULT SendMessageTimeoutA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT flags, UINT timeoutMs,
-                            ULONG_PTR* result);
+LRESULT SendMessageTimeoutA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT flags, UINT timeoutMs, ULONG_PTR* result);
 BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 BOOL PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wp, LPARAM lp);
 void PostQuitMessage(int exitCode);
@@ -276,9 +314,21 @@ HINSTANCE ShellExecuteA(HWND owner, const char* operation, const char* file, con
 #define SEE_MASK_NOCLOSEPROCESS 0x00000040
 #define SEE_MASK_FLAG_NO_UI 0x00000400
 typedef struct _SHELLEXECUTEINFOA {
-  DWORD cbSize; unsigned long fMask; HWND hwnd; const char* lpVerb; const char* lpFile;
-  const char* lpParameters; const char* lpDirectory; int nShow; HINSTANCE hInstApp; void* lpIDList;
-  const char* lpClass; HKEY hkeyClass; DWORD dwHotKey; HANDLE hIconOrMonitor; HANDLE hProcess;
+  DWORD cbSize;
+  unsigned long fMask;
+  HWND hwnd;
+  const char* lpVerb;
+  const char* lpFile;
+  const char* lpParameters;
+  const char* lpDirectory;
+  int nShow;
+  HINSTANCE hInstApp;
+  void* lpIDList;
+  const char* lpClass;
+  HKEY hkeyClass;
+  DWORD dwHotKey;
+  HANDLE hIconOrMonitor;
+  HANDLE hProcess;
 } SHELLEXECUTEINFOA;
 // Verb NULL or "open" starts an executable file and hands any other existing file to xdg-open (error
 // 31 when there is none). Verb "runas": this headless library has no elevation, so the program is
@@ -289,9 +339,14 @@ BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode);
 #define STILL_ACTIVE 259
 // Folder picker request: the result buffer receives the chosen folder, empty when none.
 typedef struct tagPICKFOLDERA {
-  HWND owner; const char* title; void* reserved1; void* reserved2; char* buffer; int bufferSize;
+  HWND owner;
+  const char* title;
+  void* reserved1;
+  void* reserved2;
+  char* buffer;
+  int bufferSize;
 } PICKFOLDERA;
-BOOL PickFolderA(PICKFOLDERA* request);   // headless: no selection, FALSE
+BOOL PickFolderA(PICKFOLDERA* request);  // headless: no selection, FALSE
 // Special folders (XDG equivalents): CSIDL-style ids.
 #define CSIDL_DESKTOP 0x0000
 #define CSIDL_PERSONAL 0x0005
@@ -303,9 +358,9 @@ BOOL SHGetSpecialFolderPathA(HWND owner, char* path, int csidl, BOOL create);
 DWORD GetTempPathA(DWORD size, char* buffer);
 HRESULT OleInitialize(void* reserved);
 void OleUninitialize(void);
-int AddFontResourceA(const char* file);     // records the file; returns 1 when it exists
+int AddFontResourceA(const char* file);  // records the file; returns 1 when it exists
 BOOL RemoveFontResourceA(const char* file);
-int GetFontResourceCount(void);             // how many font files are registered (for tests)
+int GetFontResourceCount(void);  // how many font files are registered (for tests)
 // Global memory (clipboard / drag-and-drop style blocks).
 #define GMEM_FIXED 0x0000
 #define GMEM_MOVEABLE 0x0002

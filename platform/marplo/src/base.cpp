@@ -1,6 +1,4 @@
 // Errors, ids, counters, environment, folders, files, time, OLE and font bookkeeping.
-#include "internal.h"
-
 #include <errno.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -15,6 +13,8 @@
 #include <atomic>
 #include <mutex>
 #include <vector>
+
+#include "internal.h"
 
 namespace marplo {
 
@@ -49,13 +49,22 @@ std::mutex& env_mutex() {
 
 static DWORD errno_to_error(int e) {
   switch (e) {
-    case ENOENT: return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
-    case EACCES: case EPERM: case EROFS: return ERROR_ACCESS_DENIED;
-    case EEXIST: return ERROR_ALREADY_EXISTS;
-    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
-    case ENAMETOOLONG: return ERROR_PATH_NOT_FOUND;
-    default: return ERROR_INVALID_PARAMETER;
+    case ENOENT:
+      return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+      return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return ERROR_ACCESS_DENIED;
+    case EEXIST:
+      return ERROR_ALREADY_EXISTS;
+    case ENOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    case ENAMETOOLONG:
+      return ERROR_PATH_NOT_FOUND;
+    default:
+      return ERROR_INVALID_PARAMETER;
   }
 }
 
@@ -160,27 +169,42 @@ unsigned int get_process_uid(DWORD pid) {
 }
 
 BOOL SetCurrentDirectoryA(const char* path) {
-  if (!path) { set_error(ERROR_INVALID_PARAMETER); return FALSE; }
-  if (chdir(path) != 0) { set_error(errno_to_error(errno)); return FALSE; }
+  if (!path) {
+    set_error(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (chdir(path) != 0) {
+    set_error(errno_to_error(errno));
+    return FALSE;
+  }
   return TRUE;
 }
 
 DWORD GetCurrentDirectoryA(DWORD size, char* buffer) {
   std::vector<char> buf(4096);
   while (!getcwd(buf.data(), buf.size())) {
-    if (errno != ERANGE || buf.size() > (1u << 20)) { set_error(errno_to_error(errno)); return 0; }
+    if (errno != ERANGE || buf.size() > (1u << 20)) {
+      set_error(errno_to_error(errno));
+      return 0;
+    }
     buf.resize(buf.size() * 2);
   }
   return copy_out(buf.data(), buffer, size);
 }
 
 DWORD GetEnvironmentVariableA(const char* name, char* buffer, DWORD size) {
-  if (!name) { set_error(ERROR_INVALID_PARAMETER); return 0; }
+  if (!name) {
+    set_error(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
   std::string value;
   {
     std::lock_guard<std::mutex> lock(env_mutex());
     const char* v = getenv(name);
-    if (!v) { set_error(ERROR_ENVVAR_NOT_FOUND); return 0; }
+    if (!v) {
+      set_error(ERROR_ENVVAR_NOT_FOUND);
+      return 0;
+    }
     value = v;
   }
   if (value.empty()) {
@@ -192,15 +216,24 @@ DWORD GetEnvironmentVariableA(const char* name, char* buffer, DWORD size) {
 }
 
 BOOL SetEnvironmentVariableA(const char* name, const char* value) {
-  if (!name || !name[0] || strchr(name, '=')) { set_error(ERROR_INVALID_PARAMETER); return FALSE; }
+  if (!name || !name[0] || strchr(name, '=')) {
+    set_error(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
   std::lock_guard<std::mutex> lock(env_mutex());
   int rc = value ? setenv(name, value, 1) : unsetenv(name);
-  if (rc != 0) { set_error(errno_to_error(errno)); return FALSE; }
+  if (rc != 0) {
+    set_error(errno_to_error(errno));
+    return FALSE;
+  }
   return TRUE;
 }
 
 FILE* _wfopen(const wchar_t* path, const wchar_t* mode) {
-  if (!path || !mode) { errno = EINVAL; return nullptr; }
+  if (!path || !mode) {
+    errno = EINVAL;
+    return nullptr;
+  }
   auto narrow = [](const wchar_t* w, std::string& out) {
     int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
     if (n <= 0) return false;
@@ -210,7 +243,10 @@ FILE* _wfopen(const wchar_t* path, const wchar_t* mode) {
     return true;
   };
   std::string p, m;
-  if (!narrow(path, p) || !narrow(mode, m)) { errno = EINVAL; return nullptr; }
+  if (!narrow(path, p) || !narrow(mode, m)) {
+    errno = EINVAL;
+    return nullptr;
+  }
   // Text/binary flags and the ccs= suffix have no meaning here.
   std::string cleaned;
   for (char c : m) {
@@ -221,7 +257,10 @@ FILE* _wfopen(const wchar_t* path, const wchar_t* mode) {
 }
 
 DWORD GetFileAttributesA(const char* path) {
-  if (!path || !path[0]) { set_error(ERROR_INVALID_PARAMETER); return INVALID_FILE_ATTRIBUTES; }
+  if (!path || !path[0]) {
+    set_error(ERROR_INVALID_PARAMETER);
+    return INVALID_FILE_ATTRIBUTES;
+  }
   struct stat st;
   if (stat(path, &st) != 0) {
     set_error(errno == ENOENT ? ERROR_FILE_NOT_FOUND : errno_to_error(errno));
@@ -232,12 +271,22 @@ DWORD GetFileAttributesA(const char* path) {
 }
 
 BOOL CreateDirectoryA(const char* path, void*) {
-  if (!path || !path[0]) { set_error(ERROR_PATH_NOT_FOUND); return FALSE; }
+  if (!path || !path[0]) {
+    set_error(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
   if (mkdir(path, 0777) == 0) return TRUE;
   switch (errno) {
-    case EEXIST: set_error(ERROR_ALREADY_EXISTS); break;
-    case ENOENT: case ENOTDIR: set_error(ERROR_PATH_NOT_FOUND); break;
-    default: set_error(errno_to_error(errno)); break;
+    case EEXIST:
+      set_error(ERROR_ALREADY_EXISTS);
+      break;
+    case ENOENT:
+    case ENOTDIR:
+      set_error(ERROR_PATH_NOT_FOUND);
+      break;
+    default:
+      set_error(errno_to_error(errno));
+      break;
   }
   return FALSE;
 }
@@ -259,12 +308,19 @@ LONG InterlockedCompareExchange(volatile LONG* target, LONG exchange, LONG compa
 }
 
 BOOL SHGetSpecialFolderPathA(HWND, char* path, int csidl, BOOL create) {
-  if (!path) { set_error(ERROR_INVALID_PARAMETER); return FALSE; }
+  if (!path) {
+    set_error(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
   path[0] = 0;
   std::string dir;
   switch (csidl) {
-    case CSIDL_PROFILE: dir = home_dir(); break;
-    case CSIDL_APPDATA: dir = config_home(); break;
+    case CSIDL_PROFILE:
+      dir = home_dir();
+      break;
+    case CSIDL_APPDATA:
+      dir = config_home();
+      break;
     case CSIDL_LOCAL_APPDATA: {
       dir = env_abs("XDG_DATA_HOME");
       if (dir.empty()) dir = home_dir() + "/.local/share";
@@ -275,13 +331,25 @@ BOOL SHGetSpecialFolderPathA(HWND, char* path, int csidl, BOOL create) {
       if (dir.empty()) dir = home_dir() + "/Documents";
       break;
     }
-    case CSIDL_DESKTOP: dir = home_dir() + "/Desktop"; break;
-    case CSIDL_COMMON_APPDATA: dir = "/var/lib"; break;
-    default: set_error(ERROR_INVALID_PARAMETER); return FALSE;
+    case CSIDL_DESKTOP:
+      dir = home_dir() + "/Desktop";
+      break;
+    case CSIDL_COMMON_APPDATA:
+      dir = "/var/lib";
+      break;
+    default:
+      set_error(ERROR_INVALID_PARAMETER);
+      return FALSE;
   }
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  if (dir.size() >= MAX_PATH) { set_error(ERROR_INSUFFICIENT_BUFFER); return FALSE; }
-  if (create && !make_path(dir)) { set_error(ERROR_PATH_NOT_FOUND); return FALSE; }
+  if (dir.size() >= MAX_PATH) {
+    set_error(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  if (create && !make_path(dir)) {
+    set_error(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
   memcpy(path, dir.c_str(), dir.size() + 1);
   return TRUE;
 }
@@ -308,18 +376,27 @@ static std::vector<std::string>& fonts() {
 
 int AddFontResourceA(const char* file) {
   struct stat st;
-  if (!file || stat(file, &st) != 0 || !S_ISREG(st.st_mode)) { set_error(ERROR_FILE_NOT_FOUND); return 0; }
+  if (!file || stat(file, &st) != 0 || !S_ISREG(st.st_mode)) {
+    set_error(ERROR_FILE_NOT_FOUND);
+    return 0;
+  }
   std::lock_guard<std::mutex> lock(g_fontMutex);
   fonts().push_back(file);
   return 1;
 }
 
 BOOL RemoveFontResourceA(const char* file) {
-  if (!file) { set_error(ERROR_INVALID_PARAMETER); return FALSE; }
+  if (!file) {
+    set_error(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
   std::lock_guard<std::mutex> lock(g_fontMutex);
   auto& v = fonts();
   auto it = std::find(v.begin(), v.end(), std::string(file));
-  if (it == v.end()) { set_error(ERROR_FILE_NOT_FOUND); return FALSE; }
+  if (it == v.end()) {
+    set_error(ERROR_FILE_NOT_FOUND);
+    return FALSE;
+  }
   v.erase(it);
   return TRUE;
 }
@@ -337,7 +414,10 @@ static void fill_time(SYSTEMTIME* st, bool local) {
   timespec ts;
   clock_gettime(CLOCK_REALTIME, &ts);
   struct tm tm;
-  if (local) localtime_r(&ts.tv_sec, &tm); else gmtime_r(&ts.tv_sec, &tm);
+  if (local)
+    localtime_r(&ts.tv_sec, &tm);
+  else
+    gmtime_r(&ts.tv_sec, &tm);
   st->wYear = WORD(tm.tm_year + 1900);
   st->wMonth = WORD(tm.tm_mon + 1);
   st->wDayOfWeek = WORD(tm.tm_wday);

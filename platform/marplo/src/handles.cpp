@@ -1,6 +1,4 @@
 // The handle registry, events, fd and process handles, waits and global memory blocks.
-#include "internal.h"
-
 #include <errno.h>
 #include <limits.h>
 #include <poll.h>
@@ -12,10 +10,12 @@
 #include <atomic>
 #include <mutex>
 #include <new>
-#include <type_traits>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
+
+#include "internal.h"
 
 namespace marplo {
 
@@ -31,13 +31,15 @@ int make_eventfd() { return eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
 
 void signal_fd(int fd) {
   uint64_t one = 1;
-  while (write(fd, &one, sizeof one) < 0 && errno == EINTR) {}
+  while (write(fd, &one, sizeof one) < 0 && errno == EINTR) {
+  }
 }
 
 bool drain_fd(int fd) {
   uint64_t v;
   ssize_t n;
-  while ((n = read(fd, &v, sizeof v)) < 0 && errno == EINTR) {}
+  while ((n = read(fd, &v, sizeof v)) < 0 && errno == EINTR) {
+  }
   return n == sizeof v;
 }
 
@@ -70,7 +72,7 @@ struct Process : Waitable {
   ~Process() override { close(doneFd); }
   int fd() const override { return doneFd; }
   short events() const override { return POLLIN; }
-  bool consume() override { return true; }   // stays signalled once ended
+  bool consume() override { return true; }  // stays signalled once ended
 };
 
 struct GlobalBlock : Object {
@@ -115,7 +117,11 @@ HANDLE track_process(int pid, bool wantHandle) {
   int fd = make_eventfd();
   if (fd < 0) {
     // Without a descriptor the child still has to be reaped.
-    std::thread([pid] { int st; while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {} }).detach();
+    std::thread([pid] {
+      int st;
+      while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
     set_error(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
@@ -125,11 +131,14 @@ HANDLE track_process(int pid, bool wantHandle) {
   std::thread([proc] {
     int st = 0;
     pid_t r;
-    while ((r = waitpid(proc->pid, &st, 0)) < 0 && errno == EINTR) {}
+    while ((r = waitpid(proc->pid, &st, 0)) < 0 && errno == EINTR) {
+    }
     DWORD code = 0;
     if (r == proc->pid) {
-      if (WIFEXITED(st)) code = DWORD(WEXITSTATUS(st));
-      else if (WIFSIGNALED(st)) code = DWORD(128 + WTERMSIG(st));
+      if (WIFEXITED(st))
+        code = DWORD(WEXITSTATUS(st));
+      else if (WIFSIGNALED(st))
+        code = DWORD(128 + WTERMSIG(st));
     }
     proc->exitCode = code;
     proc->done = true;
@@ -181,7 +190,10 @@ DWORD wait_handles(DWORD count, const HANDLE* handles, DWORD ms, bool withQueue,
   }
   // References are held for the whole wait, so a CloseHandle elsewhere cannot close a polled descriptor.
   HeldWaitables objs;
-  if (!find_waitables(count, handles, objs)) { set_error(ERROR_INVALID_HANDLE); return WAIT_FAILED; }
+  if (!find_waitables(count, handles, objs)) {
+    set_error(ERROR_INVALID_HANDLE);
+    return WAIT_FAILED;
+  }
   pollfd fds[MAXIMUM_WAIT_OBJECTS + 1];
   for (DWORD i = 0; i < count; ++i) fds[i] = pollfd{objs[i]->fd(), objs[i]->events(), 0};
   ThreadQueue* q = withQueue ? &queue_self() : nullptr;
@@ -212,7 +224,7 @@ DWORD wait_handles(DWORD count, const HANDLE* handles, DWORD ms, bool withQueue,
     int n = poll(fds, nfds, int(timeout));
     if (blocking) queue_set_waiting(*q, false);
     if (n < 0) {
-      if (errno == EINTR) continue;   // the deadline is absolute, so the retry waits only what remains
+      if (errno == EINTR) continue;  // the deadline is absolute, so the retry waits only what remains
       set_error(ERROR_INVALID_PARAMETER);
       return WAIT_FAILED;
     }
@@ -241,7 +253,10 @@ extern "C" {
 
 HANDLE CreateEventA(void*, BOOL manualReset, BOOL initialState, const char*) {
   int fd = make_eventfd();
-  if (fd < 0) { set_error(ERROR_NOT_ENOUGH_MEMORY); return nullptr; }
+  if (fd < 0) {
+    set_error(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
   auto ev = std::make_shared<Event>(fd, manualReset != FALSE);
   if (initialState) signal_fd(fd);
   return register_object(ev);
@@ -249,21 +264,30 @@ HANDLE CreateEventA(void*, BOOL manualReset, BOOL initialState, const char*) {
 
 BOOL SetEvent(HANDLE event) {
   auto ev = find_as<Event>(event);
-  if (!ev) { set_error(ERROR_INVALID_HANDLE); return FALSE; }
+  if (!ev) {
+    set_error(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
   signal_fd(ev->efd);
   return TRUE;
 }
 
 BOOL ResetEvent(HANDLE event) {
   auto ev = find_as<Event>(event);
-  if (!ev) { set_error(ERROR_INVALID_HANDLE); return FALSE; }
+  if (!ev) {
+    set_error(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
   drain_fd(ev->efd);
   return TRUE;
 }
 
 BOOL CloseHandle(HANDLE handle) {
   auto obj = find_as<Waitable>(handle);
-  if (!obj || !take_object(handle)) { set_error(ERROR_INVALID_HANDLE); return FALSE; }
+  if (!obj || !take_object(handle)) {
+    set_error(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
   return TRUE;
 }
 
@@ -272,31 +296,45 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
 }
 
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds) {
-  if (waitAll || count == 0) { set_error(ERROR_INVALID_PARAMETER); return WAIT_FAILED; }
+  if (waitAll || count == 0) {
+    set_error(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
   return wait_handles(count, handles, milliseconds, false, 0);
 }
 
-DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
-                                DWORD wakeMask) {
-  if (waitAll) { set_error(ERROR_INVALID_PARAMETER); return WAIT_FAILED; }
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask) {
+  if (waitAll) {
+    set_error(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
   return wait_handles(count, handles, milliseconds, true, wakeMask);
 }
 
 HANDLE MarploHandleFromFd(int fd, int events) {
   short mask = short(events & (POLLIN | POLLOUT));
-  if (fd < 0 || mask == 0) { set_error(ERROR_INVALID_PARAMETER); return nullptr; }
+  if (fd < 0 || mask == 0) {
+    set_error(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
   return register_object(std::make_shared<FdHandle>(fd, mask));
 }
 
 BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode) {
   auto p = find_as<Process>(process);
-  if (!p || !exitCode) { set_error(p ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE); return FALSE; }
+  if (!p || !exitCode) {
+    set_error(p ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
   *exitCode = p->done ? p->exitCode.load() : DWORD(STILL_ACTIVE);
   return TRUE;
 }
 
 HANDLE GlobalAlloc(UINT flags, size_t bytes) {
-  if (bytes > (size_t(1) << 40)) { set_error(ERROR_NOT_ENOUGH_MEMORY); return nullptr; }
+  if (bytes > (size_t(1) << 40)) {
+    set_error(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
   auto block = std::make_shared<GlobalBlock>();
   try {
     block->data.assign(bytes ? bytes : 1, 0);
@@ -315,7 +353,10 @@ HANDLE GlobalAlloc(UINT flags, size_t bytes) {
 
 void* GlobalLock(HANDLE mem) {
   auto b = find_as<GlobalBlock>(mem);
-  if (!b) { set_error(ERROR_INVALID_HANDLE); return nullptr; }
+  if (!b) {
+    set_error(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
   std::lock_guard<std::mutex> lock(b->m);
   if (!b->fixed) ++b->locks;
   return b->data.data();
@@ -323,22 +364,37 @@ void* GlobalLock(HANDLE mem) {
 
 BOOL GlobalUnlock(HANDLE mem) {
   auto b = find_as<GlobalBlock>(mem);
-  if (!b) { set_error(ERROR_INVALID_HANDLE); return FALSE; }
+  if (!b) {
+    set_error(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
   std::lock_guard<std::mutex> lock(b->m);
-  if (b->fixed || b->locks == 0) { set_error(ERROR_NOT_LOCKED); return FALSE; }
-  if (--b->locks == 0) { set_error(ERROR_SUCCESS); return FALSE; }
+  if (b->fixed || b->locks == 0) {
+    set_error(ERROR_NOT_LOCKED);
+    return FALSE;
+  }
+  if (--b->locks == 0) {
+    set_error(ERROR_SUCCESS);
+    return FALSE;
+  }
   return TRUE;
 }
 
 size_t GlobalSize(HANDLE mem) {
   auto b = find_as<GlobalBlock>(mem);
-  if (!b) { set_error(ERROR_INVALID_HANDLE); return 0; }
+  if (!b) {
+    set_error(ERROR_INVALID_HANDLE);
+    return 0;
+  }
   return b->size;
 }
 
 HANDLE GlobalFree(HANDLE mem) {
   if (!mem) return nullptr;
-  if (!find_as<GlobalBlock>(mem) || !take_object(mem)) { set_error(ERROR_INVALID_HANDLE); return mem; }
+  if (!find_as<GlobalBlock>(mem) || !take_object(mem)) {
+    set_error(ERROR_INVALID_HANDLE);
+    return mem;
+  }
   return nullptr;
 }
 

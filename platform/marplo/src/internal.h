@@ -1,18 +1,18 @@
 // Internals of libmarplo shared between its source files; not public API.
 #pragma once
-#include "marplo.h"
-
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "marplo.h"
+
 namespace marplo {
 
 void set_error(DWORD code);
-std::mutex& env_mutex();          // guards getenv/setenv inside this library
-uint64_t now_ms();                 // monotonic milliseconds
-std::string exe_path();            // absolute path of the running executable, empty if unknown
-uintptr_t next_id();               // opaque ids for handles and windows; never a pointer
+std::mutex& env_mutex();  // guards getenv/setenv inside this library
+uint64_t now_ms();        // monotonic milliseconds
+std::string exe_path();   // absolute path of the running executable, empty if unknown
+uintptr_t next_id();      // opaque ids for handles and windows; never a pointer
 
 // ---- handle registry ----
 struct Waitable;
@@ -31,15 +31,18 @@ struct Waitable : Object {
 };
 HANDLE register_object(std::shared_ptr<Object> obj);
 std::shared_ptr<Object> find_object(HANDLE h);
-template <class T> std::shared_ptr<T> find_as(HANDLE h) { return std::dynamic_pointer_cast<T>(find_object(h)); }
+template <class T>
+std::shared_ptr<T> find_as(HANDLE h) {
+  return std::dynamic_pointer_cast<T>(find_object(h));
+}
 
 // A child process started by the shell functions; reaped by a helper thread.
 HANDLE track_process(int pid, bool wantHandle);
 
 // ---- the calling thread's message queue, as seen by waits ----
 struct ThreadQueue;
-ThreadQueue& queue_self();                             // the calling thread's queue, made on first use
-int queue_wake_fd(ThreadQueue& q);                     // eventfd that becomes readable on new input
+ThreadQueue& queue_self();          // the calling thread's queue, made on first use
+int queue_wake_fd(ThreadQueue& q);  // eventfd that becomes readable on new input
 // Resets the wake-up before the queue is looked at; `polledReady`: the last poll saw the fd readable.
 void queue_drain_wake(ThreadQueue& q, bool polledReady);
 // `now`: now_ms() of the caller; nextTimerDue: 0 when none.

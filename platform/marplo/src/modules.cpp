@@ -1,10 +1,10 @@
 // Shared-library loading over the dynamic loader.
-#include "internal.h"
-
 #include <dlfcn.h>
 #include <link.h>
 #include <string.h>
 #include <unistd.h>
+
+#include "internal.h"
 
 using namespace marplo;
 
@@ -38,7 +38,10 @@ int find_cb(struct dl_phdr_info*, size_t, void* data) {
   if (dlinfo(main_handle(), RTLD_DI_LINKMAP, &head) != 0 || !head) return 1;
   while (head->l_prev) head = head->l_prev;
   for (struct link_map* l = head; l; l = l->l_next) {
-    if (l == ctx->wanted) { ctx->found = true; break; }
+    if (l == ctx->wanted) {
+      ctx->found = true;
+      break;
+    }
   }
   return 1;
 }
@@ -56,7 +59,10 @@ bool valid_module(HMODULE m) {
 extern "C" {
 
 HMODULE LoadLibraryA(const char* path) {
-  if (!path || !path[0]) { set_error(ERROR_INVALID_PARAMETER); return nullptr; }
+  if (!path || !path[0]) {
+    set_error(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
   if (!strchr(path, '/')) {
     std::string dir = exe_dir();
     if (!dir.empty()) {
@@ -75,13 +81,19 @@ HMODULE LoadLibraryA(const char* path) {
 }
 
 BOOL FreeLibrary(HMODULE module) {
-  if (!valid_module(module)) { set_error(ERROR_INVALID_HANDLE); return FALSE; }
-  if (module == main_handle()) return TRUE;   // the process image stays
+  if (!valid_module(module)) {
+    set_error(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (module == main_handle()) return TRUE;  // the process image stays
   return dlclose(module) == 0 ? TRUE : FALSE;
 }
 
 void* GetProcAddress(HMODULE module, const char* name) {
-  if (!name || !valid_module(module)) { set_error(module ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER); return nullptr; }
+  if (!name || !valid_module(module)) {
+    set_error(module ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
   void* p = dlsym(module, name);
   if (!p) set_error(127 /* procedure not found */);
   return p;
@@ -92,13 +104,25 @@ DWORD GetModuleFileNameA(HMODULE module, char* buffer, DWORD size) {
   if (!module || module == main_handle()) {
     path = exe_path();
   } else {
-    if (!valid_module(module)) { set_error(ERROR_INVALID_HANDLE); return 0; }
+    if (!valid_module(module)) {
+      set_error(ERROR_INVALID_HANDLE);
+      return 0;
+    }
     struct link_map* lm = nullptr;
-    if (dlinfo(module, RTLD_DI_LINKMAP, &lm) != 0 || !lm) { set_error(ERROR_INVALID_HANDLE); return 0; }
+    if (dlinfo(module, RTLD_DI_LINKMAP, &lm) != 0 || !lm) {
+      set_error(ERROR_INVALID_HANDLE);
+      return 0;
+    }
     path = (lm->l_name && lm->l_name[0]) ? lm->l_name : exe_path();
   }
-  if (path.empty()) { set_error(ERROR_FILE_NOT_FOUND); return 0; }
-  if (!buffer || size == 0) { set_error(ERROR_INSUFFICIENT_BUFFER); return 0; }
+  if (path.empty()) {
+    set_error(ERROR_FILE_NOT_FOUND);
+    return 0;
+  }
+  if (!buffer || size == 0) {
+    set_error(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
   if (path.size() < size) {
     memcpy(buffer, path.c_str(), path.size() + 1);
     return DWORD(path.size());
@@ -118,7 +142,10 @@ HMODULE GetModuleHandleA(const char* name) {
     if (!dir.empty()) h = dlopen((dir + "/" + name).c_str(), RTLD_NOW | RTLD_NOLOAD);
   }
   if (!h) h = dlopen(name, RTLD_NOW | RTLD_NOLOAD);
-  if (!h) { set_error(126 /* module not found */); return nullptr; }
+  if (!h) {
+    set_error(126 /* module not found */);
+    return nullptr;
+  }
   // No reference is kept, as in Win32; the module stays loaded by whoever loaded it.
   dlclose(h);
   return h;

@@ -2,8 +2,6 @@
 //
 // Lock order: g_m (queues, windows, classes) may be held while taking a queue's own mutex, never
 // the other way round. Window procedures and timer procedures are always called with no lock held.
-#include "internal.h"
-
 #include <errno.h>
 #include <limits.h>
 #include <poll.h>
@@ -21,6 +19,8 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "internal.h"
 
 namespace marplo {
 
@@ -90,7 +90,8 @@ struct ThreadQueue : std::enable_shared_from_this<ThreadQueue> {
   void wake() {
     if (efd < 0 || signalled.exchange(true, std::memory_order_acq_rel)) return;
     uint64_t one = 1;
-    while (write(efd, &one, sizeof one) < 0 && errno == EINTR) {}
+    while (write(efd, &one, sizeof one) < 0 && errno == EINTR) {
+    }
   }
   // Called before looking at the queue. `polledReady`: poll reported efd readable, which can happen
   // with the flag clear when a waker's write lands after our read; the fd is then read regardless,
@@ -99,7 +100,8 @@ struct ThreadQueue : std::enable_shared_from_this<ThreadQueue> {
     if (efd < 0) return;
     if (!signalled.exchange(false, std::memory_order_acq_rel) && !polledReady) return;
     uint64_t v;
-    while (read(efd, &v, sizeof v) < 0 && errno == EINTR) {}
+    while (read(efd, &v, sizeof v) < 0 && errno == EINTR) {
+    }
   }
   bool hung() const { return waiting.load() == 0 && now_ms() - lastActive.load() > kHungMs; }
 };
@@ -129,7 +131,7 @@ struct WndClass {
 struct State {
   std::mutex m;
   std::unordered_map<DWORD, std::shared_ptr<ThreadQueue>> queues;
-  std::map<uintptr_t, std::shared_ptr<Window>> windows;   // ordered: broadcasts go oldest first
+  std::map<uintptr_t, std::shared_ptr<Window>> windows;  // ordered: broadcasts go oldest first
   std::vector<WndClass> classes;
   unsigned short nextAtom = 0xC000;
   uintptr_t active = 0;
@@ -250,7 +252,7 @@ void deliver_sent(ThreadQueue& q) {
 }
 
 struct Filter {
-  uintptr_t hwnd;   // 0: any; UINTPTR_MAX: thread messages only
+  uintptr_t hwnd;  // 0: any; UINTPTR_MAX: thread messages only
   UINT min, max;
   bool matches(uintptr_t h, UINT msg) const {
     if (hwnd == UINTPTR_MAX ? h != 0 : (hwnd != 0 && h != hwnd)) return false;
@@ -290,8 +292,14 @@ bool has_input(ThreadQueue& q, DWORD mask, const Filter* f, uint64_t now, uint64
 BOOL post_to(const std::shared_ptr<ThreadQueue>& q, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   {
     std::lock_guard<std::mutex> lock(q->m);
-    if (q->dead) { set_error(ERROR_INVALID_THREAD_ID); return FALSE; }
-    if (q->posted.size() >= kMaxPosted) { set_error(ERROR_NOT_ENOUGH_QUOTA); return FALSE; }
+    if (q->dead) {
+      set_error(ERROR_INVALID_THREAD_ID);
+      return FALSE;
+    }
+    if (q->posted.size() >= kMaxPosted) {
+      set_error(ERROR_NOT_ENOUGH_QUOTA);
+      return FALSE;
+    }
     MSG m{};
     m.hwnd = hwnd;
     m.message = msg;
@@ -317,7 +325,10 @@ std::vector<std::shared_ptr<Window>> top_level_windows() {
 bool send_one(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT flags, DWORD timeoutMs, LRESULT* out) {
   *out = 0;
   auto w = find_window(hwnd);
-  if (!w) { set_error(ERROR_INVALID_WINDOW_HANDLE); return false; }
+  if (!w) {
+    set_error(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
   if (w->tid == GetCurrentThreadId()) {
     *out = call_proc(hwnd, msg, wp, lp);
     return true;
@@ -328,8 +339,14 @@ bool send_one(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT flags, DWORD timeo
     auto it = st().queues.find(w->tid);
     if (it != st().queues.end()) target = it->second;
   }
-  if (!target) { set_error(ERROR_INVALID_WINDOW_HANDLE); return false; }
-  if ((flags & SMTO_ABORTIFHUNG) && target->hung()) { set_error(ERROR_TIMEOUT); return false; }
+  if (!target) {
+    set_error(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  if ((flags & SMTO_ABORTIFHUNG) && target->hung()) {
+    set_error(ERROR_TIMEOUT);
+    return false;
+  }
   auto me = current_queue();
   auto s = std::make_shared<SentMsg>();
   s->hwnd = hwnd;
@@ -339,7 +356,10 @@ bool send_one(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT flags, DWORD timeo
   s->sender = me;
   {
     std::lock_guard<std::mutex> lock(target->m);
-    if (target->dead) { set_error(ERROR_INVALID_WINDOW_HANDLE); return false; }
+    if (target->dead) {
+      set_error(ERROR_INVALID_WINDOW_HANDLE);
+      return false;
+    }
     target->sent.push_back(s);
     target->note();
   }
@@ -417,7 +437,7 @@ bool peek(MSG* out, const Filter& f, bool remove) {
     }
     return true;
   }
-  now = now_ms();   // deliver_sent may have run for a while
+  now = now_ms();  // deliver_sent may have run for a while
   if (Timer* t = due_timer(*q, &f, now, nullptr)) {
     *out = MSG{};
     out->hwnd = reinterpret_cast<HWND>(t->hwnd);
@@ -438,7 +458,10 @@ bool make_filter(HWND hwnd, UINT min, UINT max, Filter* f) {
     f->hwnd = UINTPTR_MAX;
   } else {
     f->hwnd = reinterpret_cast<uintptr_t>(hwnd);
-    if (hwnd && !find_window(hwnd)) { set_error(ERROR_INVALID_WINDOW_HANDLE); return false; }
+    if (hwnd && !find_window(hwnd)) {
+      set_error(ERROR_INVALID_WINDOW_HANDLE);
+      return false;
+    }
   }
   return true;
 }
@@ -457,8 +480,12 @@ bool queue_has_input(ThreadQueue& q, DWORD wakeMask, uint64_t now, uint64_t* nex
   return has_input(q, wakeMask, nullptr, now, nextTimerDue);
 }
 void queue_set_waiting(ThreadQueue& q, bool w) {
-  if (w) q.waiting++;
-  else { q.waiting--; q.lastActive = now_ms(); }
+  if (w)
+    q.waiting++;
+  else {
+    q.waiting--;
+    q.lastActive = now_ms();
+  }
 }
 
 }  // namespace marplo
@@ -469,7 +496,10 @@ extern "C" {
 
 BOOL PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wp, LPARAM lp) {
   auto q = threadId == GetCurrentThreadId() ? current_queue() : queue_of(threadId);
-  if (!q) { set_error(ERROR_INVALID_THREAD_ID); return FALSE; }
+  if (!q) {
+    set_error(ERROR_INVALID_THREAD_ID);
+    return FALSE;
+  }
   return post_to(q, nullptr, msg, wp, lp);
 }
 
@@ -483,9 +513,15 @@ BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return TRUE;
   }
   auto w = find_window(hwnd);
-  if (!w) { set_error(ERROR_INVALID_WINDOW_HANDLE); return FALSE; }
+  if (!w) {
+    set_error(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
   auto q = w->tid == GetCurrentThreadId() ? current_queue() : queue_of(w->tid);
-  if (!q) { set_error(ERROR_INVALID_WINDOW_HANDLE); return FALSE; }
+  if (!q) {
+    set_error(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
   return post_to(q, hwnd, msg, wp, lp);
 }
 
@@ -502,14 +538,20 @@ void PostQuitMessage(int exitCode) {
 
 BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
   Filter f;
-  if (!msg) { set_error(ERROR_INVALID_PARAMETER); return FALSE; }
+  if (!msg) {
+    set_error(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
   if (!make_filter(hwnd, filterMin, filterMax, &f)) return FALSE;
   return peek(msg, f, (removeFlags & PM_REMOVE) != 0) ? TRUE : FALSE;
 }
 
 BOOL GetMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
   Filter f;
-  if (!msg) { set_error(ERROR_INVALID_PARAMETER); return -1; }
+  if (!msg) {
+    set_error(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
   if (!make_filter(hwnd, filterMin, filterMax, &f)) return -1;
   ThreadQueue* q = &queue_self();
   bool ready = false;
@@ -528,10 +570,13 @@ BOOL GetMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
   }
 }
 
-BOOL TranslateMessage(const MSG*) { return FALSE; }   // no keyboard, nothing to translate
+BOOL TranslateMessage(const MSG*) { return FALSE; }  // no keyboard, nothing to translate
 
 LRESULT DispatchMessageA(const MSG* msg) {
-  if (!msg) { set_error(ERROR_INVALID_PARAMETER); return 0; }
+  if (!msg) {
+    set_error(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
   if (msg->message == WM_TIMER && msg->lParam) {
     // Only a procedure registered with SetTimer on this thread is ever called; a posted
     // WM_TIMER with a made-up lParam is not a way to jump to an arbitrary address.
@@ -549,7 +594,10 @@ LRESULT DispatchMessageA(const MSG* msg) {
   }
   if (!msg->hwnd) return 0;
   auto w = find_window(msg->hwnd);
-  if (!w) { set_error(ERROR_INVALID_WINDOW_HANDLE); return 0; }
+  if (!w) {
+    set_error(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
   WNDPROC p = proc_of(w);
   return p ? p(msg->hwnd, msg->message, msg->wParam, msg->lParam) : 0;
 }
@@ -560,8 +608,14 @@ unsigned long SetTimer(HWND hwnd, unsigned long id, UINT elapseMs, TIMERPROC pro
   uintptr_t h = reinterpret_cast<uintptr_t>(hwnd);
   if (hwnd) {
     auto w = find_window(hwnd);
-    if (!w) { set_error(ERROR_INVALID_WINDOW_HANDLE); return 0; }
-    if (w->tid != q->tid) { set_error(ERROR_ACCESS_DENIED); return 0; }
+    if (!w) {
+      set_error(ERROR_INVALID_WINDOW_HANDLE);
+      return 0;
+    }
+    if (w->tid != q->tid) {
+      set_error(ERROR_ACCESS_DENIED);
+      return 0;
+    }
   }
   UINT interval = std::min(std::max(elapseMs, USER_TIMER_MINIMUM), USER_TIMER_MAXIMUM);
   std::lock_guard<std::mutex> lock(q->m);
@@ -570,12 +624,15 @@ unsigned long SetTimer(HWND hwnd, unsigned long id, UINT elapseMs, TIMERPROC pro
                         [&](const Timer& t) { return t.hwnd == h && t.id == want; });
   };
   if (!hwnd && (id == 0 || find(id) == q->timers.end())) {
-    do id = nextId++; while (id == 0 || find(id) != q->timers.end());
+    do id = nextId++;
+    while (id == 0 || find(id) != q->timers.end());
   }
   Timer t{h, id, interval, now_ms() + interval, proc};
   auto it = find(id);
-  if (it != q->timers.end()) *it = t;
-  else q->timers.push_back(t);
+  if (it != q->timers.end())
+    *it = t;
+  else
+    q->timers.push_back(t);
   q->note();
   return hwnd && id == 0 ? 1 : id;
 }
@@ -585,7 +642,10 @@ BOOL KillTimer(HWND hwnd, unsigned long id) {
   std::lock_guard<std::mutex> lock(q->m);
   uintptr_t h = reinterpret_cast<uintptr_t>(hwnd);
   auto it = std::find_if(q->timers.begin(), q->timers.end(), [&](const Timer& t) { return t.hwnd == h && t.id == id; });
-  if (it == q->timers.end()) { set_error(ERROR_INVALID_PARAMETER); return FALSE; }
+  if (it == q->timers.end()) {
+    set_error(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
   q->timers.erase(it);
   q->note();
   return TRUE;
@@ -600,15 +660,21 @@ unsigned short RegisterClassExA(const WNDCLASSEXA* wc) {
   }
   std::lock_guard<std::mutex> lock(st().m);
   for (auto& c : st().classes)
-    if (strcasecmp(c.name.c_str(), wc->lpszClassName) == 0) { set_error(ERROR_CLASS_ALREADY_EXISTS); return 0; }
-  if (st().nextAtom == 0xFFFF) { set_error(ERROR_NOT_ENOUGH_MEMORY); return 0; }
+    if (strcasecmp(c.name.c_str(), wc->lpszClassName) == 0) {
+      set_error(ERROR_CLASS_ALREADY_EXISTS);
+      return 0;
+    }
+  if (st().nextAtom == 0xFFFF) {
+    set_error(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
   unsigned short atom = st().nextAtom++;
   st().classes.push_back(WndClass{wc->lpszClassName, wc->lpfnWndProc, wc->cbWndExtra, atom});
   return atom;
 }
 
-HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowName, DWORD style, int x, int y,
-                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param) {
+HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowName, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU menu, HINSTANCE instance, void* param) {
   auto w = std::make_shared<Window>();
   {
     std::lock_guard<std::mutex> lock(st().m);
@@ -620,15 +686,24 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowNam
         break;
       }
     }
-    if (!found) { set_error(ERROR_CANNOT_FIND_WND_CLASS); return nullptr; }
+    if (!found) {
+      set_error(ERROR_CANNOT_FIND_WND_CLASS);
+      return nullptr;
+    }
     w->cls = found->name;
     w->proc = found->proc;
     w->extra.assign(size_t(found->wndExtra), 0);
   }
   if (parent == HWND_MESSAGE) parent = nullptr;
-  if (parent && !find_window(parent)) { set_error(ERROR_INVALID_WINDOW_HANDLE); return nullptr; }
+  if (parent && !find_window(parent)) {
+    set_error(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
   if (x == CW_USEDEFAULT) x = y = 0;
-  if (width == CW_USEDEFAULT) { width = 640; height = 480; }
+  if (width == CW_USEDEFAULT) {
+    width = 640;
+    height = 480;
+  }
   width = std::max(width, 0);
   height = std::max(height, 0);
   w->id = next_id();
@@ -638,13 +713,14 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowNam
   w->rect = RECT{x, y, clamp32(int64_t(x) + width), clamp32(int64_t(y) + height)};
   w->title = windowName ? windowName : "";
   w->parent = reinterpret_cast<uintptr_t>(parent);
-  current_queue();   // other threads can send to it from now on
+  current_queue();  // other threads can send to it from now on
   {
     std::lock_guard<std::mutex> lock(st().m);
     st().windows[w->id] = w;
   }
   HWND hwnd = reinterpret_cast<HWND>(w->id);
-  CREATESTRUCTA cs{param, instance, menu, parent, height, width, y, x, LONG(style), windowName, w->cls.c_str(), exStyle};
+  CREATESTRUCTA cs{param, instance, menu,        parent,     height,         width,
+                   y,     x,        LONG(style), windowName, w->cls.c_str(), exStyle};
   LRESULT r = call_proc(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs));
   if (r == -1) {
     DestroyWindow(hwnd);
@@ -655,8 +731,14 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowNam
 
 BOOL DestroyWindow(HWND hwnd) {
   auto w = find_window(hwnd);
-  if (!w) { set_error(ERROR_INVALID_WINDOW_HANDLE); return FALSE; }
-  if (w->tid != GetCurrentThreadId()) { set_error(ERROR_ACCESS_DENIED); return FALSE; }
+  if (!w) {
+    set_error(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  if (w->tid != GetCurrentThreadId()) {
+    set_error(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
   {
     std::lock_guard<std::mutex> lock(st().m);
     if (w->destroying) return TRUE;
@@ -698,23 +780,41 @@ BOOL IsWindow(HWND hwnd) { return find_window(hwnd) ? TRUE : FALSE; }
 
 DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId) {
   auto w = find_window(hwnd);
-  if (!w) { set_error(ERROR_INVALID_WINDOW_HANDLE); return 0; }
+  if (!w) {
+    set_error(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
   if (processId) *processId = GetCurrentProcessId();
   return w->tid;
 }
 
 LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
   auto w = find_window(hwnd);
-  if (!w) { set_error(ERROR_INVALID_WINDOW_HANDLE); return 0; }
+  if (!w) {
+    set_error(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
   std::lock_guard<std::mutex> lock(st().m);
   LONG_PTR old;
   set_error(ERROR_SUCCESS);
   switch (index) {
-    case GWLP_USERDATA: old = w->userdata; w->userdata = value; return old;
-    case GWL_STYLE: old = w->style; w->style = value; return old;
-    case GWL_EXSTYLE: old = w->exStyle; w->exStyle = value; return old;
+    case GWLP_USERDATA:
+      old = w->userdata;
+      w->userdata = value;
+      return old;
+    case GWL_STYLE:
+      old = w->style;
+      w->style = value;
+      return old;
+    case GWL_EXSTYLE:
+      old = w->exStyle;
+      w->exStyle = value;
+      return old;
     case GWLP_WNDPROC:
-      if (!value) { set_error(ERROR_INVALID_PARAMETER); return 0; }
+      if (!value) {
+        set_error(ERROR_INVALID_PARAMETER);
+        return 0;
+      }
       old = reinterpret_cast<LONG_PTR>(w->proc);
       w->proc = reinterpret_cast<WNDPROC>(value);
       return old;
@@ -731,13 +831,20 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
 
 LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
   auto w = find_window(hwnd);
-  if (!w) { set_error(ERROR_INVALID_WINDOW_HANDLE); return 0; }
+  if (!w) {
+    set_error(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
   std::lock_guard<std::mutex> lock(st().m);
   switch (index) {
-    case GWLP_USERDATA: return w->userdata;
-    case GWL_STYLE: return w->style;
-    case GWL_EXSTYLE: return w->exStyle;
-    case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
+    case GWLP_USERDATA:
+      return w->userdata;
+    case GWL_STYLE:
+      return w->style;
+    case GWL_EXSTYLE:
+      return w->exStyle;
+    case GWLP_WNDPROC:
+      return reinterpret_cast<LONG_PTR>(w->proc);
     default:
       if (index >= 0 && size_t(index) + sizeof(LONG_PTR) <= w->extra.size()) {
         LONG_PTR v;
@@ -751,8 +858,14 @@ LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
 
 BOOL GetWindowRect(HWND hwnd, RECT* rc) {
   auto w = find_window(hwnd);
-  if (!w) { set_error(ERROR_INVALID_WINDOW_HANDLE); return FALSE; }
-  if (!rc) { set_error(ERROR_INVALID_PARAMETER); return FALSE; }
+  if (!w) {
+    set_error(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  if (!rc) {
+    set_error(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
   std::lock_guard<std::mutex> lock(st().m);
   *rc = w->rect;
   return TRUE;
@@ -760,8 +873,14 @@ BOOL GetWindowRect(HWND hwnd, RECT* rc) {
 
 BOOL GetClientRect(HWND hwnd, RECT* rc) {
   auto w = find_window(hwnd);
-  if (!w) { set_error(ERROR_INVALID_WINDOW_HANDLE); return FALSE; }
-  if (!rc) { set_error(ERROR_INVALID_PARAMETER); return FALSE; }
+  if (!w) {
+    set_error(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  if (!rc) {
+    set_error(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
   std::lock_guard<std::mutex> lock(st().m);
   *rc = RECT{0, 0, clamp32(int64_t(w->rect.right) - w->rect.left), clamp32(int64_t(w->rect.bottom) - w->rect.top)};
   return TRUE;
@@ -769,7 +888,10 @@ BOOL GetClientRect(HWND hwnd, RECT* rc) {
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
   auto w = find_window(hwnd);
-  if (!w) { set_error(ERROR_INVALID_WINDOW_HANDLE); return FALSE; }
+  if (!w) {
+    set_error(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
   width = std::max(width, 0);
   height = std::max(height, 0);
   {
@@ -788,7 +910,10 @@ HWND GetActiveWindow(void) {
 }
 
 HWND SetActiveWindow(HWND hwnd) {
-  if (hwnd && !find_window(hwnd)) { set_error(ERROR_INVALID_WINDOW_HANDLE); return nullptr; }
+  if (hwnd && !find_window(hwnd)) {
+    set_error(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
   uintptr_t old;
   {
     std::lock_guard<std::mutex> lock(st().m);
@@ -817,8 +942,7 @@ LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return r;
 }
 
-LRESULT SendMessageTimeoutA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT flags, UINT timeoutMs,
-                            ULONG_PTR* result) {
+LRESULT SendMessageTimeoutA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT flags, UINT timeoutMs, ULONG_PTR* result) {
   if (result) *result = 0;
   LRESULT r = 0;
   // A time-out of INFINITE's value is a long finite wait here, as in Win32.

@@ -1,9 +1,10 @@
 // Rectangle helpers. Coordinates are 32-bit; sums are done in 64 bits and clamped so that moving
 // or growing a rectangle at the edges of the range never wraps around.
-#include "internal.h"
+#include <limits.h>
 
 #include <algorithm>
-#include <limits.h>
+
+#include "internal.h"
 
 namespace {
 LONG clamp32(int64_t v) { return LONG(std::min<int64_t>(INT32_MAX, std::max<int64_t>(INT32_MIN, v))); }
@@ -16,7 +17,10 @@ BOOL IsRectEmpty(const RECT* rc) { return !rc || rc->right <= rc->left || rc->bo
 
 BOOL SetRect(RECT* rc, int left, int top, int right, int bottom) {
   if (!rc) return FALSE;
-  rc->left = left; rc->top = top; rc->right = right; rc->bottom = bottom;
+  rc->left = left;
+  rc->top = top;
+  rc->right = right;
+  rc->bottom = bottom;
   return TRUE;
 }
 
@@ -71,9 +75,18 @@ BOOL IntersectRect(RECT* dst, const RECT* a, const RECT* b) {
 BOOL UnionRect(RECT* dst, const RECT* a, const RECT* b) {
   if (!dst) return FALSE;
   bool ea = IsRectEmpty(a), eb = IsRectEmpty(b);
-  if (ea && eb) { zero(dst); return FALSE; }
-  if (ea) { *dst = *b; return TRUE; }
-  if (eb) { *dst = *a; return TRUE; }
+  if (ea && eb) {
+    zero(dst);
+    return FALSE;
+  }
+  if (ea) {
+    *dst = *b;
+    return TRUE;
+  }
+  if (eb) {
+    *dst = *a;
+    return TRUE;
+  }
   RECT r{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
          std::max(a->bottom, b->bottom)};
   *dst = r;
@@ -82,17 +95,27 @@ BOOL UnionRect(RECT* dst, const RECT* a, const RECT* b) {
 
 BOOL SubtractRect(RECT* dst, const RECT* a, const RECT* b) {
   if (!dst) return FALSE;
-  if (IsRectEmpty(a)) { zero(dst); return FALSE; }
+  if (IsRectEmpty(a)) {
+    zero(dst);
+    return FALSE;
+  }
   RECT r = *a, cut;
   if (b && IntersectRect(&cut, a, b)) {
-    if (EqualRect(&cut, a)) { zero(dst); return FALSE; }
+    if (EqualRect(&cut, a)) {
+      zero(dst);
+      return FALSE;
+    }
     // Only a cut spanning a whole side leaves a rectangle; anything else leaves `a` unchanged.
     if (cut.top == r.top && cut.bottom == r.bottom) {
-      if (cut.left == r.left) r.left = cut.right;
-      else if (cut.right == r.right) r.right = cut.left;
+      if (cut.left == r.left)
+        r.left = cut.right;
+      else if (cut.right == r.right)
+        r.right = cut.left;
     } else if (cut.left == r.left && cut.right == r.right) {
-      if (cut.top == r.top) r.top = cut.bottom;
-      else if (cut.bottom == r.bottom) r.bottom = cut.top;
+      if (cut.top == r.top)
+        r.top = cut.bottom;
+      else if (cut.bottom == r.bottom)
+        r.bottom = cut.top;
     }
   }
   *dst = r;

@@ -1,6 +1,4 @@
 // Starting programs and documents, and the headless stand-ins for dialogs.
-#include "internal.h"
-
 #include <errno.h>
 #include <spawn.h>
 #include <string.h>
@@ -9,6 +7,8 @@
 
 #include <string>
 #include <vector>
+
+#include "internal.h"
 
 extern char** environ;
 
@@ -71,18 +71,25 @@ std::string search_path(const std::string& name) {
 
 uintptr_t errno_code(int e) {
   switch (e) {
-    case ENOENT: return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
-    case EACCES: case EPERM: return ERROR_ACCESS_DENIED;
-    case ENOEXEC: return kBadFormat;
-    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
-    default: return ERROR_ACCESS_DENIED;
+    case ENOENT:
+      return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+      return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+      return ERROR_ACCESS_DENIED;
+    case ENOEXEC:
+      return kBadFormat;
+    case ENOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    default:
+      return ERROR_ACCESS_DENIED;
   }
 }
 
 // Returns 0 and the process handle (when asked) on success, or the error code.
-uintptr_t start(const char* verb, const char* file, const char* parameters, const char* directory,
-                bool wantHandle, HANDLE* process) {
+uintptr_t start(const char* verb, const char* file, const char* parameters, const char* directory, bool wantHandle,
+                HANDLE* process) {
   if (process) *process = nullptr;
   if (verb && verb[0] && strcmp(verb, "open") != 0 && strcmp(verb, "runas") != 0) return kNoAssociation;
   if (!file || !file[0]) return ERROR_FILE_NOT_FOUND;
@@ -146,8 +153,8 @@ int MessageBoxA(HWND, const char* text, const char* caption, UINT) {
   return IDOK;
 }
 
-HINSTANCE ShellExecuteA(HWND, const char* operation, const char* file, const char* parameters,
-                        const char* directory, int) {
+HINSTANCE ShellExecuteA(HWND, const char* operation, const char* file, const char* parameters, const char* directory,
+                        int) {
   uintptr_t err = start(operation, file, parameters, directory, false, nullptr);
   if (err) {
     set_error(DWORD(err == kNoAssociation ? ERROR_NO_ASSOCIATION : err));
@@ -157,7 +164,10 @@ HINSTANCE ShellExecuteA(HWND, const char* operation, const char* file, const cha
 }
 
 BOOL ShellExecuteExA(SHELLEXECUTEINFOA* info) {
-  if (!info || info->cbSize != sizeof(SHELLEXECUTEINFOA)) { set_error(ERROR_INVALID_PARAMETER); return FALSE; }
+  if (!info || info->cbSize != sizeof(SHELLEXECUTEINFOA)) {
+    set_error(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
   info->hProcess = nullptr;
   HANDLE h = nullptr;
   uintptr_t err = start(info->lpVerb, info->lpFile, info->lpParameters, info->lpDirectory,

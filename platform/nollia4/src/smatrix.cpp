@@ -34,8 +34,10 @@ void Mul(float* r, const float* a, const float* b) {
 SMatrix::SMatrix() : fTypeMask(kIdentity_Mask) { memcpy(fMat, kIdentity, sizeof(fMat)); }
 
 SMatrix::SMatrix(const float values[9]) : fTypeMask(kUnknown_Mask) {
-  if (values) memcpy(fMat, values, sizeof(fMat));
-  else memcpy(fMat, kIdentity, sizeof(fMat)), fTypeMask = kIdentity_Mask;
+  if (values)
+    memcpy(fMat, values, sizeof(fMat));
+  else
+    memcpy(fMat, kIdentity, sizeof(fMat)), fTypeMask = kIdentity_Mask;
 }
 
 void SMatrix::reset() {
@@ -121,8 +123,7 @@ bool SMatrix::invertNonIdentity(SMatrix* out) const {
   double A = e * i - f * h, B = -(d * i - f * g), C = d * h - e * g;
   double det = a * A + b * B + c * C;
   if (!isfinite(det) || fabs(det) < 1e-12) return false;
-  double inv[9] = {A, -(b * i - c * h), b * f - c * e,
-                   B, a * i - c * g, -(a * f - c * d),
+  double inv[9] = {A, -(b * i - c * h), b * f - c * e, B, a * i - c * g, -(a * f - c * d),
                    C, -(a * h - b * g), a * e - b * d};
   float r[9];
   for (int k = 0; k < 9; k++) {

@@ -1,5 +1,6 @@
 #include "nollia4/sstring.h"
 
+#include <errno.h>
 #include <limits.h>
 #include <locale.h>
 #include <stdio.h>
@@ -7,11 +8,9 @@
 #include <wchar.h>
 #include <wctype.h>
 
-#include <errno.h>
-
 #include <new>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 
 namespace KUVO {
 
@@ -494,15 +493,47 @@ S Join(const S& a, const S& b) {
 }  // namespace
 
 SStringA operator+(const SStringA& a, const SStringA& b) { return Join(a, b); }
-SStringA operator+(const SStringA& a, const char* b) { SStringA r(a); r += b; return r; }
-SStringA operator+(const char* a, const SStringA& b) { SStringA r(a); r += b; return r; }
-SStringA operator+(const SStringA& a, char b) { SStringA r(a); r += b; return r; }
-SStringA operator+(char a, const SStringA& b) { SStringA r(a, 1); r += b; return r; }
+SStringA operator+(const SStringA& a, const char* b) {
+  SStringA r(a);
+  r += b;
+  return r;
+}
+SStringA operator+(const char* a, const SStringA& b) {
+  SStringA r(a);
+  r += b;
+  return r;
+}
+SStringA operator+(const SStringA& a, char b) {
+  SStringA r(a);
+  r += b;
+  return r;
+}
+SStringA operator+(char a, const SStringA& b) {
+  SStringA r(a, 1);
+  r += b;
+  return r;
+}
 SStringW operator+(const SStringW& a, const SStringW& b) { return Join(a, b); }
-SStringW operator+(const SStringW& a, const wchar_t* b) { SStringW r(a); r += b; return r; }
-SStringW operator+(const wchar_t* a, const SStringW& b) { SStringW r(a); r += b; return r; }
-SStringW operator+(const SStringW& a, wchar_t b) { SStringW r(a); r += b; return r; }
-SStringW operator+(wchar_t a, const SStringW& b) { SStringW r(a, 1); r += b; return r; }
+SStringW operator+(const SStringW& a, const wchar_t* b) {
+  SStringW r(a);
+  r += b;
+  return r;
+}
+SStringW operator+(const wchar_t* a, const SStringW& b) {
+  SStringW r(a);
+  r += b;
+  return r;
+}
+SStringW operator+(const SStringW& a, wchar_t b) {
+  SStringW r(a);
+  r += b;
+  return r;
+}
+SStringW operator+(wchar_t a, const SStringW& b) {
+  SStringW r(a, 1);
+  r += b;
+  return r;
+}
 
 bool operator==(const SStringA& a, const SStringA& b) {
   return a.GetLength() == b.GetLength() && memcmp(a.c_str(), b.c_str(), (size_t)a.GetLength()) == 0;
@@ -513,8 +544,7 @@ bool operator<(const SStringA& a, const SStringA& b) {
   return CompareN(a.c_str(), a.GetLength(), b.c_str(), b.GetLength(), false) < 0;
 }
 bool operator==(const SStringW& a, const SStringW& b) {
-  return a.GetLength() == b.GetLength() &&
-         wmemcmp(a.c_str(), b.c_str(), (size_t)a.GetLength()) == 0;
+  return a.GetLength() == b.GetLength() && wmemcmp(a.c_str(), b.c_str(), (size_t)a.GetLength()) == 0;
 }
 bool operator==(const SStringW& a, const wchar_t* b) { return a.Compare(b) == 0; }
 bool operator==(const wchar_t* a, const SStringW& b) { return b.Compare(a) == 0; }

@@ -14,8 +14,8 @@ namespace KUVO {
 
 namespace {
 
-const unsigned kParseMask = 0x3FFF;   // the parse flags the parser knows
-const unsigned kFormatMask = 0x3FF;   // the save flags the writer knows
+const unsigned kParseMask = 0x3FFF;  // the parse flags the parser knows
+const unsigned kFormatMask = 0x3FF;  // the save flags the writer knows
 
 pugi::xml_encoding ToPugi(int enc) {
   return (enc >= enc_auto && enc <= enc_latin1) ? static_cast<pugi::xml_encoding>(enc) : pugi::encoding_auto;
@@ -33,8 +33,10 @@ class NameMatch {
  public:
   NameMatch(const wchar_t* name, bool caseSensitive) : m_valid(name != nullptr), m_cs(caseSensitive) {
     if (!name) return;
-    if (m_cs) m_utf8 = pugi::as_utf8(name);
-    else for (const wchar_t* p = name; *p; p++) m_fold += FoldCase(*p);
+    if (m_cs)
+      m_utf8 = pugi::as_utf8(name);
+    else
+      for (const wchar_t* p = name; *p; p++) m_fold += FoldCase(*p);
   }
   bool valid() const { return m_valid; }
   bool operator()(const char* itemName) const {
@@ -197,8 +199,10 @@ class SXmlDocData {
   static const wchar_t* Cached(TextCache& cache, const void* key, const char* utf8) {
     std::wstring w = pugi::as_wide(utf8 ? utf8 : "");
     auto it = cache.find(key);
-    if (it == cache.end()) it = cache.emplace(key, std::move(w)).first;
-    else if (it->second != w) it->second = std::move(w);
+    if (it == cache.end())
+      it = cache.emplace(key, std::move(w)).first;
+    else if (it->second != w)
+      it->second = std::move(w);
     return it->second.c_str();
   }
 
@@ -531,8 +535,10 @@ void SXmlDoc::Copy(const IXmlDoc* src) {
   if (src == this || !src) return;
   const SXmlDoc* s = dynamic_cast<const SXmlDoc*>(src);
   m_data->ForgetAll();
-  if (s) m_data->doc.reset(s->m_data->doc);
-  else m_data->doc.reset();
+  if (s)
+    m_data->doc.reset(s->m_data->doc);
+  else
+    m_data->doc.reset();
 }
 
 int SXmlDoc::LoadString(const wchar_t* str, unsigned int options) {

@@ -2,9 +2,9 @@
 // that started has ended. The value animators report to the group through its IAnimatorListener
 // part (the animator layer registers the group as a listener of each animator it adds).
 #pragma once
-#include "kuvo4_def.h"
-
 #include <vector>
+
+#include "kuvo4_def.h"
 
 namespace KUVO {
 

@@ -1,10 +1,10 @@
 // The application: the framework's central object (one per process).
 #pragma once
+#include "IAttrStorage.h"
 #include "IEvtSlot.h"
 #include "IHttpClient.h"
 #include "ILogMgr.h"
 #include "IMessageLoop.h"
-#include "IAttrStorage.h"
 #include "IRender.h"
 #include "IResProvider.h"
 #include "IRunnable.h"
@@ -23,16 +23,16 @@ struct IApplication : public IObjRef {
   // Takes the provider as the source of the system's named resources (looked up after every
   // user provider); keeps a reference. Returns 1 when kept, 0 for NULL.
   virtual UINT LoadSystemNamedResource(IResProvider* pResProvider) = 0;
-  virtual ITranslatorMgr* GetTranslator() = 0;   // borrowed
+  virtual ITranslatorMgr* GetTranslator() = 0;  // borrowed
   virtual void SetTranslator(ITranslatorMgr* pTrans) = 0;
-  virtual IToolTipFactory* GetToolTipFactory() = 0;   // borrowed
+  virtual IToolTipFactory* GetToolTipFactory() = 0;  // borrowed
   virtual void SetToolTipFactory(IToolTipFactory* pToolTipFac) = 0;
   virtual BOOL SetMsgLoopFactory(IMsgLoopFactory* pMsgLoopFac) = 0;
-  virtual IMsgLoopFactory* GetMsgLoopFactory() = 0;   // borrowed
+  virtual IMsgLoopFactory* GetMsgLoopFactory() = 0;  // borrowed
   virtual void SetLogManager(ILogMgr* pLogMgr) = 0;
-  virtual ILogMgr* GetLogManager() = 0;   // borrowed
+  virtual ILogMgr* GetLogManager() = 0;  // borrowed
   virtual void SetAttrStorageFactory(IAttrStorageFactory* pAttrStorageFactory) = 0;
-  virtual IAttrStorageFactory* GetAttrStorageFactory() = 0;   // borrowed
+  virtual IAttrStorageFactory* GetAttrStorageFactory() = 0;  // borrowed
   // Runs the calling thread's message loop (a plain one is made when the thread has none) and
   // returns the Quit code. `hMainWnd` becomes the main window while it runs.
   virtual int Run(unsigned long hMainWnd) = 0;
@@ -47,9 +47,9 @@ struct IApplication : public IObjRef {
   // The loop of thread `tid` (0: the calling thread), NULL when it has none. Borrowed.
   virtual IMessageLoop* GetMsgLoop(unsigned long tid = 0) const = 0;
   virtual IResProviderMgr* GetResProviderMgr() = 0;
-  virtual IRealWndHandler* GetRealWndHandler() = 0;   // borrowed
+  virtual IRealWndHandler* GetRealWndHandler() = 0;  // borrowed
   virtual void SetRealWndHandler(IRealWndHandler* pRealHandler) = 0;
-  virtual IRenderFactory* GetRenderFactory() = 0;   // borrowed
+  virtual IRenderFactory* GetRenderFactory() = 0;  // borrowed
   virtual BOOL SetRenderFactory(IRenderFactory* renderFactory) = 0;
   virtual void SetScriptFactory(IScriptFactory* pScriptModule) = 0;
   // Copies the table of names and ids used to give named XML ids their numbers.
@@ -82,7 +82,7 @@ struct IApplication : public IObjRef {
   // How many worker task loops the application may have, their priority, and whether a new loop
   // is started right after its creation.
   virtual BOOL CreateTaskLoop(int nCount, int nPriority, BOOL bAutoStart) = 0;
-  virtual ITaskLoop* GetTaskLoop(int index = 0) = 0;   // borrowed; NULL when none
+  virtual ITaskLoop* GetTaskLoop(int index = 0) = 0;  // borrowed; NULL when none
   // Applies the font description that a translation asks for (wide text).
   virtual void SetDefaultFontInfo(const wchar_t* pszFontInfo) = 0;
   virtual void GetDefaultFontInfo(IStringW* pszFontInfo) const = 0;

@@ -9,10 +9,10 @@ namespace KUVO {
 typedef BOOL (*FunCallback)(IEvtArgs* pEvt, void* ctx);
 
 enum {
-  SLOT_FUN = 1,    // native function + context
+  SLOT_FUN = 1,  // native function + context
   SLOT_MEMBER = 2,
   SLOT_STDFUNCTOR = 3,
-  SLOT_USER = 5,   // slots made by users of the framework (script slots)
+  SLOT_USER = 5,  // slots made by users of the framework (script slots)
 };
 
 struct IEvtSlot : public IObjRef {
@@ -48,7 +48,7 @@ struct ITimer : public IObjRef {
   virtual void KillTimer() = 0;
   virtual BOOL IsRunning() const = 0;
   virtual LPARAM GetUserData() const = 0;
-  virtual IEvtSlot* GetSlot() const = 0;   // borrowed
+  virtual IEvtSlot* GetSlot() const = 0;  // borrowed
 };
 
 }  // namespace KUVO

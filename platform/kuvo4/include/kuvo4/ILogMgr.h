@@ -18,8 +18,8 @@ struct ILogMgr : public IObjRef {
   // TRUE when records of `level` are to be logged. Any thread.
   virtual BOOL prePushLog(int level) = 0;
   // Hands over one record. Any thread.
-  virtual BOOL pushLog(int level, const char* tag, const char* msg, const char* file, int line,
-                       const char* func, void* retAddr) = 0;
+  virtual BOOL pushLog(int level, const char* tag, const char* msg, const char* file, int line, const char* func,
+                       void* retAddr) = 0;
   virtual BOOL isLoggerEnable() const = 0;
   virtual BOOL enableLogger(BOOL bEnable) = 0;
   virtual BOOL setLoggerName(const char* pszName) = 0;

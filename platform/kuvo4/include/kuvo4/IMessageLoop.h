@@ -4,6 +4,7 @@
 #include <deque>
 #include <mutex>
 #include <vector>
+
 #include "IRunnable.h"
 
 namespace KUVO {

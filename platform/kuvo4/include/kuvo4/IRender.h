@@ -27,12 +27,12 @@ struct IBitmapS : public IObjRef {
 struct IImgFrame {
   virtual BOOL GetSize(UINT* pWid, UINT* pHei) = 0;
   virtual const void* GetPixels() const = 0;
-  virtual int GetDelay() = 0;   // ms until the next frame of an animation, 0 for stills
+  virtual int GetDelay() = 0;  // ms until the next frame of an animation, 0 for stills
 };
 
 // A decoded image of one or more frames.
 struct IImgX : public IObjRef {
-  virtual int LoadFromMemory(const void* pBuf, size_t bufLen) = 0;   // frames decoded, 0 on failure
+  virtual int LoadFromMemory(const void* pBuf, size_t bufLen) = 0;  // frames decoded, 0 on failure
   virtual int LoadFromFileW(const wchar_t* pszFileName) = 0;
   virtual int LoadFromFileA(const char* pszFileName) = 0;
   virtual UINT GetFrameCount() = 0;
@@ -43,14 +43,13 @@ struct IImgX : public IObjRef {
 struct IImgDecoderFactory : public IObjRef {
   virtual BOOL CreateImgX(IImgX** ppImgDecoder) = 0;
   // Encodes pixels (format above) into a file; S_OK on success, E_INVALIDARG for an unknown format.
-  virtual HRESULT SaveImage(const void* pBits, int nWid, int nHei, const wchar_t* pszFileName,
-                            const GUID* pFormat) = 0;
+  virtual HRESULT SaveImage(const void* pBits, int nWid, int nHei, const wchar_t* pszFileName, const GUID* pFormat) = 0;
   virtual const wchar_t* GetDescription() const = 0;
 };
 
 // Made by the render component.
 struct IRenderFactory : public IObjRef {
-  virtual IImgDecoderFactory* GetImgDecoderFactory() = 0;   // borrowed
+  virtual IImgDecoderFactory* GetImgDecoderFactory() = 0;  // borrowed
   // Keeps its own reference to the decoder factory (releases the previous one).
   virtual void SetImgDecoderFactory(IImgDecoderFactory* pImgDecoderFac) = 0;
   virtual BOOL CreateBitmap(IBitmapS** ppBitmap) = 0;
@@ -58,7 +57,10 @@ struct IRenderFactory : public IObjRef {
 
 // Image format ids (16-byte GUIDs) understood by IBitmapS::Save and IImgDecoderFactory::SaveImage:
 // one family of ids that differ in their first word.
-#define KUVO_IMAGE_FORMAT_ID(first) {first, 0x0728, 0x11d3, {0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}}
+#define KUVO_IMAGE_FORMAT_ID(first)                                           \
+  {                                                                           \
+    first, 0x0728, 0x11d3, { 0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e } \
+  }
 #define KUVO_IMAGE_FORMAT_BMP KUVO_IMAGE_FORMAT_ID(0xb96b3cab)
 #define KUVO_IMAGE_FORMAT_JPEG KUVO_IMAGE_FORMAT_ID(0xb96b3cae)
 #define KUVO_IMAGE_FORMAT_PNG KUVO_IMAGE_FORMAT_ID(0xb96b3caf)

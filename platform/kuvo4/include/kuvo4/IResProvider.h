@@ -9,13 +9,13 @@ typedef BOOL (*FunEnumFile)(const char* pszName, void* ctx);
 
 // Record whose address an archive provider receives as the first argument of Init (second 0).
 struct ArchiveProviderParams {
-  int type;                        // 0: the archive is the file at `path`
-  IRenderFactory* renderFactory;   // may be NULL
-  const char* path;                // system code page
-  void* reserved1;                 // 0
-  void* reserved2;                 // 0
-  const char* password;            // UTF-8, NULL for none
-  void* reserved3;                 // 0
+  int type;                       // 0: the archive is the file at `path`
+  IRenderFactory* renderFactory;  // may be NULL
+  const char* path;               // system code page
+  void* reserved1;                // 0
+  void* reserved2;                // 0
+  const char* password;           // UTF-8, NULL for none
+  void* reserved3;                // 0
 };
 static_assert(sizeof(ArchiveProviderParams) == 56, "archive provider record is 56 bytes");
 
@@ -49,8 +49,8 @@ struct IResProviderMgr {
   virtual void AddResProvider(IResProvider* pResProvider, const char* pszUidef = "uidef:xml_init") = 0;
   virtual void RemoveResProvider(IResProvider* pResProvider) = 0;
   virtual void RemoveAll() = 0;
-  virtual IResProvider* GetHeadResProvider() const = 0;   // borrowed
-  virtual IResProvider* GetTailResProvider() const = 0;   // borrowed
+  virtual IResProvider* GetHeadResProvider() const = 0;  // borrowed
+  virtual IResProvider* GetTailResProvider() const = 0;  // borrowed
   // A prefix put before the names of "file"-type resources looked up from disk.
   virtual void SetFilePrefix(const char* pszFilePrefix) = 0;
   virtual void GetFilePrefix(IStringA* pszFilePrefix) const = 0;

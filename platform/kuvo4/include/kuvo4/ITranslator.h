@@ -6,7 +6,7 @@ namespace KUVO {
 
 enum {
   LD_UNKNOWN = 0,
-  LD_XML = 1,   // Load(IXmlNode*, LD_XML)
+  LD_XML = 1,  // Load(IXmlNode*, LD_XML)
 };
 
 struct ITranslator : public IObjRef {

@@ -127,8 +127,8 @@ struct IMenu : public IObjRef {
   virtual BOOL LoadMenu(const char* resId) = 0;
   virtual BOOL LoadMenu2(IXmlNode* xmlMenu) = 0;
   virtual void SetIconSkin(ISkinObj* icons) = 0;
-  virtual BOOL InsertMenu(UINT uPosition, UINT uFlags, unsigned long nIDNewItem, const char* strText,
-                          int iIcon = -1, _IconObj* hIcon = NULL) = 0;
+  virtual BOOL InsertMenu(UINT uPosition, UINT uFlags, unsigned long nIDNewItem, const char* strText, int iIcon = -1,
+                          _IconObj* hIcon = NULL) = 0;
   virtual BOOL AppendMenu(UINT uFlags, unsigned long uIDNewItem, const char* lpNewItem, int iIcon = -1,
                           _IconObj* hIcon = NULL) = 0;
   virtual BOOL CheckMenuItem(UINT uIdCheckItem, UINT uCheck) = 0;

@@ -65,7 +65,7 @@ class KUVO_EXPORT SApplication : public TObjRefImpl<IApplication> {
   void GetDefaultFontInfo(IStringW* pszFontInfo) const override;
 
   // Native helpers of the framework itself.
-  IScriptFactory* GetScriptFactory();   // borrowed
+  IScriptFactory* GetScriptFactory();  // borrowed
   // The log manager with a reference for the caller (safe against a concurrent SetLogManager).
   ILogMgr* RefLogManager();
   // The id registered for `pszName` by InitXmlNamedID, or `nDefault`.

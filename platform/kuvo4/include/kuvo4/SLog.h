@@ -3,12 +3,13 @@
 // accepts the level, else to standard error as one line "<tag>[<level>] <message>".
 #pragma once
 #include <string>
+
 #include "kuvo4_def.h"
 
 namespace KUVO {
 
-typedef void (*LogCallback)(const char* tag, const char* msg, int level, const char* file, int line,
-                            const char* func, void* retAddr);
+typedef void (*LogCallback)(const char* tag, const char* msg, int level, const char* file, int line, const char* func,
+                            void* retAddr);
 
 class KUVO_EXPORT SLog {
  public:

@@ -75,8 +75,8 @@ class KUVO_EXPORT TNativeWnd : public TObjRefImpl<T> {
   BOOL ShowWindow(int nCmdShow) override;
   int SetWindowRgn(_Handle* hRgn, BOOL bRedraw = TRUE) override;
   BOOL SetLayeredWindowAttributes(UINT crKey, BYTE bAlpha, UINT dwFlags) override;
-  BOOL UpdateLayeredWindow(_SDC* hdcDst, tagPOINT* pptDst, tagSIZE* psize, _SDC* hdcSrc, tagPOINT* pptSrc,
-                           UINT crKey, _BLENDFUNCTION* pblend, UINT dwFlags) override;
+  BOOL UpdateLayeredWindow(_SDC* hdcDst, tagPOINT* pptDst, tagSIZE* psize, _SDC* hdcSrc, tagPOINT* pptSrc, UINT crKey,
+                           _BLENDFUNCTION* pblend, UINT dwFlags) override;
   void SetMsgHandler(FunMsgHandler fun, void* ctx) override;
   _MsgHandlerInfo* GetMsgHandler() override;
 
@@ -93,7 +93,7 @@ class KUVO_EXPORT TNativeWnd : public TObjRefImpl<T> {
   LRESULT OnWndMsg(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
   HWND m_hWnd;
-  WNDPROC m_prevProc;   // the procedure a subclassed window had
+  WNDPROC m_prevProc;  // the procedure a subclassed window had
   int m_nID;
   HWND m_hParent;
   std::string m_text;
@@ -139,7 +139,7 @@ class KUVO_EXPORT THostWnd : public TNativeWnd<T> {
 
  protected:
   std::string m_layoutId;
-  IHostPresenter* m_pPresenter;   // not owned
+  IHostPresenter* m_pPresenter;  // not owned
   _EventHandlerInfo m_evtHandler;
   int m_nScale;
   BOOL m_bDragDrop;
@@ -221,7 +221,7 @@ class KUVO_EXPORT SMenu : public TObjRefImpl<IMenu> {
   std::shared_ptr<internal::MenuItems> Items() const;
 
   unsigned long m_hMenu;
-  ISkinObj* m_pIconSkin;   // not owned
+  ISkinObj* m_pIconSkin;  // not owned
 };
 
 // The extended menu: items with 32-bit ids and no icon objects.

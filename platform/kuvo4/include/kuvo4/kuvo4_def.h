@@ -1,6 +1,7 @@
 // Basic types, enumerations and forward declarations shared by the framework headers.
 #pragma once
 #include <marplo.h>
+
 #include "kuvo4_nollia.h"
 
 #if defined(__GNUC__)

@@ -50,11 +50,19 @@ template <class T>
 class SAutoRefPtr {
  public:
   SAutoRefPtr() : p(nullptr) {}
-  SAutoRefPtr(T* lp) : p(lp) { if (p) p->AddRef(); }
-  SAutoRefPtr(T* lp, bool addRef) : p(lp) { if (p && addRef) p->AddRef(); }
-  SAutoRefPtr(const SAutoRefPtr& o) : p(o.p) { if (p) p->AddRef(); }
+  SAutoRefPtr(T* lp) : p(lp) {
+    if (p) p->AddRef();
+  }
+  SAutoRefPtr(T* lp, bool addRef) : p(lp) {
+    if (p && addRef) p->AddRef();
+  }
+  SAutoRefPtr(const SAutoRefPtr& o) : p(o.p) {
+    if (p) p->AddRef();
+  }
   SAutoRefPtr(SAutoRefPtr&& o) noexcept : p(o.p) { o.p = nullptr; }
-  ~SAutoRefPtr() { if (p) p->Release(); }
+  ~SAutoRefPtr() {
+    if (p) p->Release();
+  }
 
   SAutoRefPtr& operator=(T* lp) {
     if (lp) lp->AddRef();
@@ -79,12 +87,25 @@ class SAutoRefPtr {
   operator T*() const { return p; }
   T* get() const { return p; }
   // For out parameters: the pointer must be empty first, so no reference is lost.
-  T** operator&() { if (p) { p->Release(); p = nullptr; } return &p; }
+  T** operator&() {
+    if (p) {
+      p->Release();
+      p = nullptr;
+    }
+    return &p;
+  }
   bool operator!() const { return p == nullptr; }
 
   // Takes over a reference without adding one; Detach hands it back without releasing.
-  void Attach(T* lp) { if (p) p->Release(); p = lp; }
-  T* Detach() { T* r = p; p = nullptr; return r; }
+  void Attach(T* lp) {
+    if (p) p->Release();
+    p = lp;
+  }
+  T* Detach() {
+    T* r = p;
+    p = nullptr;
+    return r;
+  }
 
  protected:
   T* p;

@@ -4,6 +4,7 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
+
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -34,7 +35,10 @@ class SArray {
   SArray& operator=(SArray&& src) noexcept {
     if (this != &src) {
       RemoveAll();
-      m_pData = src.m_pData; m_nSize = src.m_nSize; m_nMaxSize = src.m_nMaxSize; m_nGrowBy = src.m_nGrowBy;
+      m_pData = src.m_pData;
+      m_nSize = src.m_nSize;
+      m_nMaxSize = src.m_nMaxSize;
+      m_nGrowBy = src.m_nGrowBy;
       src.m_pData = nullptr;
       src.m_nSize = src.m_nMaxSize = 0;
     }
@@ -184,8 +188,10 @@ struct SHashTraits {
     static_assert(std::is_integral<K>::value || std::is_enum<K>::value || std::is_pointer<K>::value,
                   "SHashTraits needs a specialisation for this key type");
     uint64_t v;
-    if constexpr (std::is_pointer<K>::value) v = reinterpret_cast<uintptr_t>(key);
-    else v = static_cast<uint64_t>(key);
+    if constexpr (std::is_pointer<K>::value)
+      v = reinterpret_cast<uintptr_t>(key);
+    else
+      v = static_cast<uint64_t>(key);
     return static_cast<uint32_t>(v ^ (v >> 32));
   }
   static bool Equal(const K& a, const K& b) { return a == b; }
@@ -240,12 +246,20 @@ class SMap {
   };
 
  public:
-  explicit SMap(uint32_t nBins = 17, float fOptimalLoad = 0.75f, float fLoThreshold = 0.25f,
-                float fHiThreshold = 2.25f, uint32_t nBlockSize = 10)
-      : m_ppBins(nullptr), m_nElements(0), m_nBins(nBins ? nBins : 17), m_fOptimalLoad(fOptimalLoad),
-        m_fLoThreshold(fLoThreshold), m_fHiThreshold(fHiThreshold), m_nHiRehashThreshold(0),
-        m_nLoRehashThreshold(0), m_nLockCount(0), m_nBlockSize(nBlockSize ? nBlockSize : 10),
-        m_pBlocks(nullptr), m_pFree(nullptr) {
+  explicit SMap(uint32_t nBins = 17, float fOptimalLoad = 0.75f, float fLoThreshold = 0.25f, float fHiThreshold = 2.25f,
+                uint32_t nBlockSize = 10)
+      : m_ppBins(nullptr),
+        m_nElements(0),
+        m_nBins(nBins ? nBins : 17),
+        m_fOptimalLoad(fOptimalLoad),
+        m_fLoThreshold(fLoThreshold),
+        m_fHiThreshold(fHiThreshold),
+        m_nHiRehashThreshold(0),
+        m_nLoRehashThreshold(0),
+        m_nLockCount(0),
+        m_nBlockSize(nBlockSize ? nBlockSize : 10),
+        m_pBlocks(nullptr),
+        m_pFree(nullptr) {
     SetThresholds();
   }
   ~SMap() { RemoveAll(); }
@@ -349,7 +363,9 @@ class SMap {
     SetThresholds();
   }
   void DisableAutoRehash() { m_nLockCount++; }
-  void EnableAutoRehash() { if (m_nLockCount) m_nLockCount--; }
+  void EnableAutoRehash() {
+    if (m_nLockCount) m_nLockCount--;
+  }
 
   // Iteration in bin order: pos = GetStartPosition(); while (pos) { CPair* p = GetNext(pos); }
   SPOSITION GetStartPosition() const {
@@ -363,7 +379,10 @@ class SMap {
     Node* next = n->pNext;
     if (!next) {
       for (uint32_t i = n->nHash % m_nBins + 1; i < m_nBins; i++)
-        if (m_ppBins[i]) { next = m_ppBins[i]; break; }
+        if (m_ppBins[i]) {
+          next = m_ppBins[i];
+          break;
+        }
     }
     pos = reinterpret_cast<SPOSITION>(next);
     return n->Pair();
@@ -425,11 +444,12 @@ class SMap {
 
   uint32_t PickSize(size_t nElements) const {
     static const uint32_t s_primes[] = {
-        17, 23, 29, 37, 41, 53, 67, 83, 103, 131, 163, 211, 257, 331, 409, 521, 647, 821, 1031, 1291, 1627,
-        2053, 2591, 3251, 4099, 5167, 6521, 8209, 10331, 13007, 16411, 20663, 26017, 32771, 41299, 52021,
-        65537, 82571, 104033, 131101, 165161, 208067, 262147, 330287, 416147, 524309, 660563, 832291,
-        1048583, 1321139, 1664543, 2097169, 2642257, 3329023, 4194319, 5284493, 6658049, 8388617,
-        10568993, 13316089, 4294967295u};
+        17,      23,      29,      37,       41,       53,         67,      83,      103,     131,     163,
+        211,     257,     331,     409,      521,      647,        821,     1031,    1291,    1627,    2053,
+        2591,    3251,    4099,    5167,     6521,     8209,       10331,   13007,   16411,   20663,   26017,
+        32771,   41299,   52021,   65537,    82571,    104033,     131101,  165161,  208067,  262147,  330287,
+        416147,  524309,  660563,  832291,   1048583,  1321139,    1664543, 2097169, 2642257, 3329023, 4194319,
+        5284493, 6658049, 8388617, 10568993, 13316089, 4294967295u};
     float f = static_cast<float>(nElements) / m_fOptimalLoad;
     uint32_t n = f >= 4294967295.0f ? 4294967295u : static_cast<uint32_t>(f);
     if (n <= 17) return 17;

@@ -24,7 +24,15 @@ struct IMatrix {
 class SMatrix : public IMatrix {
  public:
   enum {
-    kMScaleX = 0, kMSkewX, kMTransX, kMSkewY, kMScaleY, kMTransY, kMPersp0, kMPersp1, kMPersp2,
+    kMScaleX = 0,
+    kMSkewX,
+    kMTransX,
+    kMSkewY,
+    kMScaleY,
+    kMTransY,
+    kMPersp0,
+    kMPersp1,
+    kMPersp2,
   };
   // Type mask bits; kUnknown_Mask means "recompute when asked".
   enum {
@@ -83,8 +91,8 @@ class SMatrix : public IMatrix {
   SMatrix& postRotate(float degrees, float px, float py);
   SMatrix& postSkew(float kx, float ky);
   SMatrix& postSkew(float kx, float ky, float px, float py);
-  SMatrix& postConcat(const SMatrix& other);  // this = other * this
-  SMatrix& preConcat(const SMatrix& other);   // this = this * other
+  SMatrix& postConcat(const SMatrix& other);               // this = other * this
+  SMatrix& preConcat(const SMatrix& other);                // this = this * other
   SMatrix& setConcat(const SMatrix& a, const SMatrix& b);  // this = a * b
 
   // Maps count points given as x,y pairs; src and dst may be the same array.

@@ -97,7 +97,7 @@ class TStringT : public IFace {
   int GetLength() const override;
   int IsEmpty() const override;
   void Empty() override;
-  tchar GetAt(int nIndex) const override;  // 0 outside the text
+  tchar GetAt(int nIndex) const override;     // 0 outside the text
   void SetAt(int nIndex, tchar ch) override;  // ignored outside the text
   const tchar* c_str() const override;
   int Compare(const tchar* psz) const override;
@@ -108,7 +108,7 @@ class TStringT : public IFace {
   int Delete(int nIndex, int nCount = 1) override;
   int ReplaceChar(tchar chOld, tchar chNew) override;  // returns the number replaced
   int Replace(const tchar* pszOld, const tchar* pszNew) override;
-  int Remove(tchar ch) override;  // returns the number removed
+  int Remove(tchar ch) override;                          // returns the number removed
   int FindChar(tchar ch, int nStart = 0) const override;  // -1 when absent
   int ReverseFind(tchar ch) const override;
   int Find(const tchar* pszSub, int nStart = 0) const override;
@@ -133,8 +133,14 @@ class TStringT : public IFace {
   // ---- helpers ----
   operator const tchar*() const { return c_str(); }
   tchar operator[](int nIndex) const { return GetAt(nIndex); }
-  Derived& MakeUpper() { ToUpper(); return static_cast<Derived&>(*this); }
-  Derived& MakeLower() { ToLower(); return static_cast<Derived&>(*this); }
+  Derived& MakeUpper() {
+    ToUpper();
+    return static_cast<Derived&>(*this);
+  }
+  Derived& MakeLower() {
+    ToLower();
+    return static_cast<Derived&>(*this);
+  }
   Derived Left(int nCount) const;
   Derived Right(int nCount) const;
   Derived Mid(int nFirst, int nCount = -1) const;
@@ -148,9 +154,18 @@ class TStringT : public IFace {
   BOOL FormatV(const tchar* fmt, va_list args);
   BOOL AppendFormatV(const tchar* fmt, va_list args);
 
-  Derived& operator+=(const tchar* psz) { AppendStr(psz, -1); return static_cast<Derived&>(*this); }
-  Derived& operator+=(tchar ch) { AppendChar(ch); return static_cast<Derived&>(*this); }
-  Derived& operator+=(const TStringT& s) { Append(s.m_pData, s.m_nLen); return static_cast<Derived&>(*this); }
+  Derived& operator+=(const tchar* psz) {
+    AppendStr(psz, -1);
+    return static_cast<Derived&>(*this);
+  }
+  Derived& operator+=(tchar ch) {
+    AppendChar(ch);
+    return static_cast<Derived&>(*this);
+  }
+  Derived& operator+=(const TStringT& s) {
+    Append(s.m_pData, s.m_nLen);
+    return static_cast<Derived&>(*this);
+  }
 
  protected:
   TStringT& operator=(const TStringT& src);
@@ -163,7 +178,7 @@ class TStringT : public IFace {
 
   tchar* m_pData;  // null while nothing has been allocated
   int m_nLen;
-  int m_nAlloc;    // characters that fit, not counting the terminator
+  int m_nAlloc;  // characters that fit, not counting the terminator
 };
 
 class SStringA : public TStringT<char, IStringA, SStringA> {
@@ -176,8 +191,14 @@ class SStringA : public TStringT<char, IStringA, SStringA> {
   SStringA(SStringA&& src) noexcept = default;
   SStringA& operator=(const SStringA& src) = default;
   SStringA& operator=(SStringA&& src) noexcept = default;
-  SStringA& operator=(const char* psz) { Assign(psz); return *this; }
-  SStringA& operator=(char ch) { SetText(&ch, 1); return *this; }
+  SStringA& operator=(const char* psz) {
+    Assign(psz);
+    return *this;
+  }
+  SStringA& operator=(char ch) {
+    SetText(&ch, 1);
+    return *this;
+  }
   BOOL Format(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
   BOOL AppendFormat(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 };
@@ -192,8 +213,14 @@ class SStringW : public TStringT<wchar_t, IStringW, SStringW> {
   SStringW(SStringW&& src) noexcept = default;
   SStringW& operator=(const SStringW& src) = default;
   SStringW& operator=(SStringW&& src) noexcept = default;
-  SStringW& operator=(const wchar_t* psz) { Assign(psz); return *this; }
-  SStringW& operator=(wchar_t ch) { SetText(&ch, 1); return *this; }
+  SStringW& operator=(const wchar_t* psz) {
+    Assign(psz);
+    return *this;
+  }
+  SStringW& operator=(wchar_t ch) {
+    SetText(&ch, 1);
+    return *this;
+  }
 };
 
 extern template class TStringT<char, IStringA, SStringA>;

@@ -18,15 +18,15 @@
 namespace KUVO {
 
 enum _XmlEncoding : int {
-  enc_auto = 0,   // detect from the data
+  enc_auto = 0,  // detect from the data
   enc_utf8,
   enc_utf16_le,
   enc_utf16_be,
-  enc_utf16,      // native byte order
+  enc_utf16,  // native byte order
   enc_utf32_le,
   enc_utf32_be,
-  enc_utf32,      // native byte order
-  enc_wchar,      // wchar_t (UTF-32 here)
+  enc_utf32,  // native byte order
+  enc_wchar,  // wchar_t (UTF-32 here)
   enc_latin1,
 };
 
@@ -48,8 +48,7 @@ enum {
   xml_parse_fragment = 0x1000,
   xml_parse_embed_pcdata = 0x2000,
   xml_parse_default = xml_parse_cdata | xml_parse_escapes | xml_parse_wconv_attribute | xml_parse_eol,
-  xml_parse_full = xml_parse_default | xml_parse_pi | xml_parse_comments | xml_parse_declaration |
-                   xml_parse_doctype,
+  xml_parse_full = xml_parse_default | xml_parse_pi | xml_parse_comments | xml_parse_declaration | xml_parse_doctype,
 };
 
 // Save options (bit set).
@@ -184,8 +183,8 @@ class SXmlDocData;  // per-document state, kept by SXmlDoc
 // The link from values to one item, shared by all values of that item and counted by them. The
 // document clears it when the item leaves the tree, so no value keeps the item's address past that.
 struct SXmlItemCell {
-  void* item;         // the parser's record; null once gone
-  SXmlDocData* doc;   // null once gone
+  void* item;        // the parser's record; null once gone
+  SXmlDocData* doc;  // null once gone
   unsigned refs;
 };
 
@@ -317,8 +316,7 @@ class SXmlDoc : public TObjRefImpl<IXmlDoc> {
   void Reset() override;
   void Copy(const IXmlDoc* src) override;
   int LoadString(const wchar_t* str, unsigned int options = xml_parse_default) override;
-  int LoadFile(const char* path, unsigned int options = xml_parse_default,
-               _XmlEncoding encoding = enc_auto) override;
+  int LoadFile(const char* path, unsigned int options = xml_parse_default, _XmlEncoding encoding = enc_auto) override;
   int LoadBuffer(const void* buf, unsigned long size, unsigned int options = xml_parse_default,
                  _XmlEncoding encoding = enc_auto) override;
   int LoadBufferInplace(void* buf, unsigned long size, unsigned int options = xml_parse_default,

@@ -100,8 +100,8 @@ TEST_F(NativeWndTest, CreateMoveRectAndDestroy) {
          return wnd->MoveWindow2(&r);
        },
        {5, 5, 15, 25}},
-      {"SetWindowPos no size", [&] { return wnd->SetWindowPos(NULL, 50, 60, 999, 999, 0x0001); }, {50, 60, 60, 80}},
-      {"SetWindowPos no move", [&] { return wnd->SetWindowPos(NULL, 999, 999, 7, 8, 0x0002); }, {50, 60, 57, 68}},
+      {"SetWindowPos no size", [&] { return wnd->SetWindowPos(NULL, 50, 60, 999, 999, SWP_NOSIZE); }, {50, 60, 60, 80}},
+      {"SetWindowPos no move", [&] { return wnd->SetWindowPos(NULL, 999, 999, 7, 8, SWP_NOMOVE); }, {50, 60, 57, 68}},
   };
   for (auto& c : cases) {
     EXPECT_TRUE(c.act()) << c.what;
@@ -119,14 +119,14 @@ TEST_F(NativeWndTest, CreateMoveRectAndDestroy) {
 }
 
 TEST_F(NativeWndTest, StyleTextAndShowState) {
-  ASSERT_NE(wnd->CreateNative("abc", 0x00C00000, 0x8, 0, 0, 10, 10, NULL, 0, NULL), nullptr);
-  EXPECT_EQ(wnd->GetStyle(), 0x00C00000u);
-  EXPECT_EQ(wnd->GetExStyle(), 0x8u);
-  EXPECT_TRUE(wnd->ModifyStyle(0x00C00000, 0x1));
-  EXPECT_EQ(wnd->GetStyle(), 0x1u);
-  EXPECT_FALSE(wnd->ModifyStyle(0, 0x1));  // unchanged
+  ASSERT_NE(wnd->CreateNative("abc", WS_CAPTION, WS_EX_TOPMOST, 0, 0, 10, 10, NULL, 0, NULL), nullptr);
+  EXPECT_EQ(wnd->GetStyle(), WS_CAPTION);
+  EXPECT_EQ(wnd->GetExStyle(), WS_EX_TOPMOST);
+  EXPECT_TRUE(wnd->ModifyStyle(WS_CAPTION, WS_TABSTOP));
+  EXPECT_EQ(wnd->GetStyle(), WS_TABSTOP);
+  EXPECT_FALSE(wnd->ModifyStyle(0, WS_TABSTOP));  // unchanged
   EXPECT_TRUE(wnd->IsWindowEnabled());
-  wnd->ModifyStyle(0, 0x08000000);
+  wnd->ModifyStyle(0, WS_DISABLED);
   EXPECT_FALSE(wnd->IsWindowEnabled());
 
   char buf[8];
@@ -141,9 +141,9 @@ TEST_F(NativeWndTest, StyleTextAndShowState) {
     int cmd;
     BOOL visible, iconic, zoomed;
   } cases[] = {{SW_SHOW, TRUE, FALSE, FALSE},
-               {3, TRUE, FALSE, TRUE},
-               {6, TRUE, TRUE, FALSE},
-               {9, TRUE, FALSE, FALSE},
+               {SW_MAXIMIZE, TRUE, FALSE, TRUE},
+               {SW_MINIMIZE, TRUE, TRUE, FALSE},
+               {SW_RESTORE, TRUE, FALSE, FALSE},
                {SW_HIDE, FALSE, FALSE, FALSE}};
   for (auto& c : cases) {
     wnd->ShowWindow(c.cmd);
@@ -335,7 +335,7 @@ TEST(HostWnd, KeepsItsLayoutAndMakesItsWindow) {
 
   host->ShowHostWnd(SW_SHOW, FALSE);
   EXPECT_TRUE(host->IsWindowVisible());
-  EXPECT_TRUE(host->AnimateHostWindow(200, 0x00010000));  // hide
+  EXPECT_TRUE(host->AnimateHostWindow(200, AW_HIDE));
   EXPECT_FALSE(host->IsWindowVisible());
   RECT dest{0, 0, 60, 80};
   host->SetScale(150, &dest);

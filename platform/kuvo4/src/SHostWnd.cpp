@@ -3,12 +3,6 @@
 
 namespace KUVO {
 
-namespace {
-constexpr UINT kAwHide = 0x00010000;
-constexpr UINT kWsClipChildren = 0x02000000;
-constexpr UINT kWsClipSiblings = 0x04000000;
-}  // namespace
-
 template <class T>
 THostWnd<T>::THostWnd(const char* pszLayoutId)
     : m_layoutId(pszLayoutId ? pszLayoutId : ""),
@@ -31,7 +25,7 @@ HWND THostWnd<T>::CreateEx(HWND hWndParent, UINT dwStyle, UINT dwExStyle, int x,
 
 template <class T>
 HWND THostWnd<T>::Create(HWND hWndParent, int x, int y, int nWidth, int nHeight) {
-  return CreateEx(hWndParent, kWsClipChildren | kWsClipSiblings, 0, x, y, nWidth, nHeight, NULL);
+  return CreateEx(hWndParent, WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, x, y, nWidth, nHeight, NULL);
 }
 
 template <class T>
@@ -106,7 +100,7 @@ template <class T>
 BOOL THostWnd<T>::AnimateHostWindow(UINT, UINT dwFlags) {
   // No animation headless: the window takes its end state at once.
   if (!this->m_hWnd) return FALSE;
-  this->ShowWindow((dwFlags & kAwHide) ? SW_HIDE : SW_SHOW);
+  this->ShowWindow((dwFlags & AW_HIDE) ? SW_HIDE : SW_SHOW);
   return TRUE;
 }
 

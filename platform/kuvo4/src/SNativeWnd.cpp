@@ -11,16 +11,6 @@ namespace {
 
 const char kWndClass[] = "KuvoNativeWnd";
 
-constexpr UINT kWsMaximize = 0x01000000;
-constexpr UINT kWsDisabled = 0x08000000;
-constexpr UINT kWsVisible = 0x10000000;
-constexpr UINT kWsMinimize = 0x20000000;
-
-constexpr UINT kSwpNoSize = 0x0001;
-constexpr UINT kSwpNoMove = 0x0002;
-constexpr UINT kSwpShowWindow = 0x0040;
-constexpr UINT kSwpHideWindow = 0x0080;
-
 typedef LRESULT (*DispatchFn)(void*, HWND, UINT, WPARAM, LPARAM);
 struct Binding {
   DispatchFn fn;
@@ -212,7 +202,7 @@ HWND TNativeWnd<T>::SetParent(HWND hWndNewParent) {
 
 template <class T>
 BOOL TNativeWnd<T>::IsWindowEnabled() const {
-  return m_hWnd && !(GetStyle() & kWsDisabled);
+  return m_hWnd && !(GetStyle() & WS_DISABLED);
 }
 
 template <class T>
@@ -239,17 +229,17 @@ template <class T>
 BOOL TNativeWnd<T>::SetWindowPos(HWND, int x, int y, int cx, int cy, UINT nFlags) {
   RECT rc;
   if (!GetWindowRect(&rc)) return FALSE;
-  if (nFlags & kSwpNoMove) {
+  if (nFlags & SWP_NOMOVE) {
     x = rc.left;
     y = rc.top;
   }
-  if (nFlags & kSwpNoSize) {
+  if (nFlags & SWP_NOSIZE) {
     cx = rc.right - rc.left;
     cy = rc.bottom - rc.top;
   }
   if (!::MoveWindow(m_hWnd, x, y, cx, cy, TRUE)) return FALSE;
-  if (nFlags & kSwpShowWindow) ModifyStyle(0, kWsVisible);
-  if (nFlags & kSwpHideWindow) ModifyStyle(kWsVisible, 0);
+  if (nFlags & SWP_SHOWWINDOW) ModifyStyle(0, WS_VISIBLE);
+  if (nFlags & SWP_HIDEWINDOW) ModifyStyle(WS_VISIBLE, 0);
   return TRUE;
 }
 
@@ -454,17 +444,17 @@ int TNativeWnd<T>::GetWindowTextA(char* lpszStringBuf, int nMaxCount) const {
 
 template <class T>
 BOOL TNativeWnd<T>::IsIconic() const {
-  return (GetStyle() & kWsMinimize) != 0;
+  return (GetStyle() & WS_MINIMIZE) != 0;
 }
 
 template <class T>
 BOOL TNativeWnd<T>::IsZoomed() const {
-  return (GetStyle() & kWsMaximize) != 0;
+  return (GetStyle() & WS_MAXIMIZE) != 0;
 }
 
 template <class T>
 BOOL TNativeWnd<T>::IsWindowVisible() const {
-  return (GetStyle() & kWsVisible) != 0;
+  return (GetStyle() & WS_VISIBLE) != 0;
 }
 
 template <class T>
@@ -484,24 +474,24 @@ BOOL TNativeWnd<T>::ShowWindow(int nCmdShow) {
   BOOL wasVisible = IsWindowVisible();
   UINT style = GetStyle();
   switch (nCmdShow) {
-    case 0:  // hide
-      style &= ~kWsVisible;
+    case SW_HIDE:
+      style &= ~WS_VISIBLE;
       break;
-    case 2:  // minimized
-    case 6:
-    case 7:
-      style = (style | kWsVisible | kWsMinimize) & ~kWsMaximize;
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+    case SW_SHOWMINNOACTIVE:
+      style = (style | WS_VISIBLE | WS_MINIMIZE) & ~WS_MAXIMIZE;
       break;
-    case 3:  // maximized
-      style = (style | kWsVisible | kWsMaximize) & ~kWsMinimize;
+    case SW_MAXIMIZE:
+      style = (style | WS_VISIBLE | WS_MAXIMIZE) & ~WS_MINIMIZE;
       break;
-    case 1:  // normal, restore, default
-    case 9:
-    case 10:
-      style = (style | kWsVisible) & ~(kWsMinimize | kWsMaximize);
+    case SW_SHOWNORMAL:
+    case SW_RESTORE:
+    case SW_SHOWDEFAULT:
+      style = (style | WS_VISIBLE) & ~(WS_MINIMIZE | WS_MAXIMIZE);
       break;
     default:  // shown as it is
-      style |= kWsVisible;
+      style |= WS_VISIBLE;
       break;
   }
   ::SetWindowLongPtrA(m_hWnd, GWL_STYLE, (LONG_PTR)style);

@@ -1,7 +1,12 @@
+#include "kuvo4/KuvoFactory.h"
+
 #include "internal.h"
-#include "kuvo4/IKuvoFactory.h"
+#include "kuvo4/SAnimatorGroup.h"
 #include "kuvo4/SApplication.h"
-#include "kuvo4/SWindows.h"
+#include "kuvo4/SFunctionSlot.h"
+#include "kuvo4/SHostDialog.h"
+#include "kuvo4/SMenu.h"
+#include "kuvo4/SMenuEx.h"
 
 namespace KUVO {
 

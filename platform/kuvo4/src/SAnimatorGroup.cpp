@@ -1,6 +1,6 @@
-#include <algorithm>
+#include "kuvo4/SAnimatorGroup.h"
 
-#include "kuvo4/IAnimatorGroup.h"
+#include <algorithm>
 
 namespace KUVO {
 

@@ -1,6 +1,6 @@
-#include <algorithm>
+#include "kuvo4/SMessageLoop.h"
 
-#include "kuvo4/IMessageLoop.h"
+#include <algorithm>
 
 namespace KUVO {
 

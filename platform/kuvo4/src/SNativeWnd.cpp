@@ -1,9 +1,10 @@
+#include "kuvo4/IHostWnd.h"  // instantiated for host windows too
+#include "kuvo4/SNativeWnd.h"
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
-
-#include "kuvo4/SWindows.h"
 
 namespace KUVO {
 

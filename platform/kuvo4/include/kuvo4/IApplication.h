@@ -7,8 +7,8 @@
 #include "IMessageLoop.h"
 #include "IRender.h"
 #include "IResProvider.h"
-#include "IRunnable.h"
 #include "IScript.h"
+#include "ITaskLoop.h"
 #include "ITranslator.h"
 
 namespace KUVO {

@@ -1,10 +1,5 @@
 // The message loop of a UI thread: dispatches window input, runs posted tasks and idle handlers.
 #pragma once
-#include <atomic>
-#include <deque>
-#include <mutex>
-#include <vector>
-
 #include "IRunnable.h"
 
 namespace KUVO {
@@ -43,53 +38,6 @@ struct IMessageLoop : public IObjRef {
   virtual BOOL WaitMsg() = 0;
   // PreTranslateMessage, then OnMsg unless a filter took the message. FALSE when swallowed.
   virtual BOOL HandleMsg(MSG* pMsg) = 0;
-};
-
-class KUVO_EXPORT SMessageLoop : public TObjRefImpl<IMessageLoop> {
- public:
-  explicit SMessageLoop(IMessageLoop* pParentLoop = NULL);
-  virtual ~SMessageLoop();
-
-  BOOL AddMessageFilter(IMsgFilter* pMessageFilter) override;
-  BOOL RemoveMessageFilter(IMsgFilter* pMessageFilter) override;
-  BOOL AddIdleHandler(IIdleHandler* pIdleHandler) override;
-  BOOL RemoveIdleHandler(IIdleHandler* pIdleHandler) override;
-  BOOL PreTranslateMessage(MSG* pMsg) override;
-  BOOL OnIdle(int nIdleCount) override;
-  int Run() override;
-  BOOL IsRunning() const override;
-  void OnMsg(MSG* pMsg) override;
-  void Quit(int exitCode = 0) override;
-  BOOL PostTask(const IRunnable* runable) override;
-  int RemoveTasksForObject(void* pObj) override;
-  void ExecutePendingTask() override;
-  BOOL PeekMsg(MSG* pMsg, UINT wMsgFilterMin, UINT wMsgFilterMax, BOOL bRemove) override;
-  BOOL WaitMsg() override;
-  BOOL HandleMsg(MSG* pMsg) override;
-
-  IMessageLoop* GetParentLoop() const { return m_parent; }
-  DWORD GetThreadId() const { return m_tid.load(); }
-  size_t GetPendingTaskCount() const;
-
- protected:
-  // The idle step: gives the idle handlers their turn.
-  void RunIdle();
-  BOOL IsQuitting() const { return m_bQuit.load(); }
-
-  // Set by Quit (or WM_QUIT); a derived WaitMsg returns FALSE at once while it is set.
-  std::atomic<bool> m_bQuit;
-  std::atomic<bool> m_bRunning;
-  std::atomic<int> m_nExitCode;
-
- private:
-  void Wake();
-
-  IMessageLoop* m_parent;
-  std::atomic<DWORD> m_tid;
-  mutable std::mutex m_lock;
-  std::deque<IRunnable*> m_tasks;
-  std::vector<IMsgFilter*> m_filters;
-  std::vector<IIdleHandler*> m_idleHandlers;
 };
 
 }  // namespace KUVO

@@ -2,6 +2,8 @@
 // process's singleton until its last release.
 #pragma once
 #include "IApplication.h"
+// Run needs a loop installed with AddMsgLoop; SMessageLoop is the plain one.
+#include "SMessageLoop.h"
 
 namespace KUVO {
 

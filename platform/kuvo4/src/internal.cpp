@@ -1,6 +1,7 @@
-#include <cstdio>
-
+// Helpers shared by the framework's sources, and the image format ids.
 #include "internal.h"
+
+#include <cstdio>
 
 namespace KUVO {
 
@@ -11,11 +12,6 @@ const GUID KuvoImageFormatPNG = KUVO_IMAGE_FORMAT_PNG;
 const GUID KuvoImageFormatGIF = KUVO_IMAGE_FORMAT_GIF;
 const GUID KuvoImageFormatTIFF = KUVO_IMAGE_FORMAT_TIFF;
 const GUID KuvoImageFormatWEBP = KUVO_IMAGE_FORMAT_WEBP;
-}
-
-BOOL SFunctionSlot::Equal(const IEvtSlot* sour) const {
-  const SFunctionSlot* other = dynamic_cast<const SFunctionSlot*>(sour);
-  return other && other->m_fun == m_fun && other->m_ctx == m_ctx;
 }
 
 namespace internal {

@@ -1,0 +1,59 @@
+// The framework's menu over a menu handle.
+#pragma once
+#include <memory>
+
+#include "IMenu.h"
+
+namespace KUVO {
+
+namespace internal {
+struct MenuItems;
+}
+
+// A menu of items addressed by position (MF_BYPOSITION) or command id (MF_BYCOMMAND). The
+// handle names the item list: another SMenu attached to it sees the same items. Popups
+// do not run headless: TrackPopupMenu answers 0.
+class KUVO_EXPORT SMenu : public TObjRefImpl<IMenu> {
+ public:
+  explicit SMenu(unsigned long hMenu = 0);
+  virtual ~SMenu();
+
+  BOOL Attach(unsigned long hMenu) override;
+  unsigned long Detach() override;
+  unsigned long GetHMenu() const override;
+  BOOL LoadMenuW(const wchar_t* resId) override;
+  BOOL LoadMenu(const char* resId) override;
+  BOOL LoadMenu2(IXmlNode* xmlMenu) override;
+  void SetIconSkin(ISkinObj* icons) override;
+  BOOL InsertMenu(UINT uPosition, UINT uFlags, unsigned long nIDNewItem, const char* strText, int iIcon = -1,
+                  _IconObj* hIcon = NULL) override;
+  BOOL AppendMenu(UINT uFlags, unsigned long uIDNewItem, const char* lpNewItem, int iIcon = -1,
+                  _IconObj* hIcon = NULL) override;
+  BOOL CheckMenuItem(UINT uIdCheckItem, UINT uCheck) override;
+  BOOL CheckMenuRadioItem(UINT idFirst, UINT idLast, UINT idCheck, UINT uFlags) override;
+  BOOL DeleteMenu(UINT uPosition, UINT uFlags) override;
+  UINT TrackPopupMenu(UINT uFlags, int x, int y, unsigned long hWnd, const tagRECT* prcRect = NULL,
+                      int nScale = 100) override;
+  void DestroyMenu() override;
+  BOOL ModifyMenuString(UINT uPosition, UINT uFlags, const char* lpItemString) override;
+  BOOL SetMenuUserData(UINT uPosition, UINT uFlags, unsigned long ulUserData) override;
+  unsigned long GetMenuUserData(UINT uPosition, UINT uFlags) override;
+  UINT GetContextHelpId() const override;
+  void SetContextHelpId(UINT dwId) override;
+  unsigned long GetSubMenu(int nPos) override;
+
+  int GetMenuItemCount() const;
+  // The item's text into buf (NUL-terminated, cut to nMax - 1); its full length, -1 when absent.
+  int GetMenuStringA(UINT uPosition, UINT uFlags, char* buf, int nMax) const;
+  // The item's flags (MF_CHECKED, MF_POPUP ...), or (UINT)-1 when absent.
+  UINT GetMenuState(UINT uPosition, UINT uFlags) const;
+
+ private:
+  std::shared_ptr<internal::MenuItems> Items(bool create);
+  std::shared_ptr<internal::MenuItems> Items() const;
+
+  unsigned long m_hMenu;
+  ISkinObj* m_pIconSkin;  // not owned
+};
+
+}  // namespace KUVO

@@ -4,10 +4,11 @@
 
 #include "IHostWnd.h"
 #include "SNativeWnd.h"
+#include "SWindowTree.h"
 
 namespace KUVO {
 
-// A host window: a native window made from a layout. The window tree comes with the window
+// A host window: a native window made from a layout. Its windows come with the window
 // layer; until then it has no root and finds no children.
 template <class T>
 class KUVO_EXPORT THostWnd : public TNativeWnd<T> {
@@ -41,6 +42,8 @@ class KUVO_EXPORT THostWnd : public TNativeWnd<T> {
   int GetScale() const { return m_nScale; }
   BOOL IsDragDropEnabled() const { return m_bDragDrop; }
   BOOL IsPrivateUiDefEnabled() const { return m_bPrivateUiDef; }
+  // The windows of this host (empty until the window layer fills it).
+  SWindowTree& GetWindowTree() { return m_tree; }
 
  protected:
   std::string m_layoutId;
@@ -49,6 +52,7 @@ class KUVO_EXPORT THostWnd : public TNativeWnd<T> {
   int m_nScale;
   BOOL m_bDragDrop;
   BOOL m_bPrivateUiDef;
+  SWindowTree m_tree;
 };
 
 class KUVO_EXPORT SHostWnd : public THostWnd<IHostWnd> {

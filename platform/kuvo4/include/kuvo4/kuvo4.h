@@ -29,5 +29,6 @@
 #include "SMenuEx.h"
 #include "SMessageLoop.h"
 #include "SNativeWnd.h"
+#include "SWindowTree.h"
 #include "kuvo4_def.h"
 #include "kuvo4_nollia.h"

@@ -1,0 +1,116 @@
+// The windows of one host: parents and children in z-order, their rectangles, visibility and
+// enable state, the focused window, the capture holder, and which window a point falls on.
+#pragma once
+#include <unordered_map>
+#include <vector>
+
+#include "kuvo4_def.h"
+
+namespace KUVO {
+
+// A window's handle: unique in the process, never 0.
+typedef UINT SWND;
+
+// Insert positions among siblings, besides the handle of the sibling to go above.
+constexpr SWND SWND_FIRST = 0;        // the bottom of the z-order
+constexpr SWND SWND_LAST = (SWND)-1;  // the top
+
+// Relations that GetRelative answers (the codes of IWindow::GetIWindow).
+enum : int {
+  GSW_FIRSTCHILD = 0,
+  GSW_LASTCHILD = 1,
+  GSW_PREVSIBLING = 2,
+  GSW_NEXTSIBLING = 3,
+  GSW_PARENT = 4,
+  GSW_OWNER = 5,
+};
+
+// Not thread-safe: a host's windows live on its UI thread. Windows are not counted: the tree
+// keeps the pointer it is given and hands it back. Handle 0 stands for the tree itself, the
+// parent of the top-level windows. Rectangles are in the host's client coordinates. Children
+// are kept bottom first; the last child is drawn on top and is hit first.
+class KUVO_EXPORT SWindowTree {
+ public:
+  SWindowTree();
+  ~SWindowTree();
+  SWindowTree(const SWindowTree&) = delete;
+  SWindowTree& operator=(const SWindowTree&) = delete;
+
+  // ---- structure ----
+  // Adds `swnd` under `parent`, above the sibling `insertAfter` (or SWND_FIRST / SWND_LAST).
+  // A new window is visible and enabled, with an empty rectangle. False when `swnd` is 0 or
+  // in the tree already, or when the parent or the sibling is not there.
+  bool Insert(SWND swnd, IWindow* window, SWND parent, SWND insertAfter = SWND_LAST);
+  // Takes the window out with all its descendants, clearing the focus and the capture they held.
+  // Returns the handles taken out, children before their parents; empty when it is not there.
+  std::vector<SWND> Remove(SWND swnd);
+  // Moves the window (with its descendants) under another parent; false for a move into its
+  // own subtree.
+  bool SetParent(SWND swnd, SWND parent, SWND insertAfter = SWND_LAST);
+  // Moves the window among its siblings: above `insertAfter`, or to the bottom or top.
+  bool SetZOrder(SWND swnd, SWND insertAfter);
+
+  bool Contains(SWND swnd) const;
+  size_t GetCount() const { return m_nodes.size() - 1; }
+  IWindow* GetWindow(SWND swnd) const;
+  SWND GetParent(SWND swnd) const;  // 0 for a top-level window, or one not in the tree
+  SWND GetRoot(SWND swnd) const;    // its top-level ancestor (itself when top-level)
+  SWND GetRelative(SWND swnd, int gswCode) const;
+  std::vector<SWND> GetChildren(SWND parent) const;  // bottom first
+  UINT GetChildCount(SWND parent) const;
+  SWND GetChild(SWND parent, UINT index) const;  // counted from the bottom; 0 past the end
+  bool IsDescendant(SWND swnd, SWND ancestor) const;
+
+  // ---- state ----
+  bool SetRect(SWND swnd, const RECT& rc);
+  bool GetRect(SWND swnd, RECT* rc) const;
+  bool SetVisible(SWND swnd, bool visible);
+  // With `checkParents`, hidden also when an ancestor is.
+  bool IsVisible(SWND swnd, bool checkParents) const;
+  bool SetEnabled(SWND swnd, bool enabled);
+  bool IsEnabled(SWND swnd, bool checkParents) const;
+
+  // ---- input ----
+  // The deepest window under `pt`: children are tried top first, and only where the point is
+  // inside their parent; hidden windows are passed over. A disabled window takes no input, so
+  // a point on it (or on its children) falls to its parent. 0 when no window is hit.
+  SWND HitTest(POINT pt) const;
+  // Where a mouse message at `pt` goes: the capture holder, else what the point hits.
+  SWND MouseTarget(POINT pt) const;
+
+  // The focus goes only to a window that is visible and enabled with all its ancestors, and
+  // leaves it when it stops being so; 0 clears it. False (focus unchanged) when refused.
+  bool SetFocus(SWND swnd);
+  SWND GetFocus() const { return m_focus; }
+  // Any window of the tree may take the capture; only the holder releases it.
+  bool SetCapture(SWND swnd);
+  bool ReleaseCapture(SWND swnd);
+  SWND GetCapture() const { return m_capture; }
+
+ private:
+  struct Node {
+    IWindow* window = nullptr;
+    SWND parent = 0;
+    std::vector<SWND> children;  // bottom first
+    RECT rc{0, 0, 0, 0};
+    bool visible = true;
+    bool enabled = true;
+  };
+
+  Node* Find(SWND swnd);
+  const Node* Find(SWND swnd) const;
+  // Whether `insertAfter` names a place among `parent`'s children; Link puts `swnd` there.
+  static bool CanLink(const Node& parent, SWND insertAfter);
+  static void Link(SWND swnd, Node& parent, SWND insertAfter);
+  static void Unlink(SWND swnd, Node& parent);
+  // The flag is set on the window, and with `checkParents` on every ancestor.
+  bool AllUp(SWND swnd, bool checkParents, bool Node::*flag) const;
+  bool Usable(SWND swnd) const;  // visible and enabled up to the top
+  void DropUnusableFocus();
+
+  std::unordered_map<SWND, Node> m_nodes;  // m_nodes[0]: the tree itself
+  SWND m_focus = 0;
+  SWND m_capture = 0;
+};
+
+}  // namespace KUVO

@@ -4,18 +4,19 @@
 // libarchive cannot decrypt them.
 #include <archive.h>
 #include <archive_entry.h>
+#include <kuvo4/kuvo4.h>
 
-#include "archive_provider.h"
+#include <new>
 
 namespace arkfeed {
 namespace {
 
-class S7zResProvider : public ArchiveProviderBase {
+class S7zResProvider : public KUVO::SArchiveResProvider {
  public:
   ~S7zResProvider() override { CloseReader(); }
 
  protected:
-  bool OpenArchive(const char* path, const char* /*password*/) override {
+  bool OpenArchive(const char* path, const char* /*password*/, std::vector<Entry>& entries) override {
     m_path = path;
     archive* a = NewReader();
     if (!a) return false;
@@ -34,7 +35,7 @@ class S7zResProvider : public ArchiveProviderBase {
       if (!name) name = archive_entry_pathname(entry);
       if (!name || !*name) continue;
       uint64_t size = archive_entry_size_is_set(entry) ? uint64_t(archive_entry_size(entry)) : 0;
-      m_entries.push_back(Entry{Normalize(name), size, ordinal});
+      entries.push_back(Entry{name, size, ordinal});
     }
     if (ok && archive_read_has_encrypted_entries(a) > 0) ok = false;
     archive_read_free(a);

@@ -401,44 +401,11 @@ IBitmapS* SApplication::LoadImage(const char* strResId) {
     if (IBitmapS* bmp = m_impl->resMgr.LoadImage(type.c_str(), name.c_str())) return bmp;
   }
   std::string data;
-  return internal::ReadFile(id, data) ? internal::DecodeBitmap(data) : nullptr;
+  if (!internal::ReadFile(id, data)) return nullptr;
+  SAutoRefPtr<IRenderFactory> render;
+  render.Attach(RefRenderFactory());
+  return internal::DecodeBitmap(render, data);
 }
-
-namespace internal {
-
-static IRenderFactory* RefRenderFactory() {
-  SApplication* app = SApplication::getSingletonPtr();
-  return app ? app->RefRenderFactory() : nullptr;
-}
-
-IBitmapS* DecodeBitmap(const std::string& data) {
-  IRenderFactory* render = RefRenderFactory();
-  if (!render) return nullptr;
-  IBitmapS* bmp = nullptr;
-  if (!render->CreateBitmap(&bmp)) bmp = nullptr;
-  render->Release();
-  if (bmp && bmp->LoadFromMemory(data.data(), data.size()) != S_OK) {
-    bmp->Release();
-    bmp = nullptr;
-  }
-  return bmp;
-}
-
-IImgX* DecodeImgX(const std::string& data) {
-  IRenderFactory* render = RefRenderFactory();
-  if (!render) return nullptr;
-  IImgDecoderFactory* decoder = render->GetImgDecoderFactory();
-  IImgX* img = nullptr;
-  if (!decoder || !decoder->CreateImgX(&img)) img = nullptr;
-  render->Release();
-  if (img && img->LoadFromMemory(data.data(), data.size()) <= 0) {
-    img->Release();
-    img = nullptr;
-  }
-  return img;
-}
-
-}  // namespace internal
 
 IBitmapS* SApplication::LoadImageU8(const char* strResId) {
   if (!strResId) return nullptr;

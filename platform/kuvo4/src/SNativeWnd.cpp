@@ -1,10 +1,11 @@
-#include "kuvo4/IHostWnd.h"  // instantiated for host windows too
 #include "kuvo4/SNativeWnd.h"
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
+
+#include "kuvo4/IHostWnd.h"  // instantiated for host windows too
 
 namespace KUVO {
 

@@ -1,14 +1,14 @@
 // A resource provider over a folder: the resource (type, name) is the file <folder>/<type>/<name>,
-// and a NULL or empty type names the file <folder>/<name>.
+// and a NULL or empty type names the file <folder>/<name>. Names never leave the folder.
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
-#include <string>
-#include <vector>
 
 #include "internal.h"
+#include "kuvo4/SResProviderBase.h"
 
 namespace KUVO {
 
@@ -49,7 +49,7 @@ void ListFiles(const std::string& root, const std::string& rel, std::vector<std:
   }
 }
 
-class SResProviderFiles : public TObjRefImpl<IResProvider> {
+class SResProviderFiles : public SResProviderBase {
  public:
   BOOL Init(WPARAM wParam, LPARAM /*lParam*/) override {
     const char* path = reinterpret_cast<const char*>(wParam);
@@ -62,73 +62,39 @@ class SResProviderFiles : public TObjRefImpl<IResProvider> {
     return TRUE;
   }
 
-  BOOL HasResource(const char* pszType, const char* pszResName) override {
-    std::string path;
+ protected:
+  bool StatRes(const std::string& path, uint64_t* size) override {
+    std::string file;
     struct stat st;
-    return Resolve(pszType, pszResName, path) && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-  }
-
-  _IconObj* LoadIcon(const char*, int, int) override { return nullptr; }
-  _Handle* LoadBitmap(const char*) override { return nullptr; }
-  _IconObj* LoadCursor(const char*) override { return nullptr; }
-
-  IBitmapS* LoadImage(const char* pszType, const char* pszResName) override {
-    std::string data;
-    return Read(pszType, pszResName, data) ? internal::DecodeBitmap(data) : nullptr;
-  }
-
-  IImgX* LoadImgX(const char* pszType, const char* pszResName) override {
-    std::string data;
-    return Read(pszType, pszResName, data) ? internal::DecodeImgX(data) : nullptr;
-  }
-
-  unsigned long GetRawBufferSize(const char* pszType, const char* pszResName) override {
-    std::string path;
-    struct stat st;
-    if (!Resolve(pszType, pszResName, path) || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-    return (unsigned long)st.st_size;
-  }
-
-  BOOL GetRawBuffer(const char* pszType, const char* pszResName, void* pBuf, unsigned long size) override {
-    std::string data;
-    if (!pBuf || !Read(pszType, pszResName, data) || data.size() > size) return FALSE;
-    memcpy(pBuf, data.data(), data.size());
-    return TRUE;
-  }
-
-  void EnumResource(EnumResCallback funEnumCB, LPARAM lp) override {
-    if (!funEnumCB || m_folder.empty()) return;
-    std::vector<std::string> files;
-    ListFiles(m_folder, "", files);
-    for (const std::string& rel : files) {
-      size_t slash = rel.find('/');
-      // Top-level files have no type; <type>/<name...> gives the type and the rest as name.
-      std::string type = slash == std::string::npos ? "" : rel.substr(0, slash);
-      std::string name = slash == std::string::npos ? rel : rel.substr(slash + 1);
-      if (!funEnumCB(type.c_str(), name.c_str(), lp)) break;
-    }
-  }
-
-  void EnumFile(FunEnumFile funEnumFile, void* ctx) override {
-    if (!funEnumFile || m_folder.empty()) return;
-    std::vector<std::string> files;
-    ListFiles(m_folder, "", files);
-    for (const std::string& rel : files)
-      if (!funEnumFile(rel.c_str(), ctx)) break;
-  }
-
- private:
-  bool Resolve(const char* pszType, const char* pszResName, std::string& path) const {
-    if (m_folder.empty() || !pszResName || !*pszResName) return false;
-    std::string rel = (pszType && *pszType) ? std::string(pszType) + "/" + pszResName : std::string(pszResName);
-    if (!SafeRelative(rel)) return false;
-    path = m_folder + "/" + rel;
+    if (!Resolve(path, file) || stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    *size = uint64_t(st.st_size);
     return true;
   }
 
-  bool Read(const char* pszType, const char* pszResName, std::string& out) const {
-    std::string path;
-    return Resolve(pszType, pszResName, path) && internal::ReadFile(path, out);
+  // The file may have changed since StatRes: anything but `size` bytes fails.
+  bool ReadRes(const std::string& path, void* buf, uint64_t size) override {
+    std::string file;
+    if (!Resolve(path, file)) return false;
+    FILE* f = fopen(file.c_str(), "rb");
+    if (!f) return false;
+    bool ok = fread(buf, 1, size_t(size), f) == size_t(size);
+    char extra;
+    ok = ok && fread(&extra, 1, 1, f) == 0 && !ferror(f);
+    fclose(f);
+    return ok;
+  }
+
+  std::vector<std::string> ListRes() override {
+    std::vector<std::string> files;
+    if (!m_folder.empty()) ListFiles(m_folder, "", files);
+    return files;
+  }
+
+ private:
+  bool Resolve(const std::string& rel, std::string& file) const {
+    if (m_folder.empty() || !SafeRelative(rel)) return false;
+    file = m_folder + "/" + rel;
+    return true;
   }
 
   std::string m_folder;

@@ -38,6 +38,27 @@ void AppendUtf8(std::string& out, const wchar_t* text, size_t len) {
   }
 }
 
+IBitmapS* DecodeBitmap(IRenderFactory* render, const std::string& data) {
+  IBitmapS* bmp = nullptr;
+  if (!render || !render->CreateBitmap(&bmp) || !bmp) return nullptr;
+  if (bmp->LoadFromMemory(data.data(), data.size()) != S_OK) {
+    bmp->Release();
+    return nullptr;
+  }
+  return bmp;
+}
+
+IImgX* DecodeImgX(IRenderFactory* render, const std::string& data) {
+  IImgDecoderFactory* decoder = render ? render->GetImgDecoderFactory() : nullptr;
+  IImgX* img = nullptr;
+  if (!decoder || !decoder->CreateImgX(&img) || !img) return nullptr;
+  if (img->LoadFromMemory(data.data(), data.size()) <= 0) {
+    img->Release();
+    return nullptr;
+  }
+  return img;
+}
+
 bool ReadFile(const std::string& path, std::string& out) {
   FILE* f = fopen(path.c_str(), "rb");
   if (!f) return false;

@@ -17,10 +17,10 @@ ILogMgr* RefAppLogManager();
 // Reads a whole file; false when it cannot be read.
 bool ReadFile(const std::string& path, std::string& out);
 
-// Decodes encoded image bytes through the application's render factory (one reference for the
-// caller), or NULL when there is no render factory or the bytes do not decode.
-IBitmapS* DecodeBitmap(const std::string& data);
-IImgX* DecodeImgX(const std::string& data);
+// Decodes encoded image bytes through `render` (one reference for the caller), or NULL when there
+// is no render factory or the bytes do not decode.
+IBitmapS* DecodeBitmap(IRenderFactory* render, const std::string& data);
+IImgX* DecodeImgX(IRenderFactory* render, const std::string& data);
 
 // Makes a folder provider (one reference for the caller).
 IResProvider* NewFolderProvider();

@@ -34,6 +34,22 @@ Registry& reg() {
 
 LONG clamp32(int64_t v) { return LONG(std::min<int64_t>(INT32_MAX, std::max<int64_t>(INT32_MIN, v))); }
 
+// The window's rectangle into *r, for a call that fills `out`; false with the error set.
+bool window_rect(HWND hwnd, const RECT* out, RECT* r) {
+  auto w = find_window(hwnd);
+  if (!w) {
+    set_error(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  if (!out) {
+    set_error(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  std::lock_guard<std::mutex> lock(registry_mutex());
+  *r = w->rect;
+  return true;
+}
+
 }  // namespace
 
 std::shared_ptr<Window> find_window(HWND h) {
@@ -279,32 +295,16 @@ LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
 }
 
 BOOL GetWindowRect(HWND hwnd, RECT* rc) {
-  auto w = find_window(hwnd);
-  if (!w) {
-    set_error(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-  if (!rc) {
-    set_error(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  std::lock_guard<std::mutex> lock(registry_mutex());
-  *rc = w->rect;
+  RECT r;
+  if (!window_rect(hwnd, rc, &r)) return FALSE;
+  *rc = r;
   return TRUE;
 }
 
 BOOL GetClientRect(HWND hwnd, RECT* rc) {
-  auto w = find_window(hwnd);
-  if (!w) {
-    set_error(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-  if (!rc) {
-    set_error(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  std::lock_guard<std::mutex> lock(registry_mutex());
-  *rc = RECT{0, 0, clamp32(int64_t(w->rect.right) - w->rect.left), clamp32(int64_t(w->rect.bottom) - w->rect.top)};
+  RECT r;
+  if (!window_rect(hwnd, rc, &r)) return FALSE;
+  *rc = RECT{0, 0, clamp32(int64_t(r.right) - r.left), clamp32(int64_t(r.bottom) - r.top)};
   return TRUE;
 }
 

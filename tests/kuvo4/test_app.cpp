@@ -218,7 +218,15 @@ TEST_F(AppTest, MessageLoopsPerThread) {
   EXPECT_EQ(freed, 3);  // the other thread's loop went with the application
 }
 
-TEST_F(AppTest, RunMakesAPlainLoopAndQuitFromAnotherThreadEndsIt) {
+TEST_F(AppTest, RunNeedsALoopAndQuitFromAnotherThreadEndsIt) {
+  // Nothing could end a loop made on the spot: no loop, no run.
+  EXPECT_EQ(app->Run(77), -1);
+  EXPECT_EQ(app->GetMsgLoop(0), nullptr);
+  EXPECT_EQ(app->GetMainWnd(), 0ul);
+
+  SMessageLoop* installed = new SMessageLoop();
+  ASSERT_TRUE(app->AddMsgLoop(installed, TRUE));
+  installed->Release();
   DWORD uiTid = GetCurrentThreadId();
   std::thread stopper([&] {
     while (!app->GetMsgLoop(uiTid) || !app->GetMsgLoop(uiTid)->IsRunning()) std::this_thread::yield();
@@ -227,7 +235,7 @@ TEST_F(AppTest, RunMakesAPlainLoopAndQuitFromAnotherThreadEndsIt) {
   });
   EXPECT_EQ(app->Run(77), 12);
   stopper.join();
-  EXPECT_NE(app->GetMsgLoop(uiTid), nullptr);
+  EXPECT_EQ(app->GetMsgLoop(uiTid), installed);
   EXPECT_EQ(app->GetMainWnd(), 0ul);
   // A Quit before Run is not lost.
   app->Quit(4);

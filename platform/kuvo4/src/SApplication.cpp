@@ -217,9 +217,10 @@ int SApplication::Run(unsigned long hMainWnd) {
       loop->AddRef();
     }
   }
+  // Without a loop nothing could ever end the run: the thread's loop is installed first.
   if (!loop) {
-    loop = new SMessageLoop();
-    AddMsgLoop(loop, TRUE);
+    SLOGW("kuvo4") << "Run: the thread has no message loop";
+    return -1;
   }
   DWORD prevTid;
   unsigned long prevWnd;
@@ -256,7 +257,7 @@ void SApplication::Quit(int nCode) {
     loop->Quit(nCode);
     loop->Release();
   } else {
-    // No loop yet: the loop that Run makes for that thread sees the quit message.
+    // No loop yet: the loop installed for that thread later sees the quit message.
     PostThreadMessageA(tid, WM_QUIT, (WPARAM)nCode, 0);
   }
 }

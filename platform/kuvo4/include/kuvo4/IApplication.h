@@ -33,8 +33,8 @@ struct IApplication : public IObjRef {
   virtual ILogMgr* GetLogManager() = 0;  // borrowed
   virtual void SetAttrStorageFactory(IAttrStorageFactory* pAttrStorageFactory) = 0;
   virtual IAttrStorageFactory* GetAttrStorageFactory() = 0;  // borrowed
-  // Runs the calling thread's message loop (a plain one is made when the thread has none) and
-  // returns the Quit code. `hMainWnd` becomes the main window while it runs.
+  // Runs the calling thread's message loop (installed with AddMsgLoop) and returns the Quit code;
+  // -1 at once when the thread has no loop. `hMainWnd` becomes the main window while it runs.
   virtual int Run(unsigned long hMainWnd) = 0;
   // Quits the loop of the thread that runs the application (any thread).
   virtual void Quit(int nCode) = 0;

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "temp_dir.h"
+
 namespace app1 {
 
 namespace {
@@ -40,14 +42,9 @@ void MakeZip(const std::string& path, const Entries& entries, const std::string&
 }
 
 std::string ZipBytes(const Entries& entries) {
-  char tmpl[] = "/tmp/app1-zip-XXXXXX";
-  int fd = mkstemp(tmpl);
-  if (fd < 0) throw std::runtime_error("mkstemp failed");
-  close(fd);
-  MakeZip(tmpl, entries);
-  std::string bytes = e2e::ReadFile(tmpl);
-  remove(tmpl);
-  return bytes;
+  testsupport::TempDir dir("app1-zip");
+  MakeZip(dir.File("bytes.zip"), entries);
+  return e2e::ReadFile(dir.File("bytes.zip"));
 }
 
 void Make7z(const std::string& path, const Entries& entries) {

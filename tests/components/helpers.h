@@ -1,4 +1,4 @@
-// Shared fixtures: components loaded as the launcher loads them, temporary folders, images.
+// Shared fixtures: components loaded as the launcher loads them, images.
 #pragma once
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "temp_dir.h"
 
 namespace comptest {
 
@@ -52,23 +54,7 @@ struct Codecs {
   }
 };
 
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/comptest-XXXXXX";
-    path_ = mkdtemp(tmpl) ? tmpl : "";
-  }
-  ~TempDir() {
-    if (!path_.empty()) {
-      std::string cmd = "rm -rf '" + path_ + "'";
-      if (system(cmd.c_str()) != 0) fprintf(stderr, "cannot remove %s\n", path_.c_str());
-    }
-  }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using testsupport::TempDir;
 
 inline std::vector<uint8_t> ReadFileBytes(const std::string& path) {
   std::vector<uint8_t> out;

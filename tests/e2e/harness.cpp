@@ -51,15 +51,9 @@ int RunResult::Count(const std::string& needle) const {
   return n;
 }
 
-Install::Install(const std::set<std::string>& without) {
-  const char* tmp = getenv("TMPDIR");
-  std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/kuvo4js-e2e-XXXXXX";
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back(0);
-  if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
-  root_ = buf.data();
-  dir_ = root_ + "/bin";
-  work_ = root_ + "/work";
+Install::Install(const std::set<std::string>& without) : root_("kuvo4js-e2e") {
+  dir_ = root_.File("bin");
+  work_ = root_.File("work");
   fs::create_directories(dir_);
   fs::create_directories(work_);
   // The program is copied (it finds its folder through its own path); the libraries are linked.
@@ -72,10 +66,7 @@ Install::Install(const std::set<std::string>& without) {
   }
 }
 
-Install::~Install() {
-  std::error_code ec;
-  fs::remove_all(root_, ec);
-}
+Install::~Install() {}
 
 RunResult Install::Run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) const {
   std::map<std::string, std::string> vars;
@@ -108,7 +99,7 @@ RunResult Install::Run(const std::vector<std::string>& args, const std::map<std:
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_adddup2(&fa, outPipe[1], 1);
   posix_spawn_file_actions_adddup2(&fa, errPipe[1], 2);
-  posix_spawn_file_actions_addchdir_np(&fa, root_.c_str());
+  posix_spawn_file_actions_addchdir_np(&fa, root_.path().c_str());
   pid_t pid = -1;
   int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&fa);

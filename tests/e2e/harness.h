@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "../support/temp_dir.h"  // relative: benchmarks build this harness outside the tests
+
 namespace e2e {
 
 struct RunResult {
@@ -39,7 +41,7 @@ class Install {
   RunResult Run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) const;
 
  private:
-  std::string root_;
+  testsupport::TempDir root_;
   std::string dir_;
   std::string work_;
 };

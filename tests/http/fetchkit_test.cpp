@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.h"
 #include "test_http_server.h"
 
 extern "C" BOOL SCreateInstance(IObjRef** ppObj);
@@ -48,15 +49,11 @@ class FetchKit : public ::testing::Test {
     IObjRef* obj = nullptr;
     ASSERT_TRUE(SCreateInstance(&obj));
     client = static_cast<IHttpClient*>(obj);
-    char tmpl[] = "/tmp/fetchkit_XXXXXX";
-    ASSERT_TRUE(mkdtemp(tmpl));
-    dir = tmpl;
+    dir = temp.path();
   }
   void TearDown() override {
     if (client) client->Release();
     server.Stop();
-    std::string cmd = "rm -rf '" + dir + "'";
-    (void)!system(cmd.c_str());
   }
   std::string Get(const std::string& path, RequestType type = REQ_GET, const char* body = nullptr,
                   const char* type2 = nullptr, int* ok = nullptr) {
@@ -82,6 +79,7 @@ class FetchKit : public ::testing::Test {
 
   testhttp::Server server;
   IHttpClient* client = nullptr;
+  testsupport::TempDir temp{"fetchkit"};
   std::string dir;
 };
 

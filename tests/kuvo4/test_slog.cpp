@@ -61,7 +61,7 @@ class StderrCapture {
  public:
   StderrCapture() {
     fflush(stderr);
-    m_path = "/tmp/kuvo4-stderr-" + std::to_string(getpid());
+    m_path = m_dir.File("stderr");
     int fd = open(m_path.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_APPEND, 0600);
     m_saved = dup(2);
     dup2(fd, 2);
@@ -78,7 +78,6 @@ class StderrCapture {
     size_t n;
     while (f && (n = fread(buf, 1, sizeof(buf), f)) > 0) out.append(buf, n);
     if (f) fclose(f);
-    unlink(m_path.c_str());
     return out;
   }
   ~StderrCapture() {
@@ -86,6 +85,7 @@ class StderrCapture {
   }
 
  private:
+  k4test::TempDir m_dir{"kuvo4-stderr"};
   std::string m_path;
   int m_saved = -1;
 };

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "LogConfig.h"
+#include "temp_dir.h"
 
 using namespace KUVO;
 using scrivo::LogMgr;
@@ -26,21 +27,12 @@ using scrivo::LogSettings;
 
 namespace {
 
-class TempDir {
+class TempDir : public testsupport::TempDir {
  public:
-  TempDir() {
-    char tmpl[] = "/tmp/scrivo-test-XXXXXX";
-    m_path = mkdtemp(tmpl);
-  }
-  ~TempDir() {
-    std::string cmd = "rm -rf '" + m_path + "'";
-    int ignored = system(cmd.c_str());
-    (void)ignored;
-  }
-  const std::string& path() const { return m_path; }
+  TempDir() : testsupport::TempDir("scrivo-test") {}
   std::vector<std::string> Files() const {
     std::vector<std::string> out;
-    if (DIR* d = opendir(m_path.c_str())) {
+    if (DIR* d = opendir(path().c_str())) {
       while (dirent* e = readdir(d))
         if (e->d_name[0] != '.') out.push_back(e->d_name);
       closedir(d);
@@ -49,14 +41,11 @@ class TempDir {
     return out;
   }
   std::string Read(const std::string& name) const {
-    std::ifstream in(m_path + "/" + name, std::ios::binary);
+    std::ifstream in(File(name), std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
   }
-
- private:
-  std::string m_path;
 };
 
 std::vector<std::string> Lines(const std::string& text) {

@@ -11,20 +11,13 @@
 #include <vector>
 
 #include "marplo.h"
+#include "temp_dir.h"
 
 namespace {
 
 constexpr DWORD kLong = 20000;
 
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char tmpl[] = "/tmp/marplo-test-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-  std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
+using testsupport::TempDir;
 
 // Restores an environment variable when the test ends.
 struct EnvGuard {
@@ -127,7 +120,7 @@ TEST(Modules, HandlesWorkWithTheLoaderAndBadOnesAreRefused) {
 // Starts the argument recorder and returns the folder and the arguments it saw.
 std::vector<std::string> record(const char* verb, const char* params, const char* directory, DWORD* exitCode) {
   TempDir tmp;
-  const std::string out = tmp / "argv.txt";
+  const std::string out = tmp.File("argv.txt");
   EnvGuard g("MARPLO_ARGV_OUT", out.c_str());
   SHELLEXECUTEINFOA info{};
   info.cbSize = sizeof info;
@@ -177,10 +170,10 @@ TEST(Shell, ParametersBecomeAnArgumentVectorNeverShellSyntax) {
 TEST(Shell, FolderVerbAndExitCode) {
   TempDir work;
   char real[PATH_MAX];
-  ASSERT_NE(realpath(work.path.c_str(), real), nullptr);
+  ASSERT_NE(realpath(work.path().c_str(), real), nullptr);
   EnvGuard code("MARPLO_EXIT_CODE", "7");
   DWORD exitCode = 0;
-  auto lines = record("runas", "one", work.path.c_str(), &exitCode);  // runas: started as this user
+  auto lines = record("runas", "one", work.path().c_str(), &exitCode);  // runas: started as this user
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], real);
   EXPECT_EQ(lines[1], "one");
@@ -189,7 +182,7 @@ TEST(Shell, FolderVerbAndExitCode) {
 
 TEST(Shell, ProcessHandleIsWaitableAndStillActiveWhileRunning) {
   TempDir tmp;
-  const std::string gate = tmp / "go";
+  const std::string gate = tmp.File("go");
   EnvGuard w("MARPLO_WAIT_FILE", gate.c_str());
   EnvGuard c("MARPLO_EXIT_CODE", "3");
   SHELLEXECUTEINFOA info{};
@@ -214,9 +207,9 @@ TEST(Shell, ProcessHandleIsWaitableAndStillActiveWhileRunning) {
 
 TEST(Shell, StartFailuresGiveTheirCodes) {
   TempDir tmp;
-  const std::string doc = tmp / "notes.txt";
+  const std::string doc = tmp.File("notes.txt");
   std::ofstream(doc) << "text";
-  EnvGuard path("PATH", tmp.path.c_str());  // no xdg-open to hand documents to
+  EnvGuard path("PATH", tmp.path().c_str());  // no xdg-open to hand documents to
   struct Case {
     const char* name;
     const char* verb;
@@ -225,7 +218,7 @@ TEST(Shell, StartFailuresGiveTheirCodes) {
     uintptr_t code;
   };
   const Case cases[] = {
-      {"missing path", "open", tmp / "absent", nullptr, 2},
+      {"missing path", "open", tmp.File("absent"), nullptr, 2},
       {"missing bare name", nullptr, "marplo-no-such-program", nullptr, 2},
       {"empty name", nullptr, "", nullptr, 2},
       {"missing folder", nullptr, ARGV_HELPER, "/nonexistent/folder", 3},
@@ -247,15 +240,16 @@ TEST(Shell, StartFailuresGiveTheirCodes) {
     EXPECT_EQ(reinterpret_cast<uintptr_t>(info.hInstApp), c.code);
     EXPECT_EQ(info.hProcess, nullptr);
   }
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(ShellExecuteA(nullptr, nullptr, (tmp / "absent").c_str(), nullptr, nullptr, 1)),
-            2u);
+  EXPECT_EQ(
+      reinterpret_cast<uintptr_t>(ShellExecuteA(nullptr, nullptr, tmp.File("absent").c_str(), nullptr, nullptr, 1)),
+      2u);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
   EXPECT_FALSE(ShellExecuteExA(nullptr));
 }
 
 TEST(Shell, PlainStartReturnsAboveThirtyTwo) {
   TempDir tmp;
-  const std::string out = tmp / "argv.txt";
+  const std::string out = tmp.File("argv.txt");
   EnvGuard g("MARPLO_ARGV_OUT", out.c_str());
   HINSTANCE r = ShellExecuteA(nullptr, "open", ARGV_HELPER, "\"a b\"", nullptr, SW_SHOWNORMAL);
   EXPECT_GT(reinterpret_cast<uintptr_t>(r), 32u);
@@ -281,24 +275,24 @@ TEST(Dialogs, MessageBoxWritesOneLineAndPickerSelectsNothing) {
 
 TEST(Files, AttributesAndDirectories) {
   TempDir tmp;
-  const std::string file = tmp / "f.txt";
+  const std::string file = tmp.File("f.txt");
   std::ofstream(file) << "x";
-  EXPECT_EQ(GetFileAttributesA(tmp.path.c_str()), DWORD(FILE_ATTRIBUTE_DIRECTORY));
+  EXPECT_EQ(GetFileAttributesA(tmp.path().c_str()), DWORD(FILE_ATTRIBUTE_DIRECTORY));
   EXPECT_EQ(GetFileAttributesA(file.c_str()), DWORD(FILE_ATTRIBUTE_NORMAL));
   if (geteuid() != 0) {  // root may write anything
     chmod(file.c_str(), 0444);
     EXPECT_EQ(GetFileAttributesA(file.c_str()), DWORD(FILE_ATTRIBUTE_READONLY));
   }
   SetLastError(0);
-  EXPECT_EQ(GetFileAttributesA((tmp / "absent").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesA(tmp.File("absent").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(GetFileAttributesA(nullptr), INVALID_FILE_ATTRIBUTES);
 
-  const std::string sub = tmp / "sub";
+  const std::string sub = tmp.File("sub");
   EXPECT_TRUE(CreateDirectoryA(sub.c_str(), nullptr));
   EXPECT_FALSE(CreateDirectoryA(sub.c_str(), nullptr));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
-  EXPECT_FALSE(CreateDirectoryA((tmp / "a/b/c").c_str(), nullptr));
+  EXPECT_FALSE(CreateDirectoryA(tmp.File("a/b/c").c_str(), nullptr));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
 
   char old[PATH_MAX], cur[PATH_MAX], real[PATH_MAX];
@@ -308,11 +302,11 @@ TEST(Files, AttributesAndDirectories) {
   EXPECT_EQ(GetCurrentDirectoryA(sizeof cur, cur), DWORD(strlen(real)));
   EXPECT_STREQ(cur, real);
   EXPECT_EQ(GetCurrentDirectoryA(2, cur), DWORD(strlen(real) + 1));
-  EXPECT_FALSE(SetCurrentDirectoryA((tmp / "absent").c_str()));
+  EXPECT_FALSE(SetCurrentDirectoryA(tmp.File("absent").c_str()));
   ASSERT_TRUE(SetCurrentDirectoryA(old));
 
   // Wide names and modes reach the file system as UTF-8.
-  const std::string name = tmp / "caf\xC3\xA9.txt";
+  const std::string name = tmp.File("caf\xC3\xA9.txt");
   std::wstring wname(name.size() + 1, L'\0');
   wname.resize(size_t(MultiByteToWideChar(CP_UTF8, 0, name.c_str(), -1, &wname[0], int(wname.size())) - 1));
   FILE* f = _wfopen(wname.c_str(), L"wb");
@@ -325,18 +319,22 @@ TEST(Files, AttributesAndDirectories) {
 
 TEST(Files, SpecialFoldersFollowXdg) {
   TempDir tmp;
-  EnvGuard home("HOME", tmp.path.c_str());
-  EnvGuard cfg("XDG_CONFIG_HOME", (tmp / "cfg").c_str());
+  EnvGuard home("HOME", tmp.path().c_str());
+  EnvGuard cfg("XDG_CONFIG_HOME", tmp.File("cfg").c_str());
   EnvGuard data("XDG_DATA_HOME", "relative/ignored");
-  ASSERT_TRUE(CreateDirectoryA((tmp / "cfg").c_str(), nullptr));
-  std::ofstream(tmp / "cfg/user-dirs.dirs") << "# comment\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n";
+  ASSERT_TRUE(CreateDirectoryA(tmp.File("cfg").c_str(), nullptr));
+  std::ofstream(tmp.File("cfg/user-dirs.dirs")) << "# comment\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n";
   struct Case {
     int csidl;
     std::string path;
   };
   const Case cases[] = {
-      {CSIDL_PROFILE, tmp.path},      {CSIDL_APPDATA, tmp / "cfg"},     {CSIDL_LOCAL_APPDATA, tmp / ".local/share"},
-      {CSIDL_PERSONAL, tmp / "Docs"}, {CSIDL_DESKTOP, tmp / "Desktop"}, {CSIDL_COMMON_APPDATA, "/var/lib"},
+      {CSIDL_PROFILE, tmp.path()},
+      {CSIDL_APPDATA, tmp.File("cfg")},
+      {CSIDL_LOCAL_APPDATA, tmp.File(".local/share")},
+      {CSIDL_PERSONAL, tmp.File("Docs")},
+      {CSIDL_DESKTOP, tmp.File("Desktop")},
+      {CSIDL_COMMON_APPDATA, "/var/lib"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -349,10 +347,10 @@ TEST(Files, SpecialFoldersFollowXdg) {
   EXPECT_EQ(GetFileAttributesA(path), DWORD(FILE_ATTRIBUTE_DIRECTORY));
   EXPECT_FALSE(SHGetSpecialFolderPathA(nullptr, path, 0x7777, FALSE));
 
-  EnvGuard t("TMPDIR", tmp.path.c_str());
+  EnvGuard t("TMPDIR", tmp.path().c_str());
   char buf[PATH_MAX];
   DWORD n = GetTempPathA(sizeof buf, buf);
-  EXPECT_EQ(std::string(buf, n), tmp.path + "/");
+  EXPECT_EQ(std::string(buf, n), tmp.path() + "/");
   EXPECT_EQ(GetTempPathA(3, buf), n + 1);
 }
 
@@ -365,11 +363,11 @@ TEST(Misc, OleNestingFontsAndGlobalMemory) {
   OleUninitialize();
 
   TempDir tmp;
-  const std::string font = tmp / "f.ttc";
+  const std::string font = tmp.File("f.ttc");
   std::ofstream(font) << "font";
   int before = GetFontResourceCount();
   EXPECT_EQ(AddFontResourceA(font.c_str()), 1);
-  EXPECT_EQ(AddFontResourceA((tmp / "absent.ttc").c_str()), 0);
+  EXPECT_EQ(AddFontResourceA(tmp.File("absent.ttc").c_str()), 0);
   EXPECT_EQ(GetFontResourceCount(), before + 1);
   EXPECT_TRUE(RemoveFontResourceA(font.c_str()));
   EXPECT_FALSE(RemoveFontResourceA(font.c_str()));

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "temp_dir.h"
+
 using namespace KUVO;
 
 namespace {
@@ -17,11 +19,6 @@ struct Doc {
   ~Doc() { EXPECT_EQ(d->Release(), 0); }
   SXmlDoc* operator->() { return d; }
 };
-
-std::string TempPath(const char* name) {
-  const char* dir = getenv("TMPDIR");
-  return std::string(dir && *dir ? dir : "/tmp") + "/nollia4_" + std::to_string(getpid()) + "_" + name;
-}
 
 TEST(SXml, BuildSaveReloadAndWalk) {
   Doc doc;
@@ -38,12 +35,12 @@ TEST(SXml, BuildSaveReloadAndWalk) {
   cfg->PrependChild(L"head");
   cfg->AppendCopyNode(item);
 
-  std::string path = TempPath("roundtrip.xml");
+  testsupport::TempDir dir("nollia4");
+  std::string path = dir.File("roundtrip.xml");
   ASSERT_TRUE(doc->SaveFile(path.c_str(), L"  ", xml_format_default, enc_utf8));
 
   Doc back;
   ASSERT_TRUE(back->LoadFile(path.c_str()));
-  unlink(path.c_str());
   SXmlNode c = back->root().child(L"config");
   ASSERT_FALSE(c.IsEmpty());
   EXPECT_EQ(W(c.first_attribute().Name()), L"first");

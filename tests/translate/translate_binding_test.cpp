@@ -8,6 +8,7 @@
 
 #include "TranslatorMgr.h"
 #include "kuvo4js.h"
+#include "temp_dir.h"
 
 using namespace KUVO;
 
@@ -46,11 +47,10 @@ const char kGood[] =
     "<message><source>OK</source><translation>D'accord</translation></message></language>";
 
 TEST(SetXmlTranslatorTest, LoadsInstallsAndAppliesTheFontOrReportsZero) {
-  char dir[] = "/tmp/settr-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  testsupport::TempDir dir("settr");
   auto write = [&](const std::string& name, const std::string& text) {
-    std::ofstream(std::string(dir) + "/" + name, std::ios::binary) << text;
-    return std::string(dir) + "/" + name;
+    dir.Write(name, text);
+    return dir.File(name);
   };
   struct Case {
     const char* name;
@@ -71,7 +71,7 @@ TEST(SetXmlTranslatorTest, LoadsInstallsAndAppliesTheFontOrReportsZero) {
       {"no manager", good, true, false, false, 0, L"before", L"<none>"},
       {"invalid manager", good, false, true, false, 0, L"before", L"<none>"},
       {"install refused", good, false, false, true, 0, L"before", L"<none>"},
-      {"missing file", std::string(dir) + "/missing.xml", false, false, false, 0, L"before", L"<none>"},
+      {"missing file", dir.File("missing.xml"), false, false, false, 0, L"before", L"<none>"},
       {"broken xml", write("broken.xml", "<language name='fr'><message>"), false, false, false, 0, L"before",
        L"<none>"},
       {"no language", write("other.xml", "<translations/>"), false, false, false, 0, L"before", L"<none>"},
@@ -100,8 +100,6 @@ TEST(SetXmlTranslatorTest, LoadsInstallsAndAppliesTheFontOrReportsZero) {
     app->Release();
   }
   EXPECT_EQ(SetXmlTranslator(nullptr, good.c_str()), 0);
-  std::string cmd = std::string("rm -rf '") + dir + "'";
-  EXPECT_EQ(system(cmd.c_str()), 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "Translator.h"
 #include "TranslatorMgr.h"
+#include "temp_dir.h"
 
 using namespace KUVO;
 using lingora::Translator;
@@ -300,22 +301,18 @@ TEST(TranslatorMgrTest, LanguageSelectsTranslators) {
 
 // The application loads a translation file through the manager it was given.
 TEST(TranslatorMgrTest, ApplicationLoadsAndInstallsFromAFile) {
-  char tmpl[] = "/tmp/lingora-test-XXXXXX";
-  int fd = mkstemp(tmpl);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  {
-    std::ofstream out(tmpl, std::ios::binary);
-    out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-           "<language name=\"fr\" guid=\"{00000000-0000-0000-0000-000000000001}\">"
-           "<message><source>OK</source><translation>D'accord</translation></message></language>";
-  }
+  testsupport::TempDir dir("lingora-test");
+  dir.Write("fr.xml",
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+            "<language name=\"fr\" guid=\"{00000000-0000-0000-0000-000000000001}\">"
+            "<message><source>OK</source><translation>D'accord</translation></message></language>");
+  const std::string path = dir.File("fr.xml");
   IApplication* app = CreateKuvoFactory()->CreateApp(nullptr, nullptr, "KUVOHOST", FALSE);
   ASSERT_NE(app, nullptr);
-  EXPECT_EQ(app->LoadTranslatorU8(tmpl), nullptr) << "loaded without a manager";
+  EXPECT_EQ(app->LoadTranslatorU8(path.c_str()), nullptr) << "loaded without a manager";
   auto* mgr = new TranslatorMgr();
   app->SetTranslator(mgr);
-  ITranslator* t = app->LoadTranslatorU8(tmpl);
+  ITranslator* t = app->LoadTranslatorU8(path.c_str());
   ASSERT_NE(t, nullptr);
   EXPECT_TRUE(app->InstallTranslator(t));
   EXPECT_EQ(Tr(mgr, L"OK", nullptr), L"D'accord");
@@ -324,7 +321,6 @@ TEST(TranslatorMgrTest, ApplicationLoadsAndInstallsFromAFile) {
   t->Release();
   mgr->Release();
   app->Release();
-  unlink(tmpl);
 }
 
 }  // namespace

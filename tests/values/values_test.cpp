@@ -14,6 +14,7 @@
 
 #include "kuvo4js.h"
 #include "qjsbind.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -120,13 +121,10 @@ TEST_F(Values, GeometryConstructorsAndFields) { RunFixture("geometry_values.js")
 TEST_F(Values, StringEditingInBothWidths) { RunFixture("strings.js"); }
 
 TEST_F(Values, XmlBuildWalkSaveAndLoad) {
-  char dir[] = "/tmp/kuvo-values-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  setenv("KUVO_VALUES_TMP", dir, 1);
+  testsupport::TempDir dir("kuvo-values");
+  setenv("KUVO_VALUES_TMP", dir.path().c_str(), 1);
   RunFixture("xml.js");
   unsetenv("KUVO_VALUES_TMP");
-  std::string rm = std::string("rm -rf ") + dir;
-  EXPECT_EQ(system(rm.c_str()), 0);
 }
 
 TEST_F(Values, XmlValuesKeepTheirDocumentAlive) { RunFixture("xml_lifetime.js"); }

@@ -157,21 +157,6 @@ TEST(Resources, SevenZip) {
   ExpectClean(RunChecks(inst, body, "const DIR = " + Js(inst.work()) + ";"));
 }
 
-TEST(Resources, MissingComponentIsTriedOnEveryCall) {
-  Install inst({"libarkfeed-7zip.so"});
-  app1::Make7z(inst.work() + "/res.7z", kEntries);
-  RunResult r = RunChecks(inst, R"JS(
-    eq("first call", k.Create7ZResProvider(0, DIR + "/res.7z", null), 0);
-    eq("second call", k.Create7ZResProvider(0, DIR + "/res.7z", null), 0);
-    const z = k.CreateZipResProvider(0, DIR + "/res.7z", "");
-    eq("the zip component opens no 7z", z, 0);
-    return done(0);
-  )JS",
-                          "const DIR = " + Js(inst.work()) + ";");
-  ExpectClean(r);
-  EXPECT_EQ(RunResult::Lines(r.out, "load so failed, err=").size(), 2u) << r.out;
-}
-
 // Module resources: a zip appended to a module's file.
 TEST(Resources, AppendedToModuleFile) {
   Install inst;

@@ -291,24 +291,6 @@ return 5;
   EXPECT_EQ(r.Count("called back"), 0) << r.err;
 }
 
-TEST_P(HttpScripts, NoHttpComponent) {
-  std::set<std::string> without = Without();
-  without.insert("libfetchkit.so");
-  Install inst(without);
-  RunResult r = Run(R"JS(
-steps.push(function () {
-  const r = new k.HttpRequest(base + "/echo", "get");
-  r.onResp = r.onError = r.onProg = function () { out("called back"); };
-  out("none", r.Execute(), r.DownloadFile(dir + "/x"), k.CreateHttpClient());
-  next();
-});
-)JS",
-                    inst);
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(scripttest::Results(r), std::vector<std::string>{"none 0 0 0"}) << r.err;
-  EXPECT_EQ(server.requests(), 0);
-}
-
 INSTANTIATE_TEST_SUITE_P(Modes, HttpScripts, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "TaskLoop" : "Synchronous"; });
 

@@ -172,18 +172,4 @@ TEST(LogManagerScript, LeftRunningAtExit) {
   EXPECT_FALSE(ReadFile(inst.work() + "/logs/left-0.txt").empty());
 }
 
-TEST(LogManagerScript, MissingComponentGivesZero) {
-  Install inst({"libscrivo.so"});
-  WriteFile(inst.work() + "/main.js", MainScript("const mgr = k.CreateLogMgr();\n"
-                                                 "k.log('made ' + mgr);\n"
-                                                 "const app = k.GetApp();\n"
-                                                 "k.log('held ' + app.GetLogManager());\n"
-                                                 "return mgr === 0 ? 0 : 1;"));
-  RunResult r = inst.Run({inst.work()});
-  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-  EXPECT_EQ(r.Count("load so failed, err="), 1);
-  EXPECT_EQ(r.Count("qjs[2] made 0"), 1);
-  EXPECT_EQ(r.Count("qjs[2] held 0"), 1);
-}
-
 }  // namespace

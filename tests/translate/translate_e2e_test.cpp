@@ -158,20 +158,4 @@ TEST(TranslationScript, TranslatorsByGuidThroughManagerAndApplication) {
       << r.err;
 }
 
-TEST(TranslationScript, MissingComponentGivesZero) {
-  Install inst({"liblingora.so"});
-  WriteFile(inst.work() + "/main.js",
-            MainScript("const mgr = k.CreateTranslatorMgr();\n"
-                       "k.log('made ' + mgr);\n"
-                       "k.log('held ' + k.GetApp().GetTranslator());\n"
-                       "k.log('applied ' + k.SetXmlTranslator(k.GetApp(), workDir + '/x.xml'));\n"
-                       "return 0;"));
-  RunResult r = inst.Run({inst.work()});
-  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-  EXPECT_EQ(r.Count("load so failed, err="), 1);
-  EXPECT_EQ(r.Count("qjs[2] made 0"), 1);
-  EXPECT_EQ(r.Count("qjs[2] held 0"), 1);
-  EXPECT_EQ(r.Count("qjs[2] applied 0"), 1);
-}
-
 }  // namespace

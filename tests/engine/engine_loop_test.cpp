@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "temp_dir.h"
 
 using enginetest::Engine;
 
@@ -436,18 +437,14 @@ TEST_F(EngineLoop, SignalWakesSlotZeroAndRunsItsHandler) {
 // Worker threads are detached and may read their script late: the files go at the very end.
 class TempScripts : public ::testing::Environment {
  public:
-  void TearDown() override {
-    for (const std::string& p : paths) std::remove(p.c_str());
-  }
-  std::vector<std::string> paths;
+  void TearDown() override { dir.reset(); }
+  std::unique_ptr<testsupport::TempDir> dir = std::make_unique<testsupport::TempDir>("engine-scripts");
 };
 TempScripts* const g_tempScripts = static_cast<TempScripts*>(::testing::AddGlobalTestEnvironment(new TempScripts));
 
 std::string WriteTempScript(const std::string& name, const std::string& text) {
-  std::string path = testing::TempDir() + name + "-" + std::to_string(getpid()) + ".js";
-  std::ofstream(path) << text;
-  g_tempScripts->paths.push_back(path);
-  return path;
+  g_tempScripts->dir->Write(name + ".js", text);
+  return g_tempScripts->dir->File(name + ".js");
 }
 
 TEST_F(EngineLoop, WorkerRoundTripThroughPrepareAndHandleOnly) {

@@ -3,4 +3,5 @@
 
 #include "qjsclass.h"
 #include "qjsconv.h"
+#include "qjskinds.h"
 #include "qjsvalue.h"

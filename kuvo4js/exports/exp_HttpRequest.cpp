@@ -367,21 +367,9 @@ HttpRequest* NewHttpRequest(ArgList& args) {
   return new HttpRequest(args.context(), url.c_str(), method.c_str());
 }
 
-// Accepts an HttpRequest (whose native object is a progress callback), null/undefined for none.
-void IHttpClient_SetDownloadCallback(Context* c, IHttpClient* client, ArgList& args) {
-  JSContext* ctx = c->context();
-  JSValueConst v = args[0].get();
-  if (JS_IsUndefined(v) || JS_IsNull(v) || (JS_VALUE_GET_TAG(v) == JS_TAG_INT && JS_VALUE_GET_INT(v) == 0)) {
-    client->SetDownloadCallback(NULL);
-    return;
-  }
-  HttpRequest* req = ThisPtr<HttpRequest>(ctx, v);
-  if (!req) {
-    ThrowArgType(ctx, 0, "HttpRequest");
-    NoteConversionFailure();
-    return;
-  }
-  client->SetDownloadCallback(req);
+// Accepts an HttpRequest (whose native object is a progress callback), or 0 for none.
+void IHttpClient_SetDownloadCallback(IHttpClient* client, const OrNone<HttpRequest>& request) {
+  client->SetDownloadCallback(request.get());
 }
 
 }  // namespace
@@ -389,7 +377,7 @@ void IHttpClient_SetDownloadCallback(Context* c, IHttpClient* client, ArgList& a
 void Exp_IHttpClient(Module* module) {
   JsClass<IHttpClient> k(module, "IHttpClient");
   k.NewClass(JsClass<IObjRef>::class_id_);
-  k.AddMethod("SetDownloadCallback", &IHttpClient_SetDownloadCallback)
+  k.AddFunc("SetDownloadCallback", &IHttpClient_SetDownloadCallback)
       .AddFunc("DownloadFile", &IHttpClient::DownloadFile)
       .AddFunc("GetErrorCode", &IHttpClient::GetErrorCode)
       .AddFunc("Request", &IHttpClient::Request)

@@ -121,22 +121,10 @@ namespace {
 
 JsLogFileBuilder* NewLogFileBuilder(ArgList& args) { return new JsLogFileBuilder(args.context()); }
 
-// Takes a JsLogFileBuilder; null, undefined or 0 removes the builder. Anything else would be
-// called later as a builder, so it is refused.
-void ILogMgr_setOutputFileBuilder(Context*, ILogMgr* mgr, ArgList& args) {
-  JSContext* ctx = args.context();
-  JSValueConst v = args[0].get();
-  if (JS_IsUndefined(v) || JS_IsNull(v) || (JS_VALUE_GET_TAG(v) == JS_TAG_INT && JS_VALUE_GET_INT(v) == 0)) {
-    mgr->setOutputFileBuilder(NULL);
-    return;
-  }
-  JsLogFileBuilder* builder = ThisPtr<JsLogFileBuilder>(ctx, v);
-  if (!builder) {
-    ThrowArgType(ctx, 0, "JsLogFileBuilder");
-    NoteConversionFailure();
-    return;
-  }
-  mgr->setOutputFileBuilder(builder);
+// Takes a JsLogFileBuilder, or 0 to remove the builder. Anything else would be called later as a
+// builder, so it is refused.
+void ILogMgr_setOutputFileBuilder(ILogMgr* mgr, const OrNone<JsLogFileBuilder>& builder) {
+  mgr->setOutputFileBuilder(builder.get());
 }
 
 }  // namespace
@@ -158,7 +146,7 @@ void Exp_ILogMgr(Module* module) {
         .AddFunc("setLoggerDisplay", &ILogMgr::setLoggerDisplay)
         .AddFunc("setLoggerOutFile", &ILogMgr::setLoggerOutFile)
         .AddFunc("setLoggerLimitsize", &ILogMgr::setLoggerLimitsize)
-        .AddMethod("setOutputFileBuilder", &ILogMgr_setOutputFileBuilder);
+        .AddFunc("setOutputFileBuilder", &ILogMgr_setOutputFileBuilder);
   }
   {
     JsClass<JsLogFileBuilder> k(module, "JsLogFileBuilder");

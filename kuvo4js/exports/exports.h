@@ -85,8 +85,7 @@ struct IApplication;
 }
 // Hand-written IApplication method of the translation family, registered by Exp_IApp at its place
 // (method 31) when linked in.
-int IApplication_UnnstallTranslator(qjsbind::Context* context, KUVO::IApplication* app, qjsbind::ArgList& args)
-    __attribute__((weak));
+int IApplication_UnnstallTranslator(KUVO::IApplication* app, const GUID* id) __attribute__((weak));
 
 // Natives of module functions that native code calls too.
 int MkPath(const char* path, const char* base);

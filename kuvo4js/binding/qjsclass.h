@@ -243,6 +243,19 @@ R* CreateTyped(R* (*fn)(A...), ArgList& args) {
   return made;
 }
 
+// Runs a native call in `scope`: a native exception becomes a script error, a failed conversion
+// the pending exception.
+template <class Call>
+inline JSValue ScopedCall(CallScope& scope, Call&& call) {
+  JSValue r;
+  try {
+    r = call();
+  } catch (...) {
+    return ThrowNativeException(scope.ctx);
+  }
+  return FinishScoped(scope, r);
+}
+
 template <class... Pol>
 inline void ApplyPolicies(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv, JSValueConst result) {
   if (JS_IsException(result)) return;
@@ -362,13 +375,7 @@ JSValue SelfFun(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* a
   CtxStackGuard guard(ctx);
   ArgList args(ctx, argc, argv);
   CallScope scope(ctx);
-  JSValue r;
-  try {
-    r = detail::InvokeSelf<T>(scope, fn, self, args);
-  } catch (...) {
-    return detail::ThrowNativeException(ctx);
-  }
-  r = detail::FinishScoped(scope, r);
+  JSValue r = detail::ScopedCall(scope, [&] { return detail::InvokeSelf<T>(scope, fn, self, args); });
   if constexpr (sizeof...(Pol) > 0) detail::ApplyPolicies<Pol...>(ctx, this_val, argc, argv, r);
   return r;
 }
@@ -386,13 +393,7 @@ JSValue CallCFun(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int
   CtxStackGuard guard(ctx);
   ArgList args(ctx, argc, argv);
   CallScope scope(ctx);
-  JSValue r;
-  try {
-    r = detail::InvokeFree(scope, fn, args);
-  } catch (...) {
-    return detail::ThrowNativeException(ctx);
-  }
-  return detail::FinishScoped(scope, r);
+  return detail::ScopedCall(scope, [&] { return detail::InvokeFree(scope, fn, args); });
 }
 
 template <class T, class F>
@@ -545,6 +546,23 @@ void ObjMark(JSRuntime*, JSValueConst val, JS_MarkFunc* mark_func) {
   if (h && h->owned && h->ptr) (h->ptr->*Mark)(mark_func);
 }
 
+// The mark hook of a callback native: its held script values.
+template <class T>
+void ObjMarkScript(JSRuntime*, JSValueConst val, JS_MarkFunc* mark_func) {
+  JSClassID id = JS_GetObjectClassID(val);
+  if (id == 0) return;
+  auto* h = static_cast<JsProxy<T>*>(JS_GetOpaque(val, id));
+  if (h && h->owned && h->ptr) h->ptr->MarkScript(mark_func);
+}
+
+namespace detail {
+template <class T, class = void>
+struct MarksScript : std::false_type {};
+template <class T>
+struct MarksScript<T, std::void_t<decltype(std::declval<const T&>().MarkScript(static_cast<JS_MarkFunc*>(nullptr)))>>
+    : std::true_type {};
+}  // namespace detail
+
 // ---- registration --------------------------------------------------------------------------------
 
 template <class T>
@@ -572,11 +590,13 @@ class JsClass {
     created_ = true;
     if (parentId != 0) detail::LinkParent(ctx_, class_id_, parentId, proto_.get());
   }
-  // The usual class definition: this class's finalizer, and no mark hook.
+  // The usual class definition: this class's finalizer, and the mark hook of a callback native
+  // (qjscallback.h), which reports its callbacks; other classes have none.
   void NewClass(unsigned parentId = 0) {
     JSClassDef def{};
     def.class_name = name_;
     def.finalizer = &ObjFinalizer<T>;
+    if constexpr (detail::MarksScript<T>::value) def.gc_mark = &ObjMarkScript<T>;
     NewClass(&def, parentId);
   }
   // The same with the mark hook of a class that holds script values: k.NewClass<&T::Mark>(parent).

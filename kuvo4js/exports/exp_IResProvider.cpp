@@ -36,14 +36,8 @@ class InitText {
 
 IResProvider* CreateArchiveProvider(int slot, const char* component, IApplication* app, const char* path,
                                     const char* password) {
-  IObjRef* obj = nullptr;
-  BOOL ok = g_comMgr.CreateInstance(slot, component, &obj);
-  IResProvider* provider = static_cast<IResProvider*>(obj);
-  if (!ok || !provider) {
-    // An entry that reports failure hands out nothing, even if it stored an object.
-    if (provider) provider->Release();
-    return nullptr;
-  }
+  IResProvider* provider = NewComponentObject<IResProvider>(slot, component);
+  if (!provider) return nullptr;
   SStringA sysPath = SStrCpCvt::CvtA2A(SStringA(path ? path : ""), CP_UTF8, CP_ACP);
   ArchiveProviderParams params;
   memset(&params, 0, sizeof(params));

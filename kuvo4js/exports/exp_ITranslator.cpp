@@ -32,15 +32,7 @@ struct Deleter<ITranslatorMgr> {
 
 // A new translator manager of the translation component (one reference for the caller); NULL when
 // the component is missing or makes nothing.
-ITranslatorMgr* CreateTranslatorMgr() {
-  IObjRef* obj = NULL;
-  BOOL ok = g_comMgr.CreateInstance(COM_TRANSLATOR, "liblingora", &obj);
-  if (!ok && obj) {
-    obj->Release();
-    obj = NULL;
-  }
-  return static_cast<ITranslatorMgr*>(obj);
-}
+ITranslatorMgr* CreateTranslatorMgr() { return NewComponentObject<ITranslatorMgr>(COM_TRANSLATOR, "liblingora"); }
 
 // Loads the translation file `path`, installs it in the application's translator manager and
 // applies its font. 1 when the translation was loaded and installed, else 0.

@@ -91,7 +91,8 @@ int IApplication_UnnstallTranslator(KUVO::IApplication* app, const GUID* id) __a
 int MkPath(const char* path, const char* base);
 void Slog(const char* text);
 void Slog2(const char* text, int level);
-// Framework log callback installed when "QUICKJS_DEBUG_ADDRESS" is set as `main` starts.
+// Framework log callback installed when the debug-address environment variable is set as `main`
+// starts.
 void DebugLogCallback(const char* tag, const char* msg, int level, const char* file, int line, const char* func,
                       void* retAddr);
 

@@ -14,10 +14,6 @@
 using namespace qjsbind;
 using namespace KUVO;
 
-void Exp_ITranslator(Module* module);
-void ExpFn_CreateTranslatorMgr(Module* module);
-void ExpFn_SetXmlTranslator(Module* module);
-
 namespace qjsbind {
 // Interface objects are counted: an owned one gives back its reference.
 template <>

@@ -12,7 +12,7 @@
 //   exists, and DropQueuedReports removes those still queued when it goes;
 // - TaskArg: the argument of a worker task that holds a counted reference on the object;
 // - keeping the own script object alive while an outcome is on its way (KeepScriptObject);
-// - the finalizer's part (DetachScript): the script's side only - gate closed, callbacks freed,
+// - the finalizer's share (DetachScript): the script's side only - gate closed, callbacks freed,
 //   own script object forgotten, the script's reference given back. The object itself goes with
 //   its last reference, so a native object whose script object is gone makes no script calls.
 //
@@ -59,7 +59,7 @@ class QJSBIND_API Reply {
   Value value_;
 };
 
-// The part of ScriptCallbacks that does not depend on the class.
+// ScriptCallbacks without the class: what needs no AddRef/Release of the native object.
 class QJSBIND_API ScriptSide : public JsThisOwner {
  public:
   Value cbHandler;
@@ -98,7 +98,7 @@ class QJSBIND_API ScriptSide : public JsThisOwner {
   Value LetGoScriptObject();
 
   Reply CallScript(const Value& fn, int argc, Value* argv) const;
-  // The finalizer's part, before the script's reference goes.
+  // The finalizer's share, before the script's reference goes.
   void GiveUpScript();
 
  private:
@@ -116,7 +116,7 @@ class QJSBIND_API ScriptSide : public JsThisOwner {
 template <class Self>
 class ScriptCallbacks : public ScriptSide {
  public:
-  // The finalizer's part (qjsbind::Deleter): the script's side only, then its reference.
+  // The finalizer's share (qjsbind::Deleter): the script's side only, then its reference.
   void DetachScript() {
     GiveUpScript();
     self()->Release();

@@ -1,5 +1,5 @@
 // The base of natives that call back into script: the `this` rules, what a call reports, the
-// thread rule, marking, the finalizer's part, the posting gate, task arguments and keeping the
+// thread rule, marking, the finalizer's share, the posting gate, task arguments and keeping the
 // script object alive.
 #include <thread>
 

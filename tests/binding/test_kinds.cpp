@@ -83,8 +83,8 @@ struct Tree {
   ~Tree() { g_ownersDestroyed++; }
   int tag = 5;
 };
-struct Part {
-  virtual ~Part() = default;
+struct Leaf {
+  virtual ~Leaf() = default;
   virtual int Tag() { return owner ? owner->tag : -1; }
   Tree* owner = nullptr;
 };
@@ -92,12 +92,12 @@ struct OwnerLink {
   typedef Tree Owner;
   static constexpr char kName[] = "__owner";
 };
-Part g_parts[4];
-Part* TakePart(Tree* o, int i) {
-  g_parts[i & 3].owner = o;
-  return &g_parts[i & 3];
+Leaf g_leaves[4];
+Leaf* TakeLeaf(Tree* o, int i) {
+  g_leaves[i & 3].owner = o;
+  return &g_leaves[i & 3];
 }
-Part* Next(Part* p) { return p + 1 <= &g_parts[3] ? (p[1].owner = p->owner, p + 1) : p; }
+Leaf* Next(Leaf* p) { return p + 1 <= &g_leaves[3] ? (p[1].owner = p->owner, p + 1) : p; }
 Tree* NewTree() { return new Tree(); }
 
 void Register(Module* m) {
@@ -127,12 +127,12 @@ void Register(Module* m) {
   {
     JsClass<Tree> k(m, "Owner");
     k.NewClass();
-    k.AddFunc("Take", &TakePart, KeepsOwner<OwnerLink>()).AddCtor<&NewTree>();
+    k.AddFunc("Take", &TakeLeaf, KeepsOwner<OwnerLink>()).AddCtor<&NewTree>();
   }
   {
-    JsClass<Part> k(m, "Part");
+    JsClass<Leaf> k(m, "Leaf");
     k.NewClass();
-    k.AddFunc("Tag", &Part::Tag).AddFunc("Next", &Next, KeepsOwner<OwnerLink>());
+    k.AddFunc("Tag", &Leaf::Tag).AddFunc("Next", &Next, KeepsOwner<OwnerLink>());
   }
 }
 

@@ -168,11 +168,25 @@ TextOr0::TextOr0(CallState& st, const ArgList& a, int i) {
   }
 }
 
+// The length of an Array argument, or -1 for anything else; a list longer than kMaxListItems ends
+// the call (a sparse Array of a billion holes would take minutes and gigabytes to read).
+static int ListLength(CallState& st, const Value& v) {
+  constexpr int kMaxListItems = 1 << 20;
+  if (JS_IsArray(st.ctx, v.get()) <= 0) return -1;
+  int n = v.length();  // 2^31 items and more read as negative
+  if (n < 0 || n > kMaxListItems) {
+    JS_ThrowRangeError(st.ctx, "a list of more than %d items", kMaxListItems);
+    st.failed = true;
+    return -1;
+  }
+  return n;
+}
+
 TextList::TextList(CallState& st, const ArgList& a, int i) {
-  if (st.failed || JS_IsArray(st.ctx, a[i].get()) <= 0) return;
+  int n = st.failed ? -1 : ListLength(st, a[i]);
+  if (n < 0) return;
   Context* c = Context::From(st.ctx);
-  int n = a[i].length();
-  present_ = n >= 0;
+  present_ = true;
   for (int k = 0; k < n; k++) {
     Value item = a[i].GetProperty(static_cast<unsigned>(k));
     std::string text;
@@ -196,9 +210,9 @@ TextList::TextList(CallState& st, const ArgList& a, int i) {
 }
 
 IntList::IntList(CallState& st, const ArgList& a, int i) {
-  if (st.failed || JS_IsArray(st.ctx, a[i].get()) <= 0) return;
-  int n = a[i].length();
-  present_ = n >= 0;
+  int n = st.failed ? -1 : ListLength(st, a[i]);
+  if (n < 0) return;
+  present_ = true;
   for (int k = 0; k < n && !st.failed; k++) {
     Value item = a[i].GetProperty(static_cast<unsigned>(k));
     int32_t x = 0;

@@ -166,7 +166,7 @@ class QJSBIND_API TextOr0 : public ArgKind {
 
 // A list of texts: an Array gives the UTF-8 text of each element (the string form of a
 // non-string; an element whose reading throws is written out and counts as empty); anything else
-// gives no list.
+// gives no list. An Array of more than 2^20 items ends the call with a RangeError (also IntList).
 class QJSBIND_API TextList : public ArgKind {
  public:
   TextList(CallState& st, const ArgList& a, int i);

@@ -242,6 +242,9 @@ TEST_F(Kinds, TextsAndLists) {
       {"return s.Ints([1, '2', 3.9, 2 ** 32 + 4])", "1|2|3|4|"},
       {"return s.Ints({length: 2, 0: 1})", "none"},
       {"return s.Ints([1, {valueOf() { throw new RangeError('no'); }}])", "RangeError: no"},
+      {"return s.Texts(new Array(1e9))", "RangeError: a list of more than 1048576 items"},
+      {"return s.Ints(new Array(2 ** 32 - 1))", "RangeError: a list of more than 1048576 items"},
+      {"return s.Ints(new Array(2 ** 20)).length", "2097152"},
   });
   // An item whose string form throws is written out and counts as empty; the call goes on.
   bt::g_out.clear();

@@ -72,6 +72,18 @@ KUVO4JS_API extern SComMgr2 g_comMgr;
 // Creator of the application's worker task loop ("libjobwheel", loader 7); NULL when missing.
 KUVO4JS_API ITaskLoop* TaskLoopCreator();
 
+// A new object of the run-time component of loader `slot` (library `name` in the loaders' folder)
+// with one reference for the caller; NULL when the component is missing or reports failure.
+template <class I>
+I* NewComponentObject(int slot, const char* name) {
+  IObjRef* obj = NULL;
+  if (!g_comMgr.CreateInstance(slot, name, &obj) && obj) {
+    obj->Release();  // an entry that reports failure hands out nothing, even if it stored an object
+    obj = NULL;
+  }
+  return static_cast<I*>(obj);
+}
+
 }  // namespace KUVO
 
 extern "C" {

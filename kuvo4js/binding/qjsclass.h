@@ -1,6 +1,7 @@
 // qjsbind class registration and call trampolines.
 #pragma once
 
+#include <array>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -20,6 +21,11 @@ struct JsProxy {
   T* ptr;
   bool owned;
 };
+
+template <class T>
+T* ThisPtr(JSContext* ctx, JSValueConst v);
+template <class T>
+bool GetSafeThis(JSContext* ctx, JSValueConst value, JsProxy<T>** holder);
 
 // How an owned native object is given up when its script object is finalized. Specialise for
 // counted objects that others may still hold (release the script's reference instead).
@@ -118,10 +124,29 @@ QJSBIND_MEMTRAITS(noexcept)
 QJSBIND_MEMTRAITS(const noexcept)
 #undef QJSBIND_MEMTRAITS
 
-// Converts every argument, then calls `fn` with them unless a conversion failed.
+// How many script arguments a parameter reads: 1, or the holder's kSlots.
+template <class H, class = void>
+struct SlotsOf : std::integral_constant<int, 1> {};
+template <class H>
+struct SlotsOf<H, std::void_t<decltype(H::kSlots)>> : std::integral_constant<int, H::kSlots> {};
+
+// The argument slot of each parameter, and (last) the number of script arguments read.
+template <class... H>
+constexpr std::array<int, sizeof...(H) + 1> SlotIndexes() {
+  std::array<int, sizeof...(H) + 1> out{};
+  int next = 0;
+  size_t k = 0;
+  ((out[k++] = next, next += SlotsOf<H>::value), ...);
+  out[k] = next;
+  return out;
+}
+
+// Converts every argument, in order, then calls `fn` with them unless a conversion failed.
 template <class R, class... A, class Fn, size_t... I>
 inline JSValue CallWith(CallState& st, const ArgList& args, Fn&& fn, std::index_sequence<I...>) {
-  std::tuple<ArgOf<A>...> held{ArgOf<A>(st, args, static_cast<int>(I))...};
+  constexpr auto kSlot = SlotIndexes<ArgOf<A>...>();
+  std::tuple<ArgOf<A>...> held{ArgOf<A>(st, args, kSlot[I])...};
+  (void)kSlot;
   (void)held;
   if (st.failed) return JS_EXCEPTION;
   if constexpr (std::is_void<R>::value) {
@@ -160,7 +185,106 @@ inline JSValue InvokeFree(CallState& st, R (*f)(A...), const ArgList& args) {
       st, args, [f](auto&&... a) -> R { return f(std::forward<decltype(a)>(a)...); }, std::index_sequence_for<A...>());
 }
 
+template <class F>
+struct SelfParam;
+template <class R, class S, class... A>
+struct SelfParam<R (*)(S, A...)> {
+  typedef S type;
+};
+
+template <class F>
+struct FreeTraits;
+template <class R, class... A>
+struct FreeTraits<R (*)(A...)> {
+  typedef R Ret;
+  // The number of script arguments the function reads.
+  static constexpr int kArity = SlotIndexes<ArgOf<A>...>()[sizeof...(A)];
+};
+template <class R, class... A>
+struct FreeTraits<R (*)(A...) noexcept> : FreeTraits<R (*)(A...)> {};
+
+// How a typed row receives `this`: as the native object (a pointer to the class or to one of its
+// bases) or as the holder of the script object (rows that look at ownership).
+template <class T, class S>
+struct SelfOf;
+template <class T, class B>
+struct SelfOf<T, B*> {
+  static_assert(std::is_convertible<T*, B*>::value, "the first parameter must be the class or one of its bases");
+  static B* From(JSContext* ctx, JSValueConst v) { return ThisPtr<T>(ctx, v); }
+  static B* Pass(B* p) { return p; }
+};
+template <class T>
+struct SelfOf<T, JsProxy<T>&> {
+  static JsProxy<T>* From(JSContext* ctx, JSValueConst v) {
+    JsProxy<T>* h = nullptr;
+    return GetSafeThis<T>(ctx, v, &h) && h->ptr ? h : nullptr;
+  }
+  static JsProxy<T>& Pass(JsProxy<T>* h) { return *h; }
+};
+
+template <class T, class R, class S, class... A, class Self>
+inline JSValue InvokeSelf(CallState& st, R (*f)(S, A...), Self self, const ArgList& args) {
+  return CallWith<R, A...>(
+      st, args, [f, self](auto&&... a) -> R { return f(SelfOf<T, S>::Pass(self), std::forward<decltype(a)>(a)...); },
+      std::index_sequence_for<A...>());
+}
+
+// Creating function from a typed one: converts the arguments in the running constructor's scope.
+template <class R, class... A>
+R* CreateTyped(R* (*fn)(A...), ArgList& args) {
+  CallScope* sc = CallScope::Current();
+  CallState local(args.context());
+  CallState& st = sc ? static_cast<CallState&>(*sc) : local;
+  R* made = nullptr;
+  CallWith<void, A...>(
+      st, args, [&made, fn](auto&&... a) { made = fn(std::forward<decltype(a)>(a)...); },
+      std::index_sequence_for<A...>());
+  if (!sc && local.failed) NoteConversionFailure();
+  return made;
+}
+
+// Runs a native call in `scope`: a native exception becomes a script error, a failed conversion
+// the pending exception.
+template <class Call>
+inline JSValue ScopedCall(CallScope& scope, Call&& call) {
+  JSValue r;
+  try {
+    r = call();
+  } catch (...) {
+    return ThrowNativeException(scope.ctx);
+  }
+  return FinishScoped(scope, r);
+}
+
+template <class... Pol>
+inline void ApplyPolicies(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv, JSValueConst result) {
+  if (JS_IsException(result)) return;
+  (Pol::After(ctx, self, argc, argv, result), ...);
+}
+
 }  // namespace detail
+
+// ---- lifetime policies of a row (pybind11's keep_alive) -------------------------------------------
+// A policy is a type with `static void After(ctx, this, argc, argv, result)`, run once the row's
+// call has succeeded. Rows take them as trailing arguments: AddFunc("Root", &SXmlDoc::root, P()).
+
+constexpr int kThis = -1;  // the call's `this`; 0, 1, ... name the arguments
+
+// Gives `result` a link to the owner of `source`: an owned object of class `ownerClass` is its own
+// owner; any other object passes on the link it holds itself. The link is the property
+// `linkName` of `result` (not enumerable, writable or configurable).
+QJSBIND_API void LinkOwner(JSContext* ctx, JSValueConst source, JSValueConst result, JSClassID ownerClass,
+                           const char* linkName);
+
+// The result keeps alive the owner of what `From` designates (see LinkOwner). `Link` names the
+// owner class (`Link::Owner`) and the link property (`Link::kName`).
+template <class Link, int From = kThis>
+struct KeepsOwner {
+  static void After(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv, JSValueConst result) {
+    JSValueConst source = From == kThis ? self : (From < argc ? argv[From] : JS_UNDEFINED);
+    LinkOwner(ctx, source, result, JsClass<typename Link::Owner>::class_id_, Link::kName);
+  }
+};
 
 // The native object behind `this` when it is of class T or a descendant; null otherwise.
 template <class T>
@@ -218,7 +342,7 @@ JSValue MakeStructCopy(JSContext* ctx, const S& v) {
 
 // ---- trampolines ---------------------------------------------------------------------------------
 
-template <class T, class F>
+template <class T, class F, class... Pol>
 JSValue MemFun(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int, JSValue* data) {
   T* obj = ThisPtr<T>(ctx, this_val);
   if (!obj) return ThrowNoThis(ctx);
@@ -231,11 +355,29 @@ JSValue MemFun(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* ar
   CtxStackGuard guard(ctx);
   ArgList args(ctx, argc, argv);
   CallState st(ctx);
+  JSValue r;
   try {
-    return detail::InvokeMember(st, self, f, args);
+    r = detail::InvokeMember(st, self, f, args);
   } catch (...) {
     return detail::ThrowNativeException(ctx);
   }
+  if constexpr (sizeof...(Pol) > 0) detail::ApplyPolicies<Pol...>(ctx, this_val, argc, argv, r);
+  return r;
+}
+
+// A typed hand-written row: R fn(T* or a base, Args...), or R fn(JsProxy<T>&, Args...); the
+// arguments convert as a member's do, in a scope that the row may fail (RefuseArg).
+template <class T, class F, class... Pol>
+JSValue SelfFun(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int, JSValue* data) {
+  auto self = detail::SelfOf<T, typename detail::SelfParam<F>::type>::From(ctx, this_val);
+  if (!self) return ThrowNoThis(ctx);
+  F fn = detail::DataFunc<F>(data[0]);
+  CtxStackGuard guard(ctx);
+  ArgList args(ctx, argc, argv);
+  CallScope scope(ctx);
+  JSValue r = detail::ScopedCall(scope, [&] { return detail::InvokeSelf<T>(scope, fn, self, args); });
+  if constexpr (sizeof...(Pol) > 0) detail::ApplyPolicies<Pol...>(ctx, this_val, argc, argv, r);
+  return r;
 }
 
 // Convert, call and convert back for a member function, for hand-written code.
@@ -251,13 +393,7 @@ JSValue CallCFun(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int
   CtxStackGuard guard(ctx);
   ArgList args(ctx, argc, argv);
   CallScope scope(ctx);
-  JSValue r;
-  try {
-    r = detail::InvokeFree(scope, fn, args);
-  } catch (...) {
-    return detail::ThrowNativeException(ctx);
-  }
-  return detail::FinishScoped(scope, r);
+  return detail::ScopedCall(scope, [&] { return detail::InvokeFree(scope, fn, args); });
 }
 
 template <class T, class F>
@@ -318,7 +454,7 @@ JSValue MemSet(JSContext* ctx, JSValueConst this_val, JSValueConst val, int magi
   return detail::FinishScoped(scope, JS_UNDEFINED);
 }
 
-template <class T, class C, T* (*Create)(ArgList&)>
+template <class T, class C, T* (*Create)(ArgList&), class... Pol>
 JSValue ObjConstructor(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv, int magic) {
   JSValue proto = JS_GetPropertyStr(ctx, new_target, "prototype");
   if (JS_IsException(proto)) return proto;
@@ -347,7 +483,32 @@ JSValue ObjConstructor(JSContext* ctx, JSValueConst new_target, int argc, JSValu
   if constexpr (std::is_base_of<JsThisOwner, T>::value) {
     if (magic == 1) p->jsThis.Attach(ctx, obj);
   }
+  if constexpr (sizeof...(Pol) > 0) detail::ApplyPolicies<Pol...>(ctx, JS_UNDEFINED, argc, argv, obj);
   return obj;
+}
+
+// Creating function for ObjConstructor from a typed function `T* Fn(Args...)`.
+template <auto Fn>
+typename detail::FreeTraits<decltype(Fn)>::Ret CreateFrom(ArgList& args) {
+  return detail::CreateTyped(Fn, args);
+}
+
+// Creating function that picks, among typed creating functions, the one that reads as many script
+// arguments as the call has, and otherwise the one that reads none.
+template <auto... Fns>
+std::common_type_t<typename detail::FreeTraits<decltype(Fns)>::Ret...> ByArgCount(ArgList& args) {
+  static_assert(((detail::FreeTraits<decltype(Fns)>::kArity == 0) || ...), "one form must take no arguments");
+  std::common_type_t<typename detail::FreeTraits<decltype(Fns)>::Ret...> made = nullptr;
+  bool chosen = false;
+  auto tryForm = [&](auto fn, int64_t arity, int64_t want) {
+    if (!chosen && arity == want) {
+      made = detail::CreateTyped(fn, args);
+      chosen = true;
+    }
+  };
+  (tryForm(Fns, detail::FreeTraits<decltype(Fns)>::kArity, args.size()), ...);
+  if (!chosen) (tryForm(Fns, detail::FreeTraits<decltype(Fns)>::kArity, 0), ...);
+  return made;
 }
 
 // Creating function for ObjConstructor: converts the arguments to Args and returns new T(args...).
@@ -385,6 +546,23 @@ void ObjMark(JSRuntime*, JSValueConst val, JS_MarkFunc* mark_func) {
   if (h && h->owned && h->ptr) (h->ptr->*Mark)(mark_func);
 }
 
+// The mark hook of a callback native: its held script values.
+template <class T>
+void ObjMarkScript(JSRuntime*, JSValueConst val, JS_MarkFunc* mark_func) {
+  JSClassID id = JS_GetObjectClassID(val);
+  if (id == 0) return;
+  auto* h = static_cast<JsProxy<T>*>(JS_GetOpaque(val, id));
+  if (h && h->owned && h->ptr) h->ptr->MarkScript(mark_func);
+}
+
+namespace detail {
+template <class T, class = void>
+struct MarksScript : std::false_type {};
+template <class T>
+struct MarksScript<T, std::void_t<decltype(std::declval<const T&>().MarkScript(static_cast<JS_MarkFunc*>(nullptr)))>>
+    : std::true_type {};
+}  // namespace detail
+
 // ---- registration --------------------------------------------------------------------------------
 
 template <class T>
@@ -412,11 +590,13 @@ class JsClass {
     created_ = true;
     if (parentId != 0) detail::LinkParent(ctx_, class_id_, parentId, proto_.get());
   }
-  // The usual class definition: this class's finalizer, and no mark hook.
+  // The usual class definition: this class's finalizer, and the mark hook of a callback native
+  // (qjscallback.h), which reports its callbacks; other classes have none.
   void NewClass(unsigned parentId = 0) {
     JSClassDef def{};
     def.class_name = name_;
     def.finalizer = &ObjFinalizer<T>;
+    if constexpr (detail::MarksScript<T>::value) def.gc_mark = &ObjMarkScript<T>;
     NewClass(&def, parentId);
   }
   // The same with the mark hook of a class that holds script values: k.NewClass<&T::Mark>(parent).
@@ -431,26 +611,39 @@ class JsClass {
 
   // A bound method calling a member function of T (or of a base of T). The member pointer is kept
   // as its raw words (function address or virtual slot, and this-adjustment).
-  template <class F>
-  JsClass& AddFunc(const char* name, F member) {
+  // Policies (KeepsOwner and the like) may follow the member.
+  template <class F, class... Pol, std::enable_if_t<std::is_member_function_pointer<F>::value, int> = 0>
+  JsClass& AddFunc(const char* name, F member, Pol...) {
     static_assert(std::is_base_of<typename detail::MemTraits<F>::Class, T>::value,
                   "the member must belong to the class or one of its bases");
     uint64_t bits[2];
     static_assert(sizeof(F) == sizeof bits, "member function pointer layout");
     std::memcpy(bits, &member, sizeof bits);
     JSValue data[2] = {detail::BitsValue(bits[0]), detail::BitsValue(bits[1])};
-    JSValue fn = JS_NewCFunctionData(ctx_, &MemFun<T, F>, 0, 0, 2, data);
-    JS_DefinePropertyValueStr(ctx_, proto_.get(), name, fn, 0);
+    Define(name, JS_NewCFunctionData(ctx_, &MemFun<T, F, Pol...>, 0, 0, 2, data));
     return *this;
   }
 
-  // A hand-written method: R fn(Context*, T*, ArgList&).
+  // A typed hand-written method, a row of the same chain: R fn(T* self, Args...) whose Args convert
+  // as a member's do (plain types and the kinds of qjskinds.h); `self` may also be a base of T, or
+  // JsProxy<T>& for rows that look at ownership. A null function (a weak one not linked in) adds
+  // nothing. Policies may follow.
+  template <class R, class S, class... A, class... Pol>
+  JsClass& AddFunc(const char* name, R (*fn)(S, A...), Pol...) {
+    typedef R (*F)(S, A...);
+    if (!fn) return *this;
+    JSValue data = detail::FuncData<F>(fn);
+    Define(name, JS_NewCFunctionData(ctx_, &SelfFun<T, F, Pol...>, 0, 0, 1, &data));
+    return *this;
+  }
+
+  // The untyped hand-written method, R fn(Context*, T*, ArgList&), which converts its own
+  // arguments; new rows use the typed form of AddFunc.
   template <class R>
   JsClass& AddMethod(const char* name, R (*fn)(Context*, T*, ArgList&)) {
     typedef R (*F)(Context*, T*, ArgList&);
     JSValue data = detail::FuncData<F>(fn);
-    JSValue f = JS_NewCFunctionData(ctx_, &CallCFun2<T, F>, 0, 0, 1, &data);
-    JS_DefinePropertyValueStr(ctx_, proto_.get(), name, f, 0);
+    Define(name, JS_NewCFunctionData(ctx_, &CallCFun2<T, F>, 0, 0, 1, &data));
     return *this;
   }
 
@@ -467,12 +660,16 @@ class JsClass {
     return AddProp<M>(name, member, false, true);
   }
 
-  // The exported constructor (after the methods and properties). Magic 1 records the new script
-  // object as the native object's own (JsThisOwner classes).
-  template <T* (*Create)(ArgList&)>
-  JsClass& AddCtor(int magic = 0) {
+  // The exported constructor (after the methods and properties). `Create` is T* fn(ArgList&)
+  // (constructor<T, Args...>, ByArgCount<...>) or a typed T* fn(Args...). Magic 1 records the new
+  // script object as the native object's own (JsThisOwner classes). Policies may follow.
+  template <auto Create, class... Pol>
+  JsClass& AddCtor(int magic = 0, Pol...) {
     JSCFunctionType ft;
-    ft.constructor_magic = &ObjConstructor<T, JsClass<T>, Create>;
+    if constexpr (std::is_same<decltype(Create), T* (*)(ArgList&)>::value)
+      ft.constructor_magic = &ObjConstructor<T, JsClass<T>, Create, Pol...>;
+    else
+      ft.constructor_magic = &ObjConstructor<T, JsClass<T>, &CreateFrom<Create>, Pol...>;
     JSValue ctor = JS_NewCFunction2(ctx_, ft.generic, name_, 0, JS_CFUNC_constructor_magic, magic);
     JS_SetConstructor(ctx_, ctor, proto_.get());
     module_->Export(name_, ctor);
@@ -516,6 +713,9 @@ class JsClass {
     return *this;
   }
 
+  // Methods are not writable, enumerable or configurable.
+  void Define(const char* name, JSValue fn) { JS_DefinePropertyValueStr(ctx_, proto_.get(), name, fn, 0); }
+
   JSContext* ctx_;
   Value proto_;
   Module* module_;
@@ -525,6 +725,12 @@ class JsClass {
 
 template <class T>
 JSClassID JsClass<T>::class_id_ = 0;
+
+// A module-level constant: the value converted as a result is.
+template <class V>
+bool ExportValue(Module* module, const char* name, const V& value) {
+  return module->Export(name, MakeJs(module->context(), value));
+}
 
 // A module-level function: R fn(Args...), any `this`.
 template <class R, class... A>

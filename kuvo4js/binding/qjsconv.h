@@ -2,6 +2,8 @@
 // native parameter), result makers (native value to script value), NewValue and SetValue.
 #pragma once
 
+#include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -245,12 +247,18 @@ struct ToJs<P*, typename std::enable_if<!std::is_void<P>::value && !std::is_func
     return PtrToJs<typename std::remove_cv<P>::type>::make(ctx, const_cast<typename std::remove_cv<P>::type*>(p));
   }
 };
-// Structures with a script class: an owned copy.
+// Values with a script class (structures, and value classes such as the XML handles that
+// implement an interface): an owned copy; undefined while the class is not registered.
 template <class S>
 JSValue MakeStructCopy(JSContext* ctx, const S& v);
 template <class S>
 struct ToJs<S, typename std::enable_if<is_struct<S>::value && !std::is_same<S, std::string>::value &&
                                        !std::is_same<S, std::wstring>::value>::type> {
+  static JSValue make(JSContext* ctx, const S& v) { return MakeStructCopy<S>(ctx, v); }
+};
+template <class S>
+struct ToJs<S, typename std::enable_if<is_iface<S>::value && !std::is_abstract<S>::value &&
+                                       std::is_copy_constructible<S>::value>::type> {
   static JSValue make(JSContext* ctx, const S& v) { return MakeStructCopy<S>(ctx, v); }
 };
 #ifdef QJSBIND_HAVE_SSTRING
@@ -287,9 +295,20 @@ Value NewValue(Context& c, const T& v) {
 // ---- arguments: script value to native parameter ------------------------------------------------
 
 // Arg<T>(state, args, index) converts slot `index`; get() gives the native value. A holder owns any
-// storage its value needs until the native call returns.
+// storage its value needs until the native call returns. A holder with `kSlots = 0` reads no
+// script argument (the context, the whole list): the parameters after it take the slots in order.
 template <class T, class = void>
 struct Arg;
+
+// Marks a class as an argument kind (qjskinds.h): it converts itself from (state, args, index) and
+// reaches the row as a const reference.
+struct ArgKind {};
+template <class K>
+struct Arg<K, typename std::enable_if<std::is_base_of<ArgKind, K>::value>::type> : K {
+  Arg(CallState& st, const ArgList& a, int i) : K(st, a, i) {}
+  Arg(Arg&&) = default;
+  const K& get() const { return *this; }
+};
 
 template <class T>
 struct Arg<T, typename std::enable_if<(std::is_integral<T>::value || std::is_enum<T>::value) &&
@@ -331,13 +350,22 @@ struct Arg<wchar_t> {
   Arg(CallState& st, const ArgList& a, int i) : v(st.failed ? 0 : ConvWChar(st.ctx, a[i].get())) {}
   wchar_t get() const { return v; }
 };
+// Narrowed to the nearest float; beyond the float range that is an infinity.
+inline float NarrowToFloat(double d) {
+  if (d > static_cast<double>(FLT_MAX)) return HUGE_VALF;
+  if (d < -static_cast<double>(FLT_MAX)) return -HUGE_VALF;
+  return static_cast<float>(d);
+}
 template <class T>
 struct Arg<T, typename std::enable_if<std::is_floating_point<T>::value>::type> {
   T v;
   Arg(CallState& st, const ArgList& a, int i) {
     double d = 0;
     if (!st.failed && !ConvDouble(st.ctx, a[i].get(), &d)) st.failed = true;
-    v = static_cast<T>(d);
+    if constexpr (std::is_same<T, float>::value)
+      v = NarrowToFloat(d);
+    else
+      v = static_cast<T>(d);
   }
   T get() const { return v; }
 };
@@ -421,12 +449,14 @@ struct Arg<WeakValue> {
 };
 template <>
 struct Arg<Context*> {
+  static constexpr int kSlots = 0;
   Context* c;
   Arg(CallState& st, const ArgList&, int) : c(Context::From(st.ctx)) {}
   Context* get() const { return c; }
 };
 template <>
 struct Arg<ArgList> {
+  static constexpr int kSlots = 0;
   const ArgList& a;
   Arg(CallState&, const ArgList& l, int) : a(l) {}
   ArgList& get() const { return const_cast<ArgList&>(a); }
@@ -502,7 +532,8 @@ struct Arg<P*, typename std::enable_if<is_struct<typename std::remove_cv<P>::typ
 template <class S>
 struct Arg<S, typename std::enable_if<is_struct<S>::value && !std::is_same<S, std::string>::value &&
                                       !std::is_same<S, std::wstring>::value && !std::is_same<S, Value>::value &&
-                                      !std::is_same<S, WeakValue>::value && !std::is_same<S, ArgList>::value>::type> {
+                                      !std::is_same<S, WeakValue>::value && !std::is_same<S, ArgList>::value &&
+                                      !std::is_base_of<ArgKind, S>::value>::type> {
   S v{};
   Arg(CallState& st, const ArgList& a, int i) {
     if (st.failed) return;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "qjskinds.h"
 #include "quickjs-libc.h"
 
 namespace qjsbind {
@@ -61,52 +62,11 @@ int WeakValue::length() const {
   return len.ToInt32();
 }
 
-namespace {
-JSClassID g_abufClass = 0, g_sabufClass = 0;
-
-void FindBufferClasses(JSContext* ctx) {
-  if (g_abufClass) return;
-  JSValue ab = JS_NewArrayBufferCopy(ctx, nullptr, 0);
-  g_abufClass = JS_GetObjectClassID(ab);
-  g_sabufClass = g_abufClass + 1;  // the engine numbers the shared form right after
-  JS_FreeValue(ctx, ab);
-}
-}  // namespace
-
 uint8_t* WeakValue::ToBuffer(size_t* size) const {
-  if (!ctx_ || !JS_IsObject(v_)) return nullptr;
-  if (JS_IsTypedArrayBuffer(ctx_, v_)) {
-    size_t offset = 0, len = 0, esize = 0;
-    JSValue buf = JS_GetTypedArrayBuffer(ctx_, v_, &offset, &len, &esize);
-    if (JS_IsException(buf)) {
-      if (Context* c = Context::From(ctx_)) c->DumpError();
-      return nullptr;
-    }
-    size_t total = 0;
-    uint8_t* data = JS_GetArrayBuffer(ctx_, &total, buf);
-    JS_FreeValue(ctx_, buf);
-    if (!data) {
-      JSValue e = JS_GetException(ctx_);  // a detached buffer: no data
-      JS_FreeValue(ctx_, e);
-      *size = 0;
-      return nullptr;
-    }
-    *size = len;
-    return data + offset;
-  }
-  FindBufferClasses(ctx_);
-  JSClassID id = JS_GetObjectClassID(v_);
-  if (id != g_abufClass && id != g_sabufClass) return nullptr;
-  size_t total = 0;
-  uint8_t* data = JS_GetArrayBuffer(ctx_, &total, v_);
-  if (!data) {
-    if (Context* c = Context::From(ctx_))
-      c->DumpError();
-    else
-      JS_FreeValue(ctx_, JS_GetException(ctx_));
-    return nullptr;
-  }
-  *size = total;
+  uint8_t* data = nullptr;
+  size_t n = 0;
+  if (!BufferBytes(ctx_, v_, &data, &n)) return nullptr;
+  *size = n;
   return data;
 }
 

@@ -10,68 +10,21 @@ using KUVO::CSize;
 
 namespace {
 
-// The creating functions pick their form by the number of arguments. A value that designates a
-// structure must be an object of that structure's class (or 0/null/undefined for none): numbers
-// are never read as addresses of a structure.
-CallState& ScopeOf(ArgList& args, CallState& local) {
-  CallScope* sc = CallScope::Current();
-  return sc ? static_cast<CallState&>(*sc) : local;
-}
+// Constructors by the number of arguments. A value that designates a structure must be an object
+// of that structure's class (or 0/null/undefined for none): numbers are never read as addresses of
+// a structure.
+CPoint* NewCPoint() { return new CPoint(); }
+CPoint* NewCPointXY(int x, int y) { return new CPoint(x, y); }
+CPoint* NewCPointOf(const tagPOINT* p) { return p ? new CPoint(*p) : new CPoint(); }
 
-CPoint* NewCPoint(ArgList& args) {
-  CallState local(args.context());
-  CallState& st = ScopeOf(args, local);
-  CPoint* made = nullptr;
-  if (args.size() == 2) {
-    ArgOf<int> x(st, args, 0), y(st, args, 1);
-    if (!st.failed) made = new CPoint(x.get(), y.get());
-  } else if (args.size() == 1) {
-    ArgOf<const tagPOINT*> p(st, args, 0);
-    if (!st.failed) made = p.get() ? new CPoint(*p.get()) : new CPoint();
-  } else {
-    made = new CPoint();
-  }
-  if (st.failed && &st == &local) NoteConversionFailure();
-  return made;
-}
+CSize* NewCSize() { return new CSize(); }
+CSize* NewCSizeXY(int cx, int cy) { return new CSize(cx, cy); }
+CSize* NewCSizeOf(const tagSIZE* s) { return s ? new CSize(*s) : new CSize(); }
 
-CSize* NewCSize(ArgList& args) {
-  CallState local(args.context());
-  CallState& st = ScopeOf(args, local);
-  CSize* made = nullptr;
-  if (args.size() == 2) {
-    ArgOf<int> cx(st, args, 0), cy(st, args, 1);
-    if (!st.failed) made = new CSize(cx.get(), cy.get());
-  } else if (args.size() == 1) {
-    ArgOf<const tagSIZE*> s(st, args, 0);
-    if (!st.failed) made = s.get() ? new CSize(*s.get()) : new CSize();
-  } else {
-    made = new CSize();
-  }
-  if (st.failed && &st == &local) NoteConversionFailure();
-  return made;
-}
-
-CRect* NewCRect(ArgList& args) {
-  CallState local(args.context());
-  CallState& st = ScopeOf(args, local);
-  CRect* made = nullptr;
-  if (args.size() == 4) {
-    ArgOf<int> l(st, args, 0), t(st, args, 1), r(st, args, 2), b(st, args, 3);
-    if (!st.failed) made = new CRect(l.get(), t.get(), r.get(), b.get());
-  } else if (args.size() == 2) {
-    ArgOf<const tagPOINT*> pt(st, args, 0);
-    ArgOf<const tagSIZE*> sz(st, args, 1);
-    if (!st.failed) made = pt.get() && sz.get() ? new CRect(*pt.get(), *sz.get()) : new CRect();
-  } else if (args.size() == 1) {
-    ArgOf<const tagRECT*> rc(st, args, 0);
-    if (!st.failed) made = rc.get() ? new CRect(*rc.get()) : new CRect();
-  } else {
-    made = new CRect();
-  }
-  if (st.failed && &st == &local) NoteConversionFailure();
-  return made;
-}
+CRect* NewCRect() { return new CRect(); }
+CRect* NewCRectLTRB(int l, int t, int r, int b) { return new CRect(l, t, r, b); }
+CRect* NewCRectAt(const tagPOINT* pt, const tagSIZE* sz) { return pt && sz ? new CRect(*pt, *sz) : new CRect(); }
+CRect* NewCRectOf(const tagRECT* rc) { return rc ? new CRect(*rc) : new CRect(); }
 
 }  // namespace
 
@@ -84,7 +37,7 @@ void Exp_Basic(Module* module) {
   {
     JsClass<CPoint> k(module, "CPoint");
     k.NewClass(JsClass<tagPOINT>::class_id_);
-    k.AddCtor<&NewCPoint>(0);
+    k.AddCtor<&ByArgCount<&NewCPoint, &NewCPointXY, &NewCPointOf>>(0);
   }
   {
     JsClass<tagRECT> k(module, "RECT");
@@ -97,7 +50,7 @@ void Exp_Basic(Module* module) {
   {
     JsClass<CRect> k(module, "CRect");
     k.NewClass(JsClass<tagRECT>::class_id_);
-    k.AddCtor<&NewCRect>(0);
+    k.AddCtor<&ByArgCount<&NewCRect, &NewCRectLTRB, &NewCRectAt, &NewCRectOf>>(0);
     k.AddFunc("CenterPoint", &CRect::CenterPoint)
         .AddFunc("Width", &CRect::Width)
         .AddFunc("Height", &CRect::Height)
@@ -121,7 +74,7 @@ void Exp_Basic(Module* module) {
   {
     JsClass<CSize> k(module, "CSize");
     k.NewClass(JsClass<tagSIZE>::class_id_);
-    k.AddCtor<&NewCSize>(0);
+    k.AddCtor<&ByArgCount<&NewCSize, &NewCSizeXY, &NewCSizeOf>>(0);
   }
   {
     JsClass<_SYSTEMTIME> k(module, "SYSTEMTIME");

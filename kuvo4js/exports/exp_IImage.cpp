@@ -38,10 +38,7 @@ const FormatByExtension kFormats[] = {
 };
 
 // Save(path): 1 when the bitmap was written in the format its extension names, else 0.
-int IBitmapS_Save(qjsbind::Context*, IBitmapS* bitmap, qjsbind::ArgList& args) {
-  if (args.size() < 1) return 0;
-  std::string utf8;
-  qjsbind::ConvUtf8(args.context(), args[0].get(), utf8);  // anything but a string is no path
+int IBitmapS_Save(IBitmapS* bitmap, const std::string& utf8) {
   SStringW path = SStrCpCvt::CvtA2W(SStringA(utf8.c_str()), CP_UTF8);
   SStringW ext = getExtension(path);
   ext.MakeLower();
@@ -56,29 +53,17 @@ int IBitmapS_Save(qjsbind::Context*, IBitmapS* bitmap, qjsbind::ArgList& args) {
   return bitmap->Save(path.c_str(), format) == S_OK ? 1 : 0;
 }
 
-// Clone(out): the copy goes to out[0] (an array or other plain object) as an IBitmapS whose one
-// reference belongs to the script. Returns the HRESULT. Script has no address of a pointer slot to
-// give, so anything but a plain object is refused.
-int IBitmapS_Clone(qjsbind::Context* context, IBitmapS* bitmap, qjsbind::ArgList& args) {
-  JSContext* ctx = args.context();
-  const qjsbind::Value& out = args[0];
-  bool bound = false;
-  if (out.IsObject()) qjsbind::HolderOf(ctx, out.get(), 0, &bound);
-  if (!out.IsObject() || bound || out.IsFunction()) {
-    qjsbind::ThrowArgType(ctx, 0, "an object to receive the copy");
-    qjsbind::NoteConversionFailure();
-    return E_INVALIDARG;
-  }
+// Clone(out): the copy goes to out[0] as an IBitmapS whose one reference belongs to the script.
+// Returns the HRESULT.
+int IBitmapS_Clone(IBitmapS* bitmap, const qjsbind::OutSlot& out) {
   IBitmapS* copy = nullptr;
   HRESULT hr = bitmap->Clone(&copy);
   if (hr != S_OK || !copy) {
     if (copy) copy->Release();
     return hr == S_OK ? E_FAIL : hr;
   }
-  qjsbind::Value wrapped = qjsbind::NewValue<IBitmapS>(*context, copy);
-  if (JS_SetPropertyUint32(ctx, out.get(), 0, wrapped.dup()) < 0) {
+  if (!out.Set(copy)) {
     copy->Release();  // nobody can reach it
-    qjsbind::NoteConversionFailure();
     return E_FAIL;
   }
   return S_OK;
@@ -91,6 +76,6 @@ void Exp_IImage(qjsbind::Module* module) {
   cls.NewClass(qjsbind::JsClass<IObjRef>::class_id_);
   cls.AddFunc("Width", &IBitmapS::Width)
       .AddFunc("Height", &IBitmapS::Height)
-      .AddMethod("Clone", &IBitmapS_Clone)
-      .AddMethod("Save", &IBitmapS_Save);
+      .AddFunc("Clone", &IBitmapS_Clone)
+      .AddFunc("Save", &IBitmapS_Save);
 }

@@ -12,8 +12,7 @@ namespace {
 
 // CreateResProvider(type): only the framework's own types reach it (a number outside the
 // enumeration is no BUILTIN_RESTYPE); any other gives 0.
-IResProvider* IKuvoFactory_CreateResProvider(qjsbind::Context*, IKuvoFactory* factory, qjsbind::ArgList& args) {
-  int type = args[0].ToInt32();
+IResProvider* IKuvoFactory_CreateResProvider(IKuvoFactory* factory, int type) {
   if (type != RES_PE && type != RES_FILE) return nullptr;
   return factory->CreateResProvider(static_cast<BUILTIN_RESTYPE>(type));
 }
@@ -34,7 +33,7 @@ void Exp_IKuvoFactory(qjsbind::Module* module) {
       .AddFunc("CreateStringA", &IKuvoFactory::CreateStringA)
       .AddFunc("CreateStringW", &IKuvoFactory::CreateStringW)
       .AddFunc("CreateXmlDoc", &IKuvoFactory::CreateXmlDoc)
-      .AddMethod("CreateResProvider", &IKuvoFactory_CreateResProvider)
+      .AddFunc("CreateResProvider", &IKuvoFactory_CreateResProvider)
       .AddFunc("CreateFuncSlot", &IKuvoFactory::CreateFuncSlot)
       .AddFunc("CreateMenu", &IKuvoFactory::CreateMenu)
       .AddFunc("CreateMenuEx", &IKuvoFactory::CreateMenuEx)

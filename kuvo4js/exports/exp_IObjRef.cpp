@@ -15,40 +15,27 @@ using namespace qjsbind;
 
 namespace {
 
-enum { kAddRef, kRelease, kOnFinalRelease };
+long IObjRef_AddRef(JsProxy<IObjRef>& self) { return self.ptr->AddRef(); }
 
-JSValue ObjRefCall(JSContext* ctx, JSValueConst this_val, int, JSValueConst*, int magic) {
-  JsProxy<IObjRef>* h = nullptr;
-  if (!GetSafeThis<IObjRef>(ctx, this_val, &h) || !h->ptr) return ThrowNoThis(ctx);
-  IObjRef* p = h->ptr;
-  switch (magic) {
-    case kAddRef:
-      return JS_NewBigInt64(ctx, p->AddRef());
-    case kRelease: {
-      if (h->owned) {
-        // Look at the count without letting it reach 0: the last reference is the script object's.
-        long n = p->AddRef();
-        if (n <= 2) return JS_NewBigInt64(ctx, p->Release());
-        p->Release();
-        return JS_NewBigInt64(ctx, p->Release());
-      }
-      long n = p->Release();
-      if (n == 0) h->ptr = nullptr;
-      return JS_NewBigInt64(ctx, n);
-    }
-    default:
-      if (h->owned) return JS_UNDEFINED;  // its finalizer ends its life
-      h->ptr = nullptr;
-      p->OnFinalRelease();
-      return JS_UNDEFINED;
+long IObjRef_Release(JsProxy<IObjRef>& self) {
+  IObjRef* p = self.ptr;
+  if (self.owned) {
+    // Look at the count without letting it reach 0: the last reference is the script object's.
+    long n = p->AddRef();
+    if (n <= 2) return p->Release();
+    p->Release();
+    return p->Release();
   }
+  long n = p->Release();
+  if (n == 0) self.ptr = nullptr;
+  return n;
 }
 
-void AddCountingMethod(JSContext* ctx, JSValueConst proto, const char* name, int magic) {
-  JSCFunctionType ft;
-  ft.generic_magic = &ObjRefCall;
-  JSValue fn = JS_NewCFunction2(ctx, ft.generic, name, 0, JS_CFUNC_generic_magic, magic);
-  JS_DefinePropertyValueStr(ctx, proto, name, fn, 0);
+void IObjRef_OnFinalRelease(JsProxy<IObjRef>& self) {
+  if (self.owned) return;  // its finalizer ends its life
+  IObjRef* p = self.ptr;
+  self.ptr = nullptr;
+  p->OnFinalRelease();
 }
 
 }  // namespace
@@ -56,7 +43,7 @@ void AddCountingMethod(JSContext* ctx, JSValueConst proto, const char* name, int
 void Exp_IObjRef(Module* module) {
   JsClass<IObjRef> k(module, "IObjRef");
   k.NewClass();
-  AddCountingMethod(k.context(), k.prototype().get(), "AddRef", kAddRef);
-  AddCountingMethod(k.context(), k.prototype().get(), "Release", kRelease);
-  AddCountingMethod(k.context(), k.prototype().get(), "OnFinalRelease", kOnFinalRelease);
+  k.AddFunc("AddRef", &IObjRef_AddRef)
+      .AddFunc("Release", &IObjRef_Release)
+      .AddFunc("OnFinalRelease", &IObjRef_OnFinalRelease);
 }

@@ -200,8 +200,7 @@ static_assert(sizeof(kOthers) / sizeof(kOthers[0]) == 83, "named value count");
 }  // namespace
 
 void Exp_SEnum(Module* module) {
-  JSContext* ctx = module->context();
-  for (const IntConst& c : kEvents) module->Export(c.name, JS_NewInt32(ctx, c.value));
-  for (const FloatConst& c : kTreeItems) module->Export(c.name, __JS_NewFloat64(ctx, c.value));
-  for (const IntConst& c : kOthers) module->Export(c.name, JS_NewInt32(ctx, c.value));
+  for (const IntConst& c : kEvents) ExportValue(module, c.name, c.value);
+  for (const FloatConst& c : kTreeItems) ExportValue(module, c.name, c.value);
+  for (const IntConst& c : kOthers) ExportValue(module, c.name, c.value);
 }

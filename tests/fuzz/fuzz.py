@@ -18,11 +18,14 @@ import random
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
 import threading
 import time
+import zipfile
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -57,10 +60,12 @@ def run_env(args, extra):
         env.pop(name, None)
     for name in ("ALL_PROXY", "all_proxy", "http_proxy", "https_proxy", "HTTPS_PROXY"):
         env[name] = DEAD_PROXY
+    # allocator_may_return_null: a malloc the system cannot serve returns null as in a release
+    # build (a huge size from script must be refused, not crash); operator new still reports.
     env["ASAN_OPTIONS"] = ":".join([
         "detect_leaks=%d" % (1 if args.leaks else 0),
         "abort_on_error=0", "halt_on_error=1", "handle_abort=1", "symbolize=1",
-        "allow_user_segv_handler=1", "detect_stack_use_after_return=0",
+        "allocator_may_return_null=1", "detect_stack_use_after_return=0",
     ])
     env["UBSAN_OPTIONS"] = "print_stacktrace=1:halt_on_error=1"
     env.update(extra)
@@ -93,12 +98,17 @@ def short_func(name):
     return name.split(" ")[-1]
 
 
+def own_code(location):
+    """A frame in the project's sources (the system's or the stand-in's), not the engine's or the
+    system libraries'."""
+    return location.startswith("/") and not location.startswith("/usr/") and "/quickjs-src/" not in location
+
+
 def interesting_frame(frames):
     """Where a report happened: the top frame that is not the allocator or libc, and the first frame
     of the project's own code below it when that is another one."""
     top = next((short_func(f) for f, _ in frames if not NOISE.match(f)), "?")
-    own = next((short_func(f) for f, loc in frames
-                if loc.startswith(ROOT) and "/quickjs-src/" not in loc and not NOISE.match(f)), None)
+    own = next((short_func(f) for f, loc in frames if own_code(loc) and not NOISE.match(f)), None)
     return top if own is None or own == top else "%s<%s" % (top, own)
 
 
@@ -176,8 +186,33 @@ def run_program(args, work, script, extra_env, timeout, marker):
     return classify(stderr, stdout, rc, timed_out, marker)
 
 
+def tiny_png():
+    """A 2x2 RGBA image."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = b"".join(b"\0" + bytes([255, 0, 0, 255, 0, 255, 0, 128]) for _ in range(2))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 2, 2, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def make_fixtures(work):
+    """Files in the working folder that texts of the fuzzer name (W + "/x.png", "res.zip", ...), so
+    loads and extractions can succeed: an image, an XML document and a zip of both."""
+    png = tiny_png()
+    xml = b'<host title="t" width="100" height="80"><root><button id="1" text="ok" pos="0,0,10,10"/></root></host>'
+    os.makedirs(os.path.join(work, "png"), exist_ok=True)
+    os.makedirs(os.path.join(work, "layout"), exist_ok=True)
+    for name, data in (("x.png", png), ("png/x.png", png), ("main.xml", xml), ("layout/main", xml)):
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(data)
+    with zipfile.ZipFile(os.path.join(work, "res.zip"), "w") as z:
+        z.writestr("png/x.png", png)
+        z.writestr("layout/main", xml)
+
+
 def fuzz_run(args, seed, steps, work):
     os.makedirs(work, exist_ok=True)
+    make_fixtures(work)
     shutil.copy(FUZZ_JS, os.path.join(work, "fuzz.js"))
     extra = {
         "KUVO_FUZZ_SEED": str(seed),
@@ -282,6 +317,7 @@ def call_arguments(stmt):
 
 def replay(args, lines, work, timeout, header="reproducer"):
     os.makedirs(work, exist_ok=True)
+    make_fixtures(work)
     with open(os.path.join(work, "repro.js"), "w") as f:
         f.write(compose(lines, header))
     return run_program(args, work, "repro.js", {}, timeout, DONE_REPRO)

@@ -12,7 +12,8 @@
 // files into the working folder for texts to name: x.png, png/x.png, main.xml, layout/main, res.zip.
 //
 // Settings (environment): KUVO_FUZZ_SEED, KUVO_FUZZ_STEPS, KUVO_FUZZ_TRACE (file),
-// KUVO_FUZZ_SKIP_KNOWN=1 (leave out the families of KNOWN_FAULTS), KUVO_FUZZ_MODULES (comma list),
+// KUVO_FUZZ_SKIP (families of KNOWN_FAULTS left out: "all", "none" or a comma list of ids),
+// KUVO_FUZZ_MODULES (comma list),
 // KUVO_FUZZ_STATS=1 (a summary of errors and prototypes on standard output).
 import * as k from "kuvo4";
 import * as os from "os";
@@ -26,7 +27,7 @@ const cfg = {
   seed: Number(env("KUVO_FUZZ_SEED", "1")) >>> 0,
   steps: Number(env("KUVO_FUZZ_STEPS", "500")),
   trace: env("KUVO_FUZZ_TRACE", "trace.js"),
-  skipKnown: env("KUVO_FUZZ_SKIP_KNOWN", "0") === "1",
+  skip: env("KUVO_FUZZ_SKIP", "none"),
   modules: env("KUVO_FUZZ_MODULES", "").split(",").filter((s) => s !== ""),
 };
 
@@ -44,7 +45,7 @@ const DENY = [
 ];
 
 // ---- known faults ---------------------------------------------------------------------------------
-// Families of faults that are known and not yet fixed (issue 10). With KUVO_FUZZ_SKIP_KNOWN=1 (the CI
+// Families of faults that are known and not yet fixed (issue 10). With KUVO_FUZZ_SKIP=all (the CI
 // run) calls of these families are not made, so the CI run stays green while they are open. Remove
 // an entry once its fault is fixed; an empty list means the CI run covers everything.
 // `call(c)` judges a planned call c = {kind, name, entry (its prototype), thisTag, args: [{expr,
@@ -90,6 +91,8 @@ const KNOWN_FAULTS = [
     call: (c) => c.name === "RemoveMsgLoop",
   },
 ];
+
+const skippedFaults = KNOWN_FAULTS.filter((f) => cfg.skip === "all" || cfg.skip.split(",").includes(f.id));
 
 // ---- random numbers -----------------------------------------------------------------------------
 // xorshift32: shifts and xors only, so the generator itself exercises nothing of the engine.
@@ -228,7 +231,6 @@ function noteSlot(i, fromCall, label) {
 
 // Defines a new value from source text; `addr`: a BigInt that may be an address handed out.
 function define(src, addr) {
-  if (cfg.skipKnown && KNOWN_FAULTS.some((f) => f.value && f.value(src))) return -1;
   const i = newSlot();
   const r = exec(slotExpr(i) + " = " + src + ";");
   if (r.ok) noteSlot(i, !!addr);
@@ -456,7 +458,7 @@ function newValue() {
 }
 
 function allowedValue(src) {
-  return !(cfg.skipKnown && KNOWN_FAULTS.some((f) => f.value && f.value(src)));
+  return !skippedFaults.some((f) => f.value && f.value(src));
 }
 
 function newCallback() {
@@ -497,7 +499,7 @@ function denied(name, entry) {
 }
 
 function knownFault(c) {
-  return cfg.skipKnown && KNOWN_FAULTS.some((f) => f.call && f.call(c));
+  return skippedFaults.some((f) => f.call && f.call(c));
 }
 
 // Slots that hold an object of a discovered prototype (checked again: callbacks change slots).
@@ -688,7 +690,7 @@ function importModules() {
 globalThis.main = function (hInstance, workDir, args) {
   W = workDir;
   traceWrite("// kuvo4js fuzz trace: seed " + cfg.seed + ", " + cfg.steps + " steps" +
-             (cfg.skipKnown ? ", known faults skipped" : ""));
+             (skippedFaults.length ? ", skipped: " + skippedFaults.map((f) => f.id).join(" ") : ""));
   exec("globalThis.W = " + JSON.stringify(workDir) + ";");
   addNamespace(k, "k");
   importModules();

@@ -92,10 +92,36 @@ def frames_of(text):
     return out
 
 
+_demangled = {}
+
+
+def demangle(name):
+    if not name.startswith("_Z") or not shutil.which("c++filt"):
+        return name
+    if name not in _demangled:
+        r = subprocess.run(["c++filt", name], capture_output=True, text=True)
+        _demangled[name] = r.stdout.strip() or name
+    return _demangled[name]
+
+
 def short_func(name):
-    name = re.sub(r"\(.*$", "", name)  # parameters
-    name = re.sub(r"<.*>", "<>", name)  # template arguments
-    return name.split(" ")[-1]
+    """A function's name without return type, parameters and namespaces, templates kept short:
+    `int qjsbind::detail::InvokeMember<KUVO::IXmlNode, int>(...)` gives `InvokeMember<IXmlNode,int>`."""
+    name = demangle(name).replace("(anonymous namespace)::", "")
+    depth, cut, start = 0, len(name), 0
+    for i, ch in enumerate(name):
+        if ch == "<":
+            depth += 1
+        elif ch == ">":
+            depth -= 1
+        elif ch == "(" and depth == 0 and i > 0:
+            cut = i
+            break
+        elif ch == " " and depth == 0:
+            start = i + 1
+    name = re.sub(r"\b\w+::", "", name[start:cut]).replace(" ", "")
+    name = re.sub(r"<([^<>]{40})[^<>]+>", r"<\1...>", name)
+    return name if len(name) <= 60 else name[:57] + "..."
 
 
 def own_code(location):
@@ -218,7 +244,7 @@ def fuzz_run(args, seed, steps, work):
         "KUVO_FUZZ_SEED": str(seed),
         "KUVO_FUZZ_STEPS": str(steps),
         "KUVO_FUZZ_TRACE": os.path.join(work, "trace.js"),
-        "KUVO_FUZZ_SKIP_KNOWN": "0" if args.all else "1",
+        "KUVO_FUZZ_SKIP": "none" if args.all else args.skip,
         "KUVO_FUZZ_MODULES": ",".join(args.module_list),
     }
     outcome = run_program(args, work, "fuzz.js", extra, args.timeout, DONE_FUZZ)
@@ -606,6 +632,8 @@ def main():
     p.add_argument("--jobs", type=int, default=max(1, min(4, (os.cpu_count() or 2) // 2)))
     p.add_argument("--timeout", type=float, default=120, help="seconds before a run counts as a hang")
     p.add_argument("--all", action="store_true", help="also make the calls of the known-fault families")
+    p.add_argument("--skip", default="all",
+                   help="known-fault families to leave out: all (default), or a comma list of their ids")
     p.add_argument("--leaks", action="store_true", help="count leaks at exit as failures")
     p.add_argument("--keep", action="store_true", help="keep the folders of runs that passed")
     p.add_argument("--minimize", action="store_true", help="shrink each distinct failure into a reproducer")

@@ -8,10 +8,12 @@
 // turns it into one and shrinks it.
 //
 // Lines refer to values through globals: `v[i]` the value pool, `P[i]` discovered prototypes, `M`
-// the extra modules, `W` the working folder, `k`, `os`, `std` the modules.
+// the extra modules, `W` the working folder, `k`, `os`, `std` the modules. The driver puts a few
+// files into the working folder for texts to name: x.png, png/x.png, main.xml, layout/main, res.zip.
 //
 // Settings (environment): KUVO_FUZZ_SEED, KUVO_FUZZ_STEPS, KUVO_FUZZ_TRACE (file),
-// KUVO_FUZZ_SKIP_KNOWN=1 (leave out the families of KNOWN_FAULTS), KUVO_FUZZ_MODULES (comma list),
+// KUVO_FUZZ_SKIP (families of KNOWN_FAULTS left out: "all", "none" or a comma list of ids),
+// KUVO_FUZZ_MODULES (comma list),
 // KUVO_FUZZ_STATS=1 (a summary of errors and prototypes on standard output).
 import * as k from "kuvo4";
 import * as os from "os";
@@ -25,7 +27,7 @@ const cfg = {
   seed: Number(env("KUVO_FUZZ_SEED", "1")) >>> 0,
   steps: Number(env("KUVO_FUZZ_STEPS", "500")),
   trace: env("KUVO_FUZZ_TRACE", "trace.js"),
-  skipKnown: env("KUVO_FUZZ_SKIP_KNOWN", "0") === "1",
+  skip: env("KUVO_FUZZ_SKIP", "none"),
   modules: env("KUVO_FUZZ_MODULES", "").split(",").filter((s) => s !== ""),
 };
 
@@ -43,7 +45,7 @@ const DENY = [
 ];
 
 // ---- known faults ---------------------------------------------------------------------------------
-// Families of faults that are known and not yet fixed (issue 10). With KUVO_FUZZ_SKIP_KNOWN=1 (the CI
+// Families of faults that are known and not yet fixed (issue 10). With KUVO_FUZZ_SKIP=all (the CI
 // run) calls of these families are not made, so the CI run stays green while they are open. Remove
 // an entry once its fault is fixed; an empty list means the CI run covers everything.
 // `call(c)` judges a planned call c = {kind, name, entry (its prototype), thisTag, args: [{expr,
@@ -89,6 +91,8 @@ const KNOWN_FAULTS = [
     call: (c) => c.name === "RemoveMsgLoop",
   },
 ];
+
+const skippedFaults = KNOWN_FAULTS.filter((f) => cfg.skip === "all" || cfg.skip.split(",").includes(f.id));
 
 // ---- random numbers -----------------------------------------------------------------------------
 // xorshift32: shifts and xors only, so the generator itself exercises nothing of the engine.
@@ -154,8 +158,9 @@ function bucket(kind) {
   if (!b) buckets.set(kind, (b = []));
   return b;
 }
+// A native object is also in the bucket of its prototype ("P3"), so calls can pick a class first.
 function kindsOf(m) {
-  return !m.usable ? [] : m.native ? [m.tag, "native"] : [m.tag];
+  return !m.usable ? [] : m.native ? [m.tag, "native", "P" + m.native] : [m.tag];
 }
 function setMeta(i, m) {
   if (meta[i]) {
@@ -219,16 +224,16 @@ function noteSlot(i, fromCall, label) {
   let usable = true;
   if (tag === "string") usable = usableText(x) || (W !== "" && x.startsWith(W) && !x.includes(".."));
   if (tag === "object" || tag === "function") discover(i, label);
-  const native = tag === "object" && protoIndex.has(Object.getPrototypeOf(x));
-  setMeta(i, {tag, usable, native, seen: x});
+  const entry = tag === "object" ? protoIndex.get(Object.getPrototypeOf(x)) : undefined;
+  // `native`: the index of the object's prototype, plus 1 (0: not a native object)
+  setMeta(i, {tag, usable, native: entry ? entry.index + 1 : 0, seen: x});
 }
 
-// Defines a new value from source text.
-function define(src) {
-  if (cfg.skipKnown && KNOWN_FAULTS.some((f) => f.value && f.value(src))) return -1;
+// Defines a new value from source text; `addr`: a BigInt that may be an address handed out.
+function define(src, addr) {
   const i = newSlot();
   const r = exec(slotExpr(i) + " = " + src + ";");
-  if (r.ok) noteSlot(i, false);
+  if (r.ok) noteSlot(i, !!addr);
   return i;
 }
 
@@ -260,6 +265,7 @@ const builtinProtos = new Set();
   add(Object.getPrototypeOf(new Map()[Symbol.iterator]()));
   add(Object.getPrototypeOf(""[Symbol.iterator]()));
   add(Object.getPrototypeOf(Object.getPrototypeOf(new Uint8Array(0))));
+  add(Object.getPrototypeOf(std.out));  // FILE of module "std": the engine's, not the system's
 })();
 
 const protos = [];  // {index, name, methods: [name], getters: [name], setters: [name], members: Set}
@@ -353,7 +359,8 @@ const STRINGS = ['""', '"a"', '"0"', '"-1"', '"12abc"', '"true"', '"\\u0000"', '
                  '"1,2,3,4"', '"#ff00ff80"', '"rel/file.txt"', '"sub\\\\dir"', '"x.png"', '"png"', '"utf-8"',
                  '"http://127.0.0.1:9/x"', '"https://127.0.0.1:9/"', '"<a b=\\"1\\"><c>t</c></a>"', '"<a><b"',
                  '"a".repeat(1025)', '"\\u00e9".repeat(70000)', '"A".repeat(1 << 18)', '"B".repeat(1 << 20)',
-                 'W', 'W + "/out.bin"', 'W + "/sub/dir"', 'W + "/main.xml"'];
+                 'W', 'W + "/out.bin"', 'W + "/sub/dir"', 'W + "/main.xml"', 'W + "/x.png"', '"res.zip"',
+                 'W + "/res.zip"', '"main"', '"layout"'];
 const OTHERS = ["undefined", "null", "true", "false", "Symbol(\"s\")", "Symbol.iterator", "[]", "[1, \"a\", null]",
                 "[[1, 2], [3, 4]]", "Array(100000).fill(7)", "{}", "{ x: 1, y: 2, cx: 3, cy: 4 }",
                 "{ left: 0, top: 0, right: 10, bottom: 10 }", "{ length: 2 ** 32 + 5, 0: 1 }",
@@ -435,10 +442,10 @@ const VALUE_KINDS = [
   // an object of a native class's prototype that no constructor made
   [1, () => ({src: protos.length ? "Object.create(P[" + pick(protos).index + "])" : "{}", tag: "object"})],
   [2, () => {
-    // near an address that the system handed out
+    // near an address that the system handed out: may well be another one it handed out
     const a = slotsOf("addr");
-    const src = a.length ? "v[" + pick(a) + "] + " + pick(["8n", "-8n", "1n", "4096n"]) : pick(BIGINTS);
-    return {src, tag: "bigint"};
+    if (!a.length) return {src: pick(BIGINTS), tag: "bigint"};
+    return {src: "v[" + pick(a) + "] + " + pick(["8n", "-8n", "1n", "4096n"]), tag: "addr"};
   }],
 ];
 
@@ -451,7 +458,7 @@ function newValue() {
 }
 
 function allowedValue(src) {
-  return !(cfg.skipKnown && KNOWN_FAULTS.some((f) => f.value && f.value(src)));
+  return !skippedFaults.some((f) => f.value && f.value(src));
 }
 
 function newCallback() {
@@ -492,12 +499,23 @@ function denied(name, entry) {
 }
 
 function knownFault(c) {
-  return cfg.skipKnown && KNOWN_FAULTS.some((f) => f.call && f.call(c));
+  return skippedFaults.some((f) => f.call && f.call(c));
 }
 
 // Slots that hold an object of a discovered prototype (checked again: callbacks change slots).
 function objectSlots() {
   return slotsOf("native").filter((i) => v[i] !== null && typeof v[i] === "object");
+}
+
+// A slot holding a native object, its class picked first: objects of a class that calls hand out
+// once (the application, the factory) are called as often as those made by the hundred.
+function pickNativeObject() {
+  const classes = protos.filter((e) => slotsOf("P" + (e.index + 1)).length > 0);
+  for (let attempt = 0; attempt < 4 && classes.length; attempt++) {
+    const i = pick(slotsOf("P" + (pick(classes).index + 1)));
+    if (v[i] !== null && typeof v[i] === "object") return i;
+  }
+  return -1;
 }
 
 // Methods, getters and setters of a prototype chain, each as [name, owning entry].
@@ -526,9 +544,8 @@ function planCall() {
     const kind = weighted(CALL_KINDS);
     let c;
     if (kind === "method" || kind === "get" || kind === "set") {
-      const objs = objectSlots();
-      if (!objs.length) continue;
-      const i = pick(objs);
+      const i = pickNativeObject();
+      if (i < 0) continue;
       const members = chainMembers(Object.getPrototypeOf(v[i]))[kind];
       if (!members.length) continue;
       // Release is one of dozens of members, but the one that ends lifetimes: made more often
@@ -612,10 +629,14 @@ function actTimer() {
   exec("os.setTimeout(" + cb + ", " + pick([0, 1, 10]) + ");");
 }
 
+// A function of the pool as a promise reaction: native functions of the module get the value as
+// their argument, beside the call planner, so the known-fault check looks at it here.
 function actPromise() {
   const f = slotsOf("function");
   if (!f.length) return;
-  exec("Promise.resolve(" + argFor().expr + ").then(" + slotExpr(pick(f)) + ");");
+  const arg = argFor();
+  if (knownFault({kind: "function", name: "", args: [arg]})) return;
+  exec("Promise.resolve(" + arg.expr + ").then(" + slotExpr(pick(f)) + ");");
 }
 
 function actDrop() {
@@ -639,10 +660,16 @@ function scanCaptures() {
   }
 }
 
+function actValue() {
+  const val = newValue();
+  define(val.src, val.tag === "addr");
+}
+
+const ACTIONS = [[62, actCall], [9, actValue], [6, actSlice], [5, actTimer], [3, actPromise],
+                 [4, () => exec("std.gc();")], [5, actDrop], [2, actText]];
+
 function step() {
-  const act = weighted([[62, actCall], [9, () => define(newValue().src)], [6, actSlice], [5, actTimer],
-                        [3, actPromise], [4, () => exec("std.gc();")], [5, actDrop], [2, actText]]);
-  act();
+  weighted(ACTIONS)();
   scanCaptures();
 }
 
@@ -663,7 +690,7 @@ function importModules() {
 globalThis.main = function (hInstance, workDir, args) {
   W = workDir;
   traceWrite("// kuvo4js fuzz trace: seed " + cfg.seed + ", " + cfg.steps + " steps" +
-             (cfg.skipKnown ? ", known faults skipped" : ""));
+             (skippedFaults.length ? ", skipped: " + skippedFaults.map((f) => f.id).join(" ") : ""));
   exec("globalThis.W = " + JSON.stringify(workDir) + ";");
   addNamespace(k, "k");
   importModules();

@@ -18,11 +18,14 @@ import random
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
 import threading
 import time
+import zipfile
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -57,10 +60,12 @@ def run_env(args, extra):
         env.pop(name, None)
     for name in ("ALL_PROXY", "all_proxy", "http_proxy", "https_proxy", "HTTPS_PROXY"):
         env[name] = DEAD_PROXY
+    # allocator_may_return_null: a malloc the system cannot serve returns null as in a release
+    # build (a huge size from script must be refused, not crash); operator new still reports.
     env["ASAN_OPTIONS"] = ":".join([
         "detect_leaks=%d" % (1 if args.leaks else 0),
         "abort_on_error=0", "halt_on_error=1", "handle_abort=1", "symbolize=1",
-        "allow_user_segv_handler=1", "detect_stack_use_after_return=0",
+        "allocator_may_return_null=1", "detect_stack_use_after_return=0",
     ])
     env["UBSAN_OPTIONS"] = "print_stacktrace=1:halt_on_error=1"
     env.update(extra)
@@ -87,18 +92,49 @@ def frames_of(text):
     return out
 
 
+_demangled = {}
+
+
+def demangle(name):
+    if not name.startswith("_Z") or not shutil.which("c++filt"):
+        return name
+    if name not in _demangled:
+        r = subprocess.run(["c++filt", name], capture_output=True, text=True)
+        _demangled[name] = r.stdout.strip() or name
+    return _demangled[name]
+
+
 def short_func(name):
-    name = re.sub(r"\(.*$", "", name)  # parameters
-    name = re.sub(r"<.*>", "<>", name)  # template arguments
-    return name.split(" ")[-1]
+    """A function's name without return type, parameters and namespaces, templates kept short:
+    `int qjsbind::detail::InvokeMember<KUVO::IXmlNode, int>(...)` gives `InvokeMember<IXmlNode,int>`."""
+    name = demangle(name).replace("(anonymous namespace)::", "")
+    depth, cut, start = 0, len(name), 0
+    for i, ch in enumerate(name):
+        if ch == "<":
+            depth += 1
+        elif ch == ">":
+            depth -= 1
+        elif ch == "(" and depth == 0 and i > 0:
+            cut = i
+            break
+        elif ch == " " and depth == 0:
+            start = i + 1
+    name = re.sub(r"\b\w+::", "", name[start:cut]).replace(" ", "")
+    name = re.sub(r"<([^<>]{40})[^<>]+>", r"<\1...>", name)
+    return name if len(name) <= 60 else name[:57] + "..."
+
+
+def own_code(location):
+    """A frame in the project's sources (the system's or the stand-in's), not the engine's or the
+    system libraries'."""
+    return location.startswith("/") and not location.startswith("/usr/") and "/quickjs-src/" not in location
 
 
 def interesting_frame(frames):
     """Where a report happened: the top frame that is not the allocator or libc, and the first frame
     of the project's own code below it when that is another one."""
     top = next((short_func(f) for f, _ in frames if not NOISE.match(f)), "?")
-    own = next((short_func(f) for f, loc in frames
-                if loc.startswith(ROOT) and "/quickjs-src/" not in loc and not NOISE.match(f)), None)
+    own = next((short_func(f) for f, loc in frames if own_code(loc) and not NOISE.match(f)), None)
     return top if own is None or own == top else "%s<%s" % (top, own)
 
 
@@ -176,14 +212,39 @@ def run_program(args, work, script, extra_env, timeout, marker):
     return classify(stderr, stdout, rc, timed_out, marker)
 
 
+def tiny_png():
+    """A 2x2 RGBA image."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = b"".join(b"\0" + bytes([255, 0, 0, 255, 0, 255, 0, 128]) for _ in range(2))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 2, 2, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def make_fixtures(work):
+    """Files in the working folder that texts of the fuzzer name (W + "/x.png", "res.zip", ...), so
+    loads and extractions can succeed: an image, an XML document and a zip of both."""
+    png = tiny_png()
+    xml = b'<host title="t" width="100" height="80"><root><button id="1" text="ok" pos="0,0,10,10"/></root></host>'
+    os.makedirs(os.path.join(work, "png"), exist_ok=True)
+    os.makedirs(os.path.join(work, "layout"), exist_ok=True)
+    for name, data in (("x.png", png), ("png/x.png", png), ("main.xml", xml), ("layout/main", xml)):
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(data)
+    with zipfile.ZipFile(os.path.join(work, "res.zip"), "w") as z:
+        z.writestr("png/x.png", png)
+        z.writestr("layout/main", xml)
+
+
 def fuzz_run(args, seed, steps, work):
     os.makedirs(work, exist_ok=True)
+    make_fixtures(work)
     shutil.copy(FUZZ_JS, os.path.join(work, "fuzz.js"))
     extra = {
         "KUVO_FUZZ_SEED": str(seed),
         "KUVO_FUZZ_STEPS": str(steps),
         "KUVO_FUZZ_TRACE": os.path.join(work, "trace.js"),
-        "KUVO_FUZZ_SKIP_KNOWN": "0" if args.all else "1",
+        "KUVO_FUZZ_SKIP": "none" if args.all else args.skip,
         "KUVO_FUZZ_MODULES": ",".join(args.module_list),
     }
     outcome = run_program(args, work, "fuzz.js", extra, args.timeout, DONE_FUZZ)
@@ -282,6 +343,7 @@ def call_arguments(stmt):
 
 def replay(args, lines, work, timeout, header="reproducer"):
     os.makedirs(work, exist_ok=True)
+    make_fixtures(work)
     with open(os.path.join(work, "repro.js"), "w") as f:
         f.write(compose(lines, header))
     return run_program(args, work, "repro.js", {}, timeout, DONE_REPRO)
@@ -570,6 +632,8 @@ def main():
     p.add_argument("--jobs", type=int, default=max(1, min(4, (os.cpu_count() or 2) // 2)))
     p.add_argument("--timeout", type=float, default=120, help="seconds before a run counts as a hang")
     p.add_argument("--all", action="store_true", help="also make the calls of the known-fault families")
+    p.add_argument("--skip", default="all",
+                   help="known-fault families to leave out: all (default), or a comma list of their ids")
     p.add_argument("--leaks", action="store_true", help="count leaks at exit as failures")
     p.add_argument("--keep", action="store_true", help="keep the folders of runs that passed")
     p.add_argument("--minimize", action="store_true", help="shrink each distinct failure into a reproducer")

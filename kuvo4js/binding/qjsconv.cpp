@@ -384,6 +384,11 @@ void* ObjectFor(JSContext* ctx, JSValueConst x, JSClassID id, std::type_index wa
   return p;
 }
 
+std::string ClassOrAddress(JSContext* ctx, JSClassID id) {
+  if (id != 0 && JS_IsRegisteredClass(JS_GetRuntime(ctx), id)) return BoundClassName(id);
+  return "0 or an address handed out by the system for it";
+}
+
 void* KnownAddressArg(CallState& st, JSValueConst x, int i, std::type_index type) {
   int64_t addr = 0;
   if (!ConvInt64(st.ctx, x, &addr)) {

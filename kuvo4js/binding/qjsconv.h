@@ -491,6 +491,10 @@ QJSBIND_API void* KnownAddressArg(CallState& st, JSValueConst x, int i, std::typ
 QJSBIND_API void* ObjectFor(JSContext* ctx, JSValueConst x, JSClassID id, std::type_index want, Holder** holder,
                             bool* bound);
 
+// What an interface argument must be: its class's name, or (for an interface without a script
+// class) 0 or an address.
+QJSBIND_API std::string ClassOrAddress(JSContext* ctx, JSClassID id);
+
 // The object behind a pointer argument stays until the native call: a conversion after it that
 // ran script (a valueOf that released it) ends the call instead.
 struct HeldObject {
@@ -514,7 +518,7 @@ struct Arg<P*, typename std::enable_if<is_iface<typename std::remove_cv<P>::type
       bool bound = false;
       v = static_cast<P*>(ObjectFor(st.ctx, x, JsClass<I>::class_id_, typeid(I*), &holder, &bound));
       if (!v && bound && !(holder && !holder->ptr)) {
-        ThrowArgType(st.ctx, i, BoundClassName(JsClass<I>::class_id_).c_str());
+        ThrowArgType(st.ctx, i, ClassOrAddress(st.ctx, JsClass<I>::class_id_).c_str());
         st.failed = true;
       }
     } else if (!JS_IsUndefined(x) && !JS_IsNull(x)) {
@@ -632,7 +636,7 @@ struct Arg<P*,
         st.failed = true;
       }
     } else if (JS_IsObject(x)) {
-      ThrowArgType(st.ctx, i, "a handle the system handed out");
+      ThrowArgType(st.ctx, i, "0 or an address handed out by the system for it");
       st.failed = true;
     } else {
       v = static_cast<P*>(KnownAddressArg(st, x, i, typeid(U*)));

@@ -495,8 +495,8 @@ QJSBIND_API void* ObjectFor(JSContext* ctx, JSValueConst x, JSClassID id, std::t
 // class) 0 or an address.
 QJSBIND_API std::string ClassOrAddress(JSContext* ctx, JSClassID id);
 
-// The object behind a pointer argument stays until the native call: a conversion after it that
-// ran script (a valueOf that released it) ends the call instead.
+// The object behind a pointer argument (when there was one) stays until the native call: a
+// conversion after it that ran script (a valueOf that released it) ends the call instead.
 struct HeldObject {
   Holder* holder = nullptr;
   bool Live() const { return !holder || holder->ptr; }
@@ -516,8 +516,10 @@ struct Arg<P*, typename std::enable_if<is_iface<typename std::remove_cv<P>::type
     JSValueConst x = a[i].get();
     if (JS_IsObject(x)) {
       bool bound = false;
-      v = static_cast<P*>(ObjectFor(st.ctx, x, JsClass<I>::class_id_, typeid(I*), &holder, &bound));
-      if (!v && bound && !(holder && !holder->ptr)) {
+      Holder* h = nullptr;
+      v = static_cast<P*>(ObjectFor(st.ctx, x, JsClass<I>::class_id_, typeid(I*), &h, &bound));
+      if (v) holder = h;
+      if (!v && bound && !(h && !h->ptr)) {
         ThrowArgType(st.ctx, i, ClassOrAddress(st.ctx, JsClass<I>::class_id_).c_str());
         st.failed = true;
       }
@@ -538,7 +540,9 @@ struct Arg<P*, typename std::enable_if<is_struct<typename std::remove_cv<P>::typ
     typedef typename std::remove_cv<P>::type S;
     JSValueConst x = a[i].get();
     if (JS_IsObject(x)) {
-      v = static_cast<P*>(ObjectFor(st.ctx, x, JsClass<S>::class_id_, typeid(S*), &holder, nullptr));
+      Holder* h = nullptr;
+      v = static_cast<P*>(ObjectFor(st.ctx, x, JsClass<S>::class_id_, typeid(S*), &h, nullptr));
+      if (v) holder = h;
     } else if (std::is_const<P>::value &&
                (JS_IsUndefined(x) || JS_IsNull(x) || (JS_VALUE_GET_TAG(x) == JS_TAG_INT && JS_VALUE_GET_INT(x) == 0))) {
       return;
@@ -622,8 +626,11 @@ struct Arg<P*,
     if (JS_IsUndefined(x) || JS_IsNull(x)) return;
     if constexpr (std::is_void<U>::value) {
       if (JS_IsObject(x)) {
-        holder = static_cast<Holder*>(HolderOf(st.ctx, x, 0, nullptr));
-        if (holder) v = holder->ptr;
+        Holder* h = static_cast<Holder*>(HolderOf(st.ctx, x, 0, nullptr));
+        if (h && h->ptr) {
+          holder = h;
+          v = h->ptr;
+        }
       } else {
         int64_t addr = 0;
         if (!ConvInt64(st.ctx, x, &addr)) st.failed = true;

@@ -35,7 +35,7 @@ globalThis.slice = (ms) => {
 struct Row {
   const char* name;
   const char* body;               // main's body; prints its findings with print("R " + ...)
-  std::vector<std::string> want;  // the "R" lines, in order
+  std::vector<std::string> want;  // the "R" lines, in order; one ending in "..." is a prefix
   // The script keeps a reference it cannot give back (an address of a class without a script
   // class), which the leak check at exit would report.
   bool keepsReference = false;
@@ -56,7 +56,16 @@ void RunRows(const std::vector<Row>& rows) {
     if (row.keepsReference) env["ASAN_OPTIONS"] = "detect_leaks=0";
     RunResult r = inst.Run({inst.work()}, env);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(Results(r), row.want) << r.err;
+    std::vector<std::string> got = Results(r);
+    ASSERT_EQ(got.size(), row.want.size()) << r.err;
+    for (size_t i = 0; i < got.size(); i++) {
+      const std::string& want = row.want[i];
+      bool prefix = want.size() >= 3 && want.compare(want.size() - 3, 3, "...") == 0;
+      if (prefix)
+        EXPECT_EQ(got[i].substr(0, want.size() - 3), want.substr(0, want.size() - 3)) << r.err;
+      else
+        EXPECT_EQ(got[i], want) << r.err;
+    }
     EXPECT_EQ(r.Count("Sanitizer"), 0) << r.err;
     EXPECT_EQ(r.Count("runtime error"), 0) << r.err;
   }
@@ -157,7 +166,8 @@ TEST(Hostile, NodesOfADocumentThatIsGone) {
         d.Release();
         print("R " + show(() => [show(() => r.Name()), show(() => c.Name()), show(() => at.Name()), copy.Name()]));
        )JS",
-       {"c,x,c", "TypeError: no this pointer exist,TypeError: no this pointer exist,TypeError: no this pointer exist,"}},
+       {"c,x,c",
+        "TypeError: no this pointer exist,TypeError: no this pointer exist,TypeError: no this pointer exist,"}},
       {"a node keeps its document while the script holds it",
        R"JS(
         const d = k.CreateKuvoFactory().CreateXmlDoc();
@@ -254,6 +264,112 @@ TEST(Hostile, ArgumentsOfTheWrongKind) {
         mgr.Release();
        )JS",
        {"TypeError: argument 1 must be IXmlNode or 0", "TypeError: argument 1 must be IXmlNode or 0"}},
+  });
+}
+
+// The fuzzer's findings (each its reproducer, printing what the script now sees).
+TEST(Hostile, FuzzerFindings) {
+  const char* kNotThere = "TypeError: no this pointer exist";
+  const char* kWrongArg = "TypeError: argument 1 must be ...";
+  RunRows({
+      {"01 the application released", R"JS(print("R " + show(() => k.GetApp().Release()));)JS", {"1"}},
+      {"02 a builder and a storage factory that others hold, released by script",
+       R"JS(
+        const b = new k.JsLogFileBuilder(), mgr = k.CreateLogMgr();
+        mgr.setOutputFileBuilder(b);
+        print("R " + show(() => b.Release()));
+        mgr.setOutputFileBuilder(null);
+        std.gc();
+        print("R " + show(() => [b.AddRef(), b.Release()]));
+        mgr.Release();
+        const s = new k.JsAttrStorageFactory();
+        k.GetApp().SetAttrStorageFactory(s);
+        print("R " + show(() => s.Release()));
+        k.GetApp().SetAttrStorageFactory(0);
+       )JS",
+       {"2", "2,1", "2"}},
+      {"03 OnFinalRelease of an object the application holds",
+       R"JS(
+        const tm = k.CreateTranslatorMgr(), a = k.GetApp();
+        print("R " + show(() => a.SetAttrStorageFactory(tm)));
+        a.SetTranslator(tm);
+        tm.OnFinalRelease();
+        print("R " + show(() => [typeof a.GetTranslator(), tm.Release()]));
+        a.SetTranslator(0);
+       )JS",
+       {kWrongArg, "object,1"}},
+      {"04 HttpRequest released once after Execute",
+       R"JS(
+        const r = new k.HttpRequest();
+        r.Execute();
+        print("R " + show(() => r.Release() >= 1n));
+        std.gc();
+        slice(50);
+       )JS",
+       {"true"}},
+      {"05 a node of a factory-made document after its release",
+       R"JS(
+        const doc = k.CreateKuvoFactory().CreateXmlDoc(), node = doc.Root();
+        doc.OnFinalRelease();
+        print("R " + show(() => node.IsEmpty()));
+       )JS",
+       {kNotThere}},
+      {"06 CreateTimer with a string",
+       R"JS(print("R " + show(() => k.CreateKuvoFactory().CreateTimer(new k.SStringA())));)JS",
+       {kWrongArg}},
+      {"07 AddMsgLoop with an HTTP client",
+       R"JS(
+        const c = k.CreateHttpClient();
+        print("R " + show(() => k.GetApp().AddMsgLoop(c, 1)));
+        c.Release();
+        print("R " + slice(0));
+       )JS",
+       {kWrongArg, "0"}},
+      {"08 a wide string's buffer as the answer text",
+       R"JS(
+        const text = new k.SStringW("x"), c = k.CreateHttpClient();
+        print("R " + show(() => c.Request(text.GetBuffer(8))));
+        c.Release();
+       )JS",
+       {kWrongArg}},
+      {"09 a window address as the application of SetXmlTranslator",
+       R"JS(
+        const wnd = k.CreateKuvoFactory().CreateNativeWnd();
+        print("R " + show(() => k.SetXmlTranslator(wnd, "x.xml")));
+       )JS",
+       {kWrongArg},
+       true},
+      {"10 a string buffer that moved, as a render factory",
+       R"JS(
+        const s = new k.SStringA("text"), addr = s.GetBuffer(16);
+        s.SetLength(4096);
+        print("R " + show(() => k.GetApp().SetRenderFactory(addr)));
+       )JS",
+       {kWrongArg}},
+      {"11 and 12 numbers and sizes for the buffer loaders",
+       R"JS(
+        const d = new k.SXmlDoc(), u = new Uint8Array([60, 97, 47, 62]);
+        print("R " + show(() => d.LoadBuffer(7, 3)));
+        print("R " + show(() => d.LoadBufferInplace(-1, 256)));
+        print("R " + show(() => [d.LoadBufferInplace(u, -1), d.LoadBufferInplace(u, 2147483647), d.LoadBuffer(u, 2 ** 53)]));
+       )JS",
+       {kWrongArg, kWrongArg, "0,1,1"}},
+      {"13 Run without a message loop",
+       R"JS(
+        const app = k.GetApp();
+        app.RemoveMsgLoop(0);
+        os.setTimeout(() => app.Quit(0), 10);
+        print("R " + app.Run(0));
+       )JS",
+       {"-1"}},
+      {"14 a log manager released while its argument converts",
+       R"JS(
+        const m = k.CreateLogMgr();
+        print("R " + show(() => m.setLoggerLevel({ valueOf() { m.Release(); return 1; } }, 1)));
+       )JS",
+       {kNotThere}},
+      {"15 Math.imul of large numbers", R"JS(print("R " + Math.imul(0x7fffffff, 3));)JS", {"2147483645"}},
+      {"16 LoadFile of a folder", R"JS(print("R " + new k.SXmlDoc().LoadFile(workDir));)JS", {"0"}},
   });
 }
 

@@ -302,11 +302,11 @@ void ObjectTable::Clear() {
     std::vector<std::pair<void*, const CountOps*>> releases;
     for (auto& entry : objects) {
       Tracked* t = entry.second;
-      Holder* owner = t->owner;
+      // The script can never give back what it still holds: it goes now, so nothing the script
+      // left behind (an application it took a reference on) outlives the framework.
+      int refs = t->scriptRefs;
       Revoke(t);
-      if (owner) {
-        for (; t->scriptRefs > 0; t->scriptRefs--) releases.emplace_back(t->ptr, t->ops);
-      }
+      for (; refs > 0; refs--) releases.emplace_back(t->ptr, t->ops);
       if (t->held) releases.emplace_back(t->ptr, t->ops);
       delete t;
     }

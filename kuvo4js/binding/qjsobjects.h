@@ -132,7 +132,8 @@ class QJSBIND_API ObjectTable {
   void RememberAddress(const void* p, std::type_index type, const CountOps* ops);
   bool KnownAddress(const void* p, std::type_index type) const;
 
-  // Releases every hold and revokes every wrapper: the context is going.
+  // Revokes every wrapper and gives back the binding's references and those the script still
+  // holds: the context is going.
   void Clear();
 
  private:

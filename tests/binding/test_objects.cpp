@@ -153,7 +153,8 @@ TEST_F(Objects, AddressesGoBackOnlyWhereTheyWereHandedOutFor) {
 }
 
 TEST_F(Objects, AContextThatGoesGivesBackItsReferences) {
-  EXPECT_EQ(Run("globalThis.keep = [o.kept(), o.kept()]; r = o.refs(keep[0])"), "2");
+  // Its wrappers go dead; the binding's reference and the one the script took go back.
+  EXPECT_EQ(Run("globalThis.keep = [o.kept(), o.kept()]; keep[1].AddRef(); r = o.refs(keep[0])"), "3");
   env.ctx.reset();
   EXPECT_EQ(g_kept->refs, 1);
 }

@@ -93,6 +93,13 @@ TEST(Hostile, ReleaseOfWhatTheScriptDoesNotHold) {
         print("R " + show(() => slice(5)));
        )JS",
        {"0"}},
+      {"a reference on the application left at exit, with a transfer on the worker",
+       R"JS(
+        k.GetApp().AddRef();
+        new k.HttpRequest("http://127.0.0.1:9/", "get").Execute();
+        print("R " + show(() => k.GetApp().AddRef()));
+       )JS",
+       {"3"}},
       {"a provider in the resource manager released twice",
        R"JS(
         const p = k.CreateKuvoFactory().CreateResProvider(1);

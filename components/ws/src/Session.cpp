@@ -116,6 +116,7 @@ class SessionT final : public Session, public std::enable_shared_from_this<Sessi
   void startServer() override {
     net::post(exec_, [self = shared()] {
       if (self->stopping_) return self->finish();
+      self->noDelay();
       self->lowest().expires_after(self->settings_.handshakeTimeout);
       if constexpr (kTls)
         self->ws_->next_layer().async_handshake(net::ssl::stream_base::server,
@@ -166,6 +167,7 @@ class SessionT final : public Session, public std::enable_shared_from_this<Sessi
 
   void onConnected(beast::error_code ec, tcp::endpoint) {
     if (ec) return fail("connect", ec);
+    noDelay();
     if constexpr (kTls) {
       if (!prepareClientTls()) return fail("TLS set-up", beast::error_code(net::error::invalid_argument));
       ws_->next_layer().async_handshake(net::ssl::stream_base::client,
@@ -254,6 +256,9 @@ class SessionT final : public Session, public std::enable_shared_from_this<Sessi
     timeouts.keep_alive_pings = settings_.idleTimeout.count() > 0;
     ws_->set_option(timeouts);
     ws_->read_message_max(kMaxMessage);
+    // One frame per message, masked and written in large pieces: fewer system calls per message.
+    ws_->auto_fragment(false);
+    ws_->write_buffer_bytes(64 * 1024);
     // A client offers compression; the server declines it (its CPU costs more than loopback and LAN
     // bandwidth save).
     websocket::permessage_deflate deflate;
@@ -376,6 +381,12 @@ class SessionT final : public Session, public std::enable_shared_from_this<Sessi
       }
     }
     ws_->async_close(websocket::close_code::going_away, beast::bind_front_handler(&SessionT::onCloseSent, shared()));
+  }
+
+  // Messages go out when written: a small one must not wait for the peer's acknowledgement.
+  void noDelay() {
+    beast::error_code ignored;
+    lowest().socket().set_option(tcp::no_delay(true), ignored);
   }
 
   void cut() {

@@ -39,6 +39,7 @@ function useLayouts() {
   const p = k.CreateKuvoFactory().CreateResProvider(1);
   k.InitFileResProvider(p, RES);
   k.GetApp().GetResProviderMgr().AddResProvider(p);
+  p.Release();  // the manager keeps its own reference
 }
 const lp = (x, y) => (y << 16) | (x & 0xffff);
 function click(host, x, y) {

@@ -1,6 +1,7 @@
 #include "JsHostWnd.h"
 
 #include "MsgHandle.h"
+#include "qjsevents.h"
 
 using namespace KUVO;
 
@@ -80,7 +81,10 @@ bool JsHostWnd<T>::EventPasses(IEvtArgs* evt) const {
 
 template <class T>
 BOOL JsHostWnd<T>::_HandleEvent(IEvtArgs* evt) {
-  if (evt && evt->Sender() && onEvt.IsFunction() && EventPasses(evt) && this->Invoke(onEvt, evt).Truthy()) return TRUE;
+  if (evt && evt->Sender() && onEvt.IsFunction() && EventPasses(evt)) {
+    qjsbind::EventDelivery delivery(evt);  // the event object answers only while this runs
+    if (this->Invoke(onEvt, evt).Truthy()) return TRUE;
+  }
   return T::_HandleEvent(evt);
 }
 

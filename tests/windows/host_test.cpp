@@ -39,6 +39,7 @@ function useLayouts() {
   const p = k.CreateKuvoFactory().CreateResProvider(1);
   k.InitFileResProvider(p, RES);
   k.GetApp().GetResProviderMgr().AddResProvider(p);
+  p.Release();  // the manager keeps its own reference
 }
 const lp = (x, y) => (y << 16) | (x & 0xffff);
 function click(host, x, y) {
@@ -138,14 +139,19 @@ TEST(HostWnd, ClickSeenByOnMsgThenOnEvt) {
       if (msg === 0x0402) return 4294967295;
       if (msg === 0x0403) throw new Error("onMsg threw");
     };
+    let keptEvent = null;
     host.onEvt = function (e) {
-      if (probe.EventId(e) === k.EVT_CMD) log.push("cmd " + probe.EventSenderId(e));
+      if (e.GetID() === k.EVT_CMD) {
+        log.push("cmd " + k.toIWindow(e.Sender()).GetID());
+        keptEvent = e;
+      }
       return 0;
     };
     host.cbHandler = handler;
     host.Create(0, 0, 0, 0, 0);
     click(host, 50, 25);
     eq("order", log.join(";"), "msg 201 true;msg 202 true;cmd 1");
+    throwsType("event kept past its delivery", () => keptEvent.GetID(), "no this pointer exist");
     log.length = 0;
     click(host, 150, 25);
     click(host, 300, 250);
@@ -279,13 +285,16 @@ TEST(Hooks, OnWindowsTheScriptDidNotMake) {
       if (m === 0x0400) return 11;
     }), true);
     let answer = true;
+    let keptEvent = null;
     eq("event hook", ep.InstallHook(host, me, function (e) {
-      if (probe.EventId(e) === k.EVT_CMD) evts.push(probe.EventSenderId(e));
+      if (e.GetID() === k.EVT_CMD) evts.push(e.IdFrom());
+      keptEvent = e;
       return answer;
     }), true);
     click(host, 50, 25);
     eq("message seen", msgs.join(), "me");
     eq("event seen", evts.join(), "1");
+    throwsType("hooked event kept past its delivery", () => keptEvent.GetID(), "no this pointer exist");
     eq("message answered", host.SendMessage(0x0400, 0, 0), 11n);
     const plain = k.CreateKuvoFactory().CreateNativeWnd();
     throwsType("event hook on a plain native window", () => ep.InstallHook(plain, me, () => 0));
@@ -457,6 +466,15 @@ TEST(Teardown, EverythingAliveAtTheEnd) {
   )JS",
                           Fixture(inst));
   ExpectClean(r, 3);
+}
+
+// The README's example, as shipped.
+TEST(Example, WindowExampleAnswersItsClicks) {
+  Install inst;
+  RunResult r = inst.Run({KUVO_EXAMPLES_DIR "/window"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.Count("status: Hello #2"), 1) << r.err;
+  EXPECT_EQ(r.Count("the loop ended after 2 hellos"), 1) << r.err;
 }
 
 }  // namespace

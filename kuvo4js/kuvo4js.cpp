@@ -7,6 +7,7 @@
 #include <string>
 
 #include "exports/exports.h"
+#include "qjsevents.h"
 #include "quickjs-libc.h"
 
 namespace KUVO {
@@ -217,11 +218,10 @@ BOOL Kuvo4Js::executeScriptedEventHandler(const char* pszHandlerName, IEvtArgs* 
     SLOG("qjs_log", LOG_LEVEL_ERROR) << name << " is not function in global this";
     return FALSE;
   }
-  // The event goes to script without ownership, lent for the call: as an IEvtArgs object once that
-  // class is registered, as its address before, and as 0 for none.
-  qjsbind::LendScope lend(ctx);
-  qjsbind::Value arg(ctx, qjsbind::MakeJs(ctx, pEvt));
-  lend.Close();
+  // The event is lent to the handler for the length of the call: an IEvtArgs object once that
+  // class is registered, its address before, and 0 for none.
+  qjsbind::EventDelivery delivery(pEvt);
+  qjsbind::Value arg = qjsbind::NewValue<IEvtArgs>(*m_context, pEvt);
   if (arg.IsException()) {
     m_context->DumpError();
     return FALSE;

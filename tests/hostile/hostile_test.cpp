@@ -190,7 +190,7 @@ TEST(Hostile, NodesOfADocumentThatIsGone) {
 // a number is never read as memory.
 TEST(Hostile, ArgumentsOfTheWrongKind) {
   RunRows({
-      {"an object of another class for an interface without a script class",
+      {"an object of another class for an interface argument",
        R"JS(
         const a = k.GetApp(), f = k.CreateKuvoFactory(), r = new k.CRect(1, 2, 3, 4);
         print("R " + show(() => f.CreateTimer(r)));
@@ -199,7 +199,7 @@ TEST(Hostile, ArgumentsOfTheWrongKind) {
         print("R " + show(() => a.AddMsgLoop(r, 1)));
         print("R " + show(() => a.SetRealWndHandler(new k.SStringW("x"))));
        )JS",
-       {"TypeError: argument 1 must be 0 or an address handed out by the system for it",
+       {"TypeError: argument 1 must be IEvtSlot",
         "SetToolTipFactory TypeError: argument 1 must be 0 or an address handed out by the system for it",
         "SetMsgLoopFactory TypeError: argument 1 must be 0 or an address handed out by the system for it",
         "SetRenderFactory TypeError: argument 1 must be 0 or an address handed out by the system for it",

@@ -122,7 +122,7 @@ std::string HttpScript(const std::string& url, int n, int inflight) {
       "const n = " +
       std::to_string(n) + ", inflight = " + std::to_string(inflight) +
       ";\n"
-      "let started = 0, done = 0, t0 = Date.now();\n"
+      "let started = 0, done = 0, t0 = 0;\n"
       "const reqs = [];\n"
       "for (let i = 0; i < inflight && i < n; i++) {\n"
       "  const r = new k.HttpRequest('" +
@@ -135,6 +135,7 @@ std::string HttpScript(const std::string& url, int n, int inflight) {
       "  r.onError = function (op, e) { print('ERROR ' + e); app.Quit(1); };\n"
       "  reqs.push(r);\n"
       "}\n"
+      "t0 = Date.now();  // the client component is loaded: only the requests count\n"
       "for (const r of reqs) { started++; r.Execute(); }\n"
       "return app.Run(0);\n");
 }

@@ -300,9 +300,8 @@ BOOL QjsMsgLoop::WaitMsg() {
     MsgWaitForMultipleObjects(0, NULL, FALSE, INFINITE, QS_ALLINPUT);
     return TRUE;
   }
-  enum { kMaxHandles = 63 };  // the platform's limit for a wait that also watches input
-  HANDLE handles[kMaxHandles];
-  memset(handles, 0, sizeof(handles));
+  enum { kMaxHandles = 63 };    // the platform's limit for a wait that also watches input
+  HANDLE handles[kMaxHandles];  // the first n are filled in
   int a = 0, b = 0, timeoutMs = -1;
   int n = js_prepare_waitlist(ctx, handles, kMaxHandles, &a, &b, &timeoutMs);
   if (n < 0) n = 0;

@@ -1,22 +1,30 @@
 // HTTP requests and archive extraction from script, against the same work done directly.
 //
-//   bench_http_extract [--requests N] [--extract-mb MB] [--extract-files F] [--skip-http] [--skip-extract]
+//   bench_http_extract [--requests N] [--rounds R] [--extract-mb MB] [--extract-files F] [--skip-http]
+//                      [--skip-extract]
 //
-// HTTP: N small GETs to a server on 127.0.0.1, one after another, through HttpRequest on the
-// worker task loop (callbacks back on the script thread) against the same loop over one libcurl
-// handle. Extraction: a generated zip of about MB megabytes in F files, unpacked by SZipExtractor
+// HTTP: N small GETs to a server on 127.0.0.1, one at a time and 16 in flight, through HttpRequest
+// on the worker task loop (callbacks back on the script thread) against libcurl making the same two
+// thread hops; the pairs alternate over R rounds and print min, median and the ratio of medians.
+// Extraction: a generated zip of about MB megabytes in F files, unpacked by SZipExtractor
 // against `unzip` and `bsdtar` on the same archive. Prints each time and the ratios.
 #include <archive.h>
 #include <archive_entry.h>
 #include <curl/curl.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "bench_stats.h"
 #include "harness.h"
 #include "test_http_server.h"
 
@@ -28,15 +36,73 @@ double Seconds(Clock::time_point since) { return std::chrono::duration<double>(C
 
 size_t Discard(char*, size_t size, size_t n, void*) { return size * n; }
 
-double CurlLoop(const std::string& url, int n) {
-  CURL* h = curl_easy_init();
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, Discard);
+// The anchor: the same GETs over libcurl with the two thread hops a script request makes. The
+// requesting thread hands each request to one worker thread, which runs it on the handle of its
+// slot and wakes the requester with the result; `inflight` slots are kept busy.
+double CurlHops(const std::string& url, int n, int inflight) {
+  std::vector<CURL*> handles;
+  for (int i = 0; i < inflight; i++) {
+    CURL* h = curl_easy_init();
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, Discard);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    handles.push_back(h);
+  }
+  std::mutex m;
+  std::condition_variable workReady, resultReady;
+  std::deque<int> work, results;
+  bool stop = false;
+  std::thread worker([&] {
+    for (;;) {
+      int slot;
+      {
+        std::unique_lock<std::mutex> lock(m);
+        workReady.wait(lock, [&] { return stop || !work.empty(); });
+        if (work.empty()) return;
+        slot = work.front();
+        work.pop_front();
+      }
+      if (curl_easy_perform(handles[slot]) != CURLE_OK) fprintf(stderr, "curl request failed\n");
+      {
+        std::lock_guard<std::mutex> lock(m);
+        results.push_back(slot);
+      }
+      resultReady.notify_one();
+    }
+  });
   Clock::time_point t0 = Clock::now();
-  for (int i = 0; i < n; i++)
-    if (curl_easy_perform(h) != CURLE_OK) fprintf(stderr, "curl request %d failed\n", i);
+  int started = 0, done = 0;
+  {
+    std::lock_guard<std::mutex> lock(m);
+    for (; started < inflight && started < n; started++) work.push_back(started);
+  }
+  workReady.notify_one();
+  while (done < n) {
+    int slot;
+    {
+      std::unique_lock<std::mutex> lock(m);
+      resultReady.wait(lock, [&] { return !results.empty(); });
+      slot = results.front();
+      results.pop_front();
+    }
+    done++;
+    if (started < n) {
+      started++;
+      {
+        std::lock_guard<std::mutex> lock(m);
+        work.push_back(slot);
+      }
+      workReady.notify_one();
+    }
+  }
   double s = Seconds(t0);
-  curl_easy_cleanup(h);
+  {
+    std::lock_guard<std::mutex> lock(m);
+    stop = true;
+  }
+  workReady.notify_one();
+  worker.join();
+  for (CURL* h : handles) curl_easy_cleanup(h);
   return s;
 }
 
@@ -48,7 +114,33 @@ double ScriptElapsed(const e2e::RunResult& r) {
   return -1;
 }
 
-void BenchHttp(int n) {
+// n GETs through HttpRequest on the worker task loop, `inflight` requests at a time, each one
+// started again from its own response until n have been started.
+std::string HttpScript(const std::string& url, int n, int inflight) {
+  return e2e::MainScript(
+      "const app = k.GetApp();\n"
+      "const n = " +
+      std::to_string(n) + ", inflight = " + std::to_string(inflight) +
+      ";\n"
+      "let started = 0, done = 0, t0 = 0;\n"
+      "const reqs = [];\n"
+      "for (let i = 0; i < inflight && i < n; i++) {\n"
+      "  const r = new k.HttpRequest('" +
+      url +
+      "', 'get');\n"
+      "  r.onResp = function () {\n"
+      "    if (++done === n) { print('ELAPSED ' + (Date.now() - t0)); app.Quit(0); }\n"
+      "    else if (started < n) { started++; r.Execute(); }\n"
+      "  };\n"
+      "  r.onError = function (op, e) { print('ERROR ' + e); app.Quit(1); };\n"
+      "  reqs.push(r);\n"
+      "}\n"
+      "t0 = Date.now();  // the client component is loaded: only the requests count\n"
+      "for (const r of reqs) { started++; r.Execute(); }\n"
+      "return app.Run(0);\n");
+}
+
+void BenchHttp(int n, int rounds) {
   testhttp::Server server;
   if (!server.Start()) {
     fprintf(stderr, "server failed\n");
@@ -56,25 +148,18 @@ void BenchHttp(int n) {
   }
   std::string url = server.Url("/status/200");
   e2e::Install inst;
-  e2e::WriteFile(inst.work() + "/main.js",
-                 e2e::MainScript("const app = k.GetApp();\n"
-                                 "const n = " +
-                                 std::to_string(n) +
-                                 ";\n"
-                                 "const r = new k.HttpRequest('" +
-                                 url +
-                                 "', 'get');\n"
-                                 "let done = 0, t0 = Date.now();\n"
-                                 "r.onResp = function () { if (++done === n) { print('ELAPSED ' + (Date.now() - t0)); "
-                                 "app.Quit(0); } else r.Execute(); };\n"
-                                 "r.onError = function (op, e) { print('ERROR ' + e); app.Quit(1); };\n"
-                                 "r.Execute();\n"
-                                 "return app.Run(0);\n"));
-  double viaScript = ScriptElapsed(inst.Run({inst.work()}));
-  double direct = CurlLoop(url, n);
-  printf(
-      "http: %d GETs  HttpRequest on task loop %.3f s (%.1f us/req)  direct libcurl %.3f s (%.1f us/req)  ratio %.2f\n",
-      n, viaScript, viaScript * 1e6 / n, direct, direct * 1e6 / n, viaScript / direct);
+  for (int inflight : {1, 16}) {
+    e2e::WriteFile(inst.work() + "/main.js", HttpScript(url, n, inflight));
+    bench::Samples ours, anchor;
+    for (int i = 0; i < rounds; i++) {
+      ours.Add(ScriptElapsed(inst.Run({inst.work()})));
+      anchor.Add(CurlHops(url, n, inflight));
+    }
+    char what[160];
+    snprintf(what, sizeof what, "http: %d GETs to 127.0.0.1, %d in flight", n, inflight);
+    bench::PrintPair(what, "us per request", 1e6 / n, "HttpRequest on the worker task loop", ours,
+                     "libcurl, worker thread + wake-up", anchor);
+  }
 }
 
 void MakeArchive(const std::string& path, long totalBytes, int files) {
@@ -137,12 +222,14 @@ void BenchExtract(int mb, int files) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int requests = 2000, mb = 200, files = 10000;
+  int requests = 2000, rounds = 5, mb = 200, files = 10000;
   bool http = true, extract = true;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
     if (a == "--requests" && i + 1 < argc)
       requests = atoi(argv[++i]);
+    else if (a == "--rounds" && i + 1 < argc)
+      rounds = atoi(argv[++i]);
     else if (a == "--extract-mb" && i + 1 < argc)
       mb = atoi(argv[++i]);
     else if (a == "--extract-files" && i + 1 < argc)
@@ -152,14 +239,16 @@ int main(int argc, char** argv) {
     else if (a == "--skip-extract")
       extract = false;
     else {
-      fprintf(stderr, "usage: %s [--requests N] [--extract-mb MB] [--extract-files F] [--skip-http] [--skip-extract]\n",
+      fprintf(stderr,
+              "usage: %s [--requests N] [--rounds R] [--extract-mb MB] [--extract-files F] [--skip-http] "
+              "[--skip-extract]\n",
               argv[0]);
       return 2;
     }
   }
-  if (requests < 1 || mb < 1 || files < 1) return 2;
+  if (requests < 1 || rounds < 1 || mb < 1 || files < 1) return 2;
   curl_global_init(CURL_GLOBAL_DEFAULT);
-  if (http) BenchHttp(requests);
+  if (http) BenchHttp(requests, rounds);
   if (extract) BenchExtract(mb, files);
   curl_global_cleanup();
   return 0;

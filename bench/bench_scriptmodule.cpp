@@ -1,8 +1,11 @@
-// Start-up and message-loop costs of the script module, in one run:
-//  1. time from process start to the script's `main` being called (launcher, components, engine,
-//     module "kuvo4"), measured on the real kuvo4js-host;
-//  2. the cost of one message-loop turn that serves an engine timer (QjsMsgLoop inside the
-//     framework's loop) against the bare engine's own loop (js_std_loop) doing the same work.
+// Start-up and message-loop costs of the script module, each against the bare engine:
+//  1. process start to the end of an empty application on the real kuvo4js-host, against the
+//     engine's own `qjs` running an empty module;
+//  2. one message-loop turn that serves an engine timer (QjsMsgLoop inside the framework's loop)
+//     against the engine's own loop (js_std_loop) doing the same work.
+// Each pair runs alternately over several rounds and prints min, median and the ratio of medians.
+//
+//   bench_scriptmodule [--rounds N] [--host path/to/kuvo4js-host] [--qjs path/to/qjs]
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -15,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_stats.h"
 #include "kuvo4js.h"
 #include "quickjs-libc.h"
 
@@ -27,6 +31,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const int kTurns = 20000;
+
+double MsSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
 // A chain of zero-delay timers: each turn of the loop serves exactly one due timer.
 std::string TimerChain(const char* onDone) {
@@ -53,7 +59,7 @@ double HostLoop() {
   module->executeScriptBuffer(script.c_str(), 0);
   auto t0 = Clock::now();
   module->executeMain(NULL, "", NULL);
-  double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  double ms = MsSince(t0);
   module->Release();
   app->Release();
   return ms;
@@ -71,40 +77,31 @@ double BareLoop() {
   JSValue r = JS_Eval(ctx, script.c_str(), script.size(), "<bench>", JS_EVAL_TYPE_MODULE);
   JS_FreeValue(ctx, r);
   js_std_loop(ctx);
-  double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  double ms = MsSince(t0);
   js_std_free_handlers(rt);
   JS_FreeContext(ctx);
   JS_FreeRuntime(rt);
   return ms;
 }
 
-// Milliseconds from spawning the launcher to its script's `main` (wall clock on both sides).
-double StartToMain(const std::string& host) {
-  char tmpl[] = "/tmp/kuvo4js-bench-XXXXXX";
-  if (!mkdtemp(tmpl)) return -1;
-  std::string dir = tmpl;
-  std::string out = dir + "/t";
-  std::ofstream(dir + "/main.js") << "import * as std from 'std';\n"
-                                  << "globalThis.main = () => { const f = std.open('" << out
-                                  << "', 'w'); f.puts(String(Date.now())); f.close(); return 0; };\n";
-  std::vector<char*> argv = {const_cast<char*>(host.c_str()), const_cast<char*>(dir.c_str()), nullptr};
+// Milliseconds from spawning a program to its exit, its output thrown away; -1 when it fails.
+double SpawnToExit(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  auto start = std::chrono::system_clock::now();
-  pid_t pid;
   double ms = -1;
-  if (posix_spawn(&pid, host.c_str(), &fa, nullptr, argv.data(), environ) == 0) {
-    int status;
+  pid_t pid;
+  auto t0 = Clock::now();
+  if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
     waitpid(pid, &status, 0);
-    std::ifstream in(out);
-    double at = 0;
-    if (in >> at) ms = at - std::chrono::duration<double, std::milli>(start.time_since_epoch()).count();
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) ms = MsSince(t0);
   }
   posix_spawn_file_actions_destroy(&fa);
-  std::string cmd = "rm -rf '" + dir + "'";
-  if (system(cmd.c_str()) != 0) fprintf(stderr, "could not remove %s\n", dir.c_str());
   return ms;
 }
 
@@ -112,26 +109,49 @@ double StartToMain(const std::string& host) {
 
 int main(int argc, char** argv) {
   std::string self = argv[0];
-  std::string host = self.substr(0, self.rfind('/') + 1) + "kuvo4js-host";
-  if (argc > 1) host = argv[1];
-  std::vector<double> starts;
-  for (int i = 0; i < 5; i++) starts.push_back(StartToMain(host));
-  double best = starts[0];
-  for (double s : starts)
-    if (s >= 0 && (best < 0 || s < best)) best = s;
-  printf("process start to main: best of 5 = %.1f ms\n", best);
-
-  // Best of several rounds, alternating the two loops, so that a busy machine skews neither side.
-  const int kRounds = 5;
-  double bare = -1, host2 = -1;
-  for (int i = 0; i < kRounds; i++) {
-    double b = BareLoop(), h = HostLoop();
-    if (bare < 0 || b < bare) bare = b;
-    if (host2 < 0 || h < host2) host2 = h;
+  std::string dir = self.substr(0, self.rfind('/') + 1);
+  std::string host = dir + "kuvo4js-host", qjs = dir + "qjs";
+  int rounds = 11;
+  for (int i = 1; i < argc; i++) {
+    std::string a = argv[i];
+    if (a == "--rounds" && i + 1 < argc)
+      rounds = atoi(argv[++i]);
+    else if (a == "--host" && i + 1 < argc)
+      host = argv[++i];
+    else if (a == "--qjs" && i + 1 < argc)
+      qjs = argv[++i];
+    else {
+      fprintf(stderr, "usage: %s [--rounds N] [--host kuvo4js-host] [--qjs qjs]\n", argv[0]);
+      return 2;
+    }
   }
-  printf("timer turns: %d (best of %d rounds)\n", kTurns, kRounds);
-  printf("  js_std_loop:            %8.2f ms  (%.2f us/turn)\n", bare, bare * 1000 / kTurns);
-  printf("  framework + QjsMsgLoop: %8.2f ms  (%.2f us/turn)\n", host2, host2 * 1000 / kTurns);
-  printf("  ratio (message loop / js_std_loop): %.2f\n", bare > 0 ? host2 / bare : 0.0);
+  if (rounds < 1) return 2;
+
+  char tmpl[] = "/tmp/kuvo4js-bench-XXXXXX";
+  if (!mkdtemp(tmpl)) return 1;
+  std::string app = tmpl;
+  std::ofstream(app + "/main.js") << "globalThis.main = () => 0;\n";
+  std::ofstream(app + "/empty.js") << "export {};\n";
+  bench::Samples hostStart, qjsStart;
+  for (int i = 0; i < rounds * 3; i++) {
+    hostStart.Add(SpawnToExit({host, app}));
+    qjsStart.Add(SpawnToExit({qjs, "-m", app + "/empty.js"}));
+  }
+  std::string cmd = "rm -rf '" + app + "'";
+  if (system(cmd.c_str()) != 0) fprintf(stderr, "could not remove %s\n", app.c_str());
+  if (hostStart.v.empty() || qjsStart.v.empty())
+    fprintf(stderr, "a start failed (%s, %s)\n", host.c_str(), qjs.c_str());
+  bench::PrintPair("process start to exit of an empty application", "ms", 1, "kuvo4js-host, main returns 0", hostStart,
+                   "qjs -m, empty module", qjsStart);
+
+  bench::Samples hostLoop, bareLoop;
+  for (int i = 0; i < rounds; i++) {
+    bareLoop.Add(BareLoop());
+    hostLoop.Add(HostLoop());
+  }
+  char what[128];
+  snprintf(what, sizeof what, "message-loop turn serving a due engine timer, %d turns per round", kTurns);
+  bench::PrintPair(what, "us per turn", 1000.0 / kTurns, "framework loop + QjsMsgLoop", hostLoop, "js_std_loop",
+                   bareLoop);
   return 0;
 }

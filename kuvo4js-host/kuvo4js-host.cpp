@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "LazyComponents.h"
 #include "SComMgr.h"
 
 using namespace KUVO;
@@ -40,7 +41,10 @@ BOOL InitApp(SComMgr2& comMgr, IApplication* app) {
   SStringA decoderName = comMgr.GetImgDecoderName();
   decoderName.MakeLower();
   IObjRef* decoder = NULL;
-  if (!comMgr.CreateInstance(COM_IMGDECODER, decoderName.c_str(), &decoder) || !decoder) {
+  if (ComponentInFolder(GetExeDir(), decoderName.c_str())) {
+    // Loaded when the first image is decoded or saved: many applications never do.
+    decoder = new LazyImgDecoderFactory(comMgr, decoderName.c_str(), kTag, kLogLevel);
+  } else if (!comMgr.CreateInstance(COM_IMGDECODER, decoderName.c_str(), &decoder) || !decoder) {
     SLOG(kTag, kLogLevel) << "load interface ["
                           << "imgdecoder"
                           << "] failed!";
@@ -59,7 +63,10 @@ BOOL InitApp(SComMgr2& comMgr, IApplication* app) {
 BOOL LoadSystemRes(IApplication* app, KuvoFactory& factory, SComMgr2& comMgr) {
   (void)factory;
   IObjRef* obj = NULL;
-  if (!comMgr.CreateInstance(COM_ZIPRESPROVIDER, "libarkfeed-zip", &obj) || !obj) {
+  if (ComponentInFolder(GetExeDir(), "libarkfeed-zip")) {
+    // The archive component (and the libraries it needs) is loaded on the first lookup.
+    obj = new LazyArchiveProvider(comMgr, "libarkfeed-zip", kTag, kLogLevel, app);
+  } else if (!comMgr.CreateInstance(COM_ZIPRESPROVIDER, "libarkfeed-zip", &obj) || !obj) {
     if (obj) obj->Release();
     SLOG(kTag, kLogLevel) << "load interface ["
                           << "arkfeed_zip"

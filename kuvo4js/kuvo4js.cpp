@@ -295,13 +295,18 @@ BOOL QjsMsgLoop::WaitMsg() {
     MsgWaitForMultipleObjects(0, NULL, FALSE, INFINITE, QS_ALLINPUT);
     return TRUE;
   }
-  enum { kMaxHandles = 63 };  // the platform's limit for a wait that also watches input
-  HANDLE handles[kMaxHandles];
-  memset(handles, 0, sizeof(handles));
+  enum { kMaxHandles = 63 };    // the platform's limit for a wait that also watches input
+  HANDLE handles[kMaxHandles];  // the first n are filled in
   int a = 0, b = 0, timeoutMs = -1;
   int n = js_prepare_waitlist(ctx, handles, kMaxHandles, &a, &b, &timeoutMs);
   if (n < 0) n = 0;
   if (n > kMaxHandles) n = kMaxHandles;
+  if (timeoutMs == 0 && n <= 1) {
+    // Engine work is due and no descriptor of the engine needs polling: serve it without a wait.
+    // The loop looked at the thread's queue just before, and looks again after this turn.
+    js_handle_waitresult(ctx, static_cast<int>(WAIT_TIMEOUT), a, b);
+    return FALSE;
+  }
   DWORD r =
       MsgWaitForMultipleObjects(static_cast<DWORD>(n), handles, FALSE, static_cast<DWORD>(timeoutMs), QS_ALLINPUT);
   if (r == WAIT_TIMEOUT || r < static_cast<DWORD>(n)) {

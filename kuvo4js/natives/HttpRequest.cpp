@@ -10,8 +10,7 @@ HttpRequest::HttpRequest(JSContext* ctx, const char* url, const char* method)
     : ScriptCallbacks(ctx, qjsbind::CallbackThis::kHandler, {&onResp, &onError, &onProg}),
       m_client(CreateHttpClient()),
       m_url(url ? url : ""),
-      m_method(method ? method : ""),
-      m_endEvent(CreateEventA(NULL, FALSE, FALSE, NULL)) {
+      m_method(method ? method : "") {
   SApplication* app = SApplication::getSingletonPtr();
   m_loop = app ? app->GetMsgLoop(GetCurrentThreadId()) : NULL;
   if (m_loop) m_loop->AddRef();
@@ -38,7 +37,17 @@ void HttpRequest::SetTimeout(int a, int b, int c) {
 void HttpRequest::Cancel() {
   if (!m_outstanding) return;
   m_cancel.store(true);
-  WaitForSingleObject(m_endEvent, INFINITE);
+  // The worker signals the end only while someone waits for it, so a run that nobody cancels
+  // costs no event.
+  if (!m_endEvent) m_endEvent = CreateEventA(NULL, FALSE, FALSE, NULL);
+  if (m_endEvent) {
+    ResetEvent(m_endEvent);  // a signal left over from an earlier run
+    m_cancelWaiting.store(true);
+    while (m_running.load()) WaitForSingleObject(m_endEvent, INFINITE);
+    m_cancelWaiting.store(false);
+  } else {
+    while (m_running.load()) Sleep(1);
+  }
   m_outstanding = false;
 }
 
@@ -52,7 +61,8 @@ BOOL HttpRequest::OnDownloadCallback(DownloadState state, unsigned long first, u
     return m_lastAnswer;
   }
   if (m_cancel.load()) return FALSE;
-  if (repeated) return TRUE;
+  // Without a progress callback a report would only wake the script thread for nothing.
+  if (repeated || !m_wantProgress.load()) return TRUE;
   Post(SFunctor3<HttpRequest, int (HttpRequest::*)(DownloadState, unsigned long, unsigned long), DownloadState,
                  unsigned long, unsigned long>(this, &HttpRequest::_OnDownloadCallback, state, first, second));
   return TRUE;
@@ -72,7 +82,7 @@ void HttpRequest::_OnExecute(const SStringA& path) {
   m_client->SetDownloadCallback(NULL);
   // Ended before the outcome is posted: the outcome's callback may start the next run at once.
   m_running.exchange(false);
-  SetEvent(m_endEvent);
+  if (m_cancelWaiting.load()) SetEvent(m_endEvent);
   if (!path.IsEmpty()) {
     static const char kEmpty[] = "";
     Post(SFunctor2<HttpRequest, void (HttpRequest::*)(int, const SStringA&), int, const char*>(
@@ -127,8 +137,8 @@ int HttpRequest::Run(const char* path) {
 
   if (tasks) {
     m_async.store(true);
+    m_wantProgress.store(onProg.IsFunction());
     m_running.exchange(true);
-    ResetEvent(m_endEvent);
     SFunctor1<HttpRequest, void (HttpRequest::*)(const SStringA&), TaskArg<SStringA>> task(
         this, &HttpRequest::_OnExecute, TaskArg<SStringA>(this, SStringA(path)));
     long id = tasks->postTask(&task, FALSE, 0);

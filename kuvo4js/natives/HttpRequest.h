@@ -73,7 +73,9 @@ class HttpRequest : public KUVO::TObjRefImpl<KUVO::IHttpCallback>, public qjsbin
   std::atomic<bool> m_cancel{false};
   int m_timeouts[3] = {1000, 1000, 1000};
   std::atomic<int> m_opaque{0};
-  HANDLE m_endEvent;
+  HANDLE m_endEvent = NULL;  // made by the first Cancel that has to wait
+  std::atomic<bool> m_cancelWaiting{false};
+  std::atomic<bool> m_wantProgress{false};  // the script had a progress callback when the run began
   std::atomic<bool> m_running{false};
   // Script thread only.
   bool m_outstanding = false;  // a worker run that Cancel has not waited for

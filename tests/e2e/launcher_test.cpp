@@ -221,6 +221,52 @@ TEST(Launcher, MissingComponentsFailTheRun) {
   }
 }
 
+TEST(Launcher, StartLoadsNoImageArchiveOrCryptoLibrary) {
+  // What an application never uses stays out of the process until its first use.
+  Install inst;
+  WriteFile(inst.work() + "/main.js",
+            MainScript("const maps = std.loadFile('/proc/self/maps');\n"
+                       "for (const lib of ['libpixdek-stb', 'libarkfeed-zip', 'libzip', 'libcrypto', 'libssl'])\n"
+                       "  k.log(lib + ' ' + maps.includes(lib + '.so'));\n"
+                       "return 0;"));
+  RunResult r = inst.Run({inst.work()});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(RunResult::Lines(r.err, "qjs[2] "),
+            (std::vector<std::string>{"qjs[2] libpixdek-stb false", "qjs[2] libarkfeed-zip false",
+                                      "qjs[2] libzip false", "qjs[2] libcrypto false", "qjs[2] libssl false"}))
+      << r.err;
+}
+
+TEST(Launcher, LazyComponentsReportLoadErrorsAtFirstUse) {
+  // Present but broken: the start goes on, and each component fails (once) where it is first needed.
+  Install inst({"libpixdek-stb.so", "libarkfeed-zip.so"});
+  WriteFile(inst.dir() + "/libpixdek-stb.so", "not a library");
+  WriteFile(inst.dir() + "/libarkfeed-zip.so", "not a library");
+  WriteFile(inst.work() + "/pic.bmp", "BM not really a bitmap");
+  WriteFile(inst.work() + "/main.js", MainScript("k.log('started');\n"
+                                                 "const app = k.GetApp();\n"
+                                                 "k.log('file ' + app.LoadImage(workDir + '/pic.bmp'));\n"
+                                                 "k.log('again ' + app.LoadImage(workDir + '/pic.bmp'));\n"
+                                                 "k.log('resource ' + app.LoadImage('image:none'));\n"
+                                                 "k.log('resource again ' + app.LoadImage('image:none'));\n"
+                                                 "return 6;"));
+  RunResult r = inst.Run({inst.work()});
+  EXPECT_EQ(r.exitCode, 6) << r.out << r.err;
+  const std::string decoderFailed = "kuvo4[3] load interface [imgdecoder] failed!\n";
+  const std::string archiveFailed = "kuvo4[3] load interface [arkfeed_zip] failed!\n";
+  EXPECT_EQ(r.Count(decoderFailed), 1) << r.err;
+  EXPECT_EQ(r.Count(archiveFailed), 1) << r.err;
+  EXPECT_EQ(RunResult::Lines(r.out, "load so failed, err=").size(), 2u) << r.out;
+  // In the order of first use, after the start.
+  size_t started = r.err.find("qjs[2] started"), decoder = r.err.find(decoderFailed), file = r.err.find("qjs[2] file "),
+         archive = r.err.find(archiveFailed), resource = r.err.find("qjs[2] resource ");
+  ASSERT_NE(resource, std::string::npos) << r.err;
+  EXPECT_LT(started, decoder) << r.err;
+  EXPECT_LT(decoder, file) << r.err;
+  EXPECT_LT(file, archive) << r.err;
+  EXPECT_LT(archive, resource) << r.err;
+}
+
 TEST(Launcher, MissingSystemResourcesDoNotStopTheRun) {
   Install inst({"kuvo-sys-resource.zip"});
   WriteFile(inst.work() + "/main.js", MainScript("return 4;"));

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kuvo4js.h"
@@ -181,6 +183,66 @@ TEST_F(ModuleTest, LoopServesEngineTimersAndWindowInput) {
   EXPECT_TRUE(loop->WaitMsg());
   DrainInput();
   loop->Release();
+}
+
+namespace {
+
+// Counts the thread messages WM_APP that reach the loop's filters.
+struct AppMessages : IMsgFilter {
+  std::atomic<int> seen{0};
+  BOOL PreTranslateMessage(MSG* msg) override {
+    if (msg->message != WM_APP) return FALSE;
+    ++seen;
+    return TRUE;
+  }
+};
+
+class CountTask : public SRunnable {
+ public:
+  explicit CountTask(std::atomic<int>* n) : SRunnable(n) {}
+  IRunnable* clone() const override { return new CountTask(static_cast<std::atomic<int>*>(m_obj)); }
+  void run() override { ++*static_cast<std::atomic<int>*>(m_obj); }
+};
+
+}  // namespace
+
+TEST_F(ModuleTest, InputAndTasksAreSeenWhileTimersAreDueBackToBack) {
+  // Two hundred 0 ms timers that re-arm themselves: engine work is due on every turn.
+  ASSERT_TRUE(
+      module_->executeScriptBuffer("import * as os from 'os';\n"
+                                   "globalThis.ticks = 0;\n"
+                                   "function tick() { ticks++; os.setTimeout(tick, 0); }\n"
+                                   "for (let i = 0; i < 200; i++) os.setTimeout(tick, 0);\n",
+                                   0));
+  QjsMsgLoop* loop = new QjsMsgLoop(context_);
+  AppMessages filter;
+  loop->AddMessageFilter(&filter);
+  std::atomic<int> tasks{0};
+  const DWORD tid = GetCurrentThreadId();
+  std::thread poster([&] {
+    for (int i = 0; i < 3; i++) {
+      PostThreadMessageA(tid, WM_APP, 0, 0);
+      CountTask task(&tasks);
+      loop->PostTask(&task);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // A loop that never looked at its queue still ends here (the quit flag is checked every turn),
+    // so starving input fails the test instead of hanging it.
+    auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((filter.seen < 3 || tasks < 3) && std::chrono::steady_clock::now() < bound)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    loop->Quit(0);
+  });
+  loop->Run();
+  poster.join();
+  EXPECT_EQ(filter.seen.load(), 3);
+  EXPECT_EQ(tasks.load(), 3);
+  qjsbind::Value global(context_->context(), JS_GetGlobalObject(context_->context()));
+  EXPECT_GT(global.GetProperty("ticks").ToInt32(), 200);  // the timers kept running meanwhile
+  loop->RemoveMessageFilter(&filter);
+  loop->Detach();
+  loop->Release();
+  DrainInput();
 }
 
 // ---- component loaders ------------------------------------------------------------------------

@@ -417,6 +417,21 @@ TEST_F(EngineLoop, DueTimersAndTheirPromiseReactionsRunInOneCallInOrder) {
   EXPECT_EQ(e->EvalString("log.join()"), "p0,t1,p1,t2,t3,t4");
 }
 
+TEST_F(EngineLoop, ManyDueTimersAreServedInBoundedBatches) {
+  ASSERT_TRUE(
+      e->Run("import * as os from 'os'; globalThis.ran = 0;"
+             "for (let i = 0; i < 150; i++) os.setTimeout(() => { ran++; }, 0);"));
+  // one call serves a batch, so the caller's loop gets to its window input in between
+  js_handle_waitresult(e->ctx, kWaitTimeout, 0, 0);
+  EXPECT_EQ(e->EvalString("ran"), "64");
+  EXPECT_EQ(Prepare(e->ctx).timeout, 0);
+  js_handle_waitresult(e->ctx, kWaitTimeout, 0, 0);
+  EXPECT_EQ(e->EvalString("ran"), "128");
+  js_handle_waitresult(e->ctx, kWaitTimeout, 0, 0);
+  EXPECT_EQ(e->EvalString("ran"), "150");
+  EXPECT_EQ(Prepare(e->ctx).timeout, -1);
+}
+
 TEST_F(EngineLoop, TimerClearedByAnEarlierCallbackDoesNotRun) {
   ASSERT_TRUE(
       e->Run("import * as os from 'os'; globalThis.ran = false;"

@@ -192,6 +192,31 @@ steps.push(function () {
   EXPECT_EQ(scripttest::Results(r), expected) << r.err;
 }
 
+TEST_P(HttpScripts, CancelWhileTheRequestRuns) {
+  if (!GetParam()) GTEST_SKIP() << "a synchronous run has ended before any timer can cancel it";
+  Install inst(Without());
+  RunResult r = Run(R"JS(
+steps.push(function () {
+  const r = new k.HttpRequest(base + "/slow", "get");
+  r.SetTimeout(2000, 2000, 5000);
+  r.onResp = function () { out("resp"); next(); };
+  r.onError = function (op, err) { onThread("cancel"); out("error", err); next(); };
+  out("started", r.Execute());
+  os.setTimeout(function () {
+    // returns once the worker has ended the transfer; a second one has nothing to wait for
+    r.Cancel(); out("cancel returned");
+    r.Cancel(); out("again returned");
+  }, 100);
+});
+)JS",
+                    inst);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  ExpectOnScriptThread(r);
+  EXPECT_EQ(scripttest::Results(r),
+            (std::vector<std::string>{"started 1", "cancel returned", "again returned", "error 7"}))
+      << r.err;
+}
+
 TEST_P(HttpScripts, RunsAgainFromItsOwnCallback) {
   Install inst(Without());
   RunResult r = Run(R"JS(

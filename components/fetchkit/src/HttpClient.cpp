@@ -120,6 +120,7 @@ class HttpClient : public TObjRefImpl<IHttpClient> {
       m_easy = curl_easy_init();
       m_multi = curl_multi_init();
     }
+    if (m_easy) SetFixedOptions(m_easy);
   }
 
   ~HttpClient() override {
@@ -218,6 +219,21 @@ class HttpClient : public TObjRefImpl<IHttpClient> {
     return 0;
   }
 
+  // The options every transfer shares, set once for the handle's life.
+  void SetFixedOptions(CURL* h) {
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, WriteCb);
+    curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, PrereqCb);
+    curl_easy_setopt(h, CURLOPT_PREREQDATA, &m_connected);
+  }
+
   // Reports progress; FALSE when the callback asks to stop.
   BOOL Report(IHttpCallback* cb, DownloadState state, curl_off_t total, curl_off_t now) {
     if (!cb) return TRUE;
@@ -244,23 +260,14 @@ class HttpClient : public TObjRefImpl<IHttpClient> {
       recvTimeout = m_recvTimeout;
     }
 
+    // Only what changes between transfers is set here (the rest is fixed): every option a
+    // transfer may set is set by every transfer, so nothing carries over from the previous one.
     CURL* h = m_easy;
-    curl_easy_reset(h);
     curl_easy_setopt(h, CURLOPT_URL, url);
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, WriteCb);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
-    std::atomic<bool> connected(false);
-    curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, PrereqCb);
-    curl_easy_setopt(h, CURLOPT_PREREQDATA, &connected);
-    if (connTimeout > 0) curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, (long)connTimeout);
+    std::atomic<bool>& connected = m_connected;
+    connected.store(false);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connTimeout > 0 ? (long)connTimeout : 0L);
     if (type == REQ_GET) {
       curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     } else {
@@ -386,8 +393,9 @@ class HttpClient : public TObjRefImpl<IHttpClient> {
 
   CURL* m_easy = nullptr;
   CURLM* m_multi = nullptr;
-  std::mutex m_lock;      // settings
-  std::mutex m_transfer;  // one transfer at a time
+  std::atomic<bool> m_connected{false};  // set by the transfer's connection callback
+  std::mutex m_lock;                     // settings
+  std::mutex m_transfer;                 // one transfer at a time
   std::map<std::string, std::string> m_headers;
   IHttpCallback* m_callback = nullptr;
   int m_connTimeout = 0;

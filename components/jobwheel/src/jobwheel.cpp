@@ -60,7 +60,8 @@ class STaskLoop : public TObjRefImpl<ITaskLoop> {
   long postTask(const IRunnable* runnable, BOOL waitUntilDone, int priority) override {
     (void)priority;  // one worker: tasks run in posting order whatever their priority
     if (!runnable) return -1;
-    WorkerState& s = *m_state;
+    std::shared_ptr<WorkerState> state = m_state;  // alive until the notify below, whatever stop() does
+    WorkerState& s = *state;
     std::unique_lock<std::mutex> guard(s.lock);
     if (s.stopping || (waitUntilDone && !s.running)) return -1;  // nobody would run it
     long id = ++m_lastId;
@@ -76,8 +77,14 @@ class STaskLoop : public TObjRefImpl<ITaskLoop> {
     IRunnable* copy = runnable->clone();
     if (!copy) return -1;
     s.queue.push_back(Task{copy, id});
-    s.wake.notify_all();
-    if (waitUntilDone) s.done.wait(guard, [&] { return s.lastDone >= id || !s.running || s.stopping; });
+    if (!waitUntilDone) {
+      // Woken after the unlock, the worker does not block on the lock the poster still holds.
+      guard.unlock();
+      s.wake.notify_one();
+      return id;
+    }
+    s.wake.notify_one();
+    s.done.wait(guard, [&] { return s.lastDone >= id || !s.running || s.stopping; });
     return id;
   }
 

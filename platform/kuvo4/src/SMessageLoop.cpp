@@ -16,6 +16,7 @@ SMessageLoop::~SMessageLoop() {
   {
     std::lock_guard<std::mutex> guard(m_lock);
     tasks.swap(m_tasks);
+    m_taskCount.store(0);
   }
   for (IRunnable* task : tasks) task->Release();
 }
@@ -39,6 +40,7 @@ BOOL SMessageLoop::AddIdleHandler(IIdleHandler* pIdleHandler) {
   if (!pIdleHandler) return FALSE;
   std::lock_guard<std::mutex> guard(m_lock);
   m_idleHandlers.push_back(pIdleHandler);
+  m_idleCount.store(m_idleHandlers.size());
   return TRUE;
 }
 
@@ -47,6 +49,7 @@ BOOL SMessageLoop::RemoveIdleHandler(IIdleHandler* pIdleHandler) {
   auto it = std::find(m_idleHandlers.begin(), m_idleHandlers.end(), pIdleHandler);
   if (it == m_idleHandlers.end()) return FALSE;
   m_idleHandlers.erase(it);
+  m_idleCount.store(m_idleHandlers.size());
   return TRUE;
 }
 
@@ -63,6 +66,7 @@ BOOL SMessageLoop::PreTranslateMessage(MSG* pMsg) {
 }
 
 BOOL SMessageLoop::OnIdle(int /*nIdleCount*/) {
+  if (m_idleCount.load() == 0) return FALSE;
   std::vector<IIdleHandler*> handlers;
   {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -129,6 +133,7 @@ BOOL SMessageLoop::PostTask(const IRunnable* runable) {
   {
     std::lock_guard<std::mutex> guard(m_lock);
     m_tasks.push_back(copy);
+    m_taskCount.store(m_tasks.size());
   }
   Wake();
   return TRUE;
@@ -146,6 +151,7 @@ int SMessageLoop::RemoveTasksForObject(void* pObj) {
         ++it;
       }
     }
+    m_taskCount.store(m_tasks.size());
   }
   // Released outside the lock: a runnable's destructor may post or remove tasks itself.
   for (IRunnable* task : removed) task->Release();
@@ -160,11 +166,7 @@ size_t SMessageLoop::GetPendingTaskCount() const {
 void SMessageLoop::ExecutePendingTask() {
   // Only the tasks queued now: a task that posts again runs on the next round, so a self-posting
   // task cannot starve window input.
-  size_t budget;
-  {
-    std::lock_guard<std::mutex> guard(m_lock);
-    budget = m_tasks.size();
-  }
+  size_t budget = m_taskCount.load();
   while (budget-- > 0) {
     IRunnable* task;
     {
@@ -172,6 +174,7 @@ void SMessageLoop::ExecutePendingTask() {
       if (m_tasks.empty()) break;
       task = m_tasks.front();
       m_tasks.pop_front();
+      m_taskCount.store(m_tasks.size());
     }
     task->run();
     task->Release();

@@ -236,7 +236,14 @@ DWORD wait_handles(DWORD count, const HANDLE* handles, DWORD ms, bool withQueue,
     }
     if (input) return count;
     wakeSeen = q && (fds[count].revents & POLLIN);
-    if (wakeSeen) continue;
+    if (wakeSeen) {
+      // The handles were polled just now and none was ready: input that arrived wins without
+      // another poll.
+      queue_drain_wake(*q, true);
+      wakeSeen = false;
+      if (queue_has_input(*q, wakeMask, now_ms(), &due)) return count;
+      continue;
+    }
     if (!infinite && (deadline <= now || now_ms() >= deadline)) {
       // A timer that fell due exactly now still counts as input.
       if (q && queue_has_input(*q, wakeMask, now_ms(), &due)) return count;

@@ -69,7 +69,8 @@ ThreadQueue& attach_queue() {
 
 bool has_input(ThreadQueue& q, DWORD mask, const Filter* f, uint64_t now, uint64_t* nextDue) {
   *nextDue = 0;
-  q.lastActive = now;
+  // Only read by the hung-thread check, which needs no ordering: no fence on every look.
+  q.lastActive.store(now, std::memory_order_relaxed);
   if (!q.maybe_input()) return false;
   std::lock_guard<std::mutex> lock(q.m);
   if ((mask & QS_SENDMESSAGE) && !q.sent.empty()) return true;
@@ -85,7 +86,7 @@ bool has_input(ThreadQueue& q, DWORD mask, const Filter* f, uint64_t now, uint64
 bool peek(MSG* out, const Filter& f, bool remove) {
   ThreadQueue* q = &queue_self();
   uint64_t now = now_ms();
-  q->lastActive = now;
+  q->lastActive.store(now, std::memory_order_relaxed);
   if (!q->maybe_input()) return false;
   deliver_sent(*q);
   std::lock_guard<std::mutex> lock(q->m);

@@ -54,6 +54,9 @@ class KUVO_EXPORT SMessageLoop : public TObjRefImpl<IMessageLoop> {
   std::deque<IRunnable*> m_tasks;
   std::vector<IMsgFilter*> m_filters;
   std::vector<IIdleHandler*> m_idleHandlers;
+  // Mirrors of the sizes, written under m_lock: a turn with nothing queued takes no lock.
+  std::atomic<size_t> m_taskCount{0};
+  std::atomic<size_t> m_idleCount{0};
 };
 
 }  // namespace KUVO

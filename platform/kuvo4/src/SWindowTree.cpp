@@ -8,6 +8,11 @@ SWindowTree::SWindowTree() { m_nodes[0]; }
 
 SWindowTree::~SWindowTree() {}
 
+SWindowTree& SWindowTree::ForThread() {
+  static thread_local SWindowTree tree;
+  return tree;
+}
+
 SWindowTree::Node* SWindowTree::Find(SWND swnd) {
   auto it = m_nodes.find(swnd);
   return it == m_nodes.end() ? nullptr : &it->second;
@@ -215,6 +220,25 @@ SWND SWindowTree::HitTest(POINT pt) const {
       const Node& child = m_nodes.at(*it);
       if (!child.visible || !PtInRect(&child.rc, pt)) continue;
       // A disabled window is opaque to the point but takes nothing itself.
+      if (!child.enabled) return hit;
+      next = *it;
+      break;
+    }
+    if (!next) return hit;
+    hit = next;
+  }
+}
+
+SWND SWindowTree::HitTestFrom(SWND top, POINT pt) const {
+  const Node* n = top ? Find(top) : nullptr;
+  if (!n || !n->visible || !n->enabled || !PtInRect(&n->rc, pt)) return 0;
+  SWND hit = top;
+  for (;;) {
+    SWND next = 0;
+    const auto& kids = m_nodes.at(hit).children;
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+      const Node& child = m_nodes.at(*it);
+      if (!child.visible || !PtInRect(&child.rc, pt)) continue;
       if (!child.enabled) return hit;
       next = *it;
       break;

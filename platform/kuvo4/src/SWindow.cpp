@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cwctype>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -687,32 +688,30 @@ BOOL SWindow::CreateChildrenFromResId(const char* pszResId) {
   return ret;
 }
 
-IWindow* SWindow::FindIChildByID(int nId) {
+IWindow* SWindow::FindDescendant(const std::function<bool(IWindow*)>& match) const {
+  // Breadth first: the nearest generation wins.
   std::deque<SWND> queue;
   for (SWND c : m_tree.GetChildren(m_swnd)) queue.push_back(c);
   while (!queue.empty()) {
     SWND s = queue.front();
     queue.pop_front();
     IWindow* w = m_tree.GetWindow(s);
-    if (w && w->GetID() == nId) return w;
+    if (w && match(w)) return w;
     for (SWND c : m_tree.GetChildren(s)) queue.push_back(c);
   }
   return nullptr;
 }
 
+IWindow* SWindow::FindIChildByID(int nId) {
+  return FindDescendant([nId](IWindow* w) { return w->GetID() == nId; });
+}
+
 IWindow* SWindow::FindIChildByName(const wchar_t* pszName) {
   if (!pszName) return nullptr;
-  std::deque<SWND> queue;
-  for (SWND c : m_tree.GetChildren(m_swnd)) queue.push_back(c);
-  while (!queue.empty()) {
-    SWND s = queue.front();
-    queue.pop_front();
-    IWindow* w = m_tree.GetWindow(s);
-    const wchar_t* name = w ? w->GetName() : nullptr;
-    if (name && wcscmp(name, pszName) == 0) return w;
-    for (SWND c : m_tree.GetChildren(s)) queue.push_back(c);
-  }
-  return nullptr;
+  return FindDescendant([pszName](IWindow* w) {
+    const wchar_t* name = w->GetName();
+    return name && wcscmp(name, pszName) == 0;
+  });
 }
 
 IWindow* SWindow::FindIChildByNameA(const char* pszName) {

@@ -211,8 +211,10 @@ bool SWindowTree::AllUp(SWND swnd, bool checkParents, bool Node::*flag) const {
   }
 }
 
-SWND SWindowTree::HitTest(POINT pt) const {
-  SWND hit = 0;
+SWND SWindowTree::HitTest(POINT pt) const { return Descend(0, pt); }
+
+SWND SWindowTree::Descend(SWND from, POINT pt) const {
+  SWND hit = from;
   for (;;) {
     SWND next = 0;
     const auto& kids = m_nodes.at(hit).children;
@@ -232,20 +234,7 @@ SWND SWindowTree::HitTest(POINT pt) const {
 SWND SWindowTree::HitTestFrom(SWND top, POINT pt) const {
   const Node* n = top ? Find(top) : nullptr;
   if (!n || !n->visible || !n->enabled || !PtInRect(&n->rc, pt)) return 0;
-  SWND hit = top;
-  for (;;) {
-    SWND next = 0;
-    const auto& kids = m_nodes.at(hit).children;
-    for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
-      const Node& child = m_nodes.at(*it);
-      if (!child.visible || !PtInRect(&child.rc, pt)) continue;
-      if (!child.enabled) return hit;
-      next = *it;
-      break;
-    }
-    if (!next) return hit;
-    hit = next;
-  }
+  return Descend(top, pt);
 }
 
 SWND SWindowTree::MouseTarget(POINT pt) const { return m_capture ? m_capture : HitTest(pt); }

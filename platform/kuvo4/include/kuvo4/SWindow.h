@@ -1,5 +1,6 @@
 // The framework's window (headless): one element of a window tree over real state.
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -206,6 +207,7 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   void DestroySubtree();
   void ReleaseEverything();
   void SetContainerDeep(ISwndContainer* pContainer);
+  IWindow* FindDescendant(const std::function<bool(IWindow*)>& match) const;
 
   SWindowTree& m_tree;
   SWND m_swnd;

@@ -112,6 +112,8 @@ class KUVO_EXPORT SWindowTree {
   // The flag is set on the window, and with `checkParents` on every ancestor.
   bool AllUp(SWND swnd, bool checkParents, bool Node::*flag) const;
   bool Usable(SWND swnd) const;  // visible and enabled up to the top
+  // The deepest window under `pt` below `from` (which the point is known to hit), or `from`.
+  SWND Descend(SWND from, POINT pt) const;
   void DropUnusableFocus();
 
   std::unordered_map<SWND, Node> m_nodes;  // m_nodes[0]: the tree itself

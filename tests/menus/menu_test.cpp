@@ -28,7 +28,8 @@ const char kMainMenu[] = R"XML(<menu>
 </menu>)XML";
 
 // Writes the resources and returns the prelude: `useRes()` installs a folder provider over them;
-// `owner()` makes a script host at the screen's origin whose onMsg records each WM_COMMAND;
+// `owner()` makes a script host at the screen's origin whose onMsg records each WM_COMMAND and
+// whose onEvt each menu-command event;
 // `keys(host, ...)` and `click(host, x, y)` post input to it; the flag and key names.
 std::string Fixture(const Install& inst) {
   std::string dir = inst.work() + "/res";
@@ -45,7 +46,13 @@ const lp = (x, y) => (y << 16) | (x & 0xffff);
 function owner() {
   const host = new k.JsHostWnd("layout:owner");
   host.commands = [];
+  host.menuEvents = [];
   host.onMsg = function (hwnd, msg, wp) { if (msg === WM_COMMAND) host.commands.push(Number(wp)); };
+  host.onEvt = function (e) {
+    const cmd = k.toEventMenuCmd(e);
+    if (cmd) host.menuEvents.push(cmd.menuId);
+    return 0;
+  };
   host.hwnd = host.Create(0, 0, 0, 400, 300);
   return host;
 }
@@ -294,6 +301,7 @@ TEST(Menus, PopupsEndedByPostedInput) {
     eq("EndMenuEx ends an extended menu with 0", ex.TrackPopupMenu(TPM_RETURNCMD, 50, 40, host.hwnd), 0);
     pump(10);
     host.commands.length = 0;
+    host.menuEvents.length = 0;
 
     // Timers and promises keep running inside; a second popup gives 0 at once.
     let ticks = 0, resolved = false, second = -1;
@@ -314,6 +322,7 @@ TEST(Menus, PopupsEndedByPostedInput) {
     eq("returned only", m.TrackPopupMenu(TPM_RETURNCMD, 50, 40, host.hwnd), 101);
     pump(20);
     eq("commands seen by onMsg", host.commands.join(), "100");
+    eq("menu-command events raised by the host", host.menuEvents.join(), "100");
 
     // Placement: four arguments give no exclusion rectangle and 100 percent; a CRect moves the
     // menu to its right.

@@ -16,6 +16,7 @@ function useRes() {
   const p = k.CreateKuvoFactory().CreateResProvider(1);
   k.InitFileResProvider(p, RES);
   k.GetApp().GetResProviderMgr().AddResProvider(p);
+  p.Release();  // the manager keeps its own reference
 }
 )JS";
 }

@@ -572,8 +572,9 @@ TEST(MenuEx, KeepsItsItems) {
   SMenuEx* menu = static_cast<SMenuEx*>(imenu);
   ASSERT_TRUE(menu->AppendMenu(0, -1, "Minus"));
   ASSERT_TRUE(menu->InsertMenu(0, MF_BYPOSITION, 7, "Seven"));
-  EXPECT_FALSE(menu->AppendMenu(MF_POPUP, 1, "Popup"));
-  ASSERT_EQ(menu->GetMenuItemCount(), 2);
+  ASSERT_TRUE(menu->AppendMenu(MF_POPUP, 1, "Popup"));  // gets an empty sub-menu of its own
+  ASSERT_EQ(menu->GetMenuItemCount(), 3);
+  ASSERT_NE(menu->GetSubMenu(2), nullptr);
   char buf[16];
   EXPECT_EQ(menu->GetMenuStringA((UINT)-1, MF_BYCOMMAND, buf, sizeof buf), 5);
   EXPECT_STREQ(buf, "Minus");
@@ -582,7 +583,7 @@ TEST(MenuEx, KeepsItsItems) {
   EXPECT_EQ(menu->GetSubMenu(0), nullptr);
   EXPECT_EQ(menu->TrackPopupMenu(0, 0, 0, 0), 0u);
   EXPECT_TRUE(menu->DeleteMenu(0, MF_BYPOSITION));
-  EXPECT_EQ(menu->GetMenuItemCount(), 1);
+  EXPECT_EQ(menu->GetMenuItemCount(), 2);
   menu->DestroyMenu();
   EXPECT_EQ(menu->GetMenuItemCount(), 0);
   EndMenuEx(1);

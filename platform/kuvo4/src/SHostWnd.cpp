@@ -372,7 +372,17 @@ LRESULT SHostWnd::OnGetObject(UINT, WPARAM, LPARAM) {
 }
 void SHostWnd::OnWindowPosChanging(WINDOWPOS*) { SetMsgHandled(FALSE); }
 void SHostWnd::OnWindowPosChanged(WINDOWPOS*) { SetMsgHandled(FALSE); }
-void SHostWnd::OnCommand(UINT, int, HWND) { SetMsgHandled(FALSE); }
+// A command without a control window comes from a menu: the root raises it as a menu command,
+// and what nothing handled passes on.
+void SHostWnd::OnCommand(UINT, int nID, HWND wndCtl) {
+  if (wndCtl || !m_pRoot) {
+    SetMsgHandled(FALSE);
+    return;
+  }
+  EventMenuCmd evt(m_pRoot);
+  evt.menuId = nID;
+  SetMsgHandled(m_pRoot->FireEvent(&evt));
+}
 void SHostWnd::OnSysCommand(UINT, tagPOINT) { SetMsgHandled(FALSE); }
 void SHostWnd::OnTimer(UINT_PTR) { SetMsgHandled(FALSE); }
 void SHostWnd::OnCaptureChanged(HWND) { SetMsgHandled(FALSE); }

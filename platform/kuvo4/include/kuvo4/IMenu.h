@@ -56,6 +56,7 @@ struct IMenuEx : public IObjRef {
 enum : UINT {
   MF_BYCOMMAND = 0x0000,
   MF_STRING = 0x0000,
+  MF_ENABLED = 0x0000,
   MF_UNCHECKED = 0x0000,
   MF_GRAYED = 0x0001,
   MF_DISABLED = 0x0002,
@@ -63,6 +64,21 @@ enum : UINT {
   MF_POPUP = 0x0010,
   MF_SEPARATOR = 0x0800,
   MF_BYPOSITION = 0x0400,
+};
+
+// TrackPopupMenu flags: where the menu goes relative to (x, y), which buttons choose, and whether
+// the chosen command is only returned (TPM_RETURNCMD) or also sent to the owner as WM_COMMAND.
+enum : UINT {
+  TPM_LEFTBUTTON = 0x0000,
+  TPM_RIGHTBUTTON = 0x0002,
+  TPM_LEFTALIGN = 0x0000,
+  TPM_CENTERALIGN = 0x0004,
+  TPM_RIGHTALIGN = 0x0008,
+  TPM_TOPALIGN = 0x0000,
+  TPM_VCENTERALIGN = 0x0010,
+  TPM_BOTTOMALIGN = 0x0020,
+  TPM_NONOTIFY = 0x0080,
+  TPM_RETURNCMD = 0x0100,
 };
 
 }  // namespace KUVO

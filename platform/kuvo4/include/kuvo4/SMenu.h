@@ -10,9 +10,13 @@ namespace internal {
 struct MenuItems;
 }
 
-// A menu of items addressed by position (MF_BYPOSITION) or command id (MF_BYCOMMAND). The
-// handle names the item list: another SMenu attached to it sees the same items. Popups
-// do not run headless: TrackPopupMenu answers 0.
+// A menu of items addressed by position (MF_BYPOSITION) or command id (MF_BYCOMMAND, searched
+// into sub-menus too). The handle names the item list: another SMenu attached to it sees the same
+// items. A popup item holds its sub-menu's handle; a menu is the popup of one menu at most, and
+// the menu holding it destroys it with itself. An SMenu destroys the handle it made when it goes,
+// unless another menu holds that handle as a popup; handles it was given (Attach, the constructor)
+// stay. Templates: the resource "menu:<name>" or an XML node (README). TrackPopupMenu runs the
+// popup in a nested loop (README) and holds the menu while it shows.
 class KUVO_EXPORT SMenu : public TObjRefImpl<IMenu> {
  public:
   explicit SMenu(unsigned long hMenu = 0);
@@ -47,13 +51,24 @@ class KUVO_EXPORT SMenu : public TObjRefImpl<IMenu> {
   int GetMenuStringA(UINT uPosition, UINT uFlags, char* buf, int nMax) const;
   // The item's flags (MF_CHECKED, MF_POPUP ...), or (UINT)-1 when absent.
   UINT GetMenuState(UINT uPosition, UINT uFlags) const;
+  // The command of the item at nPos; (UINT)-1 for a popup, a separator or no item.
+  UINT GetMenuItemID(int nPos) const;
 
  private:
   std::shared_ptr<internal::MenuItems> Items(bool create);
   std::shared_ptr<internal::MenuItems> Items() const;
 
   unsigned long m_hMenu;
-  ISkinObj* m_pIconSkin;  // not owned
+  bool m_bAttached;       // the handle was given, not made here
+  ISkinObj* m_pIconSkin;  // one reference
 };
+
+// Ends the popup menu running on the calling thread (of either menu class) with 0; FALSE when none
+// runs.
+KUVO_EXPORT BOOL EndMenu();
+
+// The window of the innermost open level of the popup menu running on the calling thread (the
+// menu or the sub-menu opened last), NULL when none runs: input posted to it reaches the menu.
+KUVO_EXPORT HWND GetPopupMenuWindow();
 
 }  // namespace KUVO

@@ -1,16 +1,21 @@
 // The framework's extended menu.
 #pragma once
 #include <memory>
+#include <vector>
 
 #include "IMenu.h"
 
 namespace KUVO {
 
 namespace internal {
+struct MenuItem;
 struct MenuItems;
-}
+}  // namespace internal
 
-// The extended menu: items with 32-bit ids and no icon objects.
+// The extended menu: items with 32-bit ids and no icon objects. An MF_POPUP item gets a new empty
+// sub-menu (GetSubMenu), filled through its own IMenuEx; templates nest sub-menus the same way.
+// Sub-menus live as long as the menu that made them, even after their item is deleted, so a
+// sub-menu handed out stays valid while its menu lives.
 class KUVO_EXPORT SMenuEx : public TObjRefImpl<IMenuEx> {
  public:
   SMenuEx();
@@ -36,12 +41,19 @@ class KUVO_EXPORT SMenuEx : public TObjRefImpl<IMenuEx> {
   int GetMenuItemCount() const;
   int GetMenuStringA(UINT uPosition, UINT uFlags, char* buf, int nMax) const;
   UINT GetMenuState(UINT uPosition, UINT uFlags) const;
+  UINT GetMenuItemID(int nPos) const;
+  const std::shared_ptr<internal::MenuItems>& ItemList() const { return m_items; }
 
  private:
-  std::unique_ptr<internal::MenuItems> m_items;
+  // Keeps the sub-menus of items that go (deleted, destroyed) until this menu goes.
+  void Retire(internal::MenuItem& item);
+
+  std::shared_ptr<internal::MenuItems> m_items;
+  std::vector<std::shared_ptr<IMenuEx>> m_retired;
 };
 
-// Closes the extended menu popup that is running, with the given command; headless none runs.
+// Ends the popup of an extended menu running on the calling thread; it returns 0 whatever the
+// argument. Nothing happens when none runs.
 KUVO_EXPORT void EndMenuEx(int nCmdId);
 
 }  // namespace KUVO

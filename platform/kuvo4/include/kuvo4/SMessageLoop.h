@@ -34,11 +34,12 @@ class KUVO_EXPORT SMessageLoop : public TObjRefImpl<IMessageLoop> {
   IMessageLoop* GetParentLoop() const { return m_parent; }
   DWORD GetThreadId() const { return m_tid.load(); }
   size_t GetPendingTaskCount() const;
+  // Quit was asked and Run has not ended yet; nested loops (popup menus) end when it is set.
+  BOOL IsQuitting() const { return m_bQuit.load(); }
 
  protected:
   // The idle step: gives the idle handlers their turn.
   void RunIdle();
-  BOOL IsQuitting() const { return m_bQuit.load(); }
 
   // Set by Quit (or WM_QUIT); a derived WaitMsg returns FALSE at once while it is set.
   std::atomic<bool> m_bQuit;

@@ -71,7 +71,10 @@ class HookProxy : public qjsbind::ScriptCallbacks<Self> {
   }
 
  protected:
-  explicit HookProxy(JSContext* ctx) : qjsbind::ScriptCallbacks<Self>(ctx, qjsbind::CallbackThis::kHandler, {&fn}) {}
+  // `extra`: a further script value of the class, given up and reported with the others (without
+  // one, fn stands in its place; giving up and reporting a value twice does nothing more).
+  explicit HookProxy(JSContext* ctx, qjsbind::Value* extra = nullptr)
+      : qjsbind::ScriptCallbacks<Self>(ctx, qjsbind::CallbackThis::kHandler, {&fn, extra ? extra : &fn}) {}
   virtual ~HookProxy() = default;
 
   // A record made before its window existed takes the first window handle the proxy sees.

@@ -60,7 +60,7 @@ BOOL JsHostWnd<T>::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPA
     }
   }
   if (onMsg.IsObject() && (msgFilter_.empty() || msgFilter_.count(static_cast<int>(uMsg))) &&
-      RunMsgCallback(*this, onMsg, hWnd, uMsg, wParam, lParam, &lResult))
+      RunMsgCallback(*this, onMsg, &spareHandle_, hWnd, uMsg, wParam, lParam, &lResult))
     return TRUE;
   return T::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, dwMsgMapID);
 }

@@ -103,6 +103,10 @@ TEST(MsgHook, ResultsHandledFlagAndLifetime) {
     eq("arguments", seen[0], "me,bigint,2147483648,18446744073709551615,-1");
     throwsType("handle after its call", () => kept.msgHandled, "no this pointer exist");
     throwsType("handle write after its call", () => { kept.msgHandled = 0; }, "no this pointer exist");
+    const first = kept;
+    for (let i = 0; i < 3; i++) probe.CallMsgHook(w, 0x400, 0, 0);
+    ok("each message has a handle of its own", kept !== first);
+    throwsType("a kept handle stays dead after later messages", () => first.msgHandled, "no this pointer exist");
     answer = "throw";
     eq("a throwing hook leaves the message unhandled", probe.CallMsgHook(w, 0x400, 0, 0), -1);
     answer = 9;

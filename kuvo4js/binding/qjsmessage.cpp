@@ -45,8 +45,6 @@ constexpr PointerMessage kPointerMessages[] = {
     {0x2ECD, kW | kL},
 };
 
-bool KnownOrZero(LONG_PTR v) { return v == 0 || IsKnownObjectAddress(reinterpret_cast<const void*>(v)); }
-
 }  // namespace
 
 int PointerParamsOf(UINT msg) {
@@ -68,11 +66,11 @@ WindowMessage::WindowMessage(CallState& st, const ArgList& a, int i) {
   wParam = static_cast<WPARAM>(w);
   lParam = static_cast<LPARAM>(l);
   int params = PointerParamsOf(msg);
-  const char* what = "0 or an address handed out by the system for this message";
-  if ((params & kW) && !KnownOrZero(static_cast<LONG_PTR>(wParam))) {
+  const char* what = "0 (the message carries a pointer there)";
+  if ((params & kW) && wParam != 0) {
     ThrowArgType(st.ctx, i + 1, what);
     st.failed = true;
-  } else if ((params & kL) && !KnownOrZero(lParam)) {
+  } else if ((params & kL) && lParam != 0) {
     ThrowArgType(st.ctx, i + 2, what);
     st.failed = true;
   }

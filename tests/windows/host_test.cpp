@@ -102,6 +102,8 @@ TEST(HostWnd, LayoutTreeFoundByIdAndName) {
     eq("send answers a BigInt", typeof ok1.SSendMessage(0x0400), "bigint");
     eq("dispatch without arguments", ok1.SDispatchMessage(), undefined);
     eq("container is an address", typeof ok1.GetContainer(), "bigint");
+    eq("own container taken back", ok1.SetContainer(ok1.GetContainer()), undefined);
+    throwsType("any other container", () => ok1.SetContainer(ok1.GetContainer() + 8n), "own container");
     eq("alpha is a number", typeof ok1.GetAlpha(), "number");
     eq("user data", ok1.SetUserData(5), 0n);
     eq("user data read", ok1.GetUserData(), 5n);

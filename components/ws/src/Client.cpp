@@ -1,0 +1,118 @@
+// The client object.
+#include "Client.h"
+
+#include <boost/asio/post.hpp>
+
+#include "Tls.h"
+
+namespace ws {
+
+namespace {
+
+// Visible ASCII only: a host or subprotocol list can never add a line to the request.
+bool IsPlainText(const std::string& text, bool spaces = false) {
+  for (unsigned char c : text)
+    if ((c <= 0x20 && !(spaces && c == ' ')) || c >= 0x7F) return false;
+  return true;
+}
+
+// The request target with spaces and non-ASCII bytes percent-encoded; false for control bytes.
+bool EncodePath(const std::string& path, std::string* out) {
+  static const char kHex[] = "0123456789ABCDEF";
+  out->clear();
+  for (unsigned char c : path) {
+    if (c < 0x20 || c == 0x7F) return false;
+    if (c == ' ' || c >= 0x80) {
+      *out += '%';
+      *out += kHex[c >> 4];
+      *out += kHex[c & 15];
+    } else {
+      *out += char(c);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+Client::Client(KUVO::IConnListener* listener, const Logger& log)
+    : work_(boost::asio::make_work_guard(io_)), listener_(listener), log_(log) {
+  thread_ = std::thread([this] { io_.run(); });
+}
+
+Client::~Client() {
+  stopping_ = true;
+  std::shared_ptr<Session> s = exchangeSession(nullptr);
+  // Only its own handlers may keep the session: the stream's timers end with it.
+  if (s) s->shutdown();
+  s.reset();
+  work_.reset();
+  thread_.join();
+}
+
+int Client::connect(const char* host, const char* path, unsigned short port, const char* connectText,
+                    KUVO::SslOptions options) {
+  if (connectCalled_.exchange(true)) return -1;  // a client connects once
+  ClientTarget target;
+  target.host = host ? host : "";
+  if (target.host.size() > 2 && target.host.front() == '[' && target.host.back() == ']')
+    target.host = target.host.substr(1, target.host.size() - 2);
+  target.port = port;
+  std::string rawPath = path && path[0] ? path : "/";
+  if (rawPath[0] != '/') rawPath.insert(0, "/");
+  target.subprotocols = connectText ? connectText : "";
+  target.verifyHost = !options.flag1;
+  if (target.host.empty() || !IsPlainText(target.host)) return refuse("invalid host");
+  if (port == 0) return refuse("invalid port 0");
+  if (!EncodePath(rawPath, &target.path)) return refuse("invalid path");
+  if (!IsPlainText(target.subprotocols, true)) return refuse("invalid subprotocol list");
+
+  bool secure = options.secure == 1;
+  std::shared_ptr<boost::asio::ssl::context> tls;
+  if (secure) {
+    std::string error;
+    tls = MakeClientTls(options, &error);
+    if (!tls) return refuse(error);
+  }
+  bool v6 = target.host.find(':') != std::string::npos;
+  target.hostHeader = v6 ? "[" + target.host + "]" : target.host;
+  if (port != (secure ? 443 : 80)) target.hostHeader += ":" + std::to_string(port);
+
+  std::string tag = std::string(secure ? "wss" : "ws") + " client " + target.hostHeader;
+  log_(KUVO::LOG_LEVEL_INFO, "%s: connecting", tag.c_str());
+  auto s = MakeClientSession(io_, std::move(tls), this, log_, SessionSettings(), tag);
+  exchangeSession(s);
+  s->startClient(std::move(target));
+  return 0;
+}
+
+int Client::refuse(const std::string& text) {
+  log_(KUVO::LOG_LEVEL_WARN, "ws client: connect refused: %s", text.c_str());
+  boost::asio::post(io_, [this, text] {
+    if (!stopping_) listener_->onConnError(text.c_str());
+  });
+  return -1;
+}
+
+void Client::sessionOpened() {
+  if (!stopping_) listener_->onConnected();
+}
+
+void Client::sessionMessage(const void* data, size_t size, bool binary) {
+  if (!stopping_) listener_->onDataRecv(data, int(size), binary ? 1 : 0);
+}
+
+void Client::sessionSent(size_t size) {
+  if (!stopping_) listener_->onDataSent(int(size));
+}
+
+void Client::sessionFailed(const std::string& text, bool) {
+  if (!stopping_) listener_->onConnError(text.c_str());
+}
+
+void Client::sessionClosed(bool established) {
+  exchangeSession(nullptr);
+  if (established && !stopping_) listener_->onDisconnect();
+}
+
+}  // namespace ws

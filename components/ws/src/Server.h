@@ -1,0 +1,59 @@
+// The server object: a listening socket, its connections, network threads of its own and one
+// thread that asks the listener to accept or refuse each new connection.
+#pragma once
+#include <atomic>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "ServerConn.h"
+
+namespace ws {
+
+class Server final : public KUVO::TObjRefImpl<KUVO::IWebsocketServer> {
+ public:
+  Server(KUVO::ISvrListener* listener, const Logger& log);
+  // The final Release: waits for the network threads and the accept thread, so an onConnected
+  // call that blocks must have been answered first (see README.md).
+  ~Server() override;
+
+  int start(unsigned short port, const char* address, KUVO::StartParams params, KUVO::ServerSslOptions ssl) override;
+  int isRunning() const override;
+  void quit() override;
+
+  // For the connections, on network threads.
+  bool reporting() const { return !stopping_; }
+  KUVO::ISvrListener* listener() const { return listener_; }
+  void requestDecision(ServerConn* conn, const std::string& peer, const std::string& target);
+  void connectionEnded(ServerConn* conn);
+
+ private:
+  struct Listening;
+  void startThreads(int count);
+  void accept(std::shared_ptr<Listening> listening);
+  void addConnection(const std::shared_ptr<Listening>& listening, boost::asio::ip::tcp::socket&& socket);
+  // Stops listening and ends every connection; returns at once.
+  void stopAll();
+
+  boost::asio::io_context io_;
+  boost::asio::io_context decisions_;
+  using WorkGuard = boost::asio::executor_work_guard<boost::asio::io_context::executor_type>;
+  std::optional<WorkGuard> ioWork_, decisionWork_;
+  std::vector<std::thread> ioThreads_;
+  std::thread decisionThread_;
+  KUVO::SAutoRefPtr<KUVO::ISvrListener> listener_;
+  Logger log_;
+  mutable std::mutex mutex_;
+  std::shared_ptr<Listening> listening_;  // null while stopped
+  std::set<ServerConn*> live_;            // one reference each, until their session ends
+  int nextId_ = 0;
+  std::atomic<int> generation_{0};
+  std::atomic<bool> stopping_{false};
+};
+
+}  // namespace ws

@@ -1,0 +1,459 @@
+// The session template over a plain or a TLS stream. Everything but the public send, ping and
+// close entries runs on the session's strand; the owner's reports come from there too.
+#include "Session.h"
+
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <deque>
+#include <optional>
+#include <type_traits>
+
+namespace ws {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = net::ip::tcp;
+
+namespace {
+
+// The close code the stream sent when a read failed on the peer's fault, 0 when it sent none.
+int CloseCodeFor(const beast::error_code& ec) {
+  if (ec == websocket::error::message_too_big) return websocket::close_code::too_big;
+  if (ec == websocket::error::bad_frame_payload) return websocket::close_code::bad_payload;
+  if (ec.category() == websocket::make_error_code(websocket::error::closed).category() &&
+      ec != websocket::error::closed)
+    return websocket::close_code::protocol_error;
+  return 0;
+}
+
+std::string EndpointText(const tcp::endpoint& ep) {
+  std::string addr = ep.address().to_string();
+  if (ep.address().is_v6()) addr = "[" + addr + "]";
+  return addr + ":" + std::to_string(ep.port());
+}
+
+// Cuts a close reason to the 123 bytes a close frame holds, at a character boundary; a reason
+// that is not UTF-8 is dropped.
+std::string CloseReasonText(std::string reason) {
+  if (reason.size() > 123) {
+    size_t cut = 123;
+    while (cut > 0 && (static_cast<unsigned char>(reason[cut]) & 0xC0) == 0x80) cut--;
+    reason.resize(cut);
+  }
+  return IsValidUtf8(reason.data(), reason.size()) ? reason : std::string();
+}
+
+}  // namespace
+
+int Session::send(const void* data, size_t size, bool binary) {
+  if (!isOpen() || (size && !data)) return -1;
+  if (size > kMaxMessage) {
+    log_(KUVO::LOG_LEVEL_WARN, "%s: a message of %zu bytes is above the limit of %zu; not sent", tag_.c_str(), size,
+         kMaxMessage);
+    return -1;
+  }
+  if (!binary && !IsValidUtf8(static_cast<const char*>(data), size)) {
+    log_(KUVO::LOG_LEVEL_WARN, "%s: a text message of %zu bytes is not UTF-8; not sent", tag_.c_str(), size);
+    return -1;
+  }
+  if (queued_.fetch_add(size) + size > kMaxQueued) {
+    queued_ -= size;
+    log_(KUVO::LOG_LEVEL_WARN, "%s: send queue full; a message of %zu bytes not sent", tag_.c_str(), size);
+    return -1;
+  }
+  post({binary ? Kind::kBinary : Kind::kText, std::string(static_cast<const char*>(data), size)});
+  return static_cast<int>(size);
+}
+
+int Session::ping(const void* data, size_t size) {
+  if (!isOpen() || size > 125 || (size && !data)) return -1;
+  queued_ += size;
+  post({Kind::kPing, std::string(static_cast<const char*>(data), size)});
+  return static_cast<int>(size);
+}
+
+void Session::close(uint16_t code, const std::string& reason) {
+  if (!open_.load() || closing_.exchange(true)) return;
+  post({Kind::kClose, CloseReasonText(reason), code});
+}
+
+namespace {
+
+template <bool kTls>
+class SessionT final : public Session, public std::enable_shared_from_this<SessionT<kTls>> {
+  using Layer = std::conditional_t<kTls, beast::ssl_stream<beast::tcp_stream>, beast::tcp_stream>;
+
+ public:
+  template <class Arg>
+  SessionT(Arg&& arg, std::shared_ptr<net::ssl::context> tls, SessionEvents* events, const Logger& log,
+           const SessionSettings& settings, std::string tag)
+      : Session(events, log, settings, std::move(tag)), tls_(std::move(tls)) {
+    if constexpr (kTls)
+      ws_.emplace(std::forward<Arg>(arg), *tls_);
+    else
+      ws_.emplace(std::forward<Arg>(arg));
+    exec_ = ws_->get_executor();
+    timer_.emplace(exec_);
+    resolver_.emplace(exec_);
+  }
+
+  void startClient(ClientTarget target) override {
+    net::post(exec_, [self = shared(), target = std::move(target)]() mutable { self->resolve(std::move(target)); });
+  }
+
+  void startServer() override {
+    net::post(exec_, [self = shared()] {
+      if (self->stopping_) return self->finish();
+      self->noDelay();
+      self->lowest().expires_after(self->settings_.handshakeTimeout);
+      if constexpr (kTls)
+        self->ws_->next_layer().async_handshake(net::ssl::stream_base::server,
+                                                beast::bind_front_handler(&SessionT::onServerTls, self));
+      else
+        self->readRequest();
+    });
+  }
+
+  void decide(bool accept) override {
+    net::post(exec_, [self = shared(), accept] {
+      self->awaitingDecision_ = false;
+      if (self->finished_) return;
+      if (!accept || self->stopping_) return self->refuse(http::status::forbidden);
+      self->accepted_ = true;
+      self->lowest().expires_never();
+      self->applyOptions(beast::role_type::server);
+      self->ws_->async_accept(self->request_, beast::bind_front_handler(&SessionT::onOpened, self, "accept"));
+    });
+  }
+
+  void shutdown() override {
+    net::post(exec_, [self = shared()] { self->stop(); });
+  }
+
+ protected:
+  void post(Outgoing&& out) override {
+    net::post(exec_, [self = shared(), out = std::move(out)]() mutable { self->enqueue(std::move(out)); });
+  }
+
+ private:
+  std::shared_ptr<SessionT> shared() { return this->shared_from_this(); }
+  beast::tcp_stream& lowest() { return beast::get_lowest_layer(*ws_); }
+
+  // Client side: resolve, connect, TLS, upgrade.
+  void resolve(ClientTarget target) {
+    if (stopping_) return finish();
+    target_ = std::move(target);
+    resolver_->async_resolve(target_.host, std::to_string(target_.port),
+                             beast::bind_front_handler(&SessionT::onResolved, shared()));
+  }
+
+  void onResolved(beast::error_code ec, tcp::resolver::results_type results) {
+    if (ec) return fail("resolve", ec);
+    lowest().expires_after(settings_.handshakeTimeout);
+    lowest().async_connect(results, beast::bind_front_handler(&SessionT::onConnected, shared()));
+  }
+
+  void onConnected(beast::error_code ec, tcp::endpoint) {
+    if (ec) return fail("connect", ec);
+    noDelay();
+    if constexpr (kTls) {
+      if (!prepareClientTls()) return fail("TLS set-up", beast::error_code(net::error::invalid_argument));
+      ws_->next_layer().async_handshake(net::ssl::stream_base::client,
+                                        beast::bind_front_handler(&SessionT::onClientTls, shared()));
+    } else {
+      upgrade();
+    }
+  }
+
+  // Server name indication, and the name or address the certificate must carry.
+  bool prepareClientTls() {
+    SSL* ssl = ws_->next_layer().native_handle();
+    beast::error_code ec;
+    net::ip::make_address(target_.host, ec);
+    bool isAddress = !ec;
+    if (!isAddress && !SSL_set_tlsext_host_name(ssl, target_.host.c_str())) return false;
+    if (!target_.verifyHost) return true;
+    if (isAddress) return X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), target_.host.c_str()) == 1;
+    return SSL_set1_host(ssl, target_.host.c_str()) == 1;
+  }
+
+  void onClientTls(beast::error_code ec) {
+    if (ec) return fail("TLS handshake", ec);
+    upgrade();
+  }
+
+  void upgrade() {
+    lowest().expires_never();
+    applyOptions(beast::role_type::client);
+    std::string subprotocols = target_.subprotocols;
+    ws_->set_option(websocket::stream_base::decorator([subprotocols](websocket::request_type& req) {
+      req.set(http::field::user_agent, "kuvo4-ws");
+      if (!subprotocols.empty()) req.set(http::field::sec_websocket_protocol, subprotocols);
+    }));
+    ws_->async_handshake(target_.hostHeader, target_.path,
+                         beast::bind_front_handler(&SessionT::onOpened, shared(), "handshake"));
+  }
+
+  // Server side: TLS, then the upgrade request, which the owner accepts or refuses.
+  void onServerTls(beast::error_code ec) {
+    if (ec) return fail("TLS handshake", ec);
+    readRequest();
+  }
+
+  void readRequest() {
+    parser_.emplace();
+    parser_->header_limit(8192);
+    http::async_read(ws_->next_layer(), buffer_, *parser_, beast::bind_front_handler(&SessionT::onRequest, shared()));
+  }
+
+  void onRequest(beast::error_code ec, size_t) {
+    if (ec) return fail("upgrade request", ec);
+    request_ = parser_->release();
+    parser_.reset();
+    if (!websocket::is_upgrade(request_)) return refuse(http::status::bad_request);
+    beast::error_code peerError;
+    tcp::endpoint peer = lowest().socket().remote_endpoint(peerError);
+    awaitingDecision_ = true;
+    offered_ = true;
+    events_->sessionRequest(peerError ? std::string() : EndpointText(peer), std::string(request_.target()));
+  }
+
+  void refuse(http::status status) {
+    response_.result(status);
+    response_.version(request_.version() ? request_.version() : 11);
+    response_.set(http::field::connection, "close");
+    response_.content_length(0);
+    lowest().expires_after(settings_.handshakeTimeout);
+    http::async_write(ws_->next_layer(), response_, [self = shared()](beast::error_code, size_t) { self->finish(); });
+  }
+
+  // Both sides: the upgrade is done.
+  void onOpened(const char* step, beast::error_code ec) {
+    if (ec) return fail(step, ec);
+    if (stopping_) return finish();
+    open_ = true;
+    if (!finished_) events_->sessionOpened();
+    read();
+  }
+
+  void applyOptions(beast::role_type role) {
+    websocket::stream_base::timeout timeouts{};
+    timeouts.handshake_timeout = settings_.handshakeTimeout;
+    timeouts.idle_timeout = settings_.idleTimeout.count() > 0 ? websocket::stream_base::duration(settings_.idleTimeout)
+                                                              : websocket::stream_base::none();
+    timeouts.keep_alive_pings = settings_.idleTimeout.count() > 0;
+    ws_->set_option(timeouts);
+    ws_->read_message_max(kMaxMessage);
+    // One frame per message, masked and written in large pieces: fewer system calls per message.
+    ws_->auto_fragment(false);
+    ws_->write_buffer_bytes(64 * 1024);
+    // A client offers compression; the server declines it (its CPU costs more than loopback and LAN
+    // bandwidth save).
+    websocket::permessage_deflate deflate;
+    deflate.client_enable = role == beast::role_type::client;
+    deflate.server_enable = false;
+    ws_->set_option(deflate);
+    if (role == beast::role_type::server)
+      ws_->set_option(websocket::stream_base::decorator(
+          [](websocket::response_type& res) { res.set(http::field::server, "kuvo4-ws"); }));
+  }
+
+  void read() { ws_->async_read(buffer_, beast::bind_front_handler(&SessionT::onRead, shared())); }
+
+  void onRead(beast::error_code ec, size_t) {
+    if (ec) return readFailed(ec);
+    auto data = buffer_.cdata();
+    if (!finished_ && !stopping_) events_->sessionMessage(data.data(), data.size(), ws_->got_binary());
+    buffer_.consume(buffer_.size());
+    read();
+  }
+
+  void readFailed(beast::error_code ec) {
+    if (ec == websocket::error::closed) {
+      const websocket::close_reason& why = ws_->reason();
+      log_(KUVO::LOG_LEVEL_INFO, "%s: closed, code %u, reason of %zu bytes", tag_.c_str(), unsigned(why.code),
+           why.reason.size());
+      return finish();
+    }
+    if (closeStarted_ || stopping_) return finish();
+    fail("read", ec);
+  }
+
+  // The send queue: one write at a time, in order.
+  void enqueue(Outgoing&& out) {
+    if (finished_ || closeStarted_ || !open_) {
+      queued_ -= out.data.size();
+      return;
+    }
+    queue_.push_back(std::move(out));
+    if (!writing_) writeNext();
+  }
+
+  void writeNext() {
+    if (queue_.empty() || finished_) {
+      writing_ = false;
+      return;
+    }
+    writing_ = true;
+    Outgoing& out = queue_.front();
+    switch (out.kind) {
+      case Kind::kText:
+      case Kind::kBinary:
+        ws_->binary(out.kind == Kind::kBinary);
+        ws_->async_write(net::buffer(out.data), beast::bind_front_handler(&SessionT::onWritten, shared()));
+        break;
+      case Kind::kPing:
+        ws_->async_ping(websocket::ping_data(out.data.data(), out.data.size()),
+                        beast::bind_front_handler(&SessionT::onPinged, shared()));
+        break;
+      case Kind::kClose:
+        closeStarted_ = true;
+        ws_->async_close(websocket::close_reason(static_cast<websocket::close_code>(out.code), out.data),
+                         beast::bind_front_handler(&SessionT::onCloseSent, shared()));
+        break;
+    }
+  }
+
+  void onWritten(beast::error_code ec, size_t) {
+    if (ec) return writeFailed(ec);
+    size_t size = queue_.front().data.size();
+    queue_.pop_front();
+    queued_ -= size;
+    if (!finished_) events_->sessionSent(size);
+    writeNext();
+  }
+
+  void onPinged(beast::error_code ec) {
+    if (ec) return writeFailed(ec);
+    queued_ -= queue_.front().data.size();
+    queue_.pop_front();
+    writeNext();
+  }
+
+  void writeFailed(beast::error_code ec) {
+    writing_ = false;
+    dropQueue();
+    if (closeStarted_ || stopping_) return finish();
+    fail("write", ec);
+  }
+
+  void onCloseSent(beast::error_code) {
+    writing_ = false;
+    dropQueue();
+    finish();
+  }
+
+  void dropQueue() {
+    for (const Outgoing& out : queue_) queued_ -= out.data.size();
+    queue_.clear();
+  }
+
+  // Teardown: a clean close when open, a cut otherwise; the timer cuts whatever is left.
+  void stop() {
+    stopping_ = true;
+    if (finished_) return;
+    resolver_->cancel();
+    timer_->expires_after(kCloseGrace);
+    timer_->async_wait([self = shared()](beast::error_code ec) {
+      if (!ec && !self->finished_) self->cut();
+    });
+    if (awaitingDecision_) return finish();
+    if (!open_) return cut();
+    if (closeStarted_) return;
+    closeStarted_ = true;
+    // The write in flight, if any, completes first; the rest is dropped.
+    if (writing_) {
+      while (queue_.size() > 1) {
+        queued_ -= queue_.back().data.size();
+        queue_.pop_back();
+      }
+    }
+    ws_->async_close(websocket::close_code::going_away, beast::bind_front_handler(&SessionT::onCloseSent, shared()));
+  }
+
+  // Messages go out when written: a small one must not wait for the peer's acknowledgement.
+  void noDelay() {
+    beast::error_code ignored;
+    lowest().socket().set_option(tcp::no_delay(true), ignored);
+  }
+
+  void cut() {
+    beast::error_code ignored;
+    if (lowest().socket().is_open()) lowest().socket().shutdown(tcp::socket::shutdown_both, ignored);
+    lowest().close();
+  }
+
+  void fail(const char* step, beast::error_code ec) {
+    if (finished_) return;
+    if (!stopping_ && !closeStarted_) {
+      std::string text = std::string(step) + ": " + ec.message();
+      if (int code = CloseCodeFor(ec)) text += ", closed with " + std::to_string(code);
+      log_(KUVO::LOG_LEVEL_WARN, "%s: %s", tag_.c_str(), text.c_str());
+      events_->sessionFailed(text, offered_);
+    }
+    finish();
+  }
+
+  // The one end of every session: no report follows.
+  void finish() {
+    if (finished_) return;
+    finished_ = true;
+    bool established = open_.exchange(false) || accepted_;
+    timer_->cancel();
+    resolver_->cancel();
+    cut();  // also stops the stream's own timers, which would hold the threads
+    events_->sessionClosed(established);
+  }
+
+  std::shared_ptr<net::ssl::context> tls_;
+  std::optional<websocket::stream<Layer>> ws_;
+  net::any_io_executor exec_;
+  std::optional<net::steady_timer> timer_;
+  std::optional<tcp::resolver> resolver_;
+  ClientTarget target_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::empty_body>> parser_;
+  http::request<http::empty_body> request_;
+  http::response<http::empty_body> response_;
+  std::deque<Outgoing> queue_;
+  bool writing_ = false;
+  bool closeStarted_ = false;
+  bool awaitingDecision_ = false;
+  bool offered_ = false;
+  bool accepted_ = false;
+  bool stopping_ = false;
+  bool finished_ = false;
+};
+
+}  // namespace
+
+std::shared_ptr<Session> MakeClientSession(net::io_context& io, std::shared_ptr<net::ssl::context> tls,
+                                           SessionEvents* events, const Logger& log, const SessionSettings& settings,
+                                           std::string tag) {
+  if (tls)
+    return std::make_shared<SessionT<true>>(net::make_strand(io), std::move(tls), events, log, settings,
+                                            std::move(tag));
+  return std::make_shared<SessionT<false>>(net::make_strand(io), nullptr, events, log, settings, std::move(tag));
+}
+
+std::shared_ptr<Session> MakeServerSession(tcp::socket&& socket, std::shared_ptr<net::ssl::context> tls,
+                                           SessionEvents* events, const Logger& log, const SessionSettings& settings,
+                                           std::string tag) {
+  if (tls)
+    return std::make_shared<SessionT<true>>(std::move(socket), std::move(tls), events, log, settings, std::move(tag));
+  return std::make_shared<SessionT<false>>(std::move(socket), nullptr, events, log, settings, std::move(tag));
+}
+
+}  // namespace ws

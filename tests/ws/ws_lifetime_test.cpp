@@ -1,0 +1,135 @@
+// The final Release and quit: no report runs or follows once the final Release returns, open
+// connections are closed, and neither waits for a listener call that waits for the caller.
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "ws_support.h"
+
+using namespace wstest;
+using KUVO::SAutoRefPtr;
+using namespace std::chrono_literals;
+
+namespace {
+
+TEST(Lifetime, ServerReleaseWithOpenConnections) {
+  SAutoRefPtr<ServerListener> serverEvents(new ServerListener(), false);
+  serverEvents->echo = true;
+  KUVO::IWebsocketServer* server = NewServer(serverEvents);
+  int port = StartPlain(server);
+  ASSERT_GT(port, 0);
+  std::vector<SAutoRefPtr<ClientListener>> events;
+  std::vector<SAutoRefPtr<KUVO::IWebsocketClient>> clients;
+  for (int i = 0; i < 5; i++) {
+    events.emplace_back(new ClientListener(), false);
+    clients.emplace_back(NewClient(events.back()), false);
+    ASSERT_EQ(ConnectPlain(clients.back(), port), 0);
+  }
+  for (auto& e : events) ASSERT_TRUE(e->WaitFor(Ev::kConnected));
+  // Keep traffic flowing while the server goes.
+  for (auto& c : clients) c->sendText("ping", -1);
+  ClearLog();
+  serverEvents->MarkReleased();
+  EXPECT_EQ(server->Release(), 0);
+  EXPECT_EQ(serverEvents->callsInProgress(), 0);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(serverEvents->lateCalls(), 0);
+  EXPECT_EQ(serverEvents->Refs(), 1);
+  for (auto& e : events) EXPECT_TRUE(e->WaitFor(Ev::kDisconnect));
+  EXPECT_TRUE(WaitLog("closed, code 1001"));
+  // A connection its user kept outlives the server, answering as closed.
+  KUVO::ISvrConnection* kept = serverEvents->Conn(1);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->isValid(), 0);
+  EXPECT_EQ(kept->sendText("after", -1), -1);
+  kept->close("after");
+  serverEvents->ReleaseConns();
+}
+
+TEST(Lifetime, ClientReleaseWaitsForTheReportInProgress) {
+  SAutoRefPtr<ServerListener> serverEvents(new ServerListener(), false);
+  serverEvents->echo = true;
+  SAutoRefPtr<KUVO::IWebsocketServer> server(NewServer(serverEvents), false);
+  int port = StartPlain(server);
+  SAutoRefPtr<ClientListener> events(new ClientListener(), false);
+  std::atomic<bool> inReport{false};
+  events->onData = [&] {
+    inReport = true;
+    std::this_thread::sleep_for(200ms);
+    inReport = false;
+  };
+  KUVO::IWebsocketClient* client = NewClient(events);
+  ASSERT_EQ(ConnectPlain(client, port), 0);
+  ASSERT_TRUE(events->WaitFor(Ev::kConnected));
+  for (int i = 0; i < 3; i++) client->sendText("slow", -1);
+  ASSERT_TRUE(WaitUntil([&] { return inReport.load(); }));
+  events->MarkReleased();
+  EXPECT_EQ(client->Release(), 0);
+  EXPECT_FALSE(inReport);  // the report that ran has ended
+  EXPECT_EQ(events->callsInProgress(), 0);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(events->lateCalls(), 0);
+  EXPECT_EQ(events->Refs(), 1);
+}
+
+// The accept report waits for "the script thread" (this test's thread), as the module's does.
+// quit returns without waiting for it; the final Release follows once the waiting accept was
+// refused, as the module does before it releases.
+TEST(Lifetime, QuitAndReleaseWhileAnAcceptWaits) {
+  SAutoRefPtr<ServerListener> serverEvents(new ServerListener(), false);
+  std::mutex mutex;
+  std::condition_variable answered;
+  bool refuseAll = false, waiting = false;
+  serverEvents->decide = [&](KUVO::ISvrConnection*) {
+    std::unique_lock<std::mutex> lock(mutex);
+    waiting = true;
+    answered.wait(lock, [&] { return refuseAll; });
+    waiting = false;
+    return TRUE;  // an answer that comes after quit is refused by the component anyway
+  };
+  KUVO::IWebsocketServer* server = NewServer(serverEvents);
+  int port = StartPlain(server);
+  SAutoRefPtr<ClientListener> events(new ClientListener(), false);
+  SAutoRefPtr<KUVO::IWebsocketClient> client(NewClient(events), false);
+  ASSERT_EQ(ConnectPlain(client, port), 0);
+  ASSERT_TRUE(WaitUntil([&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    return waiting;
+  }));
+  auto before = std::chrono::steady_clock::now();
+  server->quit();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 500ms);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_TRUE(waiting);  // quit did not wait for the accept
+    refuseAll = true;
+  }
+  answered.notify_all();
+  ASSERT_TRUE(events->WaitFor(Ev::kError));
+  EXPECT_EQ(events->Count(Ev::kConnected), 0u);
+  serverEvents->MarkReleased();
+  EXPECT_EQ(server->Release(), 0);
+  EXPECT_EQ(serverEvents->lateCalls(), 0);
+  EXPECT_EQ(serverEvents->Refs(), 1);
+}
+
+TEST(Lifetime, ReleaseWhileConnectingAndUnstarted) {
+  // A client released before its connect completed, one never connected, a server never started.
+  SAutoRefPtr<ServerListener> serverEvents(new ServerListener(), false);
+  SAutoRefPtr<KUVO::IWebsocketServer> server(NewServer(serverEvents), false);
+  int port = StartPlain(server);
+  for (int i = 0; i < 20; i++) {
+    SAutoRefPtr<ClientListener> events(new ClientListener(), false);
+    KUVO::IWebsocketClient* client = NewClient(events);
+    if (i % 2) ConnectPlain(client, port);
+    events->MarkReleased();
+    EXPECT_EQ(client->Release(), 0);
+    EXPECT_EQ(events->lateCalls(), 0);
+    EXPECT_EQ(events->Refs(), 1);
+  }
+  SAutoRefPtr<KUVO::IWebsocketServer> idle(NewServer(serverEvents), false);
+  EXPECT_EQ(idle->isRunning(), 0);
+  idle->quit();
+}
+
+}  // namespace

@@ -8,8 +8,7 @@
 
 #include "fixtures.h"
 
-using app1::Failures;
-using app1::Finished;
+using app1::ExpectClean;
 using app1::Js;
 using app1::RunChecks;
 using e2e::Install;
@@ -47,12 +46,6 @@ function click(host, x, y) {
   host.SendMessage(0x0202, 0, lp(x, y));
 }
 )JS";
-}
-
-void ExpectClean(const RunResult& r, int code = 0) {
-  EXPECT_EQ(r.exitCode, code) << r.err;
-  EXPECT_EQ(Failures(r), std::vector<std::string>{}) << r.err;
-  EXPECT_TRUE(Finished(r)) << r.out << r.err;
 }
 
 TEST(HostWnd, LayoutTreeFoundByIdAndName) {

@@ -4,19 +4,12 @@
 
 #include "fixtures.h"
 
-using app1::Failures;
-using app1::Finished;
+using app1::ExpectClean;
 using app1::RunChecks;
 using e2e::Install;
 using e2e::RunResult;
 
 namespace {
-
-void ExpectClean(const RunResult& r, int code = 0) {
-  EXPECT_EQ(r.exitCode, code) << r.err;
-  EXPECT_EQ(Failures(r), std::vector<std::string>{}) << r.err;
-  EXPECT_TRUE(Finished(r)) << r.out << r.err;
-}
 
 TEST(NativeWnd, CrossesValuesByTheirKinds) {
   Install inst;

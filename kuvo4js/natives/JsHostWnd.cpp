@@ -23,7 +23,8 @@ void Toggle(Set& set, Key key, bool add) {
 template <class T>
 JsHostWnd<T>::JsHostWnd(JSContext* ctx, const char* layoutName)
     : T(layoutName),
-      qjsbind::ScriptCallbacks<JsHostWnd<T>>(ctx, qjsbind::CallbackThis::kHandlerOrSelf, {&onMsg, &onEvt}) {}
+      qjsbind::ScriptCallbacks<JsHostWnd<T>>(ctx, qjsbind::CallbackThis::kHandlerOrSelf,
+                                             {&onMsg, &onEvt, &spareHandle_}) {}
 
 template <class T>
 JsHostWnd<T>::~JsHostWnd() = default;

@@ -1,6 +1,8 @@
 #include "MsgHandle.h"
 
-ScopedMsgHandle::ScopedMsgHandle(JSContext* ctx, MsgHandle* flag, qjsbind::Value* spare) : spare_(spare) {
+ScopedMsgHandle::ScopedMsgHandle(JSContext* ctx, MsgHandle* flag, qjsbind::Value* spare,
+                                 const qjsbind::ScriptSide* owner)
+    : spare_(spare), owner_(owner) {
   JSClassID id = qjsbind::JsClass<MsgHandle>::class_id_;
   if (spare && spare->IsObject()) {
     value_ = std::move(*spare);
@@ -18,5 +20,5 @@ ScopedMsgHandle::~ScopedMsgHandle() {
   holder_->ptr = nullptr;
   // Only this scope's reference left: the script kept nothing that could see the object again.
   auto* header = static_cast<JSRefCountHeader*>(JS_VALUE_GET_PTR(value_.get()));
-  if (spare_ && !spare_->IsObject() && header->ref_count == 1) *spare_ = std::move(value_);
+  if (spare_ && owner_->attached() && !spare_->IsObject() && header->ref_count == 1) *spare_ = std::move(value_);
 }

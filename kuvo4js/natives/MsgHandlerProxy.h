@@ -6,16 +6,13 @@
 
 class MsgHandlerProxy final : public HookProxy<MsgHandlerProxy, KUVO::INativeWnd> {
  public:
-  explicit MsgHandlerProxy(JSContext* ctx) : HookProxy(ctx, &spareHandle_) {}
+  explicit MsgHandlerProxy(JSContext* ctx) : HookProxy(ctx) {}
 
   // TRUE when the script handled the message (its result in `*result`).
   BOOL OnMsg(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
   static bool IsInstalledOn(KUVO::INativeWnd* w, MsgHandlerProxy* proxy);
   static void SetHook(KUVO::INativeWnd* w, MsgHandlerProxy* proxy);
-
- private:
-  qjsbind::Value spareHandle_;  // a MsgHandle object for the next message (MsgHandle.h)
 };
 
 // The window's message-handler callback; `proxy` is the MsgHandlerProxy.

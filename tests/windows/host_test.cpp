@@ -286,6 +286,7 @@ TEST(Hooks, OnWindowsTheScriptDidNotMake) {
       keptEvent = e;
       return answer;
     }), true);
+    std.gc();  // the hook functions are held by the proxies alone
     click(host, 50, 25);
     eq("message seen", msgs.join(), "me");
     eq("event seen", evts.join(), "1");
@@ -457,6 +458,14 @@ TEST(Teardown, EverythingAliveAtTheEnd) {
     dropped.Create(0, 0, 0, 0, 0);
     dropped = null;
     std.gc();
+    // Callbacks that hold their own window or hook, after messages went through them.
+    const cyclic = new k.JsHostWnd("layout:main");
+    cyclic.onMsg = (h, m) => (m === 0x0400 ? cyclic.GetScale() : undefined);
+    cyclic.Create(0, 0, 0, 0, 0);
+    eq("cyclic host answers", cyclic.SendMessage(0x0400, 0, 0), 100n);
+    const cyclicHook = new k.MsgHandlerProxy();
+    cyclicHook.InstallHook(other, {}, (h, m) => (m === 0x0401 && cyclicHook ? 7 : undefined));
+    eq("cyclic hook answers", other.SendMessage(0x0401, 0, 0), 7n);
     return done(3);
   )JS",
                           Fixture(inst));

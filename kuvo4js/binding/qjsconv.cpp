@@ -158,11 +158,6 @@ bool IsKnownObjectAddress(JSContext* ctx, const void* p, std::type_index type) {
   return t && t->KnownAddress(p, type);
 }
 
-bool IsKnownObjectAddress(JSContext* ctx, const void* p) {
-  ObjectTable* t = ObjectTable::Of(ctx);
-  return t && t->KnownAddress(p);
-}
-
 // ---- call scopes -------------------------------------------------------------------------------------
 
 namespace {

@@ -44,7 +44,6 @@ QJSBIND_API bool IsKnownFuncAddress(const void* fn, std::type_index type);
 // type, so a made-up number, or an address of something else, is never dereferenced.
 QJSBIND_API void RegisterObjectAddress(JSContext* ctx, const void* p, std::type_index type, const CountOps* ops);
 QJSBIND_API bool IsKnownObjectAddress(JSContext* ctx, const void* p, std::type_index type);
-QJSBIND_API bool IsKnownObjectAddress(JSContext* ctx, const void* p);
 // Text buffers handed to script (a string's GetBuffer), with their character pointer type and
 // their string, one per string: a native call that writes text may take such an address back
 // while it is still that string's buffer. `capacity(owner, p)` gives the characters there are at

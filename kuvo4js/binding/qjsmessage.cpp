@@ -45,10 +45,6 @@ constexpr PointerMessage kPointerMessages[] = {
     {0x2ECD, kW | kL},
 };
 
-bool KnownOrZero(JSContext* ctx, LONG_PTR v) {
-  return v == 0 || IsKnownObjectAddress(ctx, reinterpret_cast<const void*>(v));
-}
-
 }  // namespace
 
 int PointerParamsOf(UINT msg) {
@@ -70,11 +66,11 @@ WindowMessage::WindowMessage(CallState& st, const ArgList& a, int i) {
   wParam = static_cast<WPARAM>(w);
   lParam = static_cast<LPARAM>(l);
   int params = PointerParamsOf(msg);
-  const char* what = "0 or an address handed out by the system for this message";
-  if ((params & kW) && !KnownOrZero(st.ctx, static_cast<LONG_PTR>(wParam))) {
+  const char* what = "0 (the message carries a pointer there)";
+  if ((params & kW) && wParam != 0) {
     ThrowArgType(st.ctx, i + 1, what);
     st.failed = true;
-  } else if ((params & kL) && !KnownOrZero(st.ctx, lParam)) {
+  } else if ((params & kL) && lParam != 0) {
     ThrowArgType(st.ctx, i + 2, what);
     st.failed = true;
   }

@@ -9,8 +9,8 @@ namespace qjsbind {
 
 // A window message from script, read from three arguments: the message number (32-bit
 // conversion) and its wParam and lParam (64-bit conversions, 0 when missing). A parameter that the
-// message carries as a pointer or handle must be 0 or an address the system handed out; anything
-// else is refused, so a made-up number is never read as a structure.
+// message carries as a pointer to a record, a text or a device context must be 0: a script has no
+// such record to give, and a number is never read or written as one.
 class QJSBIND_API WindowMessage : public ArgKind {
  public:
   static constexpr int kSlots = 3;

@@ -131,8 +131,6 @@ class QJSBIND_API ObjectTable {
   // forgotten when the callback returns.
   void RememberAddress(const void* p, std::type_index type, const CountOps* ops);
   bool KnownAddress(const void* p, std::type_index type) const;
-  // Handed out as any type (message parameters carry untyped pointers).
-  bool KnownAddress(const void* p) const { return addresses_.count(p) != 0; }
 
   // Revokes every wrapper and gives back the binding's references and those the script still
   // holds: the context is going.

@@ -22,6 +22,16 @@ unsigned long IWindow_GetContainer(IWindow* w, qjsbind::Context* ctx) {
   return reinterpret_cast<unsigned long>(c);
 }
 
+// Only the window's own container is taken back: the window keeps and calls what it is given, and
+// an address from script could name anything the system handed out, or a host that is gone.
+void IWindow_SetContainer(IWindow* w, unsigned long address) {
+  if (address != reinterpret_cast<unsigned long>(w->GetContainer())) {
+    qjsbind::RefuseArg(0, "the window's own container");
+    return;
+  }
+  w->SetContainer(reinterpret_cast<ISwndContainer*>(address));
+}
+
 // No argument at all: -1 and nothing is sent.
 LRESULT IWindow_SSendMessage(IWindow* w, ArgList& all, const WindowMessage& m) {
   if (all.size() == 0) return -1;
@@ -109,7 +119,7 @@ void Exp_IWindow(qjsbind::Module* module) {
   qjsbind::JsClass<IWindow> k(module, "IWindow");
   k.NewClass(qjsbind::JsClass<IObject>::class_id_);
   k.AddFunc("GetContainer", &IWindow_GetContainer)
-      .AddFunc("SetContainer", &IWindow::SetContainer)
+      .AddFunc("SetContainer", &IWindow_SetContainer)
       .AddFunc("GetSwnd", &IWindow::GetSwnd)
       .AddFunc("GetLayout", &IWindow::GetLayout)
       .AddFunc("GetLayoutParam", &IWindow::GetLayoutParam)

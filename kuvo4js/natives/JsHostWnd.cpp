@@ -23,7 +23,8 @@ void Toggle(Set& set, Key key, bool add) {
 template <class T>
 JsHostWnd<T>::JsHostWnd(JSContext* ctx, const char* layoutName)
     : T(layoutName),
-      qjsbind::ScriptCallbacks<JsHostWnd<T>>(ctx, qjsbind::CallbackThis::kHandlerOrSelf, {&onMsg, &onEvt}) {}
+      qjsbind::ScriptCallbacks<JsHostWnd<T>>(ctx, qjsbind::CallbackThis::kHandlerOrSelf,
+                                             {&onMsg, &onEvt, &spareHandle_}) {}
 
 template <class T>
 JsHostWnd<T>::~JsHostWnd() = default;
@@ -60,7 +61,7 @@ BOOL JsHostWnd<T>::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPA
     }
   }
   if (onMsg.IsObject() && (msgFilter_.empty() || msgFilter_.count(static_cast<int>(uMsg))) &&
-      RunMsgCallback(*this, onMsg, hWnd, uMsg, wParam, lParam, &lResult))
+      RunMsgCallback(*this, onMsg, &spareHandle_, hWnd, uMsg, wParam, lParam, &lResult))
     return TRUE;
   return T::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, dwMsgMapID);
 }

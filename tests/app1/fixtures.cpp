@@ -2,6 +2,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -141,5 +142,11 @@ std::vector<std::string> Failures(const e2e::RunResult& r) {
 }
 
 bool Finished(const e2e::RunResult& r) { return r.Count("DONE 0") == 1; }
+
+void ExpectClean(const e2e::RunResult& r, int code) {
+  EXPECT_EQ(r.exitCode, code) << r.err;
+  EXPECT_EQ(Failures(r), std::vector<std::string>{}) << r.err;
+  EXPECT_TRUE(Finished(r)) << r.out << r.err;
+}
 
 }  // namespace app1

@@ -32,5 +32,7 @@ e2e::RunResult RunChecks(const e2e::Install& inst, const std::string& body, cons
 // Every "FAIL" record of a run, and whether the script reached its end without one.
 std::vector<std::string> Failures(const e2e::RunResult& r);
 bool Finished(const e2e::RunResult& r);
+// Expects the run to end with `code`, no failed check and the script at its end.
+void ExpectClean(const e2e::RunResult& r, int code = 0);
 
 }  // namespace app1

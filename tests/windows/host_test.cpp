@@ -8,8 +8,7 @@
 
 #include "fixtures.h"
 
-using app1::Failures;
-using app1::Finished;
+using app1::ExpectClean;
 using app1::Js;
 using app1::RunChecks;
 using e2e::Install;
@@ -47,12 +46,6 @@ function click(host, x, y) {
   host.SendMessage(0x0202, 0, lp(x, y));
 }
 )JS";
-}
-
-void ExpectClean(const RunResult& r, int code = 0) {
-  EXPECT_EQ(r.exitCode, code) << r.err;
-  EXPECT_EQ(Failures(r), std::vector<std::string>{}) << r.err;
-  EXPECT_TRUE(Finished(r)) << r.out << r.err;
 }
 
 TEST(HostWnd, LayoutTreeFoundByIdAndName) {
@@ -102,6 +95,8 @@ TEST(HostWnd, LayoutTreeFoundByIdAndName) {
     eq("send answers a BigInt", typeof ok1.SSendMessage(0x0400), "bigint");
     eq("dispatch without arguments", ok1.SDispatchMessage(), undefined);
     eq("container is an address", typeof ok1.GetContainer(), "bigint");
+    eq("own container taken back", ok1.SetContainer(ok1.GetContainer()), undefined);
+    throwsType("any other container", () => ok1.SetContainer(ok1.GetContainer() + 8n), "own container");
     eq("alpha is a number", typeof ok1.GetAlpha(), "number");
     eq("user data", ok1.SetUserData(5), 0n);
     eq("user data read", ok1.GetUserData(), 5n);
@@ -291,6 +286,7 @@ TEST(Hooks, OnWindowsTheScriptDidNotMake) {
       keptEvent = e;
       return answer;
     }), true);
+    std.gc();  // the hook functions are held by the proxies alone
     click(host, 50, 25);
     eq("message seen", msgs.join(), "me");
     eq("event seen", evts.join(), "1");
@@ -462,6 +458,14 @@ TEST(Teardown, EverythingAliveAtTheEnd) {
     dropped.Create(0, 0, 0, 0, 0);
     dropped = null;
     std.gc();
+    // Callbacks that hold their own window or hook, after messages went through them.
+    const cyclic = new k.JsHostWnd("layout:main");
+    cyclic.onMsg = (h, m) => (m === 0x0400 ? cyclic.GetScale() : undefined);
+    cyclic.Create(0, 0, 0, 0, 0);
+    eq("cyclic host answers", cyclic.SendMessage(0x0400, 0, 0), 100n);
+    const cyclicHook = new k.MsgHandlerProxy();
+    cyclicHook.InstallHook(other, {}, (h, m) => (m === 0x0401 && cyclicHook ? 7 : undefined));
+    eq("cyclic hook answers", other.SendMessage(0x0401, 0, 0), 7n);
     return done(3);
   )JS",
                           Fixture(inst));

@@ -4,19 +4,12 @@
 
 #include "fixtures.h"
 
-using app1::Failures;
-using app1::Finished;
+using app1::ExpectClean;
 using app1::RunChecks;
 using e2e::Install;
 using e2e::RunResult;
 
 namespace {
-
-void ExpectClean(const RunResult& r, int code = 0) {
-  EXPECT_EQ(r.exitCode, code) << r.err;
-  EXPECT_EQ(Failures(r), std::vector<std::string>{}) << r.err;
-  EXPECT_TRUE(Finished(r)) << r.out << r.err;
-}
 
 TEST(NativeWnd, CrossesValuesByTheirKinds) {
   Install inst;
@@ -103,6 +96,10 @@ TEST(MsgHook, ResultsHandledFlagAndLifetime) {
     eq("arguments", seen[0], "me,bigint,2147483648,18446744073709551615,-1");
     throwsType("handle after its call", () => kept.msgHandled, "no this pointer exist");
     throwsType("handle write after its call", () => { kept.msgHandled = 0; }, "no this pointer exist");
+    const first = kept;
+    for (let i = 0; i < 3; i++) probe.CallMsgHook(w, 0x400, 0, 0);
+    ok("each message has a handle of its own", kept !== first);
+    throwsType("a kept handle stays dead after later messages", () => first.msgHandled, "no this pointer exist");
     answer = "throw";
     eq("a throwing hook leaves the message unhandled", probe.CallMsgHook(w, 0x400, 0, 0), -1);
     answer = 9;

@@ -263,7 +263,9 @@ TEST(AttrStorage, AskedPerWindow) {
     let answers = replies.slice();
     const results = replies.map((_, i) => probe.AskStorage(0x100 + i));
     eq("answers", results.join(","), "1,1,1,1,0,0");
-    eq("window passed", String(seen.map(s => s[1])), "256,257,258,259,260,261");
+    // The window reaches the callback as an IWindow object (the probe passes made-up addresses,
+    // so nothing is called on it).
+    eq("window passed", seen.map(s => typeof s[1].GetID).join(), Array(6).fill("function").join());
     ok("this undefined without cbHandler", seen.every(s => s[0] === undefined));
 
     fac.cbHandler = handler;

@@ -261,6 +261,7 @@ def fuzz_run(args, seed, steps, work):
 
 # ---- reproducers -----------------------------------------------------------------------------------
 
+# The globals that fuzz.js sets up for its lines: a reproducer recreates them.
 PRELUDE = """import * as k from "kuvo4";
 import * as os from "os";
 import * as std from "std";

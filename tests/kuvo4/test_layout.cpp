@@ -188,3 +188,30 @@ TEST_F(LayoutAppTest, DestroyingTheWindowEndsItsTreeAndANewWindowLoadsItAgain) {
   host->DestroyWindow();
   host->Release();
 }
+
+TEST_F(LayoutAppTest, RemovedWindowsStayHeldUntilInsertedAgainOrTheirHostEnds) {
+  IHostWnd* host = MakeHost("layout:form");
+  IWindow* panel = host->FindIChildByID(101);
+  IWindow* chk = host->FindIChildByID(102);
+  UINT swnd = chk->GetSwnd();
+  EXPECT_TRUE(panel->RemoveIChild(chk));
+  EXPECT_FALSE(panel->RemoveIChild(chk));  // not its child any more
+  EXPECT_EQ(chk->GetIParent(), nullptr);
+  EXPECT_EQ(host->FindIChildByID(102), nullptr);
+  EXPECT_EQ(SWindowMgr::GetWindow(swnd), chk);  // still there
+  EXPECT_EQ(panel->GetChildrenCount(), 3u);
+  // Inserted elsewhere, it is placed against its new parent.
+  host->GetIRoot()->InsertIChild(chk, nullptr);
+  EXPECT_EQ(chk->GetIParent(), host->GetIRoot());
+  EXPECT_EQ(host->GetIRoot()->GetIChild(2), chk);  // on top
+  EXPECT_EQ(Str(Rect(chk)), "5,5,50,25");
+  EXPECT_TRUE(chk->IsDescendant(host->GetIRoot()));
+  EXPECT_FALSE(host->GetIRoot()->IsDescendant(chk));
+  chk->InsertIChild(host->GetIRoot());  // a parent into its child: refused
+  EXPECT_EQ(host->GetIRoot()->GetIParent(), nullptr);
+  // Detached again and left so: it ends with its host's window.
+  host->GetIRoot()->RemoveIChild(chk);
+  host->DestroyWindow();
+  EXPECT_EQ(SWindowMgr::GetWindow(swnd), nullptr);
+  host->Release();
+}

@@ -35,6 +35,11 @@ bool IsLive(SHostWnd* host) {
 
 SWindow* Root(IWindow* root) { return static_cast<SWindow*>(root); }
 
+void MuteSubtree(IWindow* wnd) {
+  wnd->SetEventMute(TRUE);
+  for (UINT i = 0; i < wnd->GetChildrenCount(); i++) MuteSubtree(wnd->GetIChild((int)i));
+}
+
 }  // namespace
 
 SHostWnd::SHostWnd(const char* pszLayoutId)
@@ -61,6 +66,9 @@ SHostWnd::~SHostWnd() {
   // while the host is whole, without giving back a reference that is already gone.
   m_bHeldByWnd = FALSE;
   m_bDying = TRUE;
+  // The host may go inside a collection of script objects: its windows end without events.
+  Root(m_pRoot)->SetContainer(nullptr);
+  MuteSubtree(m_pRoot);
   if (m_hWnd && !m_prevProc) ::DestroyWindow(m_hWnd);
   {
     std::lock_guard<std::mutex> guard(HostsLock());
@@ -69,7 +77,7 @@ SHostWnd::~SHostWnd() {
   static_cast<SHostDropTarget*>(m_pDropDispatch)->Detach();
   m_pDropDispatch->Release();
   Root(m_pRoot)->DestroyAllChildren();
-  Root(m_pRoot)->SetContainer(nullptr);
+  DestroyOrphans(true);
   m_pRoot->Release();
   m_pNcPainter->Release();
   if (m_pInitXml) m_pInitXml->Release();
@@ -173,13 +181,20 @@ void SHostWnd::OnDestroy() {
   }
   UpdateHover(nullptr);
   Root(m_pRoot)->DestroyAllChildren();
-  // Windows taken out of the tree but still this host's end with it.
+  DestroyOrphans(false);
+  m_bCreated = FALSE;
+}
+
+void SHostWnd::DestroyOrphans(bool bMuted) {
+  // Windows taken out of the tree (RemoveIChild) but still this host's end with it.
   SWindowTree& tree = SWindowTree::ForThread();
   for (SWND top : tree.GetChildren(0)) {
     SWindow* w = SWindow::FromIWindow(tree.GetWindow(top));
-    if (w && w != m_pRoot && w->GetContainer() == static_cast<ISwndContainer*>(this)) w->Destroy();
+    if (!w || w == m_pRoot || w->GetContainer() != static_cast<ISwndContainer*>(this)) continue;
+    if (bMuted) MuteSubtree(w);
+    w->SetContainer(nullptr);
+    w->Destroy();
   }
-  m_bCreated = FALSE;
 }
 
 void SHostWnd::LoadLayout() {

@@ -133,6 +133,8 @@ class KUVO_EXPORT SHostWnd : public TNativeWndProxy<IHostWnd>, public SwndContai
   // Loads the layout into the root; an unknown layout leaves the root empty.
   void LoadLayout();
   void ApplyHostElement(IXmlNode* pHostNode);
+  // Ends the windows detached from this host's tree; `bMuted`: without their events.
+  void DestroyOrphans(bool bMuted);
   // Where a mouse message at `pt` goes: the capture holder of this host, else the window under it.
   SWindow* MouseTarget(tagPOINT pt) const;
   void UpdateHover(SWindow* pHover);

@@ -24,7 +24,7 @@ bool IsRoot(HSTREEITEM h) { return h == 0 || h == STVI_ROOT; }
 
 STreeCtrl::Node* STreeCtrl::Find(HSTREEITEM hItem) const {
   auto it = m_items.find(hItem);
-  return it == m_items.end() ? nullptr : it->second.get();
+  return it == m_items.end() ? nullptr : const_cast<Node*>(&it->second);
 }
 
 STreeCtrl::Node* STreeCtrl::ParentOf(HSTREEITEM hParent, bool* ok) const {
@@ -143,14 +143,12 @@ HSTREEITEM STreeCtrl::InsertItem(const char* pszItemText, int nImage, int nSelec
     if (!after || after->parent != parent) return 0;  // no child of that parent
   }
   HSTREEITEM handle = NewHandle();
-  auto node = std::make_unique<Node>();
-  node->handle = handle;
-  node->text = pszItemText ? pszItemText : "";
-  node->image = nImage;
-  node->selImage = nSelectedImage;
-  node->data = lParam;
-  Node* raw = node.get();
-  m_items.emplace(handle, std::move(node));
+  Node* raw = &m_items[handle];  // one allocation: the map's node holds the item
+  raw->handle = handle;
+  raw->text = pszItemText ? pszItemText : "";
+  raw->image = nImage;
+  raw->selImage = nSelectedImage;
+  raw->data = lParam;
   Link(raw, parent, after);
   if (IsVisible(raw)) m_nVisible++;
   if (parent && parent->check != STVICheckBox_UnChecked) UpdateParentChecks(raw);
@@ -165,7 +163,8 @@ void STreeCtrl::Free(Node* node) {
     todo.pop_back();
     for (Node* c = n->firstChild; c; c = c->next) todo.push_back(c);
     if (n->handle == m_hSel) m_hSel = 0;
-    m_items.erase(n->handle);  // frees n
+    HSTREEITEM h = n->handle;
+    m_items.erase(h);  // frees n
   }
 }
 

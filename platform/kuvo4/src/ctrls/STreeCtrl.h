@@ -60,11 +60,11 @@ class STreeCtrl : public TPanel<ITreeCtrl> {
 
  private:
   struct Node {
-    HSTREEITEM handle;
+    HSTREEITEM handle = 0;
     std::string text;
-    int image;
-    int selImage;
-    long data;
+    int image = 0;
+    int selImage = 0;
+    long data = 0;
     int check = STVICheckBox_UnChecked;
     bool expanded = false;
     Node* parent = nullptr;
@@ -98,7 +98,7 @@ class STreeCtrl : public TPanel<ITreeCtrl> {
   void Free(Node* node);
   void OnClick(POINT pt, bool dbl);
 
-  std::unordered_map<HSTREEITEM, std::unique_ptr<Node>> m_items;
+  std::unordered_map<HSTREEITEM, Node> m_items;  // elements keep their addresses
   Node* m_first = nullptr;
   Node* m_last = nullptr;
   HSTREEITEM m_hSel = 0;

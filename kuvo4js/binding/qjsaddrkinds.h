@@ -4,10 +4,19 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "qjsconv.h"
 
 namespace qjsbind {
+
+// Objects without a script class that go out to script as plain numbers are remembered by the
+// kind (interface) they went out as, so that a number comes back only as that kind: an address
+// handed out as one interface is never called as another. An object that ends forgets its
+// address, so that a number kept past its end is refused.
+QJSBIND_API void RememberAddressAs(const char* kind, const void* p);
+QJSBIND_API bool IsAddressOf(const char* kind, const void* p);
+QJSBIND_API void ForgetAddress(const void* p);
 
 // An object that wraps no native object (a plain object, an array, a function) is no pointer
 // at all: "no this pointer exist", as for `this`.
@@ -89,19 +98,61 @@ class ClassedStruct : public ArgKind {
 
 // A pointer result that goes out as a plain Number holding its address (an int32 when it fits,
 // else a double, which holds any user-space address exactly; 0 for null), remembered as handed
-// out so that pointer arguments take it back.
+// out as `kind` (and as `alsoKind`, an interface it extends at the same address).
 struct NumberAddress {
   const void* p;
+  const char* kind;
+  const char* alsoKind = nullptr;
 };
 template <>
 struct ToJs<NumberAddress> {
   static JSValue make(JSContext* ctx, const NumberAddress& a) {
     if (!a.p) return JS_NewInt32(ctx, 0);
     RegisterObjectAddress(a.p);
+    RememberAddressAs(a.kind, a.p);
+    RememberAddressAs(a.alsoKind, a.p);
     uintptr_t v = reinterpret_cast<uintptr_t>(a.p);
     return v <= static_cast<uintptr_t>(INT32_MAX) ? JS_NewInt32(ctx, static_cast<int32_t>(v))
                                                   : JS_NewFloat64(ctx, static_cast<double>(v));
   }
+};
+
+// The kind name of an interface whose addresses go out as numbers: a specialisation with
+// `static constexpr const char* kName`.
+template <class P>
+struct AddressKind;
+
+// As ClassedPtr, but a number (or BigInt) is taken only when it went out as P's kind (a
+// NumberAddress) and was not forgotten since; 0 gives none.
+template <class P>
+class KindedAddress : public ArgKind {
+ public:
+  KindedAddress(CallState& st, const ArgList& a, int i) {
+    if (st.failed) return;
+    const char* kind = AddressKind<P>::kName;
+    JSValueConst x = a[i].get();
+    if (JS_IsObject(x) || JS_IsUndefined(x) || JS_IsNull(x)) {
+      ClassedPtr<P> obj(st, a, i);
+      p_ = obj.get();
+      return;
+    }
+    int64_t v = 0;
+    if (!ConvInt64(st.ctx, x, &v)) {
+      st.failed = true;
+      return;
+    }
+    const void* p = reinterpret_cast<const void*>(static_cast<uintptr_t>(v));
+    if (v != 0 && !IsAddressOf(kind, p)) {
+      ThrowArgType(st.ctx, i, (std::string("0, an object or a number handed out as ") + kind).c_str());
+      st.failed = true;
+      return;
+    }
+    p_ = static_cast<P*>(const_cast<void*>(p));
+  }
+  P* get() const { return p_; }
+
+ private:
+  P* p_ = nullptr;
 };
 
 }  // namespace qjsbind

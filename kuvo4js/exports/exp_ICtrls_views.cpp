@@ -2,23 +2,42 @@
 // (each view with its own adapter and locator types), and the column methods of IMcListView.
 // An adapter goes out as a plain Number holding its address, which SetAdapter takes back; a
 // locator as a BigInt address (0 for none), which SetItemLocator takes back.
+#include <type_traits>
+
 #include "ctrlrows.h"
 #include "qjsaddrkinds.h"
 
 using namespace KUVO;
 using qjsbind::AddressOnly;
-using qjsbind::ClassedPtr;
+using qjsbind::KindedAddress;
 using qjsbind::NumberAddress;
+
+// Adapters go out as numbers of their kind and come back only as that kind.
+template <>
+struct qjsbind::AddressKind<ILvAdapter> {
+  static constexpr const char* kName = "ILvAdapter";
+};
+template <>
+struct qjsbind::AddressKind<IMcAdapter> {
+  static constexpr const char* kName = "IMcAdapter";
+};
+template <>
+struct qjsbind::AddressKind<ITvAdapter> {
+  static constexpr const char* kName = "ITvAdapter";
+};
 
 namespace {
 
 template <class V, class A>
-BOOL View_SetAdapter(V* view, const ClassedPtr<A>& adapter) {
+BOOL View_SetAdapter(V* view, const KindedAddress<A>& adapter) {
   return view->SetAdapter(adapter.get());
 }
-template <class V>
+// A multi-column adapter is a list adapter too (at the same address).
+template <class V, class A>
 NumberAddress View_GetAdapter(V* view) {
-  return NumberAddress{view->GetAdapter()};
+  A* adapter = view->GetAdapter();
+  return NumberAddress{adapter, qjsbind::AddressKind<A>::kName,
+                       std::is_same<A, IMcAdapter>::value ? qjsbind::AddressKind<ILvAdapter>::kName : nullptr};
 }
 template <class V, class L>
 void View_SetItemLocator(V* view, const AddressOnly<L>& locator) {
@@ -29,7 +48,7 @@ void View_SetItemLocator(V* view, const AddressOnly<L>& locator) {
 template <class V, class A, class L>
 void ViewRows(qjsbind::JsClass<V>& k) {
   k.AddFunc("SetAdapter", &View_SetAdapter<V, A>)
-      .AddFunc("GetAdapter", &View_GetAdapter<V>)
+      .AddFunc("GetAdapter", &View_GetAdapter<V, A>)
       .AddFunc("SetItemLocator", &View_SetItemLocator<V, L>)
       .AddFunc("GetItemLocator", &V::GetItemLocator)
       .AddFunc("EnsureVisible", &V::EnsureVisible)

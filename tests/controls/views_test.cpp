@@ -157,6 +157,74 @@ TEST(Views, AdapterRowsPanelsAndSelection) {
     host.DestroyWindow();
     eq("views let go when they end", probe.AdapterRefs(adapter), 0);
     probe.DropAdapters();
+    const host2 = newHost(), lv2 = qi(host2, "lv", "IListView"), tv2 = qi(host2, "trv", "ITreeView");
+    throwsType("the number of an adapter that ended", () => lv2.SetAdapter(adapter));
+    throwsType("a tree adapter's number refused by a list view", () => lv2.SetAdapter(probe.NewTvAdapter(1, 1)));
+    throwsType("a made-up number", () => tv2.SetAdapter(adapter + 8));
+    lv2.Release();
+    tv2.Release();
+    host2.DestroyWindow();
+    probe.DropAdapters();
+    return done(0);
+  )JS",
+                          Fixture(inst));
+  ExpectClean(r);
+}
+
+TEST(Views, TreeViewRowsSelectionAndStaleHandles) {
+  Install inst;
+  RunResult r = RunChecks(inst, R"JS(
+    const host = newHost();
+    const tv = qi(host, "trv", "ITreeView"), w = host.FindIChildByName("trv");
+    // Three collapsed top-level items (1000, 1003, 1006) with two children each.
+    const adapter = probe.NewTvAdapter(3, 2);
+    eq("attached", tv.SetAdapter(adapter), 1);
+    eq("read back", tv.GetAdapter(), adapter);
+    throwsType("a list adapter's number refused by a tree view", () => tv.SetAdapter(probe.NewLvAdapter(1)));
+    eq("the tree adapter kept", tv.GetAdapter(), adapter);
+    const rowText = y => { const p = tv.HitTest(new k.CPoint(250, y)); return p === 0 ? 0 : p.ToIWindow().GetWindowText(); };
+    eq("rows of the top level", [305, 325, 345, 365].map(rowText).join(), "node 1000,node 1003,node 1006,0");
+    eq("panel keyed by its handle", tv.HitTest(new k.CPoint(250, 325)).GetItemIndex(), 1003n);
+    const log = [];
+    let cancel = 0n;
+    slot(w, k.EVT_TV_SELCHANGING, e => {
+      const s = k.toEventTVSelChanging(e);
+      log.push("changing:" + s.hNewSel);
+      if (BigInt(s.hNewSel) === cancel) s.bCancel = 1;
+    });
+    slot(w, k.EVT_TV_SELCHANGED, () => { log.push("changed"); });
+    eq("nothing selected", tv.GetSel(), 0n);
+    tv.SetSel(1003n);
+    eq("selected", tv.GetSel(), 1003n);
+    tv.SetSel(1004, 1);
+    eq("a Number handle", tv.GetSel(), 1004n);
+    eq("events", log.join(), "changing:1004,changed");
+    log.length = 0;
+    for (const h of [99999n, 2n ** 63n, k.STVI_ROOT, 1, -1]) {
+      tv.SetSel(h, 1);
+      eq("unknown handle " + h + " refused", tv.GetSel(), 1004n);
+      tv.EnsureVisible(h);
+    }
+    eq("no events for refused handles", log.length, 0);
+    tv.EnsureVisible(1004n);
+    eq("ancestors expanded", [305, 325, 345, 365, 385].map(rowText).join(),
+       "node 1000,node 1003,node 1004,node 1005,node 1006");
+    cancel = 1006n;
+    click(host, 250, 385);
+    eq("cancelled click", tv.GetSel(), 1004n);
+    eq("changing only", log.join(), "changing:1006");
+    log.length = 0;
+    cancel = -1n;
+    click(host, 250, 305);
+    eq("click selects", tv.GetSel(), 1000n);
+    eq("click events", log.join(), "changing:1000,changed");
+    tv.SetSel(0, 1);
+    eq("cleared", tv.GetSel(), 0n);
+    tv.SetAdapter(0);
+    eq("rows gone", rowText(305), 0);
+    tv.Release();
+    host.DestroyWindow();
+    probe.DropAdapters();
     return done(0);
   )JS",
                           Fixture(inst));

@@ -107,15 +107,15 @@ TEST(Classes, NullArgumentsObjectsAndCalls) {
       eq("list box answers " + m, typeof a[m], "function");
     eq("no own properties", Object.keys(a).length, 0);
     ok("methods on the prototype", !Object.prototype.hasOwnProperty.call(a, "GetCount"));
-    eq("item panel answers IOsrPanel", typeof qi(host, "ip", "IItemPanel").GetItemIndex, "function");
-    eq("combo box answers IComboBase", typeof qi(host, "cb", "IComboBox").DropDown, "function");
-    eq("no list box methods on a combo", typeof qi(host, "cb", "IComboBox").AddString, "undefined");
-    eq("tree control answers IPanel", typeof qi(host, "tc", "ITreeCtrl").GetScrollRange, "function");
+    eq("item panel answers IOsrPanel", typeof peek(host, "ip", "IItemPanel").GetItemIndex, "function");
+    eq("combo box answers IComboBase", typeof peek(host, "cb", "IComboBox").DropDown, "function");
+    eq("no list box methods on a combo", typeof peek(host, "cb", "IComboBox").AddString, "undefined");
+    eq("tree control answers IPanel", typeof peek(host, "tc", "ITreeCtrl").GetScrollRange, "function");
     eq("only the multi-column view has columns",
-       [qi(host, "lv", "IListView").InsertColumn, qi(host, "mc", "IMcListView").InsertColumn].map(x => typeof x).join(),
+       [peek(host, "lv", "IListView").InsertColumn, peek(host, "mc", "IMcListView").InsertColumn].map(x => typeof x).join(),
        "undefined,function");
     eq("the IImageWnd and IIconWnd SetIcon differ",
-       qi(host, "img", "IImageWnd").SetIcon === qi(host, "icon", "IIconWnd").SetIcon, false);
+       peek(host, "img", "IImageWnd").SetIcon === peek(host, "icon", "IIconWnd").SetIcon, false);
     // A method refuses a this of another class, also a parent's method given a sibling.
     const prog = qi(host, "prog", "IProgress");
     throwsType("list box method on a progress bar", () => a.GetCount.call(prog), "no this pointer exist");
@@ -125,7 +125,7 @@ TEST(Classes, NullArgumentsObjectsAndCalls) {
     throwsType("method on a plain object", () => a.GetCount.call({}), "no this pointer exist");
     throwsType("method on a number", () => a.GetCount.call(5), "no this pointer exist");
     eq("ICtrl method on any control", a.ToIWindow.call(prog).GetName(), "prog");
-    eq("IPanel method on a tree control", a.HasScrollBar.call(qi(host, "tc", "ITreeCtrl"), 1), 0);
+    eq("IPanel method on a tree control", a.HasScrollBar.call(peek(host, "tc", "ITreeCtrl"), 1), 0);
     a.Release();
     b.Release();
     prog.Release();
@@ -154,7 +154,7 @@ TEST(Classes, ControlsAliveAtExit) {
     sv.SetViewOrigin(new k.CPoint(5, 5));
     const cb = qi(host, "cb", "IComboBox");
     cb.DropDown();
-    keep.push(lb, tc, sv, cb, cb.GetListBox(), qi(host, "stack", "IStackView").GetSelPage());
+    keep.push(lb, tc, sv, cb, cb.GetListBox(), peek(host, "stack", "IStackView").GetSelPage());
     slot(host.FindIChildByName("lb"), k.EVT_LB_SELCHANGED, () => 1);
     for (const c of [lb, tc, sv, cb]) c.Release();
     return done(7);

@@ -55,15 +55,28 @@ std::string Fixture(const e2e::Install& inst) {
   std::filesystem::create_directories(dir + "/layout");
   e2e::WriteFile(dir + "/layout/ctrls", kLayout);
   return "const RES = " + app1::Js(dir) + R"JS(;
-const p = k.CreateKuvoFactory().CreateResProvider(1);
-k.InitFileResProvider(p, RES);
-k.GetApp().GetResProviderMgr().AddResProvider(p);
+let layoutsAdded = false;
+function useLayouts() {
+  if (layoutsAdded) return;
+  layoutsAdded = true;
+  const p = k.CreateKuvoFactory().CreateResProvider(1);
+  k.InitFileResProvider(p, RES);
+  k.GetApp().GetResProviderMgr().AddResProvider(p);
+  p.Release();  // the manager holds it
+}
 function newHost() {
+  useLayouts();
   const host = new k.JsHostWnd("layout:ctrls");
   host.Create(0, 0, 0, 0, 0);
   return host;
 }
 function qi(host, name, cls) { return k["Qi" + cls](host.FindIChildByName(name)); }
+// A control object whose query reference is given back at once (the host keeps the control).
+function peek(host, name, cls) {
+  const c = qi(host, name, cls);
+  if (typeof c === "object") c.Release();
+  return c;
+}
 const lp = (x, y) => (y << 16) | (x & 0xffff);
 function click(host, x, y) {
   host.SendMessage(0x0201, 1, lp(x, y));

@@ -2,6 +2,7 @@
 #include <cwchar>
 
 #include "SButton.h"
+#include "ctrls/SCtrlFactory.h"
 
 namespace KUVO {
 
@@ -21,6 +22,7 @@ const WindowClass kClasses[] = {
 }  // namespace
 
 SWindow* SWindow::CreateByClass(const wchar_t* pszClassName) {
+  if (SWindow* control = CreateControlByClass(pszClassName)) return control;
   if (pszClassName)
     for (const WindowClass& c : kClasses)
       if (wcscmp(c.name, pszClassName) == 0) return c.create();

@@ -483,6 +483,32 @@ typedef struct tagNMHDR {
   UINT code;
 } NMHDR;
 #define NM_CUSTOMDRAW (-12)
+// Scroll bars: what SCROLLINFO carries (fMask says which fields count) and the scroll codes of
+// WM_VSCROLL/WM_HSCROLL.
+typedef struct tagSCROLLINFO {
+  UINT cbSize;
+  UINT fMask;
+  int nMin;
+  int nMax;
+  UINT nPage;
+  int nPos;
+  int nTrackPos;
+} SCROLLINFO;
+#define SIF_RANGE 0x0001
+#define SIF_PAGE 0x0002
+#define SIF_POS 0x0004
+#define SIF_DISABLENOSCROLL 0x0008
+#define SIF_TRACKPOS 0x0010
+#define SIF_ALL (SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS)
+#define SB_LINEUP 0
+#define SB_LINEDOWN 1
+#define SB_PAGEUP 2
+#define SB_PAGEDOWN 3
+#define SB_THUMBPOSITION 4
+#define SB_THUMBTRACK 5
+#define SB_TOP 6
+#define SB_BOTTOM 7
+#define SB_ENDSCROLL 8
 #define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001
 #define HWND_BROADCAST ((HWND)(intptr_t)0xffff)

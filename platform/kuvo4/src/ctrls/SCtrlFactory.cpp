@@ -1,0 +1,55 @@
+// The controls that layouts create by window class name: one row per control class.
+#include "SCtrlFactory.h"
+
+#include <cwchar>
+
+#include "SAnimateImgWnd.h"
+#include "SComboBox.h"
+#include "SComboView.h"
+#include "SIconWnd.h"
+#include "SImageWnd.h"
+#include "SItemPanel.h"
+#include "SListBox.h"
+#include "SListView.h"
+#include "SMCListView.h"
+#include "SPanel.h"
+#include "SProgress.h"
+#include "SScrollView.h"
+#include "SStackView.h"
+#include "STileView.h"
+#include "STreeCtrl.h"
+#include "STreeView.h"
+
+namespace KUVO {
+
+namespace {
+
+template <class C>
+SWindow* Make() {
+  return new C();
+}
+
+struct ControlClass {
+  const wchar_t* name;
+  SWindow* (*create)();
+};
+
+const ControlClass kControls[] = {
+    {L"div", &Make<SPanel>},           {L"scrollview", &Make<SScrollView>}, {L"osrPanel", &Make<SOsrPanel>},
+    {L"ItemPanel", &Make<SItemPanel>}, {L"img", &Make<SImageWnd>},          {L"animateimg", &Make<SAnimateImgWnd>},
+    {L"progress", &Make<SProgress>},   {L"icon", &Make<SIconWnd>},          {L"stack", &Make<SStackView>},
+    {L"listbox", &Make<SListBox>},     {L"combobox", &Make<SComboBox>},     {L"comboview", &Make<SComboView>},
+    {L"treectrl", &Make<STreeCtrl>},   {L"listview", &Make<SListView>},     {L"mclistview", &Make<SMCListView>},
+    {L"tileview", &Make<STileView>},   {L"treeview", &Make<STreeView>},
+};
+
+}  // namespace
+
+SWindow* CreateControlByClass(const wchar_t* pszClassName) {
+  if (!pszClassName) return nullptr;
+  for (const ControlClass& c : kControls)
+    if (wcscmp(c.name, pszClassName) == 0) return c.create();
+  return nullptr;
+}
+
+}  // namespace KUVO

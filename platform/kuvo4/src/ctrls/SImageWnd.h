@@ -1,0 +1,28 @@
+// The image control ("img"): a skin (one of its states) or a bitmap. The skin belongs to the
+// application's skin pool, which outlives the windows: the control only names it.
+#pragma once
+#include "TCtrl.h"
+
+namespace KUVO {
+
+class SImageWnd : public TCtrl<IImageWnd> {
+ public:
+  ~SImageWnd() override;
+
+  BOOL SetSkin(ISkinObj* pSkin, int iFrame = 0, BOOL bAutoFree = TRUE) override;
+  ISkinObj* GetSkin() const override { return m_pSkin; }
+  void SetImage(IBitmapS* pBitmap, FilterLevel fl = kNone_FilterLevel) override;
+  IBitmapS* GetImage() override { return m_pBitmap; }
+  BOOL SetIcon(int nSubID) override;
+
+  int GetFrame() const { return m_iFrame; }
+  FilterLevel GetFilterLevel() const { return m_filter; }
+
+ private:
+  ISkinObj* m_pSkin = nullptr;
+  int m_iFrame = 0;
+  IBitmapS* m_pBitmap = nullptr;  // one reference
+  FilterLevel m_filter = kNone_FilterLevel;
+};
+
+}  // namespace KUVO

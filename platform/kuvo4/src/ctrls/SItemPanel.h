@@ -1,0 +1,59 @@
+// The item panel ("ItemPanel"): the window that shows one item of an item view. A view's panels
+// are trees of their own, with (0, 0) at the item's top-left: the view routes mouse input to them,
+// and the events they raise reach the view (EVT_OFPANEL) once nothing in the panel handled them.
+#pragma once
+#include "SOsrPanel.h"
+
+namespace KUVO {
+
+class SItemPanel;
+
+// What a view offers the item panels it shows.
+class SItemPanelFrame {
+ public:
+  // An event of the panel's tree that nothing in it handled; TRUE when the view's side did.
+  virtual BOOL OnItemPanelEvent(SItemPanel* pPanel, IEvtArgs* evt) = 0;
+  virtual HWND GetFrameHostHwnd() const = 0;
+
+ protected:
+  ~SItemPanelFrame() = default;
+};
+
+class SItemPanel : public TOsrPanel<IItemPanel>, public ISwndContainer {
+ public:
+  // A panel of a view (its own container), or, without a frame, one of a layout.
+  explicit SItemPanel(SItemPanelFrame* pFrame = nullptr);
+
+  // The skin belongs to the application's skin pool; the panel only names it.
+  void SetSkin(ISkinObj* pSkin) override { m_pSkin = pSkin; }
+  void SetColor(UINT crBk, UINT crSelBk) override {
+    m_crBk = crBk;
+    m_crSelBk = crSelBk;
+  }
+  ISkinObj* GetSkin() const { return m_pSkin; }
+  UINT GetBkColor() const { return m_crBk; }
+  UINT GetSelBkColor() const { return m_crSelBk; }
+
+  // ---- ISwndContainer (a view's panel) ----
+  BOOL IsTranslucent() const override { return FALSE; }
+  void FrameToHost(tagRECT* rc) const override;
+  IAcceleratorMgr* GetAcceleratorMgr() override { return nullptr; }
+  ISwndFinder* GetSwndFinder() override { return nullptr; }
+  HWND GetHostHwnd() override;
+  using SWindow::GetHostHwnd;
+  BOOL OnFireEvent(IEvtArgs* evt) override;
+
+  // A mouse message at `pt` (panel coordinates) goes to the panel's window under it, and the
+  // panel raises its item event for it (EVT_ITEMPANEL_CLICK and the like).
+  void RouteMouse(UINT uMsg, WPARAM wParam, POINT pt);
+  // The view lets the panel go: it raises nothing further through it.
+  void DetachFrame() { m_pFrame = nullptr; }
+
+ private:
+  SItemPanelFrame* m_pFrame;
+  ISkinObj* m_pSkin = nullptr;
+  UINT m_crBk = 0xFFFFFFFFu;
+  UINT m_crSelBk = 0xFFFFFFFFu;
+};
+
+}  // namespace KUVO

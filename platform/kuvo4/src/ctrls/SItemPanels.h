@@ -1,0 +1,58 @@
+// The item panels a view shows: one per shown item, kept by the item's key (its position, or its
+// tree handle). Panels of items that leave the view go back to a pool of their view type and are
+// filled again for the next item of that type, so a view holds about a screenful of panels
+// however many items its adapter has.
+#pragma once
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "SItemPanel.h"
+
+namespace KUVO {
+
+class SItemPanels {
+ public:
+  // An item to show: its key, its view type and its rectangle in host coordinates.
+  struct Slot {
+    ULONG_PTR key;
+    int type;
+    RECT rc;
+  };
+  // Fills a panel (which the set keeps alive during the call) for an item; it may change the view.
+  typedef std::function<void(const Slot& slot, SItemPanel* panel)> FillFn;
+
+  explicit SItemPanels(SItemPanelFrame* pFrame) : m_pFrame(pFrame) {}
+  ~SItemPanels() { Clear(); }
+  SItemPanels(const SItemPanels&) = delete;
+  SItemPanels& operator=(const SItemPanels&) = delete;
+
+  // Shows exactly `slots`: an item shown already keeps its panel (filled again with `refill`),
+  // the others get one from the pool or a new one; `fill` runs for each panel given to an item.
+  // The panels are placed before any fill runs.
+  void Show(const std::vector<Slot>& slots, bool refill, const FillFn& fill);
+  // Fills the panel of one shown item again.
+  void Refill(ULONG_PTR key, const FillFn& fill);
+  // Ends every panel, pooled ones included.
+  void Clear();
+
+  SItemPanel* Find(ULONG_PTR key) const;
+  // The shown panel under a point of the host, NULL when none.
+  SItemPanel* FromPoint(POINT pt) const;
+  size_t Count() const { return m_shown.size(); }
+  std::vector<ULONG_PTR> Keys() const;
+
+ private:
+  struct Shown {
+    Slot slot;
+    SItemPanel* panel;  // one reference
+  };
+  static void Place(SItemPanel* panel, const Slot& slot);
+  void End(SItemPanel* panel);
+
+  SItemPanelFrame* m_pFrame;
+  std::vector<Shown> m_shown;
+  std::multimap<int, SItemPanel*> m_pool;  // by view type, one reference each
+};
+
+}  // namespace KUVO

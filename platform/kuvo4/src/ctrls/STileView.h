@@ -1,0 +1,15 @@
+// The tile view ("tileview"): the positions of a list adapter as tiles in rows as wide as the
+// view. Attributes: "itemWidth" and "itemHeight" (the default locator's tile, 100 x 100).
+#pragma once
+#include "SItemLocators.h"
+#include "TListView.h"
+
+namespace KUVO {
+
+class STileView : public TListView<ITileView, ILvAdapter, ITileViewItemLocator> {
+ public:
+  STileView() : TListView(new STileViewItemLocator(100, 100)) {}
+  int SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) override;
+};
+
+}  // namespace KUVO

@@ -1,0 +1,234 @@
+// The tree view.
+#include "STreeView.h"
+
+#include <algorithm>
+#include <cwchar>
+
+namespace KUVO {
+
+// Tells the view what its adapter says of its items; it holds no reference back.
+class STreeView::Observer : public TObjRefImpl<ITvDataSetObserver> {
+ public:
+  explicit Observer(STreeView* view) : m_view(view) {}
+  void onBranchChanged(HSTREEITEM) override { Changed(false); }
+  void onBranchInvalidated(HSTREEITEM, BOOL, BOOL) override { Changed(true); }
+  void onBranchExpandedChanged(HSTREEITEM, BOOL, BOOL) override { Changed(false); }
+  void onItemBeforeRemove(HSTREEITEM hItem) override {
+    if (!m_view) return;
+    // The selection goes with the item (or its subtree); the rows are counted once it is gone.
+    ITvAdapter* adapter = m_view->m_adapter;
+    HSTREEITEM sel = m_view->m_hSel;
+    if (sel && adapter && (sel == hItem || adapter->IsDecendentItem(hItem, sel))) m_view->m_hSel = 0;
+    m_view->m_bRowsDirty = true;
+  }
+  void Detach() { m_view = nullptr; }
+
+ private:
+  void Changed(bool refill) {
+    if (!m_view) return;
+    m_view->m_bRowsDirty = true;
+    m_view->Relayout(refill);
+  }
+  STreeView* m_view;
+};
+
+STreeView::STreeView() : m_locator(new STreeViewItemLocator(20, 16)) {}
+
+STreeView::~STreeView() {
+  DetachAdapter();
+  if (m_locator) m_locator->Release();
+}
+
+BOOL STreeView::Destroy() {
+  DetachAdapter();
+  return TItemView::Destroy();
+}
+
+void STreeView::DetachAdapter() {
+  m_panels.Clear();
+  m_hSel = 0;
+  m_nRows = 0;
+  m_bRowsDirty = true;
+  ITvAdapter* adapter = m_adapter;
+  Observer* observer = m_observer;
+  m_adapter = nullptr;
+  m_observer = nullptr;
+  if (observer) observer->Detach();
+  if (adapter) {
+    adapter->unregisterDataSetObserver(observer);
+    adapter->Release();
+  }
+  if (observer) observer->Release();
+}
+
+BOOL STreeView::SetAdapter(ITvAdapter* adapter) {
+  if (adapter == m_adapter) return TRUE;
+  AddRef();
+  DetachAdapter();
+  if (adapter && !IsDestroyed()) {
+    adapter->AddRef();
+    m_adapter = adapter;
+    m_observer = new Observer(this);
+    adapter->registerDataSetObserver(m_observer);
+    adapter->AddRef();  // the template step runs script
+    adapter->InitByTemplate(Template());
+    adapter->Release();
+  }
+  Relayout();
+  Release();
+  return TRUE;
+}
+
+void STreeView::SetItemLocator(ITreeViewItemLocator* locator) {
+  if (locator == m_locator || (locator && !LiveLocators<ITreeViewItemLocator>::Has(locator))) return;
+  if (locator) locator->AddRef();
+  ITreeViewItemLocator* old = m_locator;
+  m_locator = locator;
+  if (old) old->Release();
+  Relayout();
+}
+
+bool STreeView::IsItem(ITvAdapter* adapter, HSTREEITEM hItem) const {
+  return hItem && hItem != STVI_ROOT && adapter->GetParentItem(hItem) != 0;
+}
+
+int STreeView::Depth(ITvAdapter* adapter, HSTREEITEM hItem) const {
+  int depth = 0;
+  for (HSTREEITEM p = adapter->GetParentItem(hItem); p && p != STVI_ROOT && depth < 4096; p = adapter->GetParentItem(p))
+    depth++;
+  return depth;
+}
+
+void STreeView::CollectSlots(std::vector<SItemPanels::Slot>& slots) {
+  ITvAdapter* adapter = m_adapter;
+  ITreeViewItemLocator* loc = m_locator;
+  if (!adapter || !loc) {
+    m_nRows = 0;
+    SetContentExtent(TRUE, 0, 0);
+    return;
+  }
+  adapter->AddRef();
+  loc->AddRef();
+  int height = loc->GetItemHeight();
+  if (m_bRowsDirty) {
+    m_bRowsDirty = false;
+    int rows = 0;
+    for (HSTREEITEM h = adapter->GetFirstVisibleItem(); h && rows < (1 << 30); h = adapter->GetNextVisibleItem(h))
+      rows++;
+    m_nRows = rows;
+  }
+  int page = ClientHeight();
+  int width = ClientWidth();
+  SetContentExtent(TRUE, (int)std::min<long long>((long long)m_nRows * height, 1 << 30), page);
+  int pos = GetScrollPos(TRUE);
+  int types = std::max(1, adapter->getViewTypeCount());
+  bool matchParent = adapter->isViewWidthMatchParent() != FALSE;
+  int row = 0;
+  for (HSTREEITEM h = adapter->GetFirstVisibleItem(); h && page > 0; h = adapter->GetNextVisibleItem(h), row++) {
+    int top = row * height;
+    if (top + height <= pos) continue;
+    if (top - pos >= page) break;
+    int indent = matchParent ? 0 : Depth(adapter, h) * loc->GetIndent();
+    RECT rc = {indent, top, std::max(indent, width), top + height};
+    int type = adapter->getViewType(h);
+    if (type < 0 || type >= types) type = 0;
+    slots.push_back(SItemPanels::Slot{h, type, ContentToHost(rc)});
+  }
+  loc->Release();
+  adapter->Release();
+}
+
+void STreeView::FillPanel(const SItemPanels::Slot& slot, SItemPanel* panel) {
+  ITvAdapter* adapter = m_adapter;
+  if (!adapter) return;
+  if (slot.key == m_hSel)
+    panel->ModifyState(WndState_Check, 0);
+  else
+    panel->ModifyState(0, WndState_Check);
+  adapter->AddRef();
+  adapter->getView(slot.key, panel, Template());
+  adapter->Release();
+}
+
+void STreeView::ShowSelState(HSTREEITEM hItem, bool selected) {
+  if (!hItem) return;
+  if (SItemPanel* panel = m_panels.Find(hItem)) {
+    if (selected)
+      panel->ModifyState(WndState_Check, 0);
+    else
+      panel->ModifyState(0, WndState_Check);
+    RefillItem(hItem);
+  }
+}
+
+void STreeView::SetSel(HSTREEITEM hItem, BOOL bNotify) {
+  if (hItem == m_hSel) return;
+  if (hItem && (!m_adapter || !IsItem(m_adapter, hItem))) return;
+  AddRef();
+  if (bNotify) {
+    EventTVSelChanging evt(this);
+    evt.hOldSel = m_hSel;
+    evt.hNewSel = hItem;
+    RaiseEvent(&evt, TRUE);
+    // A handler may have cancelled, or changed the items or the selection.
+    if (evt.bCancel || IsDestroyed() || hItem == m_hSel || (hItem && (!m_adapter || !IsItem(m_adapter, hItem)))) {
+      Release();
+      return;
+    }
+  }
+  HSTREEITEM old = m_hSel;
+  m_hSel = hItem;
+  ShowSelState(old, false);
+  ShowSelState(hItem, true);
+  if (bNotify && !IsDestroyed()) {
+    EventTVSelChanged evt(this);
+    evt.hOldSel = old;
+    evt.hNewSel = hItem;
+    RaiseEvent(&evt, TRUE);
+  }
+  Release();
+}
+
+void STreeView::EnsureVisible(HSTREEITEM hItem) {
+  ITvAdapter* adapter = m_adapter;
+  if (!adapter || !m_locator || !IsItem(adapter, hItem)) return;
+  adapter->AddRef();
+  std::vector<HSTREEITEM> parents;
+  for (HSTREEITEM p = adapter->GetParentItem(hItem); p && p != STVI_ROOT && parents.size() < 4096;
+       p = adapter->GetParentItem(p))
+    parents.push_back(p);
+  for (auto it = parents.rbegin(); it != parents.rend(); ++it)
+    if (!adapter->IsItemExpanded(*it)) adapter->ExpandItem(*it, TVC_EXPAND);
+  int row = 0;
+  HSTREEITEM h = adapter->GetFirstVisibleItem();
+  while (h && h != hItem) {
+    h = adapter->GetNextVisibleItem(h);
+    row++;
+  }
+  adapter->Release();
+  if (!h || !m_locator) return;
+  m_bRowsDirty = true;
+  Relayout();
+  int height = m_locator->GetItemHeight();
+  int top = row * height, pos = GetScrollPos(TRUE), page = ClientHeight();
+  if (top < pos)
+    ScrollTo(TRUE, top, SB_THUMBPOSITION);
+  else if (top + height > pos + page)
+    ScrollTo(TRUE, top + height - page, SB_THUMBPOSITION);
+}
+
+int STreeView::SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) {
+  int ret = TItemView::SetAttributeW(pszAttr, pszValue, bLoading);
+  if (!ret || !m_locator) return ret;
+  int v = (int)wcstol(pszValue ? pszValue : L"", nullptr, 10);
+  if (wcscmp(pszAttr, L"itemHeight") == 0) {
+    m_locator->SetItemHeight(v);
+    Relayout();
+  } else if (wcscmp(pszAttr, L"indent") == 0) {
+    m_locator->SetIndent(v);
+    Relayout();
+  }
+  return ret;
+}
+
+}  // namespace KUVO

@@ -1,0 +1,147 @@
+// The base of the item views: the item template of the layout (its <template> element), the
+// panels of the shown items (SItemPanels), mouse input routed to the panel under the point, and
+// the panels' events turned into the view's EVT_OFPANEL. A derived view says which items show
+// (CollectSlots), fills their panels (FillPanel) and reacts to a click on an item (OnItemClicked).
+#pragma once
+#include <vector>
+
+#include "SItemPanels.h"
+#include "TPanel.h"
+
+namespace KUVO {
+
+template <class I>
+class TItemView : public TPanel<I>, public SItemPanelFrame {
+ public:
+  TItemView() : m_panels(this) {}
+  ~TItemView() override { m_panels.Clear(); }
+
+  IItemPanel* HitTest(const tagPOINT* pt) const override { return pt ? m_panels.FromPoint(*pt) : nullptr; }
+
+  void OnInitFinished(IXmlNode* pXmlNode) override {
+    if (pXmlNode)
+      if (IXmlNode* tmpl = pXmlNode->Child(L"template", TRUE)) {
+        m_tmplDoc.Root()->AppendCopyNode(tmpl);
+        m_tmpl = m_tmplDoc.first_child();
+      }
+    TPanel<I>::OnInitFinished(pXmlNode);
+    this->DestroyChildrenOfClass(L"template");
+  }
+
+  BOOL Destroy() override {
+    m_panels.Clear();
+    return TPanel<I>::Destroy();
+  }
+
+  void UpdateChildrenPosition() override {
+    TPanel<I>::UpdateChildrenPosition();
+    Relayout();
+  }
+
+  BOOL SwndProc(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT* lResult) override {
+    switch (uMsg) {
+      case WM_LBUTTONDOWN:
+      case WM_LBUTTONUP:
+      case WM_LBUTTONDBLCLK:
+      case WM_RBUTTONDOWN:
+      case WM_RBUTTONUP: {
+        POINT pt = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (SItemPanel* panel = m_panels.FromPoint(pt)) {
+          if (lResult) *lResult = 0;
+          POINT at = panel->GetHostOffset();
+          panel->RouteMouse(uMsg, wParam, POINT{pt.x - at.x, pt.y - at.y});
+          return TRUE;
+        }
+        break;
+      }
+      default:
+        break;
+    }
+    return TPanel<I>::SwndProc(uMsg, wParam, lParam, lResult);
+  }
+
+  // ---- SItemPanelFrame ----
+  BOOL OnItemPanelEvent(SItemPanel* pPanel, IEvtArgs* evt) override {
+    if (this->IsDestroyed()) return FALSE;
+    this->AddRef();
+    pPanel->AddRef();
+    if (evt->GetID() == EVT_ITEMPANEL_CLICK) OnItemClicked((ULONG_PTR)pPanel->GetItemIndex());
+    BOOL handled = FALSE;
+    if (!this->IsDestroyed()) {
+      EventOfPanel ofPanel(this);
+      ofPanel.pPanel = pPanel;
+      ofPanel.pOrgEvt = evt;
+      handled = this->RaiseEvent(&ofPanel, TRUE);
+    }
+    pPanel->Release();
+    this->Release();
+    return handled;
+  }
+  HWND GetFrameHostHwnd() const override { return this->GetHostHwnd(); }
+
+ protected:
+  // The items that show now, with their view types and rectangles (host coordinates); derived
+  // views also bring their scroll bars up to date here.
+  virtual void CollectSlots(std::vector<SItemPanels::Slot>& slots) = 0;
+  // Fills the panel of a shown item through the adapter.
+  virtual void FillPanel(const SItemPanels::Slot& slot, SItemPanel* panel) = 0;
+  virtual void OnItemClicked(ULONG_PTR key) = 0;
+
+  // The item template, NULL when the layout gave none.
+  IXmlNode* Template() { return m_tmpl ? &m_tmpl : nullptr; }
+
+  // Shows the items that fit now: panels for new items are filled, those of items that left go
+  // back to the pool; with `refill` every shown panel is filled again. Adapters run script, which
+  // may lay the view out again meanwhile: that is done once the current pass ends.
+  void Relayout(bool refill = false) {
+    if (m_nLayout > 0) {
+      m_bAgain = true;
+      m_bRefillAgain = m_bRefillAgain || refill;
+      return;
+    }
+    this->AddRef();
+    m_nLayout++;
+    for (int round = 0; round < 8; round++) {
+      m_bAgain = false;
+      m_bRefillAgain = false;
+      std::vector<SItemPanels::Slot> slots;
+      if (!this->IsDestroyed()) CollectSlots(slots);
+      m_panels.Show(slots, refill, [this](const SItemPanels::Slot& slot, SItemPanel* panel) {
+        if (m_panels.Find(slot.key) == panel) FillPanel(slot, panel);
+      });
+      if (!m_bAgain) break;
+      refill = m_bRefillAgain;
+    }
+    m_nLayout--;
+    this->Release();
+  }
+
+  // Fills the panel of one item again when it is shown.
+  void RefillItem(ULONG_PTR key) {
+    m_panels.Refill(key, [this](const SItemPanels::Slot& slot, SItemPanel* panel) {
+      if (m_panels.Find(slot.key) == panel) FillPanel(slot, panel);
+    });
+  }
+
+  // A rectangle of the content (0, 0 at the top-left of the first item, `top` pixels below the
+  // view's top edge) in host coordinates, after the scroll positions.
+  RECT ContentToHost(RECT rc, int top = 0) const {
+    RECT wnd;
+    this->GetWindowRect(&wnd);
+    OffsetRect(&rc, wnd.left - this->GetScrollPos(FALSE), wnd.top + top - this->GetScrollPos(TRUE));
+    return rc;
+  }
+
+  void OnScrolled(BOOL, int) override { Relayout(); }
+
+  SItemPanels m_panels;
+
+ private:
+  SXmlDoc m_tmplDoc;
+  SXmlNode m_tmpl;
+  int m_nLayout = 0;
+  bool m_bAgain = false;
+  bool m_bRefillAgain = false;
+};
+
+}  // namespace KUVO

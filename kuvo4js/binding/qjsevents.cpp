@@ -88,6 +88,17 @@ void EventDelivery::Untrack(void* holder) {
     if (d->Remove(holder)) return;
 }
 
+void KeepClassShape(JSContext* ctx, JSClassID id) {
+  Context* c = Context::From(ctx);
+  if (!c || id == 0) return;
+  Value keeper(ctx, JS_NewObjectClass(ctx, static_cast<int>(id)));
+  if (keeper.IsException()) {
+    JS_FreeValue(ctx, JS_GetException(ctx));
+    return;
+  }
+  c->KeepAlive(keeper);
+}
+
 JSValue PtrToJs<KUVO::IEvtArgs, void>::make(JSContext* ctx, KUVO::IEvtArgs* e) {
   return e ? WrapEvent<KUVO::IEvtArgs>(ctx, e) : JS_NewInt32(ctx, 0);
 }

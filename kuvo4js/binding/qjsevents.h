@@ -116,6 +116,10 @@ JSClassDef EventClassDef(const char* name) {
   return def;
 }
 
+// Keeps one empty object of class `id` for the life of the context: the event objects of the
+// class then share its initial shape instead of making and freeing one per event.
+QJSBIND_API void KeepClassShape(JSContext* ctx, JSClassID id);
+
 // Events going out: an IEvtArgs object (the Number 0 for none).
 template <>
 struct QJSBIND_API PtrToJs<KUVO::IEvtArgs, void> {

@@ -42,6 +42,7 @@ void Exp_IEvtArg(Module* module) {
       .AddFunc("HandleCount", &IEvtArgs::HandleCount)
       .AddFunc("IncreaseHandleCount", &IEvtArgs::IncreaseHandleCount)
       .AddFunc("Data", &IEvtArgs::Data);
+  KeepClassShape(module->context(), JsClass<IEvtArgs>::class_id_);
 }
 
 void Exp_IEvtSlot(Module* module) {

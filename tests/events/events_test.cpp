@@ -230,6 +230,7 @@ function useLayouts() {
   const p = k.CreateKuvoFactory().CreateResProvider(1);
   k.InitFileResProvider(p, RES);
   k.GetApp().GetResProviderMgr().AddResProvider(p);
+  p.Release();  // the manager keeps its own reference
 }
 const lp = (x, y) => (y << 16) | (x & 0xffff);
 function click(host, x, y) {
@@ -365,7 +366,8 @@ TEST(Fields, ConversionsAndAccessorRules) {
       ["EventKeyDown", "nChar", 2147483648, 2147483648], ["EventKeyDown", "bCancel", true, 1],
       ["EventSetHotKey", "vKey", 65537, 1], ["EventSetHotKey", "vKey", 65536, 0], ["EventSetHotKey", "vKey", -1, 65535],
       ["EventLCItemDeleted", "dwData", 5, 5n], ["EventLCItemDeleted", "dwData", 5n, 5n],
-      ["EventLCItemDeleted", "dwData", 2n ** 63n, -(2n ** 63n)],
+      ["EventLCItemDeleted", "dwData", 2n ** 64n + 5n, 5n],
+      ["EventLCItemDeleted", "dwData", 2n ** 63n + 1n, 1n - 2n ** 63n],
       ["EventTCDbClick", "hItem", -1, 2n ** 64n - 1n], ["EventTCDbClick", "hItem", 7, 7n],
       ["EventRENotify", "hr", 0x80004005, -2147467259], ["EventRENotify", "pv", null, 0n],
       ["EventRENotify", "pv", 0, 0n], ["EventRENotify", "pv", 5n, 5n],
@@ -603,7 +605,9 @@ TEST(Slots, TimersHandTheirEventToTheirSlot) {
       if (ticks.length >= 2 && probe.TimerLog() !== "") app.Quit(0);
     });
     eq("window timer started", x.SetTimer(7, 10), 1);
-    const timer = f.CreateTimer(f.CreateFuncSlot(probe.TimerCallback(), 0));
+    const slot = f.CreateFuncSlot(probe.TimerCallback(), 0);
+    const timer = f.CreateTimer(slot);
+    eq("the timer holds the slot", slot.Release(), 1n);
     eq("framework timer started", timer.StartTimer(5, 0, 42), 1);
     os.setTimeout(() => app.Quit(1), 5000);
     eq("loop ended by the slot", app.Run(0), 0);

@@ -1,5 +1,7 @@
-// The framework (headless): every public interface and class.
+// The framework (headless): every public interface and class (the animation engine's classes are
+// in kuvo4_animation.h).
 #pragma once
+#include "IAnimation.h"
 #include "IAnimatorGroup.h"
 #include "IApplication.h"
 #include "IAttrStorage.h"
@@ -23,6 +25,7 @@
 #include "ITaskLoop.h"
 #include "ITimer.h"
 #include "ITranslator.h"
+#include "IValueAnimator.h"
 #include "IWindow.h"
 #include "KuvoFactory.h"
 #include "SAnimatorGroup.h"

@@ -3,8 +3,17 @@
 #include <kuvo4/kuvo4.h>
 
 #include "exports.h"
+#include "qjskeepsself.h"
 
 using namespace KUVO;
+
+namespace {
+// Wrappers of what an animator or animation holds keep the script object that keeps it alive.
+struct AnimatorLink {
+  static constexpr char kName[] = "__animator";
+};
+typedef qjsbind::KeepsSelf<AnimatorLink> KeepsAnimator;
+}  // namespace
 
 namespace {
 
@@ -40,7 +49,7 @@ void Exp_IAnimation(qjsbind::Module* module) {
       .AddFunc("reset", &IAnimation::reset)
       .AddFunc("cancel", &IAnimation::cancel)
       .AddFunc("setInterpolator", &IAnimation::setInterpolator)
-      .AddFunc("getInterpolator", &IAnimation::getInterpolator)
+      .AddFunc("getInterpolator", &IAnimation::getInterpolator, KeepsAnimator())
       .AddFunc("setDuration", &IAnimation::setDuration)
       .AddFunc("scaleCurrentDuration", &IAnimation::scaleCurrentDuration)
       .AddFunc("setFillBefore", &IAnimation::setFillBefore)

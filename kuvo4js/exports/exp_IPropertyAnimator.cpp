@@ -7,8 +7,17 @@
 #include <vector>
 
 #include "exports.h"
+#include "qjskeepsself.h"
 
 using namespace KUVO;
+
+namespace {
+// Wrappers of what an animator or animation holds keep the script object that keeps it alive.
+struct AnimatorLink {
+  static constexpr char kName[] = "__animator";
+};
+typedef qjsbind::KeepsSelf<AnimatorLink> KeepsAnimator;
+}  // namespace
 using qjsbind::ByteView;
 
 namespace {
@@ -118,8 +127,8 @@ void Exp_IPropertyAnimator(qjsbind::Module* module) {
         .AddFunc("GetTarget", &IPropertyAnimator::GetTarget)
         .AddFunc("SetPropertyValuesHolder", &IPropertyAnimator::SetPropertyValuesHolder)
         .AddFunc("SetPropertyValuesHolders", &IPA_SetPropertyValuesHolders)
-        .AddFunc("GetPropertyValuesHolderByName", &IPropertyAnimator::GetPropertyValuesHolderByName)
-        .AddFunc("GetPropertyValuesHolderByIndex", &IPropertyAnimator::GetPropertyValuesHolderByIndex)
+        .AddFunc("GetPropertyValuesHolderByName", &IPropertyAnimator::GetPropertyValuesHolderByName, KeepsAnimator())
+        .AddFunc("GetPropertyValuesHolderByIndex", &IPropertyAnimator::GetPropertyValuesHolderByIndex, KeepsAnimator())
         .AddFunc("GetPropertyValuesHolderCount", &IPropertyAnimator::GetPropertyValuesHolderCount);
   }
 }

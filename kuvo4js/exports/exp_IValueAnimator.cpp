@@ -3,8 +3,17 @@
 #include <kuvo4/kuvo4.h>
 
 #include "exports.h"
+#include "qjskeepsself.h"
 
 using namespace KUVO;
+
+namespace {
+// Wrappers of what an animator or animation holds keep the script object that keeps it alive.
+struct AnimatorLink {
+  static constexpr char kName[] = "__animator";
+};
+typedef qjsbind::KeepsSelf<AnimatorLink> KeepsAnimator;
+}  // namespace
 
 namespace {
 
@@ -43,7 +52,7 @@ void Exp_IValueAnimator(qjsbind::Module* module) {
         .AddFunc("setRepeatMode", &IValueAnimator::setRepeatMode)
         .AddFunc("getRepeatMode", &IValueAnimator::getRepeatMode)
         .AddFunc("setInterpolator", &IValueAnimator::setInterpolator)
-        .AddFunc("getInterpolator", &IValueAnimator::getInterpolator)
+        .AddFunc("getInterpolator", &IValueAnimator::getInterpolator, KeepsAnimator())
         .AddFunc("start", &IValueAnimator_start)
         .AddFunc("end", &IValueAnimator::end)
         .AddFunc("isRunning", &IValueAnimator::isRunning)

@@ -1,8 +1,17 @@
 // Script class SAnimatorSet (natives/JsAnimatorSet.h).
 #include "../natives/JsAnimatorSet.h"
 #include "exports.h"
+#include "qjskeepsself.h"
 
 using namespace qjsbind;
+
+namespace {
+// Wrappers of what an animator holds keep the animator's script object alive.
+struct AnimatorLink {
+  static constexpr char kName[] = "__animator";
+};
+typedef KeepsSelf<AnimatorLink> KeepsAnimator;
+}  // namespace
 
 namespace {
 
@@ -25,14 +34,14 @@ void JsAnimatorSet_RemoveAnimator(JsAnimatorSet* s, const Animator& a) { s->Remo
 void Exp_SAnimatorSet(Module* module) {
   JsClass<JsAnimatorSet> k(module, "SAnimatorSet");
   k.NewClass(JsClass<JsValueAnimator>::class_id_);
-  k.AddFunc("GetIAnimatorSet", &JsAnimatorSet::GetIAnimatorSet)
+  k.AddFunc("GetIAnimatorSet", &JsAnimatorSet::GetIAnimatorSet, KeepsAnimator())
       .AddFunc("AddAnimator", &JsAnimatorSet_AddAnimator)
       .AddFunc("AddAnimatorAfter", &JsAnimatorSet_AddAnimatorAfter)
       .AddFunc("AddAnimatorWith", &JsAnimatorSet_AddAnimatorWith)
       .AddFunc("RemoveAnimator", &JsAnimatorSet_RemoveAnimator)
       .AddFunc("RemoveAllAnimators", &JsAnimatorSet::RemoveAllAnimators)
       .AddFunc("GetAnimatorCount", &JsAnimatorSet::GetAnimatorCount)
-      .AddFunc("GetAnimatorAt", &JsAnimatorSet::GetAnimatorAt)
+      .AddFunc("GetAnimatorAt", &JsAnimatorSet::GetAnimatorAt, KeepsAnimator())
       .AddFunc("SetPlayMode", &JsAnimatorSet::SetPlayMode)
       .AddFunc("GetPlayMode", &JsAnimatorSet::GetPlayMode);
   k.AddCtor<&NewAnimatorSet>(1);

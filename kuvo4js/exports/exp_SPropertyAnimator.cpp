@@ -4,8 +4,17 @@
 
 #include "../natives/JsPropertyAnimator.h"
 #include "exports.h"
+#include "qjskeepsself.h"
 
 using namespace qjsbind;
+
+namespace {
+// Wrappers of what an animator holds keep the animator's script object alive.
+struct AnimatorLink {
+  static constexpr char kName[] = "__animator";
+};
+typedef KeepsSelf<AnimatorLink> KeepsAnimator;
+}  // namespace
 
 namespace {
 
@@ -60,7 +69,7 @@ void Exp_SPropertyAnimator(Module* module) {
   {
     JsClass<JsPropertyValuesHolder> k(module, "SPropertyValuesHolder");
     k.NewClass(0);
-    k.AddFunc("GetIPropertyValuesHolder", &JsPropertyValuesHolder::GetIPropertyValuesHolder)
+    k.AddFunc("GetIPropertyValuesHolder", &JsPropertyValuesHolder::GetIPropertyValuesHolder, KeepsAnimator())
         .AddFunc("SetPropertyName", &JsPropertyValuesHolder::SetPropertyName)
         .AddFunc("GetPropertyName", &JsPropertyValuesHolder::GetPropertyName)
         .AddFunc("SetFloatValues", &JsPropertyValuesHolder::SetFloatValues)
@@ -78,13 +87,13 @@ void Exp_SPropertyAnimator(Module* module) {
   {
     JsClass<JsPropertyAnimator> k(module, "SPropertyAnimator");
     k.NewClass(JsClass<JsValueAnimator>::class_id_);
-    k.AddFunc("GetIPropertyAnimator", &JsPropertyAnimator::GetIPropertyAnimator)
+    k.AddFunc("GetIPropertyAnimator", &JsPropertyAnimator::GetIPropertyAnimator, KeepsAnimator())
         .AddFunc("GetTarget", &JsPropertyAnimator::GetTarget)
         .AddFunc("SetTarget", &JsPropertyAnimator::SetTarget)
         .AddFunc("SetPropertyValuesHolder", &JsPropertyAnimator::SetPropertyValuesHolder)
         .AddFunc("SetPropertyValuesHolders", &JsPropertyAnimator_SetPropertyValuesHolders)
-        .AddFunc("GetPropertyValuesHolderByName", &JsPropertyAnimator::GetPropertyValuesHolderByName)
-        .AddFunc("GetPropertyValuesHolderByIndex", &JsPropertyAnimator::GetPropertyValuesHolderByIndex)
+        .AddFunc("GetPropertyValuesHolderByName", &JsPropertyAnimator::GetPropertyValuesHolderByName, KeepsAnimator())
+        .AddFunc("GetPropertyValuesHolderByIndex", &JsPropertyAnimator::GetPropertyValuesHolderByIndex, KeepsAnimator())
         .AddFunc("GetPropertyValuesHolderCount", &JsPropertyAnimator::GetPropertyValuesHolderCount);
     k.AddCtor<&NewPropertyAnimator>(1);
   }

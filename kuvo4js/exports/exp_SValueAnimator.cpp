@@ -3,8 +3,17 @@
 #include "../natives/JsAnimatorGroup.h"
 #include "../natives/JsValueAnimator.h"
 #include "exports.h"
+#include "qjskeepsself.h"
 
 using namespace qjsbind;
+
+namespace {
+// Wrappers of what an animator holds keep the animator's script object alive.
+struct AnimatorLink {
+  static constexpr char kName[] = "__animator";
+};
+typedef KeepsSelf<AnimatorLink> KeepsAnimator;
+}  // namespace
 
 namespace {
 
@@ -75,7 +84,7 @@ void Exp_SValueAnimator(Module* module) {
         .AddGetSet("onAnimationUpdate", &JsValueAnimator::onUpdate)
         .AddFunc("LoadAniamtor", &JsValueAnimator::LoadAniamtor)
         .AddFunc("CopyFrom", &JsValueAnimator::CopyFrom)
-        .AddFunc("GetIValueAnimator", &JsValueAnimator::GetIValueAnimator)
+        .AddFunc("GetIValueAnimator", &JsValueAnimator::GetIValueAnimator, KeepsAnimator())
         .AddFunc("GetAniType", &JsValueAnimator::GetAniType)
         .AddFunc("GetFraction", &JsValueAnimator::GetFraction)
         .AddFunc("Start", &JsValueAnimator_Start)

@@ -17,13 +17,16 @@ A* Typed(IValueAnimator* a, const wchar_t* cls) {
 JsValueAnimator::JsValueAnimator(JSContext* ctx)
     : ScriptCallbacks(ctx, qjsbind::CallbackThis::kHandlerOrSelf, {&onStart, &onEnd, &onRepeat, &onUpdate}) {}
 
-JsValueAnimator::~JsValueAnimator() { InitAnimator(nullptr); }
+JsValueAnimator::~JsValueAnimator() {
+  InitAnimator(nullptr);
+  for (IValueAnimator* a : m_retired) a->Release();
+}
 
 void JsValueAnimator::InitAnimator(IValueAnimator* p) {
   if (animator) {
     animator->removeListener(this);
     animator->removeUpdateListener(this);
-    animator->Release();
+    m_retired.push_back(animator);
     animator = nullptr;
   }
   if (!p) {

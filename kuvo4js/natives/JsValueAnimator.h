@@ -12,6 +12,7 @@
 #include <kuvo4/kuvo4_animation.h>
 
 #include <atomic>
+#include <vector>
 
 #include "qjsbind.h"
 
@@ -33,7 +34,8 @@ class JsValueAnimator : public qjsbind::ScriptCallbacks<JsValueAnimator>,
   void onAnimationRepeat(KUVO::IValueAnimator*) override;
   void onAnimationUpdate(KUVO::IValueAnimator*) override;
 
-  // Adopts `p` (the caller keeps its own reference): listeners move from the animator held so far.
+  // Adopts `p` (the caller keeps its own reference): listeners move from the animator held so far,
+  // which stays alive (unheard) until this object goes, since script wrappers of it may remain.
   void InitAnimator(KUVO::IValueAnimator* p);
   KUVO::IValueAnimator* GetIValueAnimator() const { return animator; }
   int GetAniType() const { return aniType; }
@@ -68,4 +70,5 @@ class JsValueAnimator : public qjsbind::ScriptCallbacks<JsValueAnimator>,
   // The own script object as the callbacks' first argument (undefined without one).
   qjsbind::Value Self() const;
   std::atomic<int> m_refs{1};
+  std::vector<KUVO::IValueAnimator*> m_retired;  // each with a reference
 };

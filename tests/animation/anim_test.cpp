@@ -233,10 +233,16 @@ TEST(ValueAnimator, ValueTypesRangesAndResults) {
     eq("clone's duration", copy.getDuration(), 300n);
     eq("started", iv.isStarted(), 0);
     eq("class", iv.IsClass("IntAnimator"), 1);
-    ok("copy", a.CopyFrom(copy));  // the animator behind iv goes: iv is not used again
+    ok("copy", a.CopyFrom(copy));
     eq("copied type", a.GetAniType(), k.Ani_Int);
     eq("copied duration", a.GetIValueAnimator().getDuration(), 300n);
     copy.Release();
+    eq("the replaced animator's wrapper still answers", iv.getDuration(), 300n);
+    const w = loaded("rise").GetIValueAnimator();
+    const wi = w.getInterpolator();
+    std.gc();
+    eq("a wrapper keeps its animator's object", w.getDuration(), 100n);
+    ok("and so does its interpolator's", Math.abs(wi.getInterpolation(0.5) - 0.5) < 1e-6);
 
     // The application's loader hands out framework animators with a reference.
     const lv = app.LoadValueAnimator("animator:rise");

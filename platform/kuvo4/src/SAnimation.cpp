@@ -41,6 +41,7 @@ SAnimation::SAnimation() {}
 
 SAnimation::~SAnimation() {
   if (m_interp) m_interp->Release();
+  for (IInterpolator* i : m_oldInterps) i->Release();
 }
 
 int SAnimation::SetAttributeW(const wchar_t* a, const wchar_t* v, BOOL bLoading) {
@@ -100,9 +101,11 @@ void SAnimation::cancel() {
   m_startTime = -2;  // never starts again until restarted
 }
 
+// One replaced stays alive with the animation: script wrappers of it may remain.
 void SAnimation::setInterpolator(IInterpolator* i) {
+  if (i == m_interp) return;
   if (i) i->AddRef();
-  if (m_interp) m_interp->Release();
+  if (m_interp) m_oldInterps.push_back(m_interp);
   m_interp = i;
 }
 

@@ -6,7 +6,10 @@ namespace KUVO {
 
 SAnimatorSet::SAnimatorSet() {}
 
-SAnimatorSet::~SAnimatorSet() { RemoveAllAnimators(); }
+SAnimatorSet::~SAnimatorSet() {
+  RemoveAllAnimators();
+  for (IValueAnimator* a : m_retired) a->Release();
+}
 
 int SAnimatorSet::Find(const IValueAnimator* ani) const {
   for (size_t i = 0; i < m_nodes.size(); ++i)
@@ -14,11 +17,15 @@ int SAnimatorSet::Find(const IValueAnimator* ani) const {
   return -1;
 }
 
+// Removed members count: the set still holds them.
 bool SAnimatorSet::Contains(const IValueAnimator* ani) const {
-  for (const Node& n : m_nodes) {
-    if (n.ani == ani) return true;
-    if (n.ani->IsClass(L"AnimatorSet") && static_cast<const SAnimatorSet*>(n.ani)->Contains(ani)) return true;
-  }
+  auto holds = [ani](const IValueAnimator* m) {
+    return m == ani || (m->IsClass(L"AnimatorSet") && static_cast<const SAnimatorSet*>(m)->Contains(ani));
+  };
+  for (const Node& n : m_nodes)
+    if (holds(n.ani)) return true;
+  for (const IValueAnimator* m : m_retired)
+    if (holds(m)) return true;
   return false;
 }
 
@@ -55,14 +62,13 @@ BOOL SAnimatorSet::RemoveAnimator(IValueAnimator* ani) {
     if (n.after == ani) n.after = nullptr;
     if (n.with == ani) n.with = nullptr;
   }
-  ani->Release();
+  m_retired.push_back(ani);
   return TRUE;
 }
 
 void SAnimatorSet::RemoveAllAnimators() {
-  std::vector<Node> old;
-  old.swap(m_nodes);
-  for (Node& n : old) n.ani->Release();
+  for (Node& n : m_nodes) m_retired.push_back(n.ani);
+  m_nodes.clear();
 }
 
 int SAnimatorSet::GetAnimatorCount() const { return (int)m_nodes.size(); }

@@ -50,6 +50,7 @@ SPropertyAnimator::SPropertyAnimator(IWindow* target) { SetTarget(target); }
 
 SPropertyAnimator::~SPropertyAnimator() {
   ClearHolders();
+  for (IPropertyValuesHolder* h : m_retired) h->Release();
   if (m_target) m_target->Release();
 }
 
@@ -63,9 +64,8 @@ void SPropertyAnimator::SetTarget(IWindow* target) {
 }
 
 void SPropertyAnimator::ClearHolders() {
-  std::vector<IPropertyValuesHolder*> old;
-  old.swap(m_holders);
-  for (IPropertyValuesHolder* h : old) h->Release();
+  m_retired.insert(m_retired.end(), m_holders.begin(), m_holders.end());
+  m_holders.clear();
 }
 
 void SPropertyAnimator::SetPropertyValuesHolder(IPropertyValuesHolder* holder) {
@@ -74,8 +74,12 @@ void SPropertyAnimator::SetPropertyValuesHolder(IPropertyValuesHolder* holder) {
   const wchar_t* name = holder->GetPropertyName();
   for (auto& h : m_holders) {
     const wchar_t* other = h->GetPropertyName();
-    if (h == holder || (name && other && wcscmp(name, other) == 0)) {
-      h->Release();
+    if (h == holder) {
+      holder->Release();
+      return;
+    }
+    if (name && other && wcscmp(name, other) == 0) {
+      m_retired.push_back(h);
       h = holder;
       return;
     }

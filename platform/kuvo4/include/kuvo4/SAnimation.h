@@ -4,6 +4,8 @@
 // (-1 forever), repeatMode ("restart", "reverse"), fillBefore, fillAfter, fillEnabled,
 // interpolator (a name), zAdjustment.
 #pragma once
+#include <vector>
+
 #include "IAnimation.h"
 #include "SInterpolator.h"
 #include "SObjectImpl.h"
@@ -91,6 +93,7 @@ class KUVO_EXPORT SAnimation : public TObjRefImpl<TObjectImpl<IAnimation>> {
   int m_width = 0, m_height = 0, m_parentWidth = 0, m_parentHeight = 0;
   float m_scale = 1.f;  // of pixel values
   IInterpolator* m_interp = nullptr;
+  std::vector<IInterpolator*> m_oldInterps;  // replaced ones, each with a reference
   IAnimationListener* m_listener = nullptr;
   ULONG_PTR m_userData = 0;
 };

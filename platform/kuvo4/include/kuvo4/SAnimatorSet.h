@@ -37,7 +37,7 @@ class KUVO_EXPORT SAnimatorSet : public TValueAnimator<IAnimatorSet> {
   void SetPlayMode(AnimatorSetPlayMode mode) override;
   AnimatorSetPlayMode GetPlayMode() const override;
 
-  // True when `ani` is in this set or in a set inside it.
+  // True when this set holds `ani`, directly or through a set it holds.
   bool Contains(const IValueAnimator* ani) const;
 
  protected:
@@ -58,6 +58,8 @@ class KUVO_EXPORT SAnimatorSet : public TValueAnimator<IAnimatorSet> {
   bool LaunchDue();
 
   std::vector<Node> m_nodes;
+  // Removed members stay alive with the set: script wrappers of them may remain.
+  std::vector<IValueAnimator*> m_retired;
   AnimatorSetPlayMode m_mode = PLAY_TOGETHER;
   long m_setDuration = -1;
 };

@@ -34,6 +34,8 @@ class KUVO_EXPORT SPropertyAnimator : public TValueAnimator<IPropertyAnimator> {
 
   IWindow* m_target = nullptr;
   std::vector<IPropertyValuesHolder*> m_holders;  // each with a reference
+  // Replaced holders stay alive with the animator: script wrappers of them may remain.
+  std::vector<IPropertyValuesHolder*> m_retired;
 };
 
 }  // namespace KUVO

@@ -32,6 +32,7 @@ class TValueAnimator : public TObjRefImpl<TObjectImpl<T>>, public ITimelineHandl
   ~TValueAnimator() override {
     // Only an animator that is not started can lose its last reference.
     if (m_interp) m_interp->Release();
+    for (IInterpolator* i : m_oldInterps) i->Release();
   }
 
   int GetObjectType() const override { return SOT_ValueAnimator; }
@@ -76,9 +77,11 @@ class TValueAnimator : public TObjRefImpl<TObjectImpl<T>>, public ITimelineHandl
   void removeUpdateListener(IAnimatorUpdateListener* l) override {
     m_updates.erase(std::remove(m_updates.begin(), m_updates.end(), l), m_updates.end());
   }
+  // One replaced stays alive with the animator: script wrappers of it may remain.
   void setInterpolator(IInterpolator* value) override {
+    if (value == m_interp) return;
     if (value) value->AddRef();
-    if (m_interp) m_interp->Release();
+    if (m_interp) m_oldInterps.push_back(m_interp);
     m_interp = value;
   }
   IInterpolator* getInterpolator() const override { return m_interp; }
@@ -293,6 +296,7 @@ class TValueAnimator : public TObjRefImpl<TObjectImpl<T>>, public ITimelineHandl
   int m_repeatCount = 0;
   RepeatMode m_repeatMode = RepeatMode_Restart;
   IInterpolator* m_interp = nullptr;
+  std::vector<IInterpolator*> m_oldInterps;  // replaced ones, each with a reference
   std::vector<IAnimatorListener*> m_listeners;
   std::vector<IAnimatorUpdateListener*> m_updates;
 

@@ -1,6 +1,7 @@
 // Window: a host window made from layout/main. Its onMsg sees raw messages and its onEvt the
 // framework's events; a button click (made here by the script itself, since nothing is drawn)
-// updates a text and a second one ends the application.
+// updates a text, the text then slides to the right on a property animator, and once it has
+// arrived a click on the second button ends the application.
 import * as k from "kuvo4";
 import * as os from "os";
 
@@ -40,9 +41,22 @@ globalThis.main = function (hInstance, workDir, args) {
     host.SendMessage(WM_LBUTTONDOWN, 1, lParam);
     host.SendMessage(WM_LBUTTONUP, 0, lParam);
   };
+  // Slide the status text 30 pixels to the right in a quarter of a second, then quit.
+  const status = host.FindIChildByName("status");
+  const left = new k.SPropertyValuesHolder();
+  left.SetPropertyName("left");
+  left.SetIntValues([10, 40]);
+  const slide = new k.SPropertyAnimator();
+  slide.SetPropertyValuesHolder(left);
+  slide.SetTarget(status);
+  slide.GetIValueAnimator().setDuration(250);
+  slide.onAnimationEnd = () => {
+    k.log(`status slid to x=${status.GetWindowRect().left}`);
+    click("quit");
+  };
   os.setTimeout(() => click("hello"), 10);
   os.setTimeout(() => click("hello"), 20);
-  os.setTimeout(() => click("quit"), 30);
+  os.setTimeout(() => slide.Start(0), 30);
   const code = k.GetApp().Run(0);
   k.log(`the loop ended after ${code} hellos`);
   return 0;

@@ -2,6 +2,9 @@
 // providers initialised from a module handle.
 #include <gtest/gtest.h>
 #include <kuvo4/kuvo4.h>
+#include <kuvo4/kuvo4_animation.h>
+
+#include <map>
 
 using namespace KUVO;
 
@@ -12,7 +15,13 @@ struct EndRecorder : IAnimatorGroupListerer {
   void OnAnimatorGroupEnd(IAnimatorGroup* g, int id) override { ends.emplace_back(g, id); }
 };
 
-IValueAnimator* Fake(int& slot) { return reinterpret_cast<IValueAnimator*>(&slot); }
+// A real animator stands for each slot: the group holds and listens to its members.
+IValueAnimator* Fake(int& slot) {
+  static std::map<int*, IValueAnimator*>* made = new std::map<int*, IValueAnimator*>();
+  IValueAnimator*& a = (*made)[&slot];
+  if (!a) a = new SIntAnimator();
+  return a;
+}
 
 TEST(AnimatorGroup, ReportsOnceEveryStartedAnimatorEnded) {
   int a = 0, b = 0, c = 0;

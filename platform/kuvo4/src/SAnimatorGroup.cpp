@@ -14,11 +14,22 @@ void Erase(std::vector<IValueAnimator*>& list, IValueAnimator* a) {
 }  // namespace
 
 SAnimatorGroup::SAnimatorGroup(int nID) : m_nID(nID), m_listener(nullptr) {}
-SAnimatorGroup::~SAnimatorGroup() {}
+SAnimatorGroup::~SAnimatorGroup() {
+  std::vector<IValueAnimator*> old;
+  old.swap(m_animators);
+  for (IValueAnimator* a : old) {
+    a->removeListener(this);
+    a->Release();
+  }
+}
 
 BOOL SAnimatorGroup::AddAnimator(IValueAnimator* ani) {
   if (!ani || Contains(m_animators, ani)) return FALSE;
+  ani->AddRef();
   m_animators.push_back(ani);
+  ani->addListener(this);
+  // One that already plays counts as started.
+  if (ani->isStarted()) m_running.push_back(ani);
   return TRUE;
 }
 
@@ -26,6 +37,8 @@ BOOL SAnimatorGroup::RemoveAnimator(IValueAnimator* ani) {
   if (!ani || !Contains(m_animators, ani)) return FALSE;
   Erase(m_animators, ani);
   Erase(m_running, ani);
+  ani->removeListener(this);
+  ani->Release();
   return TRUE;
 }
 

@@ -8,7 +8,9 @@
 
 #include "SResProviderMgr.h"
 #include "internal.h"
+#include "kuvo4/SAnimationLoader.h"
 #include "kuvo4/SHostWnd.h"
+#include "kuvo4/STimeline.h"
 
 namespace KUVO {
 
@@ -105,7 +107,9 @@ SApplication::SApplication(IRenderFactory* pRendFactory, HMODULE hInst, const ch
 }
 
 SApplication::~SApplication() {
-  // Host windows still open end with the application, while it is whole.
+  // Animations still running stop without reports, then host windows still open end with the
+  // application, while it is whole.
+  STimeline::EndThread();
   SHostWnd::DestroyThreadHosts();
   {
     std::lock_guard<std::mutex> guard(SingletonLock());
@@ -392,11 +396,21 @@ IXmlDoc* SApplication::LoadXmlDocmentU8(const char* strResId) {
   return LoadXmlDocment(id.c_str());
 }
 
-// Animations and value animators come with the animation layer; until then nothing loads.
-IAnimation* SApplication::LoadAnimation(const char*) { return nullptr; }
-IAnimation* SApplication::LoadAnimationU8(const char*) { return nullptr; }
-IValueAnimator* SApplication::LoadValueAnimator(const char*) { return nullptr; }
-IValueAnimator* SApplication::LoadValueAnimatorU8(const char*) { return nullptr; }
+// Animation ("anim:<name>") and animator ("animator:<name>") resources: SAnimationLoader.h.
+IAnimation* SApplication::LoadAnimation(const char* strResId) { return SAnimationLoader::LoadAnimation(strResId); }
+IAnimation* SApplication::LoadAnimationU8(const char* strResId) {
+  if (!strResId) return nullptr;
+  SStringA id = SStrCpCvt::CvtA2A(SStringA(strResId), CP_UTF8, CP_ACP);
+  return LoadAnimation(id.c_str());
+}
+IValueAnimator* SApplication::LoadValueAnimator(const char* strResId) {
+  return SAnimationLoader::LoadValueAnimator(strResId);
+}
+IValueAnimator* SApplication::LoadValueAnimatorU8(const char* strResId) {
+  if (!strResId) return nullptr;
+  SStringA id = SStrCpCvt::CvtA2A(SStringA(strResId), CP_UTF8, CP_ACP);
+  return LoadValueAnimator(id.c_str());
+}
 
 IBitmapS* SApplication::LoadImage(const char* strResId) {
   if (!strResId || !*strResId) return nullptr;

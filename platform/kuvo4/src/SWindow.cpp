@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 
+#include "SWindowAnimationPlayer.h"
 #include "internal.h"
 #include "kuvo4/SEvents.h"
 #include "kuvo4/SWindowMgr.h"
@@ -474,10 +475,21 @@ void SWindow::SetWindowRgn(IRegionS* pRgn, BOOL) { m_pRgn = pRgn; }
 IRegionS* SWindow::GetWindowRgn() const { return m_pRgn; }
 void SWindow::SetWindowPath(IPathS* pPath, BOOL) { m_pPath = pPath; }
 IPathS* SWindow::GetWindowPath() const { return m_pPath; }
-void SWindow::SetAnimation(IAnimation* animation) { m_pAnimation = animation; }
-void SWindow::StartAnimation(IAnimation* animation) { m_pAnimation = animation; }
-IAnimation* SWindow::GetAnimation() const { return m_pAnimation; }
-void SWindow::ClearAnimation() { m_pAnimation = nullptr; }
+// The window keeps a reference on its animation; StartAnimation plays it on the thread's timeline.
+void SWindow::SetAnimation(IAnimation* animation) { AnimationPlayer()->Set(animation); }
+void SWindow::StartAnimation(IAnimation* animation) {
+  SWindowAnimationPlayer* player = AnimationPlayer();
+  player->Set(animation);
+  player->Start();
+}
+IAnimation* SWindow::GetAnimation() const { return m_pAnimation ? m_pAnimation->Get() : nullptr; }
+void SWindow::ClearAnimation() {
+  if (m_pAnimation) m_pAnimation->Clear();
+}
+SWindowAnimationPlayer* SWindow::AnimationPlayer() {
+  if (!m_pAnimation) m_pAnimation = new SWindowAnimationPlayer(this);
+  return m_pAnimation;
+}
 void SWindow::SetAlpha(BYTE byAlpha) { m_byAlpha = byAlpha; }
 BYTE SWindow::GetAlpha() const { return m_byAlpha; }
 void SWindow::SetMatrix(const IMatrix* mtx, BOOL) {
@@ -966,6 +978,11 @@ BOOL SWindow::UnregisterDragDrop() {
 // ---- ending -------------------------------------------------------------------------------------
 
 void SWindow::ReleaseEverything() {
+  if (m_pAnimation) {
+    m_pAnimation->Detach();
+    m_pAnimation->Release();
+    m_pAnimation = nullptr;
+  }
   while (!m_timers.empty()) KillTimer(m_timers.begin()->first);
   std::vector<SlotEntry> slots;
   slots.swap(m_slots);

@@ -1,8 +1,9 @@
-// The framework's animator group.
+// The framework's animator group: listens to the value animators added to it (holding a reference
+// on each) and tells its listener once every one of them that started has ended.
 #pragma once
 #include <vector>
 
-#include "IAnimatorGroup.h"
+#include "IValueAnimator.h"
 
 namespace KUVO {
 

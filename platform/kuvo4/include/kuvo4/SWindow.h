@@ -13,6 +13,8 @@
 
 namespace KUVO {
 
+class SWindowAnimationPlayer;
+
 // A window of the calling thread's window tree (SWindowTree::ForThread). Its structure,
 // rectangle, visibility, enable state, focus and capture live in the tree; the rest here.
 //
@@ -176,6 +178,7 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   BOOL SetPos(const wchar_t* pszPos);
   BOOL IsDestroyed() const { return m_bDestroyed; }
   SWindow* GetParentWnd() const;
+  SWindowAnimationPlayer* AnimationPlayer();
   int GetLayer() const { return m_nLayer; }
   // Raises an event that this window starts, with the bubble-up flag given; nothing while the
   // window is being loaded from a layout.
@@ -232,7 +235,7 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   int m_nLoading;
   IRegionS* m_pRgn;
   IPathS* m_pPath;
-  IAnimation* m_pAnimation;
+  SWindowAnimationPlayer* m_pAnimation;  // made on first use
   ILayoutParam* m_pLayoutParam;
   FunSwndProc m_swndProc;
   IDropTarget* m_pDropTarget;  // one reference

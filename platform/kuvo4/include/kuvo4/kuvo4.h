@@ -1,6 +1,8 @@
-// The framework (headless): every public interface and class.
+// The framework (headless): every public interface and class (the animation engine's classes are
+// in kuvo4_animation.h).
 #pragma once
 #include "IAdapter.h"
+#include "IAnimation.h"
 #include "IAnimatorGroup.h"
 #include "IApplication.h"
 #include "IAttrStorage.h"
@@ -31,6 +33,7 @@
 #include "ITimer.h"
 #include "ITranslator.h"
 #include "ITreeCtrl.h"
+#include "IValueAnimator.h"
 #include "IWindow.h"
 #include "KuvoFactory.h"
 #include "SAnimatorGroup.h"

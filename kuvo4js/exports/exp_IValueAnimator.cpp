@@ -1,0 +1,70 @@
+// Script classes IValueAnimator (the framework's value animators) and IAnimatorGroup. Their
+// objects are non-owning wrappers.
+#include <kuvo4/kuvo4.h>
+
+#include "exports.h"
+#include "qjskeepsself.h"
+
+using namespace KUVO;
+
+namespace {
+// Wrappers of what an animator or animation holds keep the script object that keeps it alive.
+struct AnimatorLink {
+  static constexpr char kName[] = "__animator";
+};
+typedef qjsbind::KeepsSelf<AnimatorLink> KeepsAnimator;
+}  // namespace
+
+namespace {
+
+// No script class yields a timeline manager or a group listener: 0 (the thread's own timeline, no
+// listener) is the only pointer a script can rightly pass.
+bool NoneGiven(const qjsbind::Value& v, const char* what) {
+  if (v.IsUndefined() || v.IsNull() || ((v.IsNumber() || v.IsBigInt()) && v.ToInt64() == 0)) return true;
+  qjsbind::RefuseArg(0, what);
+  return false;
+}
+
+void IValueAnimator_start(IValueAnimator* a, const qjsbind::Value& mgr) {
+  if (NoneGiven(mgr, "0 (the thread's timeline)")) a->start(nullptr);
+}
+void IAnimatorGroup_SetListener(IAnimatorGroup* g, const qjsbind::Value& l) {
+  if (NoneGiven(l, "0 (no listener)")) g->SetListener(nullptr);
+}
+
+}  // namespace
+
+void Exp_IValueAnimator(qjsbind::Module* module) {
+  {
+    qjsbind::JsClass<IValueAnimator> k(module, "IValueAnimator");
+    k.NewClass(qjsbind::JsClass<IObject>::class_id_);
+    k.AddFunc("setDuration", &IValueAnimator::setDuration)
+        .AddFunc("getDuration", &IValueAnimator::getDuration)
+        .AddFunc("getTotalDuration", &IValueAnimator::getTotalDuration)
+        .AddFunc("setCurrentPlayTime", &IValueAnimator::setCurrentPlayTime)
+        .AddFunc("setCurrentFraction", &IValueAnimator::setCurrentFraction)
+        .AddFunc("getAnimatedFraction", &IValueAnimator::getAnimatedFraction)
+        .AddFunc("getCurrentPlayTime", &IValueAnimator::getCurrentPlayTime)
+        .AddFunc("getStartDelay", &IValueAnimator::getStartDelay)
+        .AddFunc("setStartDelay", &IValueAnimator::setStartDelay)
+        .AddFunc("setRepeatCount", &IValueAnimator::setRepeatCount)
+        .AddFunc("getRepeatCount", &IValueAnimator::getRepeatCount)
+        .AddFunc("setRepeatMode", &IValueAnimator::setRepeatMode)
+        .AddFunc("getRepeatMode", &IValueAnimator::getRepeatMode)
+        .AddFunc("setInterpolator", &IValueAnimator::setInterpolator)
+        .AddFunc("getInterpolator", &IValueAnimator::getInterpolator, KeepsAnimator())
+        .AddFunc("start", &IValueAnimator_start)
+        .AddFunc("end", &IValueAnimator::end)
+        .AddFunc("isRunning", &IValueAnimator::isRunning)
+        .AddFunc("isStarted", &IValueAnimator::isStarted)
+        .AddFunc("reverse", &IValueAnimator::reverse)
+        .AddFunc("clone", &IValueAnimator::clone);
+  }
+  {
+    qjsbind::JsClass<IAnimatorGroup> k(module, "IAnimatorGroup");
+    k.NewClass(qjsbind::JsClass<IObjRef>::class_id_);
+    k.AddFunc("AddAnimator", &IAnimatorGroup::AddAnimator)
+        .AddFunc("RemoveAnimator", &IAnimatorGroup::RemoveAnimator)
+        .AddFunc("SetListener", &IAnimatorGroup_SetListener);
+  }
+}

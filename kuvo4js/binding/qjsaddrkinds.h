@@ -108,7 +108,6 @@ template <>
 struct ToJs<NumberAddress> {
   static JSValue make(JSContext* ctx, const NumberAddress& a) {
     if (!a.p) return JS_NewInt32(ctx, 0);
-    RegisterObjectAddress(a.p);
     RememberAddressAs(a.kind, a.p);
     RememberAddressAs(a.alsoKind, a.p);
     uintptr_t v = reinterpret_cast<uintptr_t>(a.p);

@@ -134,6 +134,18 @@ bool OutSlot::Store(JSValue v) const {
   return true;
 }
 
+bool OutSlot::StoreHandedOver(JSValue v) const {
+  if (JS_IsException(v)) return Store(v);
+  // Handed over only after the store: a setter of element 0 may release or throw.
+  if (!Store(JS_DupValue(ctx_, v))) {
+    JS_FreeValue(ctx_, v);
+    return false;
+  }
+  ObjectTable::HandedOver(ctx_, v);
+  JS_FreeValue(ctx_, v);
+  return true;
+}
+
 // ---- texts and lists -----------------------------------------------------------------------------
 
 TextOr0::TextOr0(CallState& st, const ArgList& a, int i) {

@@ -185,17 +185,17 @@ class QJSBIND_API OutSlot : public ArgKind {
   bool Set(T&& v) const {
     return Store(MakeJs(ctx_, std::forward<T>(v)));
   }
-  // The same for an object that comes with a reference for the caller: it becomes the script's
-  // (given back with Release; see GivesRef).
+  // The same for an object that comes with a reference for the caller: once stored, it becomes
+  // the script's (given back with Release; see GivesRef). When the store fails the reference stays
+  // the caller's, to give back: the script never held it, even if a setter saw the object.
   template <class T>
   bool SetHandedOver(T* p) const {
-    JSValue v = MakeJs(ctx_, p);
-    ObjectTable::HandedOver(ctx_, v);
-    return Store(v);
+    return StoreHandedOver(MakeJs(ctx_, p));
   }
 
  private:
-  bool Store(JSValue v) const;  // takes over `v`
+  bool Store(JSValue v) const;            // takes over `v`
+  bool StoreHandedOver(JSValue v) const;  // takes over `v`
   JSContext* ctx_ = nullptr;
   JSValueConst obj_ = JS_UNDEFINED;  // held by the argument list
 };

@@ -63,7 +63,7 @@ int IBitmapS_Clone(IBitmapS* bitmap, const qjsbind::OutSlot& out) {
     return hr == S_OK ? E_FAIL : hr;
   }
   if (!out.SetHandedOver(copy)) {
-    copy->Release();  // nobody can reach it
+    copy->Release();  // the script never held it
     return E_FAIL;
   }
   return S_OK;

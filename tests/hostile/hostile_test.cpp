@@ -377,6 +377,23 @@ TEST(Hostile, FuzzerFindings) {
        {kNotThere}},
       {"15 Math.imul of large numbers", R"JS(print("R " + Math.imul(0x7fffffff, 3));)JS", {"2147483645"}},
       {"16 LoadFile of a folder", R"JS(print("R " + new k.SXmlDoc().LoadFile(workDir));)JS", {"0"}},
+      {"17 a created translator that its out-object refuses",
+       R"JS(
+        const mgr = k.CreateTranslatorMgr(), setter = {};
+        let seen;
+        Object.defineProperty(setter, 0, { set(t) { seen = t; t.Release(); throw new Error("refused"); } });
+        print("R " + show(() => mgr.CreateTranslator(new Uint8Array(0))));
+        print("R " + show(() => mgr.CreateTranslator(Object.freeze([]))));
+        print("R " + show(() => mgr.CreateTranslator(setter)));
+        // The call gave its reference back; the wrapper the setter kept still works, and the
+        // script's own reference is the last one.
+        print("R " + show(() => [seen.AddRef(), seen.Release()]));
+        print("R " + show(() => seen.Release()));
+        std.gc();
+        mgr.Release();
+       )JS",
+       {"TypeError: out-of-bound numeric index", "TypeError: object is not extensible", "Error: refused", "1,0",
+        kNotThere}},
   });
 }
 

@@ -43,9 +43,9 @@ TEST(Views, WithoutAdapterNothingShows) {
       v.EnsureVisible(3);
       v.SetItemLocator(0);
       eq(cls + ": locator removed", v.GetItemLocator(), 0);
-      // The view held the only reference: the address names nothing now.
+      // The context holds what it handed out as an address, so the address still names the locator.
       v.SetItemLocator(loc);
-      eq(cls + ": a freed locator is refused", v.GetItemLocator(), 0);
+      eq(cls + ": a handed-out locator stays valid", v.GetItemLocator(), loc);
       v.Release();
     }
     const mc = qi(host, "mc", "IMcListView");
@@ -67,11 +67,11 @@ TEST(Views, WithoutAdapterNothingShows) {
     const loc = lv.GetItemLocator(), tileLoc = tile.GetItemLocator(), trvLoc = trv.GetItemLocator();
     mc2.SetItemLocator(loc);
     eq("list locator shared", mc2.GetItemLocator(), loc);
-    tile.SetItemLocator(loc);
+    throwsType("a list locator given to a tile view", () => tile.SetItemLocator(loc));
     eq("list locator refused by a tile view", tile.GetItemLocator(), tileLoc);
-    trv.SetItemLocator(loc);
+    throwsType("a list locator given to a tree view", () => trv.SetItemLocator(loc));
     eq("list locator refused by a tree view", trv.GetItemLocator(), trvLoc);
-    lv.SetItemLocator(trvLoc);
+    throwsType("a tree locator given to a list view", () => lv.SetItemLocator(trvLoc));
     eq("tree locator refused by a list view", lv.GetItemLocator(), loc);
     for (const c of [lv, mc2, tile, trv]) c.Release();
     host2.DestroyWindow();

@@ -224,7 +224,7 @@ TEST(Hostile, ArgumentsOfTheWrongKind) {
         print("R " + show(() => k.GetApp().AddMsgLoop(k.GetApp().GetRenderFactory(), 0)));
         c.Release();
        )JS",
-       {"TypeError: argument 1 must be object or an address handed out by the system",
+       {"TypeError: argument 1 must be IStringA",
         "TypeError: argument 1 must be object or an address handed out by the system",
         "TypeError: argument 1 must be object or an address handed out by the system"},
        true},

@@ -450,6 +450,13 @@ TEST(Hostile, WindowFindings) {
         h.DestroyWindow();
        )JS",
        {kNotEvent, kNotEvent, kNotEvent, kNotEvent}},
+      {"24 a root's animation set and started with none",
+       R"JS(
+        const r = new k.JsHostDialog().GetIRoot();
+        for (const x of [undefined, null, 0])
+          print("R " + show(() => [r.StartAnimation(x), r.SetAnimation(x), r.GetAnimation()]));
+       )JS",
+       {"undefined,undefined,0", "undefined,undefined,0", "undefined,undefined,0"}},
       {"23 a dialog created at the largest size is scaled without overflow",
        R"JS(
         const d = new k.JsHostDialog();

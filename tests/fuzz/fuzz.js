@@ -332,7 +332,13 @@ const OTHERS = ["undefined", "null", "true", "false", "Symbol(\"s\")", "Symbol.i
                 "Promise.resolve(1)", "new Error(\"e\")", "new Proxy({}, { get() { throw new Error(\"proxy\"); } })",
                 "new Proxy([1, 2], {})", "new Map([[1, 2]])", "std.tmpfile()", "globalThis",
                 "typeof BigFloat === \"function\" ? BigFloat(\"1.5\") : 1.5",
-                "typeof BigDecimal === \"function\" ? BigDecimal(\"0.1\") : 0.1"];
+                "typeof BigDecimal === \"function\" ? BigDecimal(\"0.1\") : 0.1",
+                // closures over the locals of a suspended async function and of a generator, whose
+                // frames only a cycle of their own and the closure reach; a call resumes the first
+                "(() => { let f; (async () => { const b = {}; b.p = new Promise((r) => { b.r = r; }); " +
+                    "f = (...a) => { b.r(a); return b; }; await b.p; })(); return f; })()",
+                "(() => { function* g(b) { const x = b; b.f = (...a) => [x, a]; yield; } const b = {}; " +
+                    "const it = g(b); b.it = it; it.next(); return b.f; })()"];
 
 // Objects whose conversion runs script: throws, answers oddly, or drops and collects a value.
 function hostileObject() {

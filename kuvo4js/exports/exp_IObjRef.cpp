@@ -6,14 +6,10 @@
 // end its life early (its finalizer would free it a second time). A wrapper through which the last
 // reference was given back, or the object destroyed, forgets its pointer and from then on answers
 // "no this pointer exist".
-#include <nollia4/objref.h>
-
 #include "exports.h"
-#include "qjsbind.h"
+#include "objref.h"
 
 using namespace qjsbind;
-
-namespace {
 
 long IObjRef_AddRef(JsProxy<IObjRef>& self) { return self.ptr->AddRef(); }
 
@@ -37,8 +33,6 @@ void IObjRef_OnFinalRelease(JsProxy<IObjRef>& self) {
   self.ptr = nullptr;
   p->OnFinalRelease();
 }
-
-}  // namespace
 
 void Exp_IObjRef(Module* module) {
   JsClass<IObjRef> k(module, "IObjRef");

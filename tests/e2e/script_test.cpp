@@ -112,14 +112,32 @@ TEST(MessageLoop, TimersAndPromisesRunInsideTheLoop) {
   EXPECT_EQ(Records(r), (std::vector<std::string>{"qjs[2] first job,timer,then,second", "qjs[2] run returned 7"}));
 }
 
-TEST(MessageLoop, ThrowingTimerCallbackDoesNotStopTheLoop) {
-  RunResult r = RunMain(
-      "const app = k.GetApp();\n"
-      "os.setTimeout(() => { throw new Error('timer threw'); }, 0);\n"
-      "os.setTimeout(() => app.Quit(9), 20);\n"
-      "return app.Run(0);");
-  EXPECT_EQ(r.exitCode, 9) << r.err;
-  EXPECT_EQ(r.Count("timer threw"), 1) << r.err;
+// Errors of code that the loop runs (a timer callback, a promise job, an async callback) reach the
+// framework log as "qjs" records, once each, and the loop goes on.
+TEST(MessageLoop, ErrorsOfTimersAndJobsAreLoggedOnceAndTheLoopGoesOn) {
+  struct Case {
+    const char* name;
+    const char* code;
+    const char* record;  // the first line of the record
+  };
+  const Case cases[] = {
+      {"timer callback", "os.setTimeout(() => { throw new Error('timer threw'); }, 0);", "qjs[2] Error: timer threw"},
+      {"promise job", "os.setTimeout(() => Promise.resolve(1).then(() => { throw new RangeError('job threw'); }), 0);",
+       "qjs[2] RangeError: job threw"},
+      {"async timer callback", "os.setTimeout(async () => { await 0; throw new TypeError('async threw'); }, 0);",
+       "qjs[2] TypeError: async threw"},
+      {"thrown string", "os.setTimeout(() => { throw 'plain text'; }, 0);", "qjs[2] plain text"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult r = RunMain(std::string("const app = k.GetApp();\n") + c.code +
+                          "\nos.setTimeout(() => app.Quit(9), 30);\n"
+                          "return app.Run(0);");
+    EXPECT_EQ(r.exitCode, 9) << r.err;
+    const std::string message = std::string(c.record).substr(std::string(c.record).find(' ') + 1);
+    EXPECT_EQ(r.Count(message), 1) << r.out << r.err;
+    EXPECT_EQ(RunResult::Lines(r.err, c.record).size(), 1u) << r.err;
+  }
 }
 
 TEST(MessageLoop, UnhandledRejectionIsWrittenOnce) {

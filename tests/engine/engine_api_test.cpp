@@ -86,6 +86,25 @@ TEST(EngineValues, ToInt32TakesTheMostNegativeDoubles) {
   }
 }
 
+// Products that leave the 32-bit range wrap (no signed overflow, which the sanitizer build stops on).
+TEST(EngineValues, MathImulWrapsModulo2Pow32) {
+  Engine e;
+  struct Case {
+    const char* expr;
+    const char* want;
+  } cases[] = {
+      {"Math.imul(0x7fffffff, 3)", "2147483645"},
+      {"Math.imul(-2147483648, -1)", "-2147483648"},
+      {"Math.imul(0xffffffff, 5)", "-5"},
+      {"Math.imul(65536, 65536)", "0"},
+      {"Math.imul(3, 4)", "12"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expr);
+    EXPECT_EQ(e.EvalString(c.expr), c.want);
+  }
+}
+
 TEST(EngineValues, IsTypedArrayBufferOnlyForTypedArraysAndNeverThrows) {
   Engine e;
   struct Case {

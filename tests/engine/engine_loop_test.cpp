@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -222,6 +223,121 @@ TEST_F(EngineLoop, ThrowingJobIsWrittenOnceAndDropped) {
   size_t first = err.find(msg);
   ASSERT_NE(first, std::string::npos);
   EXPECT_EQ(err.find(msg, first + 1), std::string::npos) << err;
+  JSValue pending = JS_GetException(e->ctx);
+  EXPECT_TRUE(JS_IsNull(pending));
+  JS_FreeValue(e->ctx, pending);
+}
+
+// ---- the engine's own error reports ----
+
+JSValue ThrowingStockJob(JSContext* ctx, int, JSValueConst*) {
+  return JS_ThrowRangeError(ctx, "engine-test stock job");
+}
+
+// Each way the engine reports a script error on its own: a timer callback, a handler, a job of the
+// engine's queue and a job from JS_EnqueueJob2.
+struct ErrorSource {
+  const char* name;
+  const char* message;
+  std::function<void(Engine&)> start;
+};
+
+// A few waits that never block for long: enough for every source to report.
+void ServeBriefly(JSContext* ctx) {
+  for (int i = 0; i < 3; ++i) {
+    WaitList wl = Prepare(ctx);
+    js_handle_waitresult(ctx, Wait(wl, wl.timeout < 0 || wl.timeout > 50 ? 50 : wl.timeout), wl.a, wl.b);
+  }
+}
+
+std::vector<ErrorSource> ErrorSources() {
+  return {
+      {"timer callback", "Error: engine-test timer",
+       [](Engine& e) {
+         ASSERT_TRUE(
+             e.Run("import * as os from 'os';\n"
+                   "function tick() { throw new Error('engine-test timer'); }\n"
+                   "os.setTimeout(tick, 0);"));
+       }},
+      {"read handler", "TypeError: engine-test handler",
+       [](Engine& e) {
+         ASSERT_TRUE(
+             e.Run("import * as os from 'os';\n"
+                   "const [r, w] = os.pipe();\n"
+                   "os.write(w, new Uint8Array([1]).buffer, 0, 1);\n"
+                   "os.setReadHandler(r, () => {\n"
+                   "  os.setReadHandler(r, null); os.close(r); os.close(w);\n"
+                   "  throw new TypeError('engine-test handler');\n"
+                   "});"));
+       }},
+      {"queued job", "RangeError: engine-test stock job",
+       [](Engine& e) { ASSERT_EQ(JS_EnqueueJob(e.ctx, ThrowingStockJob, 0, nullptr), 0); }},
+      {"job from another thread", "TypeError: engine-test job failed",
+       [](Engine& e) { ASSERT_EQ(JS_EnqueueJob2(e.ctx, ThrowingJob, 0, nullptr, nullptr), 0); }},
+  };
+}
+
+TEST_F(EngineLoop, ErrorReportsGoThroughThePrinterOnceWithTheirStack) {
+  for (const ErrorSource& src : ErrorSources()) {
+    SCOPED_TRACE(src.name);
+    e = std::make_unique<Engine>();
+    src.start(*e);
+    {
+      std::lock_guard<std::mutex> lock(g_printMutex);
+      g_printed.clear();
+    }
+    js_set_printer(CapturePrinter);
+    testing::internal::CaptureStderr();
+    ServeBriefly(e->ctx);
+    std::string err = testing::internal::GetCapturedStderr();
+    js_set_printer(nullptr);
+    EXPECT_EQ(err, "") << "nothing bypasses the printer";
+    std::lock_guard<std::mutex> lock(g_printMutex);
+    ASSERT_EQ(g_printed.size(), 1u);
+    const std::string& text = g_printed[0];
+    EXPECT_EQ(text.rfind(src.message, 0), 0u) << text;
+    EXPECT_NE(text.back(), '\n') << "the sink ends the record itself";
+    // Errors thrown by script carry their stack on the lines after the message.
+    if (std::string(src.name).find("job") == std::string::npos)
+      EXPECT_EQ(text.find("\n    at ", 0), std::string(src.message).size()) << text;
+    JSValue pending = JS_GetException(e->ctx);
+    EXPECT_TRUE(JS_IsNull(pending));
+    JS_FreeValue(e->ctx, pending);
+  }
+}
+
+TEST_F(EngineLoop, ErrorReportsWithoutPrinterGoToStandardError) {
+  for (const ErrorSource& src : ErrorSources()) {
+    SCOPED_TRACE(src.name);
+    e = std::make_unique<Engine>();
+    src.start(*e);
+    js_set_printer(nullptr);
+    testing::internal::CaptureStderr();
+    ServeBriefly(e->ctx);
+    std::string err = testing::internal::GetCapturedStderr();
+    size_t first = err.find(src.message);
+    ASSERT_EQ(first, 0u) << err;
+    EXPECT_EQ(err.find(src.message, first + 1), std::string::npos) << err;
+    EXPECT_EQ(err.back(), '\n');
+  }
+}
+
+// A thrown value whose text cannot be made is still reported, and leaves nothing pending.
+TEST_F(EngineLoop, ErrorReportOfAThrowingValueLeavesNoPendingException) {
+  ASSERT_TRUE(
+      e->Run("import * as os from 'os';\n"
+             "os.setTimeout(() => { throw { toString() { throw new Error('inner'); } }; }, 0);\n"
+             "os.setTimeout(() => { globalThis.after = 1; }, 0);"));
+  {
+    std::lock_guard<std::mutex> lock(g_printMutex);
+    g_printed.clear();
+  }
+  js_set_printer(CapturePrinter);
+  ServeBriefly(e->ctx);
+  js_set_printer(nullptr);
+  EXPECT_EQ(e->EvalString("globalThis.after"), "1");
+  std::lock_guard<std::mutex> lock(g_printMutex);
+  EXPECT_EQ(g_printed, std::vector<std::string>{"[exception]"});
   JSValue pending = JS_GetException(e->ctx);
   EXPECT_TRUE(JS_IsNull(pending));
   JS_FreeValue(e->ctx, pending);

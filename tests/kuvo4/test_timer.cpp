@@ -10,6 +10,7 @@ namespace {
 struct TimerLog {
   SMessageLoop* loop = nullptr;
   std::vector<std::string> fired;
+  std::vector<long> data;  // what each event carried as its user data; -1 for a wrong event
   ITimer* repeating = nullptr;
   int repeatLimit = 0;
   int repeatCount = 0;
@@ -21,9 +22,13 @@ struct SlotCtx {
   bool quits;
 };
 
-BOOL OnTimer(IEvtArgs*, void* ctx) {
+BOOL OnTimer(IEvtArgs* evt, void* ctx) {
   SlotCtx* c = static_cast<SlotCtx*>(ctx);
   c->log->fired.push_back(c->name);
+  // The slot gets the timer's event.
+  bool ok = evt && evt->GetID() == EVT_TIMER && evt->IsClass(L"on_timer") && !evt->Sender() &&
+            static_cast<EventTimer*>(evt)->uID != 0;
+  c->log->data.push_back(ok ? reinterpret_cast<long>(evt->Data()) : -1);
   if (c->log->repeating && c->name == "repeat" && ++c->log->repeatCount == c->log->repeatLimit)
     c->log->repeating->KillTimer();
   if (c->quits) c->log->loop->Quit(0);
@@ -49,6 +54,7 @@ TEST(Timer, OneShotTimersFireInDueOrderOnTheLoopThread) {
   }
   log.loop->Run();
   EXPECT_EQ(log.fired, (std::vector<std::string>{"early", "middle", "late"}));
+  EXPECT_EQ(log.data, (std::vector<long>{101, 102, 100}));
   for (ITimer* t : timers) {
     EXPECT_FALSE(t->IsRunning());  // one-shot timers stop after firing
     t->Release();

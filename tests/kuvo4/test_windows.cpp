@@ -322,10 +322,13 @@ TEST(HostWnd, KeepsItsLayoutAndMakesItsWindow) {
   EXPECT_EQ(host->GetHwnd(), hWnd);
   EXPECT_TRUE(SameRect(WndRect(host), RECT{1, 2, 31, 42}));
   EXPECT_EQ(host->Create(NULL, 0, 0, 1, 1), nullptr);  // has its window already
-  EXPECT_EQ(host->GetIRoot(), nullptr);
+  // No application, so no layout: an empty root.
+  ASSERT_NE(host->GetIRoot(), nullptr);
+  EXPECT_EQ(host->GetIRoot()->GetChildrenCount(), 0u);
   EXPECT_EQ(host->FindIChildByID(1), nullptr);
   EXPECT_EQ(host->FindIChildByNameA("x"), nullptr);
-  EXPECT_EQ(host->GetNcPainter(), nullptr);
+  ASSERT_NE(host->GetNcPainter(), nullptr);
+  EXPECT_EQ(host->GetNcPainter()->GetRoot(), host->GetIRoot());
   EXPECT_EQ(host->GetMsgLoop(), nullptr);  // no application
 
   int count = 0;
@@ -341,8 +344,13 @@ TEST(HostWnd, KeepsItsLayoutAndMakesItsWindow) {
   host->SetScale(150, &dest);
   EXPECT_EQ(static_cast<SHostWnd*>(host)->GetScale(), 150);
   EXPECT_TRUE(SameRect(WndRect(host), dest));
-  host->Release();
+  // The window holds its host until it ends.
+  EXPECT_EQ(host->Release(), 1);
+  EXPECT_TRUE(::IsWindow(hWnd));
+  host->AddRef();
+  EXPECT_TRUE(host->DestroyWindow());
   EXPECT_FALSE(::IsWindow(hWnd));
+  EXPECT_EQ(host->Release(), 0);
 
   IHostWnd* unnamed = CreateKuvoFactory()->CreateHostWnd(nullptr);
   EXPECT_STREQ(static_cast<SHostWnd*>(unnamed)->GetLayoutId(), "");

@@ -145,6 +145,30 @@ TEST(LogManagerScript, ScriptNamesRotatedFilesOnItsOwnThread) {
   EXPECT_EQ(std::string(m[2]).rfind("0,1,", 0), 0u) << m[2];
 }
 
+// Errors that the engine reports on its own (a throwing timer callback) and rejected promise jobs
+// reach the manager's file like every other script record, once each, and not the plain output.
+TEST(LogManagerScript, ErrorsOfTimersAndJobsReachTheFile) {
+  Install inst;
+  WriteFile(inst.work() + "/main.js",
+            MainScript(WithManager("''",
+                                   "if (!mgr.start()) return 92;\n"
+                                   "app.SetLogManager(mgr);\n"
+                                   "os.setTimeout(() => { throw new Error('timer threw'); }, 0);\n"
+                                   "Promise.resolve().then(() => { throw new Error('job threw'); });\n"
+                                   "os.setTimeout(() => app.Quit(0), 30);\n"
+                                   "app.Run(0);\n")));
+  RunResult r = inst.Run({inst.work()});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  std::string logged = AllText(inst.work() + "/logs");
+  for (const std::string msg : {"Error: timer threw", "Error: job threw"}) {
+    SCOPED_TRACE(msg);
+    size_t at = logged.find("[qjs] " + msg);
+    ASSERT_NE(at, std::string::npos) << logged;
+    EXPECT_EQ(logged.find(msg, at + 6 + msg.size()), std::string::npos) << logged;
+    EXPECT_EQ(r.Count(msg), 0) << r.out << r.err;
+  }
+}
+
 // A script may end with its managers installed, the log manager running with a builder and a name
 // request still queued: the process ends cleanly with main's code.
 TEST(LogManagerScript, LeftRunningAtExit) {

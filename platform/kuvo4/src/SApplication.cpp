@@ -8,6 +8,7 @@
 
 #include "SResProviderMgr.h"
 #include "internal.h"
+#include "kuvo4/SHostWnd.h"
 
 namespace KUVO {
 
@@ -104,6 +105,8 @@ SApplication::SApplication(IRenderFactory* pRendFactory, HMODULE hInst, const ch
 }
 
 SApplication::~SApplication() {
+  // Host windows still open end with the application, while it is whole.
+  SHostWnd::DestroyThreadHosts();
   {
     std::lock_guard<std::mutex> guard(SingletonLock());
     if (g_app == this) g_app = nullptr;
@@ -515,6 +518,8 @@ HRESULT SApplication::CreateScriptModule(IScriptModule** ppScriptModule) {
   HRESULT hr = factory->CreateScriptModule(ppScriptModule);
   factory->Release();
   if (SUCCEEDED(hr) && !*ppScriptModule) hr = E_FAIL;
+  // Named event handlers of windows run in the module that the application made.
+  if (SUCCEEDED(hr)) *ppScriptModule = internal::TrackScriptModule(*ppScriptModule);
   return hr;
 }
 

@@ -7,9 +7,20 @@
 namespace KUVO {
 
 SHostDialog::SHostDialog(const char* pszLayoutId)
-    : THostWnd<IHostDialog>(pszLayoutId), m_bModal(false), m_bEnded(false), m_nResult(0), m_modalTid(0) {}
+    : THostWndProxy<IHostDialog>(pszLayoutId),
+      m_bDlgMsgHandled(FALSE),
+      m_bModal(false),
+      m_bEnded(false),
+      m_nResult(0),
+      m_modalTid(0) {}
 
 SHostDialog::~SHostDialog() {}
+
+IMessageLoop* SHostDialog::GetMsgLoop() {
+  SApplication* app = SApplication::getSingletonPtr();
+  DWORD tid = m_bModal.load() ? m_modalTid.load() : 0;
+  return app ? app->GetMsgLoop(tid) : nullptr;
+}
 
 long SHostDialog::DoModal(HWND hParent, UINT dwStyle, UINT dwExStyle) {
   if (m_bModal.exchange(true)) return -1;
@@ -74,6 +85,17 @@ void SHostDialog::EndDialog(long nResult) {
   m_bEnded.store(true);
   // Wake the modal loop wherever it waits.
   PostThreadMessageA(m_modalTid.load(), WM_NULL, 0, 0);
+}
+
+void SHostDialog::OnOK() { EndDialog(IDOK); }
+
+void SHostDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+void SHostDialog::OnKeyDown(UINT nChar, UINT, UINT) {
+  if (nChar == VK_ESCAPE)
+    OnCancel();
+  else
+    SetMsgHandled(FALSE);
 }
 
 }  // namespace KUVO

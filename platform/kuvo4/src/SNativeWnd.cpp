@@ -5,8 +5,6 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "kuvo4/IHostWnd.h"  // instantiated for host windows too
-
 namespace KUVO {
 
 namespace {
@@ -87,14 +85,12 @@ bool ClientOrigin(HWND hWnd, POINT* pt) {
 
 }  // namespace
 
-template <class T>
-TNativeWnd<T>::TNativeWnd()
+SNativeWnd::SNativeWnd()
     : m_hWnd(NULL), m_prevProc(nullptr), m_nID(0), m_hParent(NULL), m_pCurMsg(nullptr), m_msgHandler{nullptr, nullptr} {
   memset(&m_curMsg, 0, sizeof m_curMsg);
 }
 
-template <class T>
-TNativeWnd<T>::~TNativeWnd() {
+SNativeWnd::~SNativeWnd() {
   if (!m_hWnd) return;
   // The window outlives its object only as a plain window: its messages no longer reach us.
   HWND hWnd = m_hWnd;
@@ -107,15 +103,14 @@ TNativeWnd<T>::~TNativeWnd() {
   }
 }
 
-template <class T>
-HWND TNativeWnd<T>::CreateNative(const char* lpWindowName, UINT dwStyle, UINT dwExStyle, int x, int y, int nWidth,
-                                 int nHeight, HWND hWndParent, int nID, void* lpParam) {
+HWND SNativeWnd::CreateNative(const char* lpWindowName, UINT dwStyle, UINT dwExStyle, int x, int y, int nWidth,
+                              int nHeight, HWND hWndParent, int nID, void* lpParam) {
   if (m_hWnd || !EnsureClass()) return NULL;
   m_nID = nID;
   m_hParent = hWndParent;
   m_text = lpWindowName ? lpWindowName : "";
   Binding saved = t_creating;
-  t_creating = Binding{&TNativeWnd<T>::Dispatch, this};
+  t_creating = Binding{&SNativeWnd::Dispatch, this};
   HWND hWnd = CreateWindowExA(dwExStyle, kWndClass, lpWindowName, dwStyle, x, y, nWidth, nHeight, hWndParent, NULL,
                               NULL, lpParam);
   t_creating = saved;
@@ -125,15 +120,11 @@ HWND TNativeWnd<T>::CreateNative(const char* lpWindowName, UINT dwStyle, UINT dw
   return hWnd;
 }
 
-template <class T>
-HWND TNativeWnd<T>::GetHwnd() {
-  return m_hWnd;
-}
+HWND SNativeWnd::GetHwnd() { return m_hWnd; }
 
-template <class T>
-BOOL TNativeWnd<T>::SubclassWindow(HWND hWnd) {
+BOOL SNativeWnd::SubclassWindow(HWND hWnd) {
   if (m_hWnd || !hWnd || !::IsWindow(hWnd) || !EnsureClass()) return FALSE;
-  Bind(hWnd, &TNativeWnd<T>::Dispatch, this);
+  Bind(hWnd, &SNativeWnd::Dispatch, this);
   WNDPROC prev =
       reinterpret_cast<WNDPROC>(::SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CALLBACK_WndProc)));
   if (!prev) {
@@ -145,8 +136,7 @@ BOOL TNativeWnd<T>::SubclassWindow(HWND hWnd) {
   return TRUE;
 }
 
-template <class T>
-HWND TNativeWnd<T>::UnsubclassWindow(BOOL bForce) {
+HWND SNativeWnd::UnsubclassWindow(BOOL bForce) {
   if (!m_hWnd || !m_prevProc) return NULL;
   WNDPROC current = reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(m_hWnd, GWLP_WNDPROC));
   // Someone subclassed the window after us: taking our procedure out would cut them off.
@@ -159,56 +149,55 @@ HWND TNativeWnd<T>::UnsubclassWindow(BOOL bForce) {
   return hWnd;
 }
 
-template <class T>
-const tagMSG* TNativeWnd<T>::GetCurrentMessage() const {
-  return m_pCurMsg;
-}
+const tagMSG* SNativeWnd::GetCurrentMessage() const { return m_pCurMsg; }
 
-template <class T>
-int TNativeWnd<T>::GetDlgCtrlID() const {
-  return m_nID;
-}
+int SNativeWnd::GetDlgCtrlID() const { return m_nID; }
 
-template <class T>
-UINT TNativeWnd<T>::GetStyle() const {
-  return m_hWnd ? (UINT)::GetWindowLongPtrA(m_hWnd, GWL_STYLE) : 0;
-}
+UINT SNativeWnd::GetStyle() const { return m_hWnd ? (UINT)::GetWindowLongPtrA(m_hWnd, GWL_STYLE) : 0; }
 
-template <class T>
-UINT TNativeWnd<T>::GetExStyle() const {
-  return m_hWnd ? (UINT)::GetWindowLongPtrA(m_hWnd, GWL_EXSTYLE) : 0;
-}
+UINT SNativeWnd::GetExStyle() const { return m_hWnd ? (UINT)::GetWindowLongPtrA(m_hWnd, GWL_EXSTYLE) : 0; }
 
-template <class T>
-LONG_PTR TNativeWnd<T>::GetWindowLongPtrA(int nIndex) const {
+LONG_PTR SNativeWnd::GetWindowLongPtrA(int nIndex) const {
+  if (nIndex == GWLP_ID) return m_nID;
   return m_hWnd ? ::GetWindowLongPtrA(m_hWnd, nIndex) : 0;
 }
 
-template <class T>
-LONG_PTR TNativeWnd<T>::SetWindowLongPtrA(int nIndex, LONG_PTR dwNewLong) {
+LONG_PTR SNativeWnd::SetWindowLongPtrA(int nIndex, LONG_PTR dwNewLong) {
+  if (nIndex == GWLP_ID) {
+    LONG_PTR old = m_nID;
+    m_nID = (int)dwNewLong;
+    return old;
+  }
   return m_hWnd ? ::SetWindowLongPtrA(m_hWnd, nIndex, dwNewLong) : 0;
 }
 
-template <class T>
-HWND TNativeWnd<T>::GetParent() {
-  return m_hParent;
+int SNativeWnd::GetID() const { return GetDlgCtrlID(); }
+
+LONG_PTR SNativeWnd::SetID(int nID) { return SetWindowLongPtrA(GWLP_ID, (LONG_PTR)nID); }
+
+LRESULT SNativeWnd::ReflectNotifications(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  HWND hChild = NULL;
+  if (uMsg == WM_NOTIFY && lParam != 0) hChild = reinterpret_cast<const NMHDR*>(lParam)->hwndFrom;
+  if (uMsg == WM_COMMAND && lParam != 0) hChild = reinterpret_cast<HWND>(lParam);
+  if (!hChild || hChild == m_hWnd || !::IsWindow(hChild)) {
+    bHandled = FALSE;
+    return 0;
+  }
+  return ::SendMessageA(hChild, OCM__BASE + uMsg, wParam, lParam);
 }
 
-template <class T>
-HWND TNativeWnd<T>::SetParent(HWND hWndNewParent) {
+HWND SNativeWnd::GetParent() { return m_hParent; }
+
+HWND SNativeWnd::SetParent(HWND hWndNewParent) {
   if (!m_hWnd || hWndNewParent == m_hWnd) return NULL;
   HWND old = m_hParent;
   m_hParent = hWndNewParent;
   return old;
 }
 
-template <class T>
-BOOL TNativeWnd<T>::IsWindowEnabled() const {
-  return m_hWnd && !(GetStyle() & WS_DISABLED);
-}
+BOOL SNativeWnd::IsWindowEnabled() const { return m_hWnd && !(GetStyle() & WS_DISABLED); }
 
-template <class T>
-BOOL TNativeWnd<T>::ModifyStyle(UINT dwRemove, UINT dwAdd, UINT) {
+BOOL SNativeWnd::ModifyStyle(UINT dwRemove, UINT dwAdd, UINT) {
   if (!m_hWnd) return FALSE;
   UINT style = GetStyle();
   UINT updated = (style & ~dwRemove) | dwAdd;
@@ -217,8 +206,7 @@ BOOL TNativeWnd<T>::ModifyStyle(UINT dwRemove, UINT dwAdd, UINT) {
   return TRUE;
 }
 
-template <class T>
-BOOL TNativeWnd<T>::ModifyStyleEx(UINT dwRemove, UINT dwAdd, UINT) {
+BOOL SNativeWnd::ModifyStyleEx(UINT dwRemove, UINT dwAdd, UINT) {
   if (!m_hWnd) return FALSE;
   UINT style = GetExStyle();
   UINT updated = (style & ~dwRemove) | dwAdd;
@@ -227,8 +215,7 @@ BOOL TNativeWnd<T>::ModifyStyleEx(UINT dwRemove, UINT dwAdd, UINT) {
   return TRUE;
 }
 
-template <class T>
-BOOL TNativeWnd<T>::SetWindowPos(HWND, int x, int y, int cx, int cy, UINT nFlags) {
+BOOL SNativeWnd::SetWindowPos(HWND, int x, int y, int cx, int cy, UINT nFlags) {
   RECT rc;
   if (!GetWindowRect(&rc)) return FALSE;
   if (nFlags & SWP_NOMOVE) {
@@ -245,8 +232,7 @@ BOOL TNativeWnd<T>::SetWindowPos(HWND, int x, int y, int cx, int cy, UINT nFlags
   return TRUE;
 }
 
-template <class T>
-BOOL TNativeWnd<T>::CenterWindow(HWND hWndCenter) {
+BOOL SNativeWnd::CenterWindow(HWND hWndCenter) {
   RECT rc, ref;
   if (!GetWindowRect(&rc)) return FALSE;
   // Headless there is no screen to centre on: a reference window is needed.
@@ -258,38 +244,23 @@ BOOL TNativeWnd<T>::CenterWindow(HWND hWndCenter) {
   return ::MoveWindow(m_hWnd, x, y, w, h, TRUE);
 }
 
-template <class T>
-BOOL TNativeWnd<T>::DestroyWindow() {
-  return m_hWnd ? ::DestroyWindow(m_hWnd) : FALSE;
-}
+BOOL SNativeWnd::DestroyWindow() { return m_hWnd ? ::DestroyWindow(m_hWnd) : FALSE; }
 
-template <class T>
-BOOL TNativeWnd<T>::IsWindow() const {
-  return m_hWnd && ::IsWindow(m_hWnd);
-}
+BOOL SNativeWnd::IsWindow() const { return m_hWnd && ::IsWindow(m_hWnd); }
 
-template <class T>
-BOOL TNativeWnd<T>::Invalidate(BOOL) {
-  return FALSE;
-}
+BOOL SNativeWnd::Invalidate(BOOL) { return FALSE; }
 
-template <class T>
-BOOL TNativeWnd<T>::InvalidateRect(const tagRECT*, BOOL) {
-  return FALSE;
-}
+BOOL SNativeWnd::InvalidateRect(const tagRECT*, BOOL) { return FALSE; }
 
-template <class T>
-BOOL TNativeWnd<T>::GetWindowRect(tagRECT* lpRect) const {
+BOOL SNativeWnd::GetWindowRect(tagRECT* lpRect) const {
   return m_hWnd && lpRect ? ::GetWindowRect(m_hWnd, lpRect) : FALSE;
 }
 
-template <class T>
-BOOL TNativeWnd<T>::GetClientRect(tagRECT* lpRect) const {
+BOOL SNativeWnd::GetClientRect(tagRECT* lpRect) const {
   return m_hWnd && lpRect ? ::GetClientRect(m_hWnd, lpRect) : FALSE;
 }
 
-template <class T>
-BOOL TNativeWnd<T>::ClientToScreen(tagPOINT* lpPoint) const {
+BOOL SNativeWnd::ClientToScreen(tagPOINT* lpPoint) const {
   POINT o;
   if (!m_hWnd || !lpPoint || !ClientOrigin(m_hWnd, &o)) return FALSE;
   lpPoint->x += o.x;
@@ -297,15 +268,13 @@ BOOL TNativeWnd<T>::ClientToScreen(tagPOINT* lpPoint) const {
   return TRUE;
 }
 
-template <class T>
-BOOL TNativeWnd<T>::ClientToScreen2(tagRECT* lpRect) const {
+BOOL SNativeWnd::ClientToScreen2(tagRECT* lpRect) const {
   POINT o;
   if (!m_hWnd || !lpRect || !ClientOrigin(m_hWnd, &o)) return FALSE;
   return OffsetRect(lpRect, o.x, o.y);
 }
 
-template <class T>
-BOOL TNativeWnd<T>::ScreenToClient(tagPOINT* lpPoint) const {
+BOOL SNativeWnd::ScreenToClient(tagPOINT* lpPoint) const {
   POINT o;
   if (!m_hWnd || !lpPoint || !ClientOrigin(m_hWnd, &o)) return FALSE;
   lpPoint->x -= o.x;
@@ -313,15 +282,13 @@ BOOL TNativeWnd<T>::ScreenToClient(tagPOINT* lpPoint) const {
   return TRUE;
 }
 
-template <class T>
-BOOL TNativeWnd<T>::ScreenToClient2(tagRECT* lpRect) const {
+BOOL SNativeWnd::ScreenToClient2(tagRECT* lpRect) const {
   POINT o;
   if (!m_hWnd || !lpRect || !ClientOrigin(m_hWnd, &o)) return FALSE;
   return OffsetRect(lpRect, -o.x, -o.y);
 }
 
-template <class T>
-int TNativeWnd<T>::MapWindowPoints(HWND hWndTo, tagPOINT* lpPoint, UINT nCount) const {
+int SNativeWnd::MapWindowPoints(HWND hWndTo, tagPOINT* lpPoint, UINT nCount) const {
   POINT from, to;
   if (!m_hWnd || (nCount && !lpPoint) || !ClientOrigin(m_hWnd, &from) || !ClientOrigin(hWndTo, &to)) return 0;
   int dx = from.x - to.x, dy = from.y - to.y;
@@ -333,92 +300,62 @@ int TNativeWnd<T>::MapWindowPoints(HWND hWndTo, tagPOINT* lpPoint, UINT nCount) 
   return (int)MAKELPARAM(dx, dy);
 }
 
-template <class T>
-int TNativeWnd<T>::MapWindowRect(HWND hWndTo, tagRECT* lpRect) const {
+int SNativeWnd::MapWindowRect(HWND hWndTo, tagRECT* lpRect) const {
   return lpRect ? MapWindowPoints(hWndTo, reinterpret_cast<tagPOINT*>(lpRect), 2) : 0;
 }
 
-template <class T>
-unsigned long TNativeWnd<T>::SetTimer(unsigned long nIDEvent, UINT nElapse, FunNativeTimer lpfnTimer) {
+unsigned long SNativeWnd::SetTimer(unsigned long nIDEvent, UINT nElapse, FunNativeTimer lpfnTimer) {
   return m_hWnd ? ::SetTimer(m_hWnd, nIDEvent, nElapse, lpfnTimer) : 0;
 }
 
-template <class T>
-BOOL TNativeWnd<T>::KillTimer(unsigned long nIDEvent) {
-  return m_hWnd ? ::KillTimer(m_hWnd, nIDEvent) : FALSE;
-}
+BOOL SNativeWnd::KillTimer(unsigned long nIDEvent) { return m_hWnd ? ::KillTimer(m_hWnd, nIDEvent) : FALSE; }
 
-template <class T>
-_SDC* TNativeWnd<T>::GetDC() {
-  return nullptr;
-}
+_SDC* SNativeWnd::GetDC() { return nullptr; }
 
-template <class T>
-_SDC* TNativeWnd<T>::GetWindowDC() {
-  return nullptr;
-}
+_SDC* SNativeWnd::GetWindowDC() { return nullptr; }
 
-template <class T>
-int TNativeWnd<T>::ReleaseDC(_SDC*) {
-  return 0;
-}
+int SNativeWnd::ReleaseDC(_SDC*) { return 0; }
 
-template <class T>
-BOOL TNativeWnd<T>::CreateCaret(_Handle*, int, int) {
-  return FALSE;
-}
+BOOL SNativeWnd::CreateCaret(_Handle*, int, int) { return FALSE; }
 
-template <class T>
-BOOL TNativeWnd<T>::HideCaret() {
-  return FALSE;
-}
+BOOL SNativeWnd::HideCaret() { return FALSE; }
 
-template <class T>
-BOOL TNativeWnd<T>::ShowCaret() {
-  return FALSE;
-}
+BOOL SNativeWnd::ShowCaret() { return FALSE; }
 
-template <class T>
-HWND TNativeWnd<T>::GetCapture() {
+HWND SNativeWnd::GetCapture() {
   if (t_capture && !::IsWindow(t_capture)) t_capture = NULL;
   return t_capture;
 }
 
-template <class T>
-HWND TNativeWnd<T>::SetCapture() {
+HWND SNativeWnd::SetCapture() {
   if (!m_hWnd) return NULL;
   HWND old = GetCapture();
   t_capture = m_hWnd;
   return old;
 }
 
-template <class T>
-BOOL TNativeWnd<T>::ReleaseCapture() {
+BOOL SNativeWnd::ReleaseCapture() {
   if (!m_hWnd || t_capture != m_hWnd) return FALSE;
   t_capture = NULL;
   return TRUE;
 }
 
-template <class T>
-HWND TNativeWnd<T>::SetFocus() {
+HWND SNativeWnd::SetFocus() {
   if (!m_hWnd) return NULL;
   HWND old = (t_focus && ::IsWindow(t_focus)) ? t_focus : NULL;
   t_focus = m_hWnd;
   return old;
 }
 
-template <class T>
-LRESULT TNativeWnd<T>::SendMessageA(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT SNativeWnd::SendMessageA(UINT message, WPARAM wParam, LPARAM lParam) {
   return m_hWnd ? ::SendMessageA(m_hWnd, message, wParam, lParam) : 0;
 }
 
-template <class T>
-BOOL TNativeWnd<T>::PostMessageA(UINT message, WPARAM wParam, LPARAM lParam) {
+BOOL SNativeWnd::PostMessageA(UINT message, WPARAM wParam, LPARAM lParam) {
   return m_hWnd ? ::PostMessageA(m_hWnd, message, wParam, lParam) : FALSE;
 }
 
-template <class T>
-BOOL TNativeWnd<T>::SendNotifyMessageA(UINT message, WPARAM wParam, LPARAM lParam) {
+BOOL SNativeWnd::SendNotifyMessageA(UINT message, WPARAM wParam, LPARAM lParam) {
   if (!m_hWnd) return FALSE;
   // Sent at once on the window's own thread, queued otherwise; the caller never waits.
   if (GetWindowThreadProcessId(m_hWnd, NULL) == GetCurrentThreadId()) {
@@ -428,15 +365,13 @@ BOOL TNativeWnd<T>::SendNotifyMessageA(UINT message, WPARAM wParam, LPARAM lPara
   return ::PostMessageA(m_hWnd, message, wParam, lParam);
 }
 
-template <class T>
-BOOL TNativeWnd<T>::SetWindowTextA(const char* lpszString) {
+BOOL SNativeWnd::SetWindowTextA(const char* lpszString) {
   if (!m_hWnd) return FALSE;
   m_text = lpszString ? lpszString : "";
   return TRUE;
 }
 
-template <class T>
-int TNativeWnd<T>::GetWindowTextA(char* lpszStringBuf, int nMaxCount) const {
+int SNativeWnd::GetWindowTextA(char* lpszStringBuf, int nMaxCount) const {
   if (!m_hWnd || !lpszStringBuf || nMaxCount <= 0) return 0;
   size_t n = std::min(m_text.size(), (size_t)nMaxCount - 1);
   memcpy(lpszStringBuf, m_text.data(), n);
@@ -444,34 +379,22 @@ int TNativeWnd<T>::GetWindowTextA(char* lpszStringBuf, int nMaxCount) const {
   return (int)n;
 }
 
-template <class T>
-BOOL TNativeWnd<T>::IsIconic() const {
-  return (GetStyle() & WS_MINIMIZE) != 0;
-}
+BOOL SNativeWnd::IsIconic() const { return (GetStyle() & WS_MINIMIZE) != 0; }
 
-template <class T>
-BOOL TNativeWnd<T>::IsZoomed() const {
-  return (GetStyle() & WS_MAXIMIZE) != 0;
-}
+BOOL SNativeWnd::IsZoomed() const { return (GetStyle() & WS_MAXIMIZE) != 0; }
 
-template <class T>
-BOOL TNativeWnd<T>::IsWindowVisible() const {
-  return (GetStyle() & WS_VISIBLE) != 0;
-}
+BOOL SNativeWnd::IsWindowVisible() const { return (GetStyle() & WS_VISIBLE) != 0; }
 
-template <class T>
-BOOL TNativeWnd<T>::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint) {
+BOOL SNativeWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint) {
   return m_hWnd ? ::MoveWindow(m_hWnd, x, y, nWidth, nHeight, bRepaint) : FALSE;
 }
 
-template <class T>
-BOOL TNativeWnd<T>::MoveWindow2(const tagRECT* lpRect, BOOL bRepaint) {
+BOOL SNativeWnd::MoveWindow2(const tagRECT* lpRect, BOOL bRepaint) {
   if (!lpRect) return FALSE;
   return MoveWindow(lpRect->left, lpRect->top, lpRect->right - lpRect->left, lpRect->bottom - lpRect->top, bRepaint);
 }
 
-template <class T>
-BOOL TNativeWnd<T>::ShowWindow(int nCmdShow) {
+BOOL SNativeWnd::ShowWindow(int nCmdShow) {
   if (!m_hWnd) return FALSE;
   BOOL wasVisible = IsWindowVisible();
   UINT style = GetStyle();
@@ -500,47 +423,30 @@ BOOL TNativeWnd<T>::ShowWindow(int nCmdShow) {
   return wasVisible;
 }
 
-template <class T>
-int TNativeWnd<T>::SetWindowRgn(_Handle*, BOOL) {
-  return 0;
-}
+int SNativeWnd::SetWindowRgn(_Handle*, BOOL) { return 0; }
 
-template <class T>
-BOOL TNativeWnd<T>::SetLayeredWindowAttributes(UINT, BYTE, UINT) {
+BOOL SNativeWnd::SetLayeredWindowAttributes(UINT, BYTE, UINT) { return FALSE; }
+
+BOOL SNativeWnd::UpdateLayeredWindow(_SDC*, tagPOINT*, tagSIZE*, _SDC*, tagPOINT*, UINT, _BLENDFUNCTION*, UINT) {
   return FALSE;
 }
 
-template <class T>
-BOOL TNativeWnd<T>::UpdateLayeredWindow(_SDC*, tagPOINT*, tagSIZE*, _SDC*, tagPOINT*, UINT, _BLENDFUNCTION*, UINT) {
-  return FALSE;
-}
-
-template <class T>
-void TNativeWnd<T>::SetMsgHandler(FunMsgHandler fun, void* ctx) {
+void SNativeWnd::SetMsgHandler(FunMsgHandler fun, void* ctx) {
   m_msgHandler.fun = fun;
   m_msgHandler.ctx = ctx;
 }
 
-template <class T>
-_MsgHandlerInfo* TNativeWnd<T>::GetMsgHandler() {
-  return &m_msgHandler;
+_MsgHandlerInfo* SNativeWnd::GetMsgHandler() { return &m_msgHandler; }
+
+BOOL SNativeWnd::ProcessWindowMessage(HWND, UINT, WPARAM, LPARAM, LRESULT&, DWORD) { return FALSE; }
+
+void SNativeWnd::OnFinalMessage(HWND) {}
+
+LRESULT SNativeWnd::Dispatch(void* self, HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  return static_cast<SNativeWnd*>(self)->OnWndMsg(hWnd, uMsg, wParam, lParam);
 }
 
-template <class T>
-BOOL TNativeWnd<T>::ProcessWindowMessage(HWND, UINT, WPARAM, LPARAM, LRESULT&, DWORD) {
-  return FALSE;
-}
-
-template <class T>
-void TNativeWnd<T>::OnFinalMessage(HWND) {}
-
-template <class T>
-LRESULT TNativeWnd<T>::Dispatch(void* self, HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-  return static_cast<TNativeWnd<T>*>(self)->OnWndMsg(hWnd, uMsg, wParam, lParam);
-}
-
-template <class T>
-LRESULT TNativeWnd<T>::OnWndMsg(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+LRESULT SNativeWnd::OnWndMsg(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   // Messages nest (a handler may send more): keep the outer one for when this returns.
   const tagMSG* outerPtr = m_pCurMsg;
   tagMSG outer = m_curMsg;
@@ -564,7 +470,8 @@ LRESULT TNativeWnd<T>::OnWndMsg(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPar
 
   m_curMsg = outer;
   m_pCurMsg = outerPtr;
-  if (uMsg == WM_NCDESTROY) {
+  // Only the window's real end counts; the same number sent from elsewhere is an ordinary message.
+  if (uMsg == WM_NCDESTROY && MarploIsWindowDestroying(hWnd)) {
     Unbind(hWnd, this);
     if (m_hWnd == hWnd) {
       m_hWnd = NULL;
@@ -576,9 +483,5 @@ LRESULT TNativeWnd<T>::OnWndMsg(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPar
   }
   return lResult;
 }
-
-template class TNativeWnd<INativeWnd>;
-template class TNativeWnd<IHostWnd>;
-template class TNativeWnd<IHostDialog>;
 
 }  // namespace KUVO

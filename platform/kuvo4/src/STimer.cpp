@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "internal.h"
+#include "kuvo4/SEvents.h"
 
 namespace KUVO {
 
@@ -77,9 +78,14 @@ class STimer : public TObjRefImpl<ITimer> {
     return false;
   }
 
-  void Fire() {
+  // The slot gets the timer's event: uID is the timer's id, Data() its user data.
+  void Fire(unsigned long id) {
     if (!m_repeat) KillTimer();
-    if (m_slot) m_slot->Run(nullptr);
+    if (!m_slot) return;
+    EventTimer evt(nullptr);
+    evt.uID = (unsigned int)id;
+    evt.SetData(reinterpret_cast<void*>(m_data));
+    m_slot->Run(&evt);
   }
 
  private:
@@ -106,7 +112,7 @@ void CALLBACK_OnTimer(HWND, UINT, unsigned long id, DWORD) {
     if (!Timers().count({GetCurrentThreadId(), id})) ::KillTimer(NULL, id);
     return;
   }
-  timer->Fire();
+  timer->Fire(id);
   timer->Release();
 }
 

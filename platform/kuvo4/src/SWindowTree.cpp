@@ -8,6 +8,11 @@ SWindowTree::SWindowTree() { m_nodes[0]; }
 
 SWindowTree::~SWindowTree() {}
 
+SWindowTree& SWindowTree::ForThread() {
+  static thread_local SWindowTree tree;
+  return tree;
+}
+
 SWindowTree::Node* SWindowTree::Find(SWND swnd) {
   auto it = m_nodes.find(swnd);
   return it == m_nodes.end() ? nullptr : &it->second;
@@ -206,8 +211,10 @@ bool SWindowTree::AllUp(SWND swnd, bool checkParents, bool Node::*flag) const {
   }
 }
 
-SWND SWindowTree::HitTest(POINT pt) const {
-  SWND hit = 0;
+SWND SWindowTree::HitTest(POINT pt) const { return Descend(0, pt); }
+
+SWND SWindowTree::Descend(SWND from, POINT pt) const {
+  SWND hit = from;
   for (;;) {
     SWND next = 0;
     const auto& kids = m_nodes.at(hit).children;
@@ -222,6 +229,12 @@ SWND SWindowTree::HitTest(POINT pt) const {
     if (!next) return hit;
     hit = next;
   }
+}
+
+SWND SWindowTree::HitTestFrom(SWND top, POINT pt) const {
+  const Node* n = top ? Find(top) : nullptr;
+  if (!n || !n->visible || !n->enabled || !PtInRect(&n->rc, pt)) return 0;
+  return Descend(top, pt);
 }
 
 SWND SWindowTree::MouseTarget(POINT pt) const { return m_capture ? m_capture : HitTest(pt); }

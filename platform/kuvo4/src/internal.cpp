@@ -73,3 +73,33 @@ bool ReadFile(const std::string& path, std::string& out) {
 
 }  // namespace internal
 }  // namespace KUVO
+
+namespace KUVO {
+namespace internal {
+
+IXmlDoc* LoadLayoutDoc(const char* resId) {
+  if (!resId || !*resId) return nullptr;
+  SApplication* app = SApplication::getSingletonPtr();
+  if (!app) return nullptr;
+  std::string id = resId, type = "layout", name = resId;
+  size_t colon = id.find(':');
+  if (colon != std::string::npos) {
+    type = id.substr(0, colon);
+    name = id.substr(colon + 1);
+  }
+  if (type.empty() || name.empty()) return nullptr;
+  IResProviderMgr* mgr = app->GetResProviderMgr();
+  unsigned long size = mgr->GetRawBufferSize(type.c_str(), name.c_str());
+  if (!size) return nullptr;
+  std::string data(size, '\0');
+  if (!mgr->GetRawBuffer(type.c_str(), name.c_str(), &data[0], size)) return nullptr;
+  SXmlDoc* doc = new SXmlDoc();
+  if (!doc->LoadBuffer(data.data(), size)) {
+    doc->Release();
+    return nullptr;
+  }
+  return doc;
+}
+
+}  // namespace internal
+}  // namespace KUVO

@@ -37,3 +37,16 @@ namespace internal {
 ITimer* NewTimer(IEvtSlot* slot);
 }  // namespace internal
 }  // namespace KUVO
+
+namespace KUVO {
+namespace internal {
+// Wraps a script module that the application made, so that the framework knows it while it
+// lives (one reference for the caller, who sees the module's operations unchanged).
+IScriptModule* TrackScriptModule(IScriptModule* module);
+// The most recent live script module made by the application, with a reference; NULL if none.
+IScriptModule* RefScriptModule();
+// The layout resource `resId` ("layout:<name>", or a bare name of type layout) through the
+// application's resource providers, parsed; NULL when there is none. Never read from a file path.
+IXmlDoc* LoadLayoutDoc(const char* resId);
+}  // namespace internal
+}  // namespace KUVO

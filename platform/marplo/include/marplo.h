@@ -23,6 +23,8 @@ typedef unsigned long WPARAM;  // 64-bit on this platform
 typedef long LPARAM;
 typedef long LRESULT;
 typedef unsigned long ULONG_PTR;
+typedef unsigned long UINT_PTR;
+typedef long INT_PTR;
 typedef long LONG_PTR;
 typedef wchar_t WCHAR;
 typedef void* HANDLE;  // the engine patch repeats this typedef
@@ -457,6 +459,30 @@ typedef struct tagCREATESTRUCTA {
   const char* lpszClass;
   DWORD dwExStyle;
 } CREATESTRUCTA;
+// What WM_GETMINMAXINFO and WM_WINDOWPOSCHANGING/CHANGED carry in lParam.
+typedef struct tagMINMAXINFO {
+  POINT ptReserved;
+  POINT ptMaxSize;
+  POINT ptMaxPosition;
+  POINT ptMinTrackSize;
+  POINT ptMaxTrackSize;
+} MINMAXINFO;
+typedef struct tagWINDOWPOS {
+  HWND hwnd;
+  HWND hwndInsertAfter;
+  int x;
+  int y;
+  int cx;
+  int cy;
+  UINT flags;
+} WINDOWPOS;
+// The record at the start of what WM_NOTIFY carries in lParam.
+typedef struct tagNMHDR {
+  HWND hwndFrom;
+  UINT_PTR idFrom;
+  UINT code;
+} NMHDR;
+#define NM_CUSTOMDRAW (-12)
 #define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001
 #define HWND_BROADCAST ((HWND)(intptr_t)0xffff)
@@ -480,6 +506,13 @@ LONG_PTR GetWindowLongPtrA(HWND hwnd, int index);
 BOOL GetWindowRect(HWND hwnd, RECT* rc);
 BOOL GetClientRect(HWND hwnd, RECT* rc);
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
+// The scale of the window's screen in percent (100 at 96 dots per inch). Headless there is no
+// screen: the scale comes from the environment variable MARPLO_SCALE (percent), 100 without it;
+// 0 for a handle that is no window.
+int GetWindowScale(HWND hwnd);
+// TRUE while DestroyWindow runs for the window (from WM_DESTROY to WM_NCDESTROY): a window
+// procedure tells a real end from a message that only carries the same number.
+BOOL MarploIsWindowDestroying(HWND hwnd);
 HWND GetActiveWindow(void);
 HWND SetActiveWindow(HWND hwnd);
 LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -581,3 +614,6 @@ void Sleep(DWORD milliseconds);
 #ifdef __cplusplus
 }
 #endif
+
+// The COM-style drag-and-drop surface (C++).
+#include "marplo_ole.h"

@@ -116,6 +116,10 @@ struct Window {
 
 std::mutex& registry_mutex();
 
+// ---- drag and drop (dragdrop.cpp) ----
+// Gives up the drop target of a window that is going.
+void revoke_drop_target(uintptr_t hwnd);
+
 // ---- queues (queue.cpp) ----
 std::shared_ptr<ThreadQueue> current_queue();
 // The queue of another thread of this process, made on first use so that a message posted

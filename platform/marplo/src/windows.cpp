@@ -1,5 +1,6 @@
 // The window registry: window classes, headless windows and their state (styles, rectangles,
 // extra bytes, the active window).
+#include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 
@@ -205,6 +206,7 @@ BOOL DestroyWindow(HWND hwnd) {
     }
   }
   call_proc(hwnd, WM_NCDESTROY, 0, 0);
+  revoke_drop_target(w->id);
   auto q = current_queue();
   {
     std::lock_guard<std::mutex> lock(registry_mutex());
@@ -324,6 +326,24 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
   send_impl(hwnd, WM_MOVE, 0, MAKELPARAM(x, y), 0, INFINITE, &ignored);
   send_impl(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height), 0, INFINITE, &ignored);
   return TRUE;
+}
+
+int GetWindowScale(HWND hwnd) {
+  if (!find_window(hwnd)) {
+    set_error(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  char buf[16];
+  DWORD n = GetEnvironmentVariableA("MARPLO_SCALE", buf, sizeof buf);
+  int scale = n > 0 && n < sizeof buf ? atoi(buf) : 0;
+  return scale > 0 ? scale : 100;
+}
+
+BOOL MarploIsWindowDestroying(HWND hwnd) {
+  auto w = find_window(hwnd);
+  if (!w) return FALSE;
+  std::lock_guard<std::mutex> lock(registry_mutex());
+  return w->destroying ? TRUE : FALSE;
 }
 
 HWND GetActiveWindow(void) {

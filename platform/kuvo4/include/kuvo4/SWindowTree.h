@@ -25,7 +25,8 @@ enum : int {
   GSW_OWNER = 5,
 };
 
-// Not thread-safe: a host's windows live on its UI thread. Windows are not counted: the tree
+// Not thread-safe: a host's windows live on its UI thread, in that thread's tree (ForThread),
+// where each host's root is a top-level window. Windows are not counted: the tree
 // keeps the pointer it is given and hands it back. Handle 0 stands for the tree itself, the
 // parent of the top-level windows. Rectangles are in the host's client coordinates. Children
 // are kept bottom first; the last child is drawn on top and is hit first.
@@ -35,6 +36,9 @@ class KUVO_EXPORT SWindowTree {
   ~SWindowTree();
   SWindowTree(const SWindowTree&) = delete;
   SWindowTree& operator=(const SWindowTree&) = delete;
+
+  // The tree of the calling thread's windows (ended with the thread).
+  static SWindowTree& ForThread();
 
   // ---- structure ----
   // Adds `swnd` under `parent`, above the sibling `insertAfter` (or SWND_FIRST / SWND_LAST).
@@ -75,6 +79,8 @@ class KUVO_EXPORT SWindowTree {
   // inside their parent; hidden windows are passed over. A disabled window takes no input, so
   // a point on it (or on its children) falls to its parent. 0 when no window is hit.
   SWND HitTest(POINT pt) const;
+  // The same within the subtree of `top`: 0 when `top` itself is hidden, disabled or missed.
+  SWND HitTestFrom(SWND top, POINT pt) const;
   // Where a mouse message at `pt` goes: the capture holder, else what the point hits.
   SWND MouseTarget(POINT pt) const;
 
@@ -106,6 +112,8 @@ class KUVO_EXPORT SWindowTree {
   // The flag is set on the window, and with `checkParents` on every ancestor.
   bool AllUp(SWND swnd, bool checkParents, bool Node::*flag) const;
   bool Usable(SWND swnd) const;  // visible and enabled up to the top
+  // The deepest window under `pt` below `from` (which the point is known to hit), or `from`.
+  SWND Descend(SWND from, POINT pt) const;
   void DropUnusableFocus();
 
   std::unordered_map<SWND, Node> m_nodes;  // m_nodes[0]: the tree itself

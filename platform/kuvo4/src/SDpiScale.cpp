@@ -1,0 +1,12 @@
+// The framework's normalisation of screen scales.
+#include "kuvo4/SDpiHandler.h"
+
+namespace KUVO {
+
+int SDpiScale::NormalizeScale(int nScale) {
+  if (nScale <= 100) return 100;
+  if (nScale >= 500) return 500;
+  return (nScale + 12) / 25 * 25;
+}
+
+}  // namespace KUVO

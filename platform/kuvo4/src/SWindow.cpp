@@ -1,0 +1,976 @@
+// The framework's window over the calling thread's window tree.
+#include "kuvo4/SWindow.h"
+
+#include <algorithm>
+#include <cstring>
+#include <cwctype>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+
+#include "internal.h"
+#include "kuvo4/SEvents.h"
+#include "kuvo4/SWindowMgr.h"
+
+namespace KUVO {
+
+namespace {
+
+// Window timers: the platform timer of each (window, id), found again when it fires.
+struct WndTimer {
+  SWND swnd;
+  char id;
+};
+std::mutex& TimerLock() {
+  static std::mutex* m = new std::mutex();
+  return *m;
+}
+std::map<unsigned long, WndTimer>& WndTimers() {
+  static auto* t = new std::map<unsigned long, WndTimer>();
+  return *t;
+}
+
+void CALLBACK_OnWndTimer(HWND, UINT, unsigned long idEvent, DWORD) {
+  WndTimer t{0, 0};
+  {
+    std::lock_guard<std::mutex> guard(TimerLock());
+    auto it = WndTimers().find(idEvent);
+    if (it != WndTimers().end()) t = it->second;
+  }
+  SWindow* wnd = t.swnd ? SWindow::FromIWindow(SWindowMgr::GetWindow(t.swnd)) : nullptr;
+  if (!wnd) {
+    ::KillTimer(NULL, idEvent);
+    return;
+  }
+  wnd->AddRef();
+  EventTimer evt(wnd);
+  evt.uID = (unsigned char)t.id;
+  wnd->RaiseEvent(&evt, FALSE);
+  wnd->Release();
+}
+
+bool ParseInt(const std::wstring& tok, int* value, bool* negative) {
+  size_t i = 0;
+  while (i < tok.size() && iswspace(tok[i])) i++;
+  *negative = i < tok.size() && tok[i] == L'-';
+  const wchar_t* start = tok.c_str() + i;
+  wchar_t* end = nullptr;
+  long v = wcstol(start, &end, 10);
+  if (end == start) return false;
+  while (*end && iswspace(*end)) end++;
+  if (*end) return false;
+  *value = (int)v;
+  return true;
+}
+
+bool IsTrue(const wchar_t* v) { return v && wcscmp(v, L"0") != 0 && wcscmp(v, L"false") != 0 && *v; }
+
+}  // namespace
+
+SWindow::SWindow(const wchar_t* pszClassName)
+    : m_tree(SWindowTree::ForThread()),
+      m_swnd(0),
+      m_strClass(pszClassName ? pszClassName : L"window"),
+      m_pContainer(nullptr),
+      m_pOwner(nullptr),
+      m_bHeld(false),
+      m_bDestroyed(false),
+      m_dwState(WndState_Normal),
+      m_uData(0),
+      m_crColorize(0),
+      m_byAlpha(255),
+      m_nScale(100),
+      m_nLayer(0),
+      m_nUpdateLock(0),
+      m_bLayoutDirty(false),
+      m_bMute(false),
+      m_nLoading(0),
+      m_pRgn(nullptr),
+      m_pPath(nullptr),
+      m_pAnimation(nullptr),
+      m_pLayoutParam(nullptr),
+      m_swndProc(nullptr),
+      m_pDropTarget(nullptr),
+      m_caretPos{0, 0},
+      m_bCaretShown(false) {
+  m_swnd = SWindowMgr::NewSwnd(this);
+  m_tree.Insert(m_swnd, this, 0, SWND_LAST);
+}
+
+SWindow::~SWindow() {
+  // A window that ends while it still has children (one never attached, released by its maker)
+  // takes them along.
+  for (SWND c : m_tree.GetChildren(m_swnd))
+    if (SWindow* child = FromIWindow(m_tree.GetWindow(c))) child->Destroy();
+  ReleaseEverything();
+  m_tree.Remove(m_swnd);
+  SWindowMgr::FreeSwnd(m_swnd);
+}
+
+SWindow* SWindow::FromIWindow(const IWindow* pWnd) {
+  return pWnd ? dynamic_cast<SWindow*>(const_cast<IWindow*>(pWnd)) : nullptr;
+}
+
+SWindow* SWindow::GetParentWnd() const { return FromIWindow(m_tree.GetWindow(m_tree.GetParent(m_swnd))); }
+
+// ---- IObject --------------------------------------------------------------------------------
+
+BOOL SWindow::IsClass(const wchar_t* lpszName) const {
+  if (!lpszName) return FALSE;
+  return m_strClass == lpszName || wcscmp(lpszName, L"window") == 0 || wcscmp(lpszName, L"IWindow") == 0;
+}
+
+const wchar_t* SWindow::GetObjectClass() const { return m_strClass.c_str(); }
+
+int SWindow::GetObjectType() const { return SOT_Window; }
+
+void SWindow::SetID(int nID) { m_nID = nID; }
+
+void SWindow::SetName(const wchar_t* pszName) { TObjectImpl<IWindow>::SetName(pszName); }
+
+int SWindow::SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) {
+  int ret = TObjectImpl<IWindow>::SetAttributeW(pszAttr, pszValue, bLoading);
+  if (!ret) return ret;
+  const wchar_t* v = pszValue ? pszValue : L"";
+  std::wstring name = pszAttr;
+  if (name == L"text") {
+    SetWindowText(v);
+  } else if (name == L"pos") {
+    SetPos(v);
+  } else if (name == L"visible") {
+    SetVisible(IsTrue(v), TRUE);
+  } else if (name == L"enable") {
+    EnableWindow(IsTrue(v), TRUE);
+  } else if (name == L"checked") {
+    SetCheck(IsTrue(v));
+  } else if (name == L"tip") {
+    SetToolTipText(v);
+  } else if (name == L"alpha") {
+    SetAlpha((BYTE)wcstol(v, nullptr, 10));
+  } else if (name == L"layer") {
+    SetLayer((int)wcstol(v, nullptr, 10));
+  }
+  return ret;
+}
+
+BOOL SWindow::InitFromXml(IXmlNode* pXmlNode) {
+  m_nLoading++;
+  BOOL ret = TObjectImpl<IWindow>::InitFromXml(pXmlNode);
+  m_nLoading--;
+  return ret;
+}
+
+void SWindow::OnInitFinished(IXmlNode* pXmlNode) {
+  if (!pXmlNode) return;
+  if (!HasAttribute(L"text")) {
+    const wchar_t* text = pXmlNode->Text();
+    if (text && *text) SetWindowText(text);
+  }
+  for (IXmlNode* child = pXmlNode->FirstChild(); child; child = child->NextSibling()) {
+    const wchar_t* tag = child->Name();
+    if (!tag || !*tag) continue;  // text
+    SWindow* wnd = CreateByClass(tag);
+    InsertIChild(wnd);
+    wnd->InitFromXml(child);
+    wnd->Release();  // the structure holds it now
+  }
+}
+
+BOOL SWindow::CreateChildrenFromNode(IXmlNode* pNode) {
+  if (!pNode) return FALSE;
+  const wchar_t* tag = pNode->Name();
+  if (tag && wcscmp(tag, L"host") == 0) return CreateChildrenFromNode(pNode->Child(L"root", TRUE));
+  if (tag && *tag && wcscmp(tag, L"root") != 0) {
+    SWindow* wnd = CreateByClass(tag);
+    InsertIChild(wnd);
+    wnd->InitFromXml(pNode);
+    wnd->Release();
+    return TRUE;
+  }
+  // <root>, or a document: each element below it.
+  BOOL any = FALSE;
+  for (IXmlNode* child = pNode->FirstChild(); child; child = child->NextSibling()) {
+    const wchar_t* name = child->Name();
+    if (!name || !*name) continue;
+    any = CreateChildrenFromNode(child) || any;
+  }
+  return any;
+}
+
+// ---- IWindow: identity, container, layout objects ---------------------------------------------
+
+HRESULT SWindow::QueryInterface(REFGUID, IObjRef**) { return E_NOINTERFACE; }
+
+ISwndContainer* SWindow::GetContainer() { return m_pContainer; }
+
+void SWindow::SetContainer(ISwndContainer* pContainer) { SetContainerDeep(pContainer); }
+
+void SWindow::SetContainerDeep(ISwndContainer* pContainer) {
+  m_pContainer = pContainer;
+  for (SWND c : m_tree.GetChildren(m_swnd))
+    if (SWindow* child = FromIWindow(m_tree.GetWindow(c))) child->SetContainerDeep(pContainer);
+}
+
+UINT SWindow::GetSwnd() const { return m_swnd; }
+ILayout* SWindow::GetLayout() { return nullptr; }
+ILayoutParam* SWindow::GetLayoutParam() const { return m_pLayoutParam; }
+BOOL SWindow::SetLayoutParam(ILayoutParam* pLayoutParam) {
+  m_pLayoutParam = pLayoutParam;
+  return TRUE;
+}
+BOOL SWindow::IsFloat() const { return IsTrue(FindAttr(L"float") ? FindAttr(L"float")->c_str() : nullptr); }
+BOOL SWindow::IsDisplay() const {
+  const std::wstring* v = FindAttr(L"display");
+  return v ? IsTrue(v->c_str()) : TRUE;
+}
+BOOL SWindow::IsMsgTransparent() const {
+  const std::wstring* v = FindAttr(L"msgTransparent");
+  return v ? IsTrue(v->c_str()) : FALSE;
+}
+BOOL SWindow::IsClipClient() const {
+  const std::wstring* v = FindAttr(L"clipClient");
+  return v ? IsTrue(v->c_str()) : FALSE;
+}
+
+void SWindow::SetToolTipText(const wchar_t* pszText) { m_strToolTip = pszText ? pszText : L""; }
+void SWindow::SetToolTipTextA(const char* pszText) { m_strToolTip = detail::ToWide(pszText); }
+
+// ---- state --------------------------------------------------------------------------------------
+
+BOOL SWindow::IsChecked() const { return (m_dwState & WndState_Check) ? TRUE : FALSE; }
+
+void SWindow::SetCheck(BOOL bCheck) {
+  if (bCheck)
+    ModifyState(WndState_Check, 0, TRUE);
+  else
+    ModifyState(0, WndState_Check, TRUE);
+}
+
+BOOL SWindow::IsDisabled(BOOL bCheckParent) const { return m_tree.IsEnabled(m_swnd, bCheckParent) ? FALSE : TRUE; }
+
+void SWindow::EnableWindow(BOOL bEnable, BOOL) {
+  m_tree.SetEnabled(m_swnd, bEnable != FALSE);
+  if (bEnable)
+    ModifyState(0, WndState_Disable, TRUE);
+  else
+    ModifyState(WndState_Disable, 0, TRUE);
+}
+
+BOOL SWindow::IsVisible(BOOL bCheckParent) const { return m_tree.IsVisible(m_swnd, bCheckParent) ? TRUE : FALSE; }
+
+void SWindow::SetVisible(BOOL bVisible, BOOL) {
+  bool was = m_tree.IsVisible(m_swnd, false);
+  m_tree.SetVisible(m_swnd, bVisible != FALSE);
+  if (bVisible)
+    ModifyState(0, WndState_Invisible, TRUE);
+  else
+    ModifyState(WndState_Invisible, 0, TRUE);
+  if (was != (bVisible != FALSE)) {
+    EventSwndVisibleChanged evt(this);
+    evt.bVisible = bVisible ? TRUE : FALSE;
+    RaiseEvent(&evt, FALSE);
+  }
+}
+
+ULONG_PTR SWindow::GetUserData() const { return m_uData; }
+ULONG_PTR SWindow::SetUserData(ULONG_PTR uData) {
+  ULONG_PTR old = m_uData;
+  m_uData = uData;
+  return old;
+}
+void SWindow::DoColorize(UINT cr) { m_crColorize = cr; }
+UINT SWindow::GetColorizeColor() const { return m_crColorize; }
+
+UINT SWindow::GetState() const { return m_dwState; }
+
+UINT SWindow::ModifyState(UINT dwStateAdd, UINT dwStateRemove, BOOL) {
+  UINT old = m_dwState;
+  m_dwState = (old & ~dwStateRemove) | dwStateAdd;
+  if (m_dwState != old) {
+    EventSwndStateChanged evt(this);
+    evt.dwOldState = old;
+    evt.dwNewState = m_dwState;
+    RaiseEvent(&evt, FALSE);
+  }
+  return old;
+}
+
+// ---- messages -----------------------------------------------------------------------------------
+
+LRESULT SWindow::SSendMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL* pbMsgHandled) {
+  AddRef();  // a handler may destroy the window
+  LRESULT lResult = 0;
+  BOOL handled = FALSE;
+  if (m_swndProc) handled = m_swndProc(this, uMsg, wParam, lParam, &lResult);
+  if (!handled) handled = SwndProc(uMsg, wParam, lParam, &lResult);
+  if (pbMsgHandled) *pbMsgHandled = handled;
+  Release();
+  return lResult;
+}
+
+void SWindow::SDispatchMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  SWindow* wnd = this;
+  wnd->AddRef();
+  while (wnd) {
+    BOOL handled = FALSE;
+    wnd->SSendMessage(uMsg, wParam, lParam, &handled);
+    SWindow* parent = handled ? nullptr : wnd->GetParentWnd();
+    if (parent) parent->AddRef();
+    wnd->Release();
+    wnd = parent;
+  }
+}
+
+BOOL SWindow::SwndProc(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT* lResult) {
+  if (lResult) *lResult = 0;
+  const POINT pt = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  int clickId = -1;
+  switch (uMsg) {
+    case WM_LBUTTONDOWN:
+      clickId = MOUSE_LBTN_DOWN;
+      break;
+    case WM_LBUTTONUP:
+      clickId = MOUSE_LBTN_UP;
+      break;
+    case WM_LBUTTONDBLCLK:
+      clickId = MOUSE_LBTN_DBCLICK;
+      break;
+    case WM_RBUTTONDOWN:
+      clickId = MOUSE_RBTN_DOWN;
+      break;
+    case WM_RBUTTONUP:
+      clickId = MOUSE_RBTN_UP;
+      break;
+    case WM_RBUTTONDBLCLK:
+      clickId = MOUSE_RBTN_DBCLICK;
+      break;
+    case WM_MBUTTONDOWN:
+      clickId = MOUSE_MBTN_DOWN;
+      break;
+    case WM_MBUTTONUP:
+      clickId = MOUSE_MBTN_UP;
+      break;
+    case WM_MBUTTONDBLCLK:
+      clickId = MOUSE_MBTN_DBCLICK;
+      break;
+    case WM_MOUSEHOVER: {
+      ModifyState(WndState_Hover, 0, TRUE);
+      EventSwndMouseHover evt(this);
+      RaiseEvent(&evt, FALSE);
+      return TRUE;
+    }
+    case WM_MOUSELEAVE: {
+      ModifyState(0, WndState_Hover, TRUE);
+      EventSwndMouseLeave evt(this);
+      RaiseEvent(&evt, FALSE);
+      return TRUE;
+    }
+    case WM_KEYDOWN: {
+      EventKeyDown evt(this);
+      evt.nChar = (UINT)wParam;
+      evt.nFlags = HIWORD(lParam);
+      RaiseEvent(&evt, TRUE);
+      return evt.bCancel ? TRUE : FALSE;
+    }
+    default:
+      return FALSE;
+  }
+  if (uMsg == WM_LBUTTONDOWN || uMsg == WM_RBUTTONDOWN || uMsg == WM_MBUTTONDOWN) TakeFocusOnClick();
+  EventMouseClick evt(this);
+  evt.pt = pt;
+  evt.uFlags = (UINT)wParam;
+  evt.clickId = (_MouseClickId)clickId;
+  evt.bHover = (m_dwState & WndState_Hover) ? TRUE : FALSE;
+  RaiseEvent(&evt, FALSE);
+  if (uMsg == WM_RBUTTONUP) FireCtxMenu(pt);
+  return TRUE;
+}
+
+void SWindow::SetSwndProc(FunSwndProc swndProc) { m_swndProc = swndProc; }
+
+HWND SWindow::GetHostHwnd() const { return m_pContainer ? m_pContainer->GetHostHwnd() : nullptr; }
+
+const wchar_t* SWindow::GetTrCtx() const {
+  const std::wstring* v = FindAttr(L"trCtx");
+  return v ? v->c_str() : nullptr;
+}
+
+// ---- focus and capture --------------------------------------------------------------------------
+
+BOOL SWindow::IsFocusable() const {
+  const std::wstring* v = FindAttr(L"focusable");
+  return v ? IsTrue(v->c_str()) : FALSE;
+}
+
+BOOL SWindow::IsFocused() const { return m_swnd && m_tree.GetFocus() == m_swnd; }
+
+void SWindow::SetFocus() { ChangeFocus(m_swnd); }
+
+void SWindow::KillFocus() {
+  if (IsFocused()) ChangeFocus(0);
+}
+
+void SWindow::TakeFocusOnClick() {
+  if (IsFocusable()) SetFocus();
+}
+
+void SWindow::ChangeFocus(SWND swndNew) {
+  SWND old = m_tree.GetFocus();
+  if (old == swndNew || !m_tree.SetFocus(swndNew)) return;
+  if (SWindow* oldWnd = FromIWindow(m_tree.GetWindow(old))) {
+    oldWnd->AddRef();
+    EventKillFocus evt(oldWnd);
+    evt.wndFocus = swndNew;
+    oldWnd->RaiseEvent(&evt, FALSE);
+    oldWnd->Release();
+  }
+  if (SWindow* newWnd = FromIWindow(m_tree.GetWindow(swndNew))) {
+    EventSetFocus evt(newWnd);
+    evt.wndOld = old;
+    newWnd->RaiseEvent(&evt, FALSE);
+  }
+}
+
+UINT SWindow::GetCapture() const { return m_tree.GetCapture(); }
+
+UINT SWindow::SetCapture() {
+  SWND old = m_tree.GetCapture();
+  if (old == m_swnd || !m_tree.SetCapture(m_swnd)) return old;
+  if (SWindow* oldWnd = FromIWindow(m_tree.GetWindow(old))) {
+    EventSwndCaptureChanged evt(oldWnd);
+    evt.bCaptured = FALSE;
+    oldWnd->RaiseEvent(&evt, FALSE);
+  }
+  EventSwndCaptureChanged evt(this);
+  evt.bCaptured = TRUE;
+  RaiseEvent(&evt, FALSE);
+  return old;
+}
+
+BOOL SWindow::ReleaseCapture() {
+  if (!m_tree.ReleaseCapture(m_swnd)) return FALSE;
+  EventSwndCaptureChanged evt(this);
+  evt.bCaptured = FALSE;
+  RaiseEvent(&evt, FALSE);
+  return TRUE;
+}
+
+// ---- drawing (headless: state only) ---------------------------------------------------------------
+
+void SWindow::Invalidate() {}
+void SWindow::InvalidateRect(const tagRECT*) {}
+void SWindow::LockUpdate() { m_nUpdateLock++; }
+void SWindow::UnlockUpdate() {
+  if (m_nUpdateLock > 0) m_nUpdateLock--;
+}
+BOOL SWindow::IsUpdateLocked(BOOL bCheckParent) const {
+  if (m_nUpdateLock > 0) return TRUE;
+  SWindow* parent = bCheckParent ? GetParentWnd() : nullptr;
+  return parent ? parent->IsUpdateLocked(TRUE) : FALSE;
+}
+void SWindow::Update(BOOL) {}
+void SWindow::SetWindowRgn(IRegionS* pRgn, BOOL) { m_pRgn = pRgn; }
+IRegionS* SWindow::GetWindowRgn() const { return m_pRgn; }
+void SWindow::SetWindowPath(IPathS* pPath, BOOL) { m_pPath = pPath; }
+IPathS* SWindow::GetWindowPath() const { return m_pPath; }
+void SWindow::SetAnimation(IAnimation* animation) { m_pAnimation = animation; }
+void SWindow::StartAnimation(IAnimation* animation) { m_pAnimation = animation; }
+IAnimation* SWindow::GetAnimation() const { return m_pAnimation; }
+void SWindow::ClearAnimation() { m_pAnimation = nullptr; }
+void SWindow::SetAlpha(BYTE byAlpha) { m_byAlpha = byAlpha; }
+BYTE SWindow::GetAlpha() const { return m_byAlpha; }
+void SWindow::SetMatrix(const IMatrix* mtx, BOOL) {
+  if (mtx) memcpy(m_matrix.GetData(), const_cast<IMatrix*>(mtx)->GetData(), sizeof(float) * 9);
+}
+void SWindow::GetMatrix(IMatrix* mtx) const {
+  if (mtx) memcpy(mtx->GetData(), const_cast<SMatrix&>(m_matrix).GetData(), sizeof(float) * 9);
+}
+UINT SWindow::GetBkgndColor() const { return 0xFFFFFFFFu; }
+BOOL SWindow::CreateCaret(_Handle*, int, int) { return TRUE; }
+void SWindow::ShowCaret(BOOL bShow) { m_bCaretShown = bShow != FALSE; }
+void SWindow::SetCaretPos(int x, int y) { m_caretPos = POINT{x, y}; }
+void SWindow::SetLayer(int nLayer) { m_nLayer = nLayer; }
+
+int SWindow::GetScale() const {
+  SWindow* root = FromIWindow(GetIRoot());
+  return root ? root->m_nScale : m_nScale;
+}
+
+// ---- geometry -----------------------------------------------------------------------------------
+
+void SWindow::GetWindowRect(tagRECT* prect) const {
+  if (!prect) return;
+  *prect = RECT{0, 0, 0, 0};
+  m_tree.GetRect(m_swnd, prect);
+}
+
+void SWindow::GetClientRect(tagRECT* prect) const { GetWindowRect(prect); }
+
+void SWindow::GetVisibleRect(tagRECT* prect) const {
+  if (!prect) return;
+  RECT rc;
+  GetWindowRect(&rc);
+  for (SWindow* p = GetParentWnd(); p; p = p->GetParentWnd()) {
+    RECT prc;
+    p->GetWindowRect(&prc);
+    if (!IntersectRect(&rc, &rc, &prc)) break;
+  }
+  *prect = rc;
+}
+
+void SWindow::GetChildrenLayoutRect(tagRECT* prc) const { GetClientRect(prc); }
+
+void SWindow::GetDesiredSize(tagSIZE* psz, int, int) {
+  if (!psz) return;
+  RECT rc;
+  GetWindowRect(&rc);
+  psz->cx = rc.right - rc.left;
+  psz->cy = rc.bottom - rc.top;
+}
+
+BOOL SWindow::IsContainPoint(tagPOINT pt, BOOL) const {
+  RECT rc;
+  GetWindowRect(&rc);
+  return PtInRect(&rc, pt);
+}
+
+UINT SWindow::SwndFromPoint(tagPOINT* pt, BOOL) const { return pt ? m_tree.HitTestFrom(m_swnd, *pt) : 0; }
+
+void SWindow::Move(const tagRECT* prect) {
+  if (!prect) return;
+  m_pos.set = false;  // placed by hand from now on
+  SetRectInternal(*prect);
+}
+
+void SWindow::Move2(int x, int y, int cx, int cy) {
+  RECT rc;
+  GetWindowRect(&rc);
+  if (cx < 0) cx = rc.right - rc.left;
+  if (cy < 0) cy = rc.bottom - rc.top;
+  RECT to = {x, y, x + cx, y + cy};
+  Move(&to);
+}
+
+void SWindow::SetRectInternal(const RECT& rc) {
+  RECT old;
+  GetWindowRect(&old);
+  if (!m_tree.SetRect(m_swnd, rc)) return;
+  bool sized = (old.right - old.left) != (rc.right - rc.left) || (old.bottom - old.top) != (rc.bottom - rc.top);
+  if (sized) {
+    EventSwndSize evt(this);
+    evt.szWnd = SIZE{rc.right - rc.left, rc.bottom - rc.top};
+    RaiseEvent(&evt, FALSE);
+  }
+  if (!EqualRect(&old, &rc)) UpdateChildrenPosition();
+}
+
+BOOL SWindow::SetPos(const wchar_t* pszPos) {
+  if (!pszPos) return FALSE;
+  std::wstring text = pszPos;
+  std::vector<std::wstring> toks;
+  size_t start = 0;
+  for (;;) {
+    size_t comma = text.find(L',', start);
+    toks.push_back(text.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start));
+    if (comma == std::wstring::npos) break;
+    start = comma + 1;
+  }
+  if (toks.size() != 4) return FALSE;
+  PosSpec spec;
+  for (int i = 0; i < 4; i++) {
+    bool negative = false;
+    if (!ParseInt(toks[i], &spec.v[i], &negative)) return FALSE;
+    // A negative right or bottom counts from the parent's right or bottom edge ("-0" is the edge).
+    if (i >= 2 && negative) {
+      spec.fromEnd[i] = true;
+      spec.v[i] = -spec.v[i];
+    }
+  }
+  spec.set = true;
+  m_pos = spec;
+  ApplyPos();
+  return TRUE;
+}
+
+void SWindow::ApplyPos() {
+  if (!m_pos.set) return;
+  RECT parent = {0, 0, 0, 0};
+  if (SWindow* p = GetParentWnd()) p->GetClientRect(&parent);
+  RECT rc;
+  rc.left = parent.left + m_pos.v[0];
+  rc.top = parent.top + m_pos.v[1];
+  rc.right = m_pos.fromEnd[2] ? parent.right - m_pos.v[2] : parent.left + m_pos.v[2];
+  rc.bottom = m_pos.fromEnd[3] ? parent.bottom - m_pos.v[3] : parent.top + m_pos.v[3];
+  SetRectInternal(rc);
+}
+
+void SWindow::RequestRelayout() { m_bLayoutDirty = true; }
+
+void SWindow::UpdateLayout() {
+  m_bLayoutDirty = false;
+  UpdateChildrenPosition();
+}
+
+void SWindow::UpdateChildrenPosition() {
+  for (SWND c : m_tree.GetChildren(m_swnd))
+    if (SWindow* child = FromIWindow(m_tree.GetWindow(c))) child->ApplyPos();
+}
+
+BOOL SWindow::IsLayoutDirty() const { return m_bLayoutDirty ? TRUE : FALSE; }
+UINT SWindow::OnGetDlgCode() const { return 0; }
+
+// ---- structure ----------------------------------------------------------------------------------
+
+IWindow* SWindow::GetIRoot() const { return m_tree.GetWindow(m_tree.GetRoot(m_swnd)); }
+
+IWindow* SWindow::GetIParent() const { return m_tree.GetWindow(m_tree.GetParent(m_swnd)); }
+
+IWindow* SWindow::GetIWindow(int uCode) const {
+  if (uCode == GSW_OWNER) return m_pOwner;
+  return m_tree.GetWindow(m_tree.GetRelative(m_swnd, uCode));
+}
+
+IWindow* SWindow::GetIChild(int iChild) const {
+  return iChild < 0 ? nullptr : m_tree.GetWindow(m_tree.GetChild(m_swnd, (UINT)iChild));
+}
+
+UINT SWindow::GetChildrenCount() const { return m_tree.GetChildCount(m_swnd); }
+
+BOOL SWindow::IsDescendant(const IWindow* pWnd) const {
+  SWindow* ancestor = FromIWindow(pWnd);
+  return ancestor && m_tree.IsDescendant(m_swnd, ancestor->m_swnd) ? TRUE : FALSE;
+}
+
+void SWindow::SetIOwner(IWindow* pOwner) { m_pOwner = pOwner; }
+IWindow* SWindow::GetIOwner() const { return m_pOwner; }
+
+void SWindow::BringWindowToTop() { m_tree.SetZOrder(m_swnd, SWND_LAST); }
+
+BOOL SWindow::AdjustIZOrder(IWindow* pInsertAfter) {
+  SWindow* after = FromIWindow(pInsertAfter);
+  return m_tree.SetZOrder(m_swnd, after ? after->m_swnd : SWND_FIRST) ? TRUE : FALSE;
+}
+
+void SWindow::InsertIChild(IWindow* pChild, IWindow* pInsertAfter) {
+  SWindow* child = FromIWindow(pChild);
+  if (!child || child == this || child->m_bDestroyed || m_bDestroyed) return;
+  SWindow* after = FromIWindow(pInsertAfter);
+  if (!m_tree.SetParent(child->m_swnd, m_swnd, after ? after->m_swnd : SWND_LAST)) return;
+  if (!child->m_bHeld) {
+    child->AddRef();
+    child->m_bHeld = true;
+  }
+  child->SetContainerDeep(m_pContainer);
+  child->ApplyPos();
+  child->UpdateChildrenPosition();
+}
+
+BOOL SWindow::RemoveIChild(IWindow* pChild) {
+  SWindow* child = FromIWindow(pChild);
+  if (!child || m_tree.GetParent(child->m_swnd) != m_swnd) return FALSE;
+  // Detached, not ended: it stays held (and its host's) until destroyed or inserted again.
+  return m_tree.SetParent(child->m_swnd, 0, SWND_LAST) ? TRUE : FALSE;
+}
+
+BOOL SWindow::CreateChildrenFromXml(const wchar_t* pszXml) {
+  if (!pszXml) return FALSE;
+  SXmlDoc doc;
+  if (!doc.LoadString(pszXml, xml_parse_default | xml_parse_fragment)) return FALSE;
+  return CreateChildrenFromNode(doc.Root());
+}
+
+BOOL SWindow::CreateChildrenFromResId(const char* pszResId) {
+  IXmlDoc* doc = internal::LoadLayoutDoc(pszResId);
+  if (!doc) return FALSE;
+  BOOL ret = CreateChildrenFromNode(doc->Root());
+  doc->Release();
+  return ret;
+}
+
+IWindow* SWindow::FindDescendant(const std::function<bool(IWindow*)>& match) const {
+  // Breadth first: the nearest generation wins.
+  std::deque<SWND> queue;
+  for (SWND c : m_tree.GetChildren(m_swnd)) queue.push_back(c);
+  while (!queue.empty()) {
+    SWND s = queue.front();
+    queue.pop_front();
+    IWindow* w = m_tree.GetWindow(s);
+    if (w && match(w)) return w;
+    for (SWND c : m_tree.GetChildren(s)) queue.push_back(c);
+  }
+  return nullptr;
+}
+
+IWindow* SWindow::FindIChildByID(int nId) {
+  return FindDescendant([nId](IWindow* w) { return w->GetID() == nId; });
+}
+
+IWindow* SWindow::FindIChildByName(const wchar_t* pszName) {
+  if (!pszName) return nullptr;
+  return FindDescendant([pszName](IWindow* w) {
+    const wchar_t* name = w->GetName();
+    return name && wcscmp(name, pszName) == 0;
+  });
+}
+
+IWindow* SWindow::FindIChildByNameA(const char* pszName) {
+  if (!pszName) return nullptr;
+  return FindIChildByName(detail::ToWide(pszName).c_str());
+}
+
+BOOL SWindow::DestroyIChild(IWindow* pChild) {
+  SWindow* child = FromIWindow(pChild);
+  if (!child || m_tree.GetParent(child->m_swnd) != m_swnd) return FALSE;
+  return child->Destroy();
+}
+
+void SWindow::DestroyAllChildren() {
+  for (SWND c : m_tree.GetChildren(m_swnd))
+    if (SWindow* child = FromIWindow(m_tree.GetWindow(c))) child->Destroy();
+}
+
+BOOL SWindow::Destroy() {
+  if (m_bDestroyed) return FALSE;
+  AddRef();
+  {
+    EventSwndDestroy evt(this);
+    RaiseEvent(&evt, FALSE);
+  }
+  DestroyAllChildren();
+  m_bDestroyed = true;
+  ReleaseEverything();
+  m_tree.Remove(m_swnd);
+  SWindowMgr::FreeSwnd(m_swnd);
+  if (m_bHeld) {
+    m_bHeld = false;
+    Release();
+  }
+  Release();
+  return TRUE;
+}
+
+IWindow* SWindow::GetNextLayoutIChild(const IWindow* pCurChild) const {
+  SWindow* cur = FromIWindow(pCurChild);
+  if (!cur) return m_tree.GetWindow(m_tree.GetRelative(m_swnd, GSW_FIRSTCHILD));
+  if (m_tree.GetParent(cur->m_swnd) != m_swnd) return nullptr;
+  return m_tree.GetWindow(m_tree.GetRelative(cur->m_swnd, GSW_NEXTSIBLING));
+}
+
+// ---- text ---------------------------------------------------------------------------------------
+
+void SWindow::SetWindowText(const wchar_t* lpszText) {
+  m_strText = lpszText ? lpszText : L"";
+  m_strTextA = detail::ToUtf8(m_strText.c_str());
+}
+
+void SWindow::SetWindowTextA(const char* lpszText) {
+  m_strTextA = lpszText ? lpszText : "";
+  m_strText = detail::ToWide(m_strTextA.c_str());
+}
+
+void SWindow::GetWindowText(IStringW* pBuf, BOOL) {
+  if (pBuf) pBuf->Assign2(m_strText.c_str(), (int)m_strText.size());
+}
+
+void SWindow::GetWindowTextA(IStringA* pBuf, BOOL) {
+  if (pBuf) pBuf->Assign2(m_strTextA.c_str(), (int)m_strTextA.size());
+}
+
+// ---- groups -------------------------------------------------------------------------------------
+
+IWindow* SWindow::GetISelectedSiblingInGroup() {
+  SWindow* parent = GetParentWnd();
+  return parent ? parent->GetISelectedChildInGroup() : nullptr;
+}
+
+IWindow* SWindow::GetISelectedChildInGroup() {
+  for (SWND c : m_tree.GetChildren(m_swnd)) {
+    IWindow* w = m_tree.GetWindow(c);
+    if (w && w->IsSiblingsAutoGroupped() && w->IsChecked()) return w;
+  }
+  return nullptr;
+}
+
+BOOL SWindow::IsSiblingsAutoGroupped() const { return FALSE; }
+
+// ---- timers -------------------------------------------------------------------------------------
+
+BOOL SWindow::SetTimer(char id, UINT uElapse) {
+  if (m_bDestroyed || uElapse == 0) return FALSE;
+  KillTimer(id);
+  unsigned long platformId = ::SetTimer(NULL, 0, uElapse, CALLBACK_OnWndTimer);
+  if (!platformId) return FALSE;
+  std::lock_guard<std::mutex> guard(TimerLock());
+  WndTimers()[platformId] = WndTimer{m_swnd, id};
+  m_timers[id] = platformId;
+  return TRUE;
+}
+
+BOOL SWindow::KillTimer(char id) {
+  auto it = m_timers.find(id);
+  if (it == m_timers.end()) return FALSE;
+  unsigned long platformId = it->second;
+  m_timers.erase(it);
+  {
+    std::lock_guard<std::mutex> guard(TimerLock());
+    WndTimers().erase(platformId);
+  }
+  ::KillTimer(NULL, platformId);
+  return TRUE;
+}
+
+// ---- events -------------------------------------------------------------------------------------
+
+void SWindow::SetEventMute(BOOL bMute) { m_bMute = bMute != FALSE; }
+
+BOOL SWindow::SubscribeEvent(UINT evtId, const IEvtSlot* pSlot) {
+  if (!pSlot || m_bDestroyed) return FALSE;
+  IEvtSlot* slot = const_cast<IEvtSlot*>(pSlot);
+  slot->AddRef();
+  m_slots.push_back(SlotEntry{evtId, slot});
+  return TRUE;
+}
+
+BOOL SWindow::UnsubscribeEvent(UINT evtId, const IEvtSlot* pSlot) {
+  if (!pSlot) return FALSE;
+  for (auto it = m_slots.begin(); it != m_slots.end(); ++it) {
+    if (it->id == evtId && (it->slot == pSlot || it->slot->Equal(pSlot))) {
+      IEvtSlot* slot = it->slot;
+      m_slots.erase(it);
+      slot->Release();
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+BOOL SWindow::AddEvent(UINT dwEventID, const wchar_t* pszEventHandlerName) {
+  m_eventNames[dwEventID] = pszEventHandlerName ? pszEventHandlerName : L"";
+  return TRUE;
+}
+
+BOOL SWindow::RemoveEvent(UINT dwEventID) {
+  bool found = m_eventNames.erase(dwEventID) > 0;
+  std::vector<IEvtSlot*> gone;
+  for (auto it = m_slots.begin(); it != m_slots.end();) {
+    if (it->id == dwEventID) {
+      gone.push_back(it->slot);
+      it = m_slots.erase(it);
+      found = true;
+    } else {
+      ++it;
+    }
+  }
+  for (IEvtSlot* s : gone) s->Release();
+  return found ? TRUE : FALSE;
+}
+
+BOOL SWindow::DeliverHere(IEvtArgs* evt) {
+  BOOL handled = FALSE;
+  std::vector<IEvtSlot*> slots;
+  for (const SlotEntry& e : m_slots)
+    if (e.id == (UINT)evt->GetID()) {
+      e.slot->AddRef();  // a slot may unsubscribe itself while it runs
+      slots.push_back(e.slot);
+    }
+  for (IEvtSlot* s : slots) {
+    if (s->Run(evt)) {
+      evt->IncreaseHandleCount();
+      handled = TRUE;
+    }
+    s->Release();
+  }
+  if (RunNamedHandler(evt)) {
+    evt->IncreaseHandleCount();
+    handled = TRUE;
+  }
+  return handled;
+}
+
+BOOL SWindow::RunNamedHandler(IEvtArgs* evt) {
+  std::wstring name;
+  auto it = m_eventNames.find((UINT)evt->GetID());
+  if (it != m_eventNames.end()) {
+    name = it->second;
+  } else if (const wchar_t* cls = evt->GetObjectClass()) {
+    const std::wstring* v = FindAttr(cls);
+    if (v) name = *v;
+  }
+  if (name.empty()) return FALSE;
+  IScriptModule* module = internal::RefScriptModule();
+  if (!module) return FALSE;
+  BOOL ret = module->executeScriptedEventHandler(detail::ToUtf8(name.c_str()).c_str(), evt);
+  module->Release();
+  return ret;
+}
+
+BOOL SWindow::FireEvent(IEvtArgs* evt) {
+  if (!evt || m_bMute) return FALSE;
+  UINT before = evt->HandleCount();
+  SWindow* level = this;
+  level->AddRef();
+  while (level) {
+    if (level->DeliverHere(evt) || !evt->IsBubbleUp()) break;
+    SWindow* parent = level->GetParentWnd();
+    if (!parent) {
+      // The top of the structure: the host, when the window has one.
+      if (level->m_pContainer && level->m_pContainer->OnFireEvent(evt)) evt->IncreaseHandleCount();
+      break;
+    }
+    parent->AddRef();
+    level->Release();
+    level = parent;
+  }
+  if (level) level->Release();
+  return evt->HandleCount() != before ? TRUE : FALSE;
+}
+
+BOOL SWindow::RaiseEvent(IEvtArgs* evt, BOOL bBubbleUp) {
+  if (!evt || m_nLoading > 0) return FALSE;
+  evt->SetBubbleUp(bBubbleUp);
+  return FireEvent(evt);
+}
+
+BOOL SWindow::FireCommand() {
+  EventCmd evt(this);
+  return RaiseEvent(&evt, TRUE);
+}
+
+BOOL SWindow::FireCtxMenu(tagPOINT pt) {
+  EventCtxMenu evt(this);
+  evt.pt = pt;
+  return RaiseEvent(&evt, TRUE);
+}
+
+// ---- drop targets -------------------------------------------------------------------------------
+
+IDropTarget* SWindow::GetDropTarget() const { return m_pDropTarget; }
+
+BOOL SWindow::RegisterDragDrop(IDropTarget* pDragTarget) {
+  if (!pDragTarget || m_bDestroyed) return FALSE;
+  pDragTarget->AddRef();
+  if (m_pDropTarget) m_pDropTarget->Release();
+  m_pDropTarget = pDragTarget;
+  return TRUE;
+}
+
+BOOL SWindow::UnregisterDragDrop() {
+  if (!m_pDropTarget) return FALSE;
+  IDropTarget* old = m_pDropTarget;
+  m_pDropTarget = nullptr;
+  old->Release();
+  return TRUE;
+}
+
+// ---- ending -------------------------------------------------------------------------------------
+
+void SWindow::ReleaseEverything() {
+  while (!m_timers.empty()) KillTimer(m_timers.begin()->first);
+  std::vector<SlotEntry> slots;
+  slots.swap(m_slots);
+  for (SlotEntry& e : slots) e.slot->Release();
+  UnregisterDragDrop();
+}
+
+}  // namespace KUVO

@@ -1,0 +1,720 @@
+// Random hostile calls over the whole script surface of "kuvo4" (and of the native modules named in
+// KUVO_FUZZ_MODULES), run as a start script by the real launcher.
+//
+// The surface is found at run time: the module namespaces, the prototypes of exported classes and
+// of every object that a call, an accessor or a callback hands back, with their methods and
+// accessors. Each step is one line of JavaScript that is first appended to the trace file (flushed)
+// and then evaluated, so a crash leaves the trace as a straight-line reproducer; tests/fuzz/fuzz.py
+// turns it into one and shrinks it.
+//
+// Lines refer to values through globals: `v[i]` the value pool, `P[i]` discovered prototypes, `M`
+// the extra modules, `W` the working folder, `k`, `os`, `std` the modules. The driver puts a few
+// files into the working folder for texts to name: x.png, png/x.png, main.xml, layout/main, res.zip.
+//
+// Settings (environment): KUVO_FUZZ_SEED, KUVO_FUZZ_STEPS, KUVO_FUZZ_TRACE (file),
+// KUVO_FUZZ_SKIP (families of KNOWN_FAULTS left out: "all", "none" or a comma list of ids),
+// KUVO_FUZZ_MODULES (comma list),
+// KUVO_FUZZ_STATS=1 (a summary of errors and prototypes on standard output).
+import * as k from "kuvo4";
+import * as os from "os";
+import * as std from "std";
+
+const env = (name, dflt) => {
+  const s = std.getenv(name);
+  return s === undefined || s === "" ? dflt : s;
+};
+const cfg = {
+  seed: Number(env("KUVO_FUZZ_SEED", "1")) >>> 0,
+  steps: Number(env("KUVO_FUZZ_STEPS", "500")),
+  trace: env("KUVO_FUZZ_TRACE", "trace.js"),
+  skip: env("KUVO_FUZZ_SKIP", "none"),
+  modules: env("KUVO_FUZZ_MODULES", "").split(",").filter((s) => s !== ""),
+};
+
+// ---- calls never made ---------------------------------------------------------------------------
+// They end or stall the process by design, so they would only hide the faults behind them. `proto`:
+// the rule holds only on a prototype that also has a member of that name.
+const DENY = [
+  {name: "ShellExecute", why: "starts a program"},
+  {name: "Fork", why: "starts this program again"},
+  {name: "RunAsAdmin", why: "starts this program again and may wait for it"},
+  {name: "Run", proto: "Quit", why: "runs the message loop until Quit: done only in timed slices"},
+  {name: "DoModal", why: "a modal loop that ends only on user input"},
+  {name: "TrackPopupMenu", why: "a menu loop that ends only on user input"},
+  {name: "TrackPopupMenuEx", why: "a menu loop that ends only on user input"},
+];
+
+// ---- known faults ---------------------------------------------------------------------------------
+// Families of faults that are known and not yet fixed (issue 10). With KUVO_FUZZ_SKIP=all (the CI
+// run) calls of these families are not made, so the CI run stays green while they are open. Remove
+// an entry once its fault is fixed; an empty list means the CI run covers everything.
+// `call(c)` judges a planned call c = {kind, name, entry (its prototype), thisTag, args: [{expr,
+// tag}]}, tags as in the pool ("addr": a BigInt that a call handed out); `value(src)` a new value's
+// source text.
+const KNOWN_FAULTS = [
+  {
+    // Issue 10 item 1: Release gives back references the script never held (the application, the
+    // running script factory); items 6 and 7: a factory-made document released under its nodes, an
+    // HttpRequest released twice.
+    id: "release",
+    call: (c) => ["Release", "OnFinalRelease", "SetScriptFactory"].includes(c.name),
+    value: (src) => /\.(Release|OnFinalRelease)\(/.test(src),
+  },
+  {
+    // Item 2: interface arguments of unregistered classes accept an object of any class (AddMsgLoop:
+    // the same for its message loop, found by the fuzzer).
+    id: "unregistered-interface-argument",
+    call: (c) =>
+        ["CreateTimer", "SetRealWndHandler", "SetAttrStorageFactory", "SetToolTipFactory", "SetMsgLoopFactory",
+         "SetRenderFactory", "AddMsgLoop"].includes(c.name) &&
+        c.args.some((a) => a.tag === "object"),
+  },
+  {
+    // Item 3: an address handed out for one type is accepted for a parameter of another.
+    id: "foreign-address",
+    call: (c) => c.args.some((a) => a.tag === "addr") || c.thisTag === "addr",
+  },
+  {
+    // Item 4: a plain number is read as a buffer address.
+    id: "number-as-buffer",
+    call: (c) => /^LoadBuffer/.test(c.name) && c.args.length > 0 && c.args[0].tag !== "object",
+  },
+  {
+    // Item 5: `this` is used after an argument conversion ran script that released it. Values whose
+    // conversion releases or collects are not made.
+    id: "release-during-conversion",
+    value: (src) => /valueOf\(\) \{[^}]*(Release|gc)\(/.test(src),
+  },
+  {
+    // Item 8: Run after RemoveMsgLoop never returns.
+    id: "run-without-loop",
+    call: (c) => c.name === "RemoveMsgLoop",
+  },
+];
+
+const skippedFaults = KNOWN_FAULTS.filter((f) => cfg.skip === "all" || cfg.skip.split(",").includes(f.id));
+
+// ---- random numbers -----------------------------------------------------------------------------
+// xorshift32: shifts and xors only, so the generator itself exercises nothing of the engine.
+let rngState = (cfg.seed ^ 0x9e3779b9) >>> 0 || 1;
+function rand() {
+  rngState ^= rngState << 13;
+  rngState ^= rngState >>> 17;
+  rngState ^= rngState << 5;
+  rngState >>>= 0;
+  return rngState / 4294967296;
+}
+const randInt = (n) => Math.floor(rand() * n);
+const pick = (arr) => arr[randInt(arr.length)];
+const chance = (p) => rand() < p;
+function weighted(table) {
+  let total = 0;
+  for (const [w] of table) total += w;
+  let r = rand() * total;
+  for (const [w, what] of table) {
+    if ((r -= w) < 0) return what;
+  }
+  return table[table.length - 1][1];
+}
+
+// ---- the trace ----------------------------------------------------------------------------------
+const traceFile = std.open(cfg.trace, "w");
+if (!traceFile) throw new Error("fuzz: cannot open the trace " + cfg.trace);
+function traceWrite(text) {
+  traceFile.puts(text + "\n");
+  traceFile.flush();
+}
+
+// Appends a line to the trace, then runs it (strict, global scope). Returns {ok, value, error}.
+const indirectEval = eval;
+function exec(line) {
+  traceWrite(line);
+  try {
+    return {ok: true, value: indirectEval('"use strict";' + line)};
+  } catch (e) {
+    return {ok: false, error: e};
+  }
+}
+
+// ---- the pool -------------------------------------------------------------------------------------
+globalThis.k = k;
+globalThis.os = os;
+globalThis.std = std;
+globalThis.v = [];
+globalThis.P = [];
+globalThis.M = {};
+
+const POOL_MAX = 400;
+// Per slot: how it may be used. tag: "number", "bigint", "addr" (a BigInt that a call handed out),
+// "string", "object", "function", "other"; native: an object of a discovered prototype; usable: may
+// be an argument (strings naming places outside the working folder may not). The slots of each kind
+// are kept in buckets, so picking an argument does not scan the pool.
+const meta = [];
+const buckets = new Map();  // kind -> [slot]
+const captureSlots = [];  // slots that callbacks write their arguments into
+
+function bucket(kind) {
+  let b = buckets.get(kind);
+  if (!b) buckets.set(kind, (b = []));
+  return b;
+}
+// A native object is also in the bucket of its prototype ("P3"), so calls can pick a class first.
+function kindsOf(m) {
+  return !m.usable ? [] : m.native ? [m.tag, "native", "P" + m.native] : [m.tag];
+}
+function setMeta(i, m) {
+  if (meta[i]) {
+    for (const kind of kindsOf(meta[i])) {
+      const b = bucket(kind);
+      b.splice(b.indexOf(i), 1);
+    }
+  }
+  meta[i] = m;
+  for (const kind of kindsOf(m)) bucket(kind).push(i);
+}
+// Usable slots of one kind (the bucket itself: do not change it).
+function slotsOf(kind) {
+  return bucket(kind);
+}
+
+function slotExpr(i) {
+  return "v[" + i + "]";
+}
+function newSlot() {
+  if (v.length < POOL_MAX) {
+    v.push(undefined);
+    setMeta(v.length - 1, {tag: "other", usable: false});
+    return v.length - 1;
+  }
+  // Overwrite: drops the old value (its finalizer may run at the next collection).
+  let i;
+  do {
+    i = randInt(v.length);
+  } while (captureSlots.includes(i));
+  return i;
+}
+
+function tagOf(x, fromCall) {
+  switch (typeof x) {
+    case "number":
+      return "number";
+    case "bigint":
+      return fromCall ? "addr" : "bigint";
+    case "string":
+      return "string";
+    case "function":
+      return "function";
+    case "object":
+      return x === null ? "other" : "object";
+    default:
+      return "other";
+  }
+}
+
+// Texts from calls that name places outside the working folder are never passed on as arguments:
+// the fuzzer writes files only inside its own temporary folder.
+function usableText(s) {
+  return !(s.startsWith("/") || s.startsWith("~") || s.includes("..") || /^[A-Za-z]:/.test(s));
+}
+
+// `label`: where the value came from, to name the prototypes found on it.
+function noteSlot(i, fromCall, label) {
+  const x = v[i];
+  const tag = tagOf(x, fromCall);
+  let usable = true;
+  if (tag === "string") usable = usableText(x) || (W !== "" && x.startsWith(W) && !x.includes(".."));
+  if (tag === "object" || tag === "function") discover(i, label);
+  const entry = tag === "object" ? protoIndex.get(Object.getPrototypeOf(x)) : undefined;
+  // `native`: the index of the object's prototype, plus 1 (0: not a native object)
+  setMeta(i, {tag, usable, native: entry ? entry.index + 1 : 0, seen: x});
+}
+
+// Defines a new value from source text; `addr`: a BigInt that may be an address handed out.
+function define(src, addr) {
+  const i = newSlot();
+  const r = exec(slotExpr(i) + " = " + src + ";");
+  if (r.ok) noteSlot(i, !!addr);
+  return i;
+}
+
+// ---- surface discovery ----------------------------------------------------------------------------
+// Prototypes that belong to the engine, not to a native module.
+const builtinProtos = new Set();
+(function collectBuiltins() {
+  const seen = new Set();
+  const add = (o) => {
+    while (o && (typeof o === "object" || typeof o === "function") && !seen.has(o)) {
+      seen.add(o);
+      builtinProtos.add(o);
+      o = Object.getPrototypeOf(o);
+    }
+  };
+  for (const name of Object.getOwnPropertyNames(globalThis)) {
+    let g;
+    try {
+      g = globalThis[name];
+    } catch (e) {
+      continue;
+    }
+    if (typeof g === "function" && g.prototype) add(g.prototype);
+    if (typeof g === "function") add(g);
+  }
+  add(Object.getPrototypeOf(function* () {}));
+  add(Object.getPrototypeOf(async function () {}));
+  add(Object.getPrototypeOf([][Symbol.iterator]()));
+  add(Object.getPrototypeOf(new Map()[Symbol.iterator]()));
+  add(Object.getPrototypeOf(""[Symbol.iterator]()));
+  add(Object.getPrototypeOf(Object.getPrototypeOf(new Uint8Array(0))));
+  add(Object.getPrototypeOf(std.out));  // FILE of module "std": the engine's, not the system's
+})();
+
+const protos = [];  // {index, name, methods: [name], getters: [name], setters: [name], members: Set}
+const protoIndex = new Map();  // prototype object -> entry
+const surface = {functions: [], ctors: [], constants: []};  // {expr, name, length}; constants: exprs
+
+function memberExpr(base, name) {
+  return /^[A-Za-z_$][\w$]*$/.test(name) ? base + "." + name : base + "[" + JSON.stringify(name) + "]";
+}
+
+function addProto(obj, expr, name) {
+  let p = obj;
+  let e = expr;
+  while (p && !builtinProtos.has(p) && !protoIndex.has(p)) {
+    const index = P.length;
+    const r = exec("P[" + index + "] = " + e + ";");
+    if (!r.ok || r.value !== p) return;
+    const entry = {index, name, methods: [], getters: [], setters: [], members: new Set()};
+    for (const key of Object.getOwnPropertyNames(p)) {
+      if (key === "constructor") continue;
+      const d = Object.getOwnPropertyDescriptor(p, key);
+      entry.members.add(key);
+      if (d.get) entry.getters.push(key);
+      if (d.set) entry.setters.push(key);
+      if (typeof d.value === "function") entry.methods.push(key);
+    }
+    protos.push(entry);
+    protoIndex.set(p, entry);
+    e = "Object.getPrototypeOf(P[" + index + "])";
+    name = name + "^";
+    p = Object.getPrototypeOf(p);
+  }
+}
+
+// Records the prototypes of a value that a call or a callback handed over, and the native objects
+// that a plain object or array result carries (one level down).
+function discover(i, label) {
+  const x = v[i];
+  if (x === null || (typeof x !== "object" && typeof x !== "function")) return;
+  const proto = Object.getPrototypeOf(x);
+  if (proto && !builtinProtos.has(proto) && !protoIndex.has(proto)) {
+    addProto(proto, "Object.getPrototypeOf(" + slotExpr(i) + ")", label || "of " + slotExpr(i));
+  }
+}
+
+function discoverInside(i) {
+  const x = v[i];
+  if (x === null || typeof x !== "object" || !(Array.isArray(x) || Object.getPrototypeOf(x) === Object.prototype)) {
+    return;
+  }
+  let n = 0;
+  for (const key of Object.keys(x)) {
+    if (n++ >= 8) break;
+    const y = x[key];
+    if (y !== null && typeof y === "object" && !builtinProtos.has(Object.getPrototypeOf(y))) {
+      const j = newSlot();
+      if (exec(slotExpr(j) + " = " + memberExpr(slotExpr(i), key) + ";").ok) noteSlot(j, true);
+    }
+  }
+}
+
+function addNamespace(ns, expr) {
+  for (const name of Object.keys(ns).sort()) {
+    const x = ns[name];
+    const e = memberExpr(expr, name);
+    if (typeof x === "function") {
+      if (x.prototype && typeof x.prototype === "object") {
+        surface.ctors.push({expr: e, name, length: x.length});
+        addProto(x.prototype, e + ".prototype", name);
+      } else {
+        surface.functions.push({expr: e, name, length: x.length});
+      }
+    } else if (typeof x === "number" || typeof x === "bigint") {
+      surface.constants.push(e);
+    } else if (x && typeof x === "object") {
+      addNamespace(x, e);
+    }
+  }
+}
+
+// ---- values -------------------------------------------------------------------------------------
+let W = "";  // the working folder: the only place where files are written
+
+const NUMBERS = ["0", "-0", "1", "-1", "2", "7", "16", "255", "256", "1024", "4096", "65535", "65536", "2147483647",
+                 "-2147483648", "4294967295", "4294967296", "2 ** 32 + 5", "2 ** 53", "-(2 ** 53)", "2 ** 63",
+                 "1e308", "0.5", "-3.7", "NaN", "Infinity", "-Infinity", "Number.MIN_VALUE"];
+const BIGINTS = ["0n", "1n", "-1n", "4096n", "0xdeadbeefn", "0x7f0000001000n", "0x7fffffffffffn", "2n ** 63n",
+                 "-(2n ** 63n)", "2n ** 64n - 1n", "2n ** 64n", "2n ** 100n"];
+const STRINGS = ['""', '"a"', '"0"', '"-1"', '"12abc"', '"true"', '"\\u0000"', '"a\\u0000b"', '"\\ud800"',
+                 '"a\\udc00b\\ud800"', '"\\ud83d\\ude00"', '"\\u00e9\\u6f22\\u5b57"', '"%s%s%n%x"', '"layout:main"',
+                 '"1,2,3,4"', '"#ff00ff80"', '"rel/file.txt"', '"sub\\\\dir"', '"x.png"', '"png"', '"utf-8"',
+                 '"http://127.0.0.1:9/x"', '"https://127.0.0.1:9/"', '"<a b=\\"1\\"><c>t</c></a>"', '"<a><b"',
+                 '"a".repeat(1025)', '"\\u00e9".repeat(70000)', '"A".repeat(1 << 18)', '"B".repeat(1 << 20)',
+                 'W', 'W + "/out.bin"', 'W + "/sub/dir"', 'W + "/main.xml"', 'W + "/x.png"', '"res.zip"',
+                 'W + "/res.zip"', '"main"', '"layout"'];
+const OTHERS = ["undefined", "null", "true", "false", "Symbol(\"s\")", "Symbol.iterator", "[]", "[1, \"a\", null]",
+                "[[1, 2], [3, 4]]", "Array(100000).fill(7)", "{}", "{ x: 1, y: 2, cx: 3, cy: 4 }",
+                "{ left: 0, top: 0, right: 10, bottom: 10 }", "{ length: 2 ** 32 + 5, 0: 1 }",
+                "{ get length() { throw new Error(\"length\"); } }", "new Uint8Array(0)", "new Uint8Array(16)",
+                "new Uint8Array(new ArrayBuffer(16), 8, 4)", "new Int32Array([1, -1, 7])", "new Float64Array(9)",
+                "new Float32Array(9).fill(1.5)", "new Uint16Array(65536)", "new ArrayBuffer(0)",
+                "new ArrayBuffer(4096)", "new DataView(new ArrayBuffer(8))", "new Date(0)", "/x/g",
+                "Promise.resolve(1)", "new Error(\"e\")", "new Proxy({}, { get() { throw new Error(\"proxy\"); } })",
+                "new Proxy([1, 2], {})", "new Map([[1, 2]])", "std.tmpfile()", "globalThis",
+                "typeof BigFloat === \"function\" ? BigFloat(\"1.5\") : 1.5",
+                "typeof BigDecimal === \"function\" ? BigDecimal(\"0.1\") : 0.1"];
+
+// Objects whose conversion runs script: throws, answers oddly, or drops and collects a value.
+function hostileObject() {
+  const j = randInt(Math.max(v.length, 1));
+  return pick([
+    '{ valueOf() { throw new Error("valueOf"); }, toString() { throw new Error("toString"); } }',
+    '{ valueOf() { return 7; }, toString() { return "seven"; } }',
+    '{ valueOf() { return 2n ** 64n; } }',
+    '{ [Symbol.toPrimitive]() { return Symbol("p"); } }',
+    "{ valueOf() { try { v[" + j + "].Release(); } catch (e) {} return 1; } }",
+    "{ valueOf() { v[" + j + "] = undefined; std.gc(); return 1; } }",
+    "{ toString() { try { v[" + j + "].Release(); } catch (e) {} return \"x\"; } }",
+  ]);
+}
+
+// Callbacks: each has a fixed body written into the trace, so a replay runs the same code.
+let callbackDepth = 0;
+const CALLBACK_KINDS = [[3, "return"], [2, "throw"], [3, "capture"], [1, "release"], [1, "gc"], [2, "call"],
+                        [1, "async"], [1, "native"]];
+const NESTED_CALLBACK_KINDS = CALLBACK_KINDS.filter(([, kind]) => kind !== "call");
+let nativeCallbacks;  // module functions that may serve as callbacks
+function callbackSource() {
+  const j = randInt(Math.max(v.length, 1));
+  const kind = weighted(callbackDepth ? NESTED_CALLBACK_KINDS : CALLBACK_KINDS);
+  switch (kind) {
+    case "return":
+      return "function (...a) { return v[" + j + "]; }";
+    case "throw":
+      return 'function () { throw new Error("callback"); }';
+    case "capture": {
+      if (captureSlots.length < 6) {
+        const c = newSlot();
+        captureSlots.push(c);
+      }
+      const c = pick(captureSlots);
+      return "function (...a) { v[" + c + "] = a[" + randInt(3) + "]; return a.length; }";
+    }
+    case "release":
+      return "function () { try { v[" + j + "].Release(); } catch (e) {} return 0; }";
+    case "gc":
+      return "function () { std.gc(); return true; }";
+    case "call": {
+      callbackDepth++;
+      const c = planCall();
+      callbackDepth--;
+      return c ? "function () { try { " + c.expr + "; } catch (e) {} return 1; }" : "() => undefined";
+    }
+    case "async":
+      return 'async function () { await 0; throw new Error("async callback"); }';
+    default: {
+      // a native function of the module as the callback
+      if (!nativeCallbacks) {
+        nativeCallbacks = surface.functions.filter((f) => !denied(f.name) && !knownFault({name: f.name, args: []}));
+      }
+      return nativeCallbacks.length ? pick(nativeCallbacks).expr : "() => 1";
+    }
+  }
+}
+
+const VALUE_KINDS = [
+  [3, () => ({src: pick(NUMBERS), tag: "number"})],
+  [2, () => ({src: surface.constants.length ? pick(surface.constants) : "0", tag: "number"})],
+  [2, () => ({src: pick(BIGINTS), tag: "bigint"})],
+  [3, () => ({src: pick(STRINGS), tag: "string"})],
+  [3, () => ({src: pick(OTHERS), tag: "other"})],
+  [3, () => ({src: hostileObject(), tag: "object"})],
+  [3, () => ({src: callbackSource(), tag: "function"})],
+  // an object of a native class's prototype that no constructor made
+  [1, () => ({src: protos.length ? "Object.create(P[" + pick(protos).index + "])" : "{}", tag: "object"})],
+  [2, () => {
+    // near an address that the system handed out: may well be another one it handed out
+    const a = slotsOf("addr");
+    if (!a.length) return {src: pick(BIGINTS), tag: "bigint"};
+    return {src: "v[" + pick(a) + "] + " + pick(["8n", "-8n", "1n", "4096n"]), tag: "addr"};
+  }],
+];
+
+// A new value as {src, tag}, never one of a skipped known-fault family.
+function newValue() {
+  for (;;) {
+    const val = weighted(VALUE_KINDS)();
+    if (allowedValue(val.src)) return val;
+  }
+}
+
+function allowedValue(src) {
+  return !skippedFaults.some((f) => f.value && f.value(src));
+}
+
+function newCallback() {
+  for (;;) {
+    const src = callbackSource();
+    if (allowedValue(src)) return src;
+  }
+}
+
+// ---- calls ----------------------------------------------------------------------------------------
+const ARG_KINDS = [[30, "number"], [8, "bigint"], [6, "addr"], [15, "string"], [22, "object"], [6, "function"],
+                   [8, "other"], [5, "fresh"]];
+function argFor() {
+  const kind = weighted(ARG_KINDS);
+  if (kind !== "fresh") {
+    const cands = slotsOf(kind);
+    if (cands.length) {
+      const i = pick(cands);
+      return {expr: slotExpr(i), tag: meta[i].tag};
+    }
+  }
+  const val = newValue();
+  return {expr: val.src, tag: val.tag};
+}
+
+// `length`: the function's declared argument count; 0 when it declares none (a count is guessed).
+function argsFor(length) {
+  const n = length > 0 ? weighted([[10, length], [2, Math.max(0, length - 1)], [2, length + 1], [1, 0],
+                                   [1, 17 + randInt(4)]])
+                       : weighted([[3, 0], [4, 1], [4, 2], [3, 3], [3, 4], [2, 5 + randInt(2)], [1, 17 + randInt(4)]]);
+  const args = [];
+  for (let i = 0; i < n; i++) args.push(argFor());
+  return args;
+}
+
+function denied(name, entry) {
+  return DENY.some((d) => d.name === name && (!d.proto || (entry && entry.members.has(d.proto))));
+}
+
+function knownFault(c) {
+  return skippedFaults.some((f) => f.call && f.call(c));
+}
+
+// Slots that hold an object of a discovered prototype (checked again: callbacks change slots).
+function objectSlots() {
+  return slotsOf("native").filter((i) => v[i] !== null && typeof v[i] === "object");
+}
+
+// A slot holding a native object, its class picked first: objects of a class that calls hand out
+// once (the application, the factory) are called as often as those made by the hundred.
+function pickNativeObject() {
+  const classes = protos.filter((e) => slotsOf("P" + (e.index + 1)).length > 0);
+  for (let attempt = 0; attempt < 4 && classes.length; attempt++) {
+    const i = pick(slotsOf("P" + (pick(classes).index + 1)));
+    if (v[i] !== null && typeof v[i] === "object") return i;
+  }
+  return -1;
+}
+
+// Methods, getters and setters of a prototype chain, each as [name, owning entry].
+const chainCache = new Map();
+function chainMembers(proto) {
+  let c = chainCache.get(proto);
+  if (c) return c;
+  c = {method: [], get: [], set: []};
+  for (let p = proto; p && !builtinProtos.has(p); p = Object.getPrototypeOf(p)) {
+    const e = protoIndex.get(p);
+    if (!e) break;
+    for (const name of e.methods) c.method.push([name, e]);
+    for (const name of e.getters) c.get.push([name, e]);
+    for (const name of e.setters) c.set.push([name, e]);
+  }
+  chainCache.set(proto, c);
+  return c;
+}
+
+const CALL_KINDS = [[40, "method"], [10, "wrongThis"], [8, "get"], [6, "set"], [16, "function"], [10, "construct"],
+                    [2, "constructNoNew"]];
+
+// One call, as an expression, without running it; undefined when none could be made.
+function planCall() {
+  for (let attempt = 0; attempt < 8; attempt++) {
+    const kind = weighted(CALL_KINDS);
+    let c;
+    if (kind === "method" || kind === "get" || kind === "set") {
+      const i = pickNativeObject();
+      if (i < 0) continue;
+      const members = chainMembers(Object.getPrototypeOf(v[i]))[kind];
+      if (!members.length) continue;
+      // Release is one of dozens of members, but the one that ends lifetimes: made more often
+      let [name, entry] = pick(members);
+      if (kind === "method" && chance(0.1)) [name, entry] = members.find(([n]) => n === "Release") || [name, entry];
+      if (kind === "method") {
+        const fn = Object.getOwnPropertyDescriptor(P[entry.index], name).value;
+        const args = argsFor(fn.length);
+        c = {kind, name, entry, thisTag: "object", args,
+             expr: memberExpr(slotExpr(i), name) + "(" + args.map((a) => a.expr).join(", ") + ")"};
+      } else if (kind === "get") {
+        c = {kind, name, entry, thisTag: "object", args: [], expr: memberExpr(slotExpr(i), name)};
+      } else {
+        const a = argFor();
+        c = {kind, name, entry, thisTag: "object", args: [a],
+             expr: "(" + memberExpr(slotExpr(i), name) + " = " + a.expr + ")"};
+      }
+    } else if (kind === "wrongThis") {
+      if (!protos.length) continue;
+      const entry = pick(protos);
+      const members = entry.methods.concat(entry.getters);
+      if (!members.length) continue;
+      const name = pick(members);
+      const self = argFor();
+      const pe = "P[" + entry.index + "]";
+      if (entry.methods.includes(name)) {
+        const fn = Object.getOwnPropertyDescriptor(P[entry.index], name).value;
+        const args = argsFor(fn.length);
+        c = {kind, name, entry, thisTag: self.tag, args,
+             expr: memberExpr(pe, name) + ".call(" + [self.expr].concat(args.map((a) => a.expr)).join(", ") + ")"};
+      } else {
+        c = {kind, name, entry, thisTag: self.tag, args: [],
+             expr: "Reflect.get(" + pe + ", " + JSON.stringify(name) + ", " + self.expr + ")"};
+      }
+    } else if (kind === "function") {
+      if (!surface.functions.length) continue;
+      const f = pick(surface.functions);
+      const args = argsFor(f.length);
+      c = {kind, name: f.name, args, expr: f.expr + "(" + args.map((a) => a.expr).join(", ") + ")"};
+    } else {
+      if (!surface.ctors.length) continue;
+      const f = pick(surface.ctors);
+      const args = argsFor(f.length);
+      const list = args.map((a) => a.expr).join(", ");
+      c = {kind, name: f.name, args, expr: (kind === "construct" ? "new " : "") + f.expr + "(" + list + ")"};
+    }
+    if (denied(c.name, c.entry) || knownFault(c)) continue;
+    return c;
+  }
+  return undefined;
+}
+
+// ---- actions --------------------------------------------------------------------------------------
+let calls = 0;
+const errors = new Map();  // error text -> count, for the summary
+
+function actCall() {
+  const c = planCall();
+  if (!c) return;
+  calls++;
+  const i = newSlot();
+  const r = exec(slotExpr(i) + " = " + c.expr + ";");
+  if (r.ok) {
+    noteSlot(i, true, "from " + c.name);
+    discoverInside(i);
+  } else {
+    const text = String(r.error && r.error.message !== undefined ? r.error.message : r.error).slice(0, 60);
+    errors.set(text, (errors.get(text) || 0) + 1);
+  }
+}
+
+// Runs the message loop for a short while, so timers, posted results and callbacks fire.
+function actSlice() {
+  const ms = weighted([[3, 0], [3, 1], [2, 5], [1, 20], [0.5, 50]]);
+  exec("{ const a = k.GetApp(); os.setTimeout(() => a.Quit(0), " + ms + "); a.Run(0); }");
+}
+
+function actTimer() {
+  const f = slotsOf("function");
+  const cb = f.length && chance(0.6) ? slotExpr(pick(f)) : newCallback();
+  exec("os.setTimeout(" + cb + ", " + pick([0, 1, 10]) + ");");
+}
+
+// A function of the pool as a promise reaction: native functions of the module get the value as
+// their argument, beside the call planner, so the known-fault check looks at it here.
+function actPromise() {
+  const f = slotsOf("function");
+  if (!f.length) return;
+  const arg = argFor();
+  if (knownFault({kind: "function", name: "", args: [arg]})) return;
+  exec("Promise.resolve(" + arg.expr + ").then(" + slotExpr(pick(f)) + ");");
+}
+
+function actDrop() {
+  if (!v.length) return;
+  const i = randInt(v.length);
+  exec(slotExpr(i) + " = undefined;");
+  setMeta(i, {tag: "other", usable: true});
+}
+
+function actText() {
+  const objs = objectSlots();
+  if (objs.length) exec("String(" + slotExpr(pick(objs)) + ");");
+}
+
+// Callbacks store what they were given into capture slots: native objects found there join the
+// surface.
+function scanCaptures() {
+  for (const c of captureSlots) {
+    const x = v[c];
+    if (x !== meta[c].seen) noteSlot(c, true, "callback argument");
+  }
+}
+
+function actValue() {
+  const val = newValue();
+  define(val.src, val.tag === "addr");
+}
+
+const ACTIONS = [[62, actCall], [9, actValue], [6, actSlice], [5, actTimer], [3, actPromise],
+                 [4, () => exec("std.gc();")], [5, actDrop], [2, actText]];
+
+function step() {
+  weighted(ACTIONS)();
+  scanCaptures();
+}
+
+// ---- main -----------------------------------------------------------------------------------------
+function importModules() {
+  const pending = [];
+  for (const name of cfg.modules) {
+    pending.push(name);
+    exec("import(" + JSON.stringify(name) + ").then((ns) => { M[" + JSON.stringify(name) +
+         "] = ns; }, (e) => print(\"fuzz: cannot import \" + " + JSON.stringify(name) + " + \": \" + e));");
+  }
+  for (let i = 0; i < 20 && pending.some((n) => !(n in M)); i++) actSlice();
+  for (const name of pending) {
+    if (name in M) addNamespace(M[name], "M[" + JSON.stringify(name) + "]");
+  }
+}
+
+globalThis.main = function (hInstance, workDir, args) {
+  W = workDir;
+  traceWrite("// kuvo4js fuzz trace: seed " + cfg.seed + ", " + cfg.steps + " steps" +
+             (skippedFaults.length ? ", skipped: " + skippedFaults.map((f) => f.id).join(" ") : ""));
+  exec("globalThis.W = " + JSON.stringify(workDir) + ";");
+  addNamespace(k, "k");
+  importModules();
+  for (const src of NUMBERS.concat(BIGINTS, STRINGS.slice(0, 12), OTHERS.slice(0, 12))) define(src);
+  for (let n = 0; n < cfg.steps; n++) {
+    try {
+      step();
+    } catch (e) {
+      // a fault of the fuzzer itself, not of the system
+      std.err.puts("fuzz: internal error: " + e + "\n" + (e && e.stack) + "\n");
+    }
+  }
+  actSlice();
+  exec("std.gc();");
+  let methods = 0;
+  for (const p of protos) methods += p.methods.length + p.getters.length + p.setters.length;
+  // On standard output: a script may have sent the log elsewhere.
+  std.out.puts("fuzz: done seed " + cfg.seed + ": " + calls + " calls over " + surface.functions.length + " functions, " +
+        surface.ctors.length + " classes, " + protos.length + " prototypes, " + methods + " members\n");
+  if (env("KUVO_FUZZ_STATS", "0") === "1") {
+    for (const [text, n] of [...errors].sort((a, b) => b[1] - a[1]).slice(0, 12)) std.out.puts("  " + n + " x " + text + "\n");
+    for (const p of protos) std.out.puts("  P[" + p.index + "] " + p.name + ": " + [...p.members].slice(0, 6).join(" ") + "\n");
+  }
+  std.out.flush();
+  traceFile.close();
+  return 0;
+};

@@ -1,0 +1,339 @@
+// Events: class tests, delivery to slots, named script handlers and the host, bubbling and
+// handling, subscriptions and their references, window timers.
+#include <memory>
+
+#include "layout_fixture.h"
+
+using namespace KUVO;
+using k4test::Click;
+using k4test::EventLog;
+using k4test::LayoutAppTest;
+
+namespace {
+
+long Count(IObjRef* o) {
+  o->AddRef();
+  return o->Release();
+}
+
+// A host window whose own event map records what reaches it and answers `handle`.
+class RecordingHost : public SHostWnd {
+ public:
+  explicit RecordingHost(const char* layout) : SHostWnd(layout) {}
+  BOOL _HandleEvent(IEvtArgs* evt) override {
+    seen.push_back(std::to_string(evt->GetID()) + ":" + detail::ToUtf8(evt->GetObjectClass()));
+    return handle;
+  }
+  std::vector<std::string> seen;
+  BOOL handle = FALSE;
+};
+
+BOOL HostHook(IEvtArgs* evt, void* ctx) {
+  auto* log = static_cast<EventLog*>(ctx);
+  return EventLog::OnEvent(evt, log);
+}
+
+// A script module that records the named handlers it is asked to run.
+class FakeScriptModule : public TObjRefImpl<IScriptModule> {
+ public:
+  explicit FakeScriptModule(std::vector<std::string>* calls) : m_calls(calls) {}
+  void* GetScriptEngine() override { return nullptr; }
+  const char* getIdentifierString() const override { return "fake"; }
+  BOOL executeScriptFile(const char*) override { return TRUE; }
+  BOOL executeScriptBuffer(const char*, unsigned long) override { return TRUE; }
+  BOOL executeScriptedEventHandler(const char* name, IEvtArgs* evt) override {
+    m_calls->push_back(std::string(name) + "(" + detail::ToUtf8(evt->GetObjectClass()) + ")");
+    return TRUE;
+  }
+  int executeMain(void*, const char*, const char*) override { return 0; }
+  void* getIdleHandler() override { return nullptr; }
+
+ private:
+  std::vector<std::string>* m_calls;
+};
+
+class FakeScriptFactory : public TObjRefImpl<IScriptFactory> {
+ public:
+  explicit FakeScriptFactory(std::vector<std::string>* calls) : m_calls(calls) {}
+  HRESULT CreateScriptModule(IScriptModule** out) override {
+    *out = new FakeScriptModule(m_calls);
+    return S_OK;
+  }
+
+ private:
+  std::vector<std::string>* m_calls;
+};
+
+template <class... E>
+std::vector<std::unique_ptr<SEvtArgs>> MakeEvents() {
+  std::vector<std::unique_ptr<SEvtArgs>> v;
+  (v.push_back(std::make_unique<E>()), ...);
+  return v;
+}
+
+}  // namespace
+
+TEST(EventClasses, EachAnswersOnlyItsOwnClassNameAndCarriesItsId) {
+  auto events =
+      MakeEvents<EventMenuCmd, EventTimer, EventSwndSize, EventScroll, EventSpinValue2String, EventSwndStateChanged,
+                 EventSwndCaptureChanged, EventSwndVisibleChanged, EventSwndAnimationStart, EventSwndAnimationStop,
+                 EventSwndAnimationRepeat, EventKeyDown, EventSwndUpdateTooltip, EventRadioGroupCheckChanged,
+                 EventItemPanelRclick, EventItemPanelDbclick, EventItemPanelClick, EventItemPanelRclickUp,
+                 EventItemPanelClickUp, EventItemPanelHover, EventMouseClick, EventCtxMenu, EventSetFocus,
+                 EventKillFocus, EventScrollViewOriginChanged, EventScrollViewSizeChanged, EventOfEvent, EventOfPanel,
+                 EventTabSelChanging, EventTabSelChanged, EventTabItemHover, EventTabItemLeave, EventLBSelChanging,
+                 EventLBSelChanged, EventLBDbClick, EventLVSelChanged, EventLVSelChanging, EventTVSelChanged,
+                 EventTVSelChanging, EventRENotify, EventREMenu, EventSliderPos, EventHeaderClick,
+                 EventHeaderItemChanging, EventHeaderItemChanged, EventHeaderItemSwap, EventCBSelChange,
+                 EventCBDropdown, EventCBBeforeCloseUp, EventLCSelChanging, EventLCSelChanged, EventLCDbClick,
+                 EventLCItemDeleted, EventCalendarSelDay, EventCalendarExChanged, EventDateTimeChanged,
+                 EventTCSelChanging, EventTCSelChanged, EventTCCheckState, EventTCExpand, EventTCDbClick,
+                 EventSplitPaneMoved, EventSelectMenu, EventPopMenu, EventSetHotKey>();
+  ASSERT_EQ(events.size(), 65u);
+  for (size_t i = 0; i < events.size(); i++) {
+    SEvtArgs* e = events[i].get();
+    const wchar_t* own = e->GetObjectClass();
+    SCOPED_TRACE(detail::ToUtf8(own));
+    EXPECT_TRUE(e->IsClass(own));
+    for (size_t j = 0; j < events.size(); j++)
+      if (j != i) EXPECT_FALSE(e->IsClass(events[j]->GetObjectClass()));
+    for (const wchar_t* other : {L"IWindow", L"window", L"IEvtArgs", L"", static_cast<const wchar_t*>(nullptr)})
+      EXPECT_FALSE(e->IsClass(other));
+    EXPECT_EQ(e->Sender(), nullptr);
+    EXPECT_EQ(e->NameFrom(), nullptr);
+    EXPECT_TRUE(e->IsBubbleUp());
+    EXPECT_EQ(e->HandleCount(), 0u);
+    EXPECT_EQ(e->Data(), nullptr);
+  }
+  // The names that scripts' casts test, spelling included.
+  EXPECT_STREQ(EventMenuCmd::kClassName, L"on_menu_command");
+  EXPECT_STREQ(EventCtxMenu::kClassName, L"on_conext_menu");
+  EXPECT_STREQ(EventItemPanelRclick::kClassName, L"on_itemparem_rclick");
+  EXPECT_STREQ(EventCmd::kClassName, L"on_command");
+  EXPECT_EQ(EventTimer().GetID(), 8002);
+  EXPECT_EQ(EventSetHotKey().GetID(), 23000);
+  // An event counts references but never frees itself: events live on their raiser's stack.
+  EventCmd cmd;
+  EXPECT_EQ(cmd.AddRef(), 2);
+  EXPECT_EQ(cmd.Release(), 1);
+  EXPECT_EQ(cmd.Release(), 0);
+}
+
+TEST_F(LayoutAppTest, WindowsAnswerTheirClassAndTheWindowClasses) {
+  IHostWnd* host = MakeHost("layout:form");
+  struct Case {
+    int id;
+    const wchar_t* name;
+    bool is;
+  } cases[] = {
+      {100, L"button", true},      {100, L"window", true}, {100, L"IWindow", true}, {100, L"check", false},
+      {100, L"on_command", false}, {102, L"check", true},  {102, L"button", false}, {105, L"fancybox", true},
+      {105, L"window", true},      {105, L"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.id) + " " + detail::ToUtf8(c.name));
+    EXPECT_EQ(host->FindIChildByID(c.id)->IsClass(c.name) != FALSE, c.is);
+  }
+  EXPECT_FALSE(host->GetIRoot()->IsClass(nullptr));
+  EXPECT_EQ(host->FindIChildByID(100)->GetObjectType(), SOT_Window);
+  host->DestroyWindow();
+  host->Release();
+}
+
+TEST_F(LayoutAppTest, EventsBubbleToParentsAndTheHostUntilHandled) {
+  RecordingHost* host = new RecordingHost("layout:form");
+  ASSERT_NE(host->Create(NULL), nullptr);
+  EventLog panel, root, hook;
+  IEvtSlot* panelSlot = panel.Slot();
+  IEvtSlot* rootSlot = root.Slot();
+  host->FindIChildByID(101)->SubscribeEvent(EVT_CMD, panelSlot);
+  host->GetIRoot()->SubscribeEvent(EVT_CMD, rootSlot);
+  host->SetEventHandler(&HostHook, &hook);
+  host->seen.clear();
+
+  // Nobody handles it: the panel, the root, the hook and the host's map all see it.
+  Click(static_cast<IHostWnd*>(host), 20, 60);
+  EXPECT_EQ(panel.Joined(), "10000:on_command:102");
+  EXPECT_EQ(root.seen.size(), 1u);
+  EXPECT_EQ(hook.seen.size(), 1u);
+  EXPECT_EQ(host->seen, std::vector<std::string>{"10000:on_command"});
+  // The hook handles it: the host's map is skipped.
+  hook.handle = TRUE;
+  EXPECT_TRUE(host->FindIChildByID(102)->FireCommand());
+  EXPECT_EQ(hook.seen.size(), 2u);
+  EXPECT_EQ(host->seen.size(), 1u);
+  // The panel handles it: it goes no further.
+  panel.handle = TRUE;
+  EventCmd cmd(host->FindIChildByID(102));
+  EXPECT_TRUE(host->FindIChildByID(102)->FireEvent(&cmd));
+  EXPECT_EQ(cmd.HandleCount(), 1u);
+  EXPECT_EQ(root.seen.size(), 2u);
+  EXPECT_EQ(hook.seen.size(), 2u);
+  // Not bubbling: only the sender's own handlers.
+  panel.handle = FALSE;
+  EventCmd quiet(host->FindIChildByID(102));
+  quiet.SetBubbleUp(FALSE);
+  EXPECT_FALSE(host->FindIChildByID(102)->FireEvent(&quiet));
+  EXPECT_EQ(panel.seen.size(), 3u);
+  // A muted window raises nothing.
+  host->FindIChildByID(102)->SetEventMute(TRUE);
+  EXPECT_FALSE(host->FindIChildByID(102)->FireCommand());
+  EXPECT_EQ(panel.seen.size(), 3u);
+  // The origin of an event: the sender's id and name.
+  EXPECT_EQ(cmd.IdFrom(), 102);
+  EXPECT_STREQ(cmd.NameFrom(), L"chk");
+  EXPECT_EQ(cmd.Sender(), host->FindIChildByID(102));
+  panelSlot->Release();
+  rootSlot->Release();
+  host->SetEventHandler(nullptr, nullptr);
+  host->DestroyWindow();
+  static_cast<IHostWnd*>(host)->Release();
+}
+
+TEST_F(LayoutAppTest, TheHostSeesInitAndExitAndTheContextMenuCarriesItsPoint) {
+  RecordingHost* host = new RecordingHost("layout:form");
+  ASSERT_NE(host->Create(NULL), nullptr);
+  EXPECT_EQ(host->seen, std::vector<std::string>{"8000:on_init"});
+  struct Menu {
+    static BOOL Run(IEvtArgs* evt, void* ctx) {
+      auto* m = static_cast<EventCtxMenu*>(evt);
+      *static_cast<POINT*>(ctx) = m->pt;
+      m->bCancel = TRUE;
+      return TRUE;
+    }
+  };
+  POINT got{0, 0};
+  IEvtSlot* slot = CreateKuvoFactory()->CreateFuncSlot(&Menu::Run, &got);
+  host->FindIChildByID(100)->SubscribeEvent(EVT_CTXMENU, slot);
+  EXPECT_TRUE(host->FindIChildByID(100)->FireCtxMenu(POINT{7, 9}));
+  EXPECT_EQ(got.x, 7);
+  EXPECT_EQ(got.y, 9);
+  slot->Release();
+  host->DestroyWindow();
+  EXPECT_EQ(host->seen.back(), "8001:on_exit");
+  static_cast<IHostWnd*>(host)->Release();
+}
+
+TEST_F(LayoutAppTest, SubscriptionsKeepTheirOwnReferenceOfTheSlot) {
+  IHostWnd* host = MakeHost("layout:form");
+  IWindow* btn = host->FindIChildByID(100);
+  EventLog log;
+  IEvtSlot* slot = log.Slot();
+  EXPECT_EQ(btn->SubscribeEvent(EVT_CMD, slot), TRUE);
+  EXPECT_EQ(Count(slot), 2);
+  EXPECT_EQ(btn->SubscribeEvent(EVT_CMD, slot), TRUE);  // twice: runs twice
+  EXPECT_EQ(Count(slot), 3);
+  btn->FireCommand();
+  EXPECT_EQ(log.seen.size(), 2u);
+  // Unsubscribing takes one subscription of an equal slot (a clone is equal).
+  IEvtSlot* clone = slot->Clone();
+  EXPECT_TRUE(btn->UnsubscribeEvent(EVT_CMD, clone));
+  EXPECT_EQ(Count(slot), 2);
+  EXPECT_FALSE(btn->UnsubscribeEvent(EVT_TIMER, slot));
+  EXPECT_FALSE(btn->UnsubscribeEvent(EVT_CMD, nullptr));
+  EXPECT_FALSE(btn->SubscribeEvent(EVT_CMD, nullptr));
+  clone->Release();
+  // RemoveEvent drops the event's subscriptions; destroying a window drops the rest.
+  btn->SubscribeEvent(EVT_TIMER, slot);
+  EXPECT_TRUE(btn->RemoveEvent(EVT_CMD));
+  EXPECT_EQ(Count(slot), 2);
+  btn->FireCommand();
+  EXPECT_EQ(log.seen.size(), 2u);
+  host->DestroyWindow();
+  EXPECT_EQ(Count(slot), 1);
+  slot->Release();
+  host->Release();
+}
+
+TEST_F(LayoutAppTest, ASlotMayUnsubscribeItselfWhileItRuns) {
+  IHostWnd* host = MakeHost("layout:form");
+  struct Once {
+    IWindow* wnd;
+    IEvtSlot* slot;
+    int runs = 0;
+    static BOOL Run(IEvtArgs*, void* ctx) {
+      auto* self = static_cast<Once*>(ctx);
+      self->runs++;
+      self->wnd->UnsubscribeEvent(EVT_CMD, self->slot);
+      return TRUE;
+    }
+  } once{host->FindIChildByID(100), nullptr};
+  once.slot = CreateKuvoFactory()->CreateFuncSlot(&Once::Run, &once);
+  once.wnd->SubscribeEvent(EVT_CMD, once.slot);
+  once.slot->Release();  // the window holds the only reference
+  EXPECT_TRUE(once.wnd->FireCommand());
+  EXPECT_FALSE(once.wnd->FireCommand());
+  EXPECT_EQ(once.runs, 1);
+  host->DestroyWindow();
+  host->Release();
+}
+
+TEST_F(LayoutAppTest, NamedHandlersRunInTheApplicationsScriptModule) {
+  std::vector<std::string> calls;
+  FakeScriptFactory* factory = new FakeScriptFactory(&calls);
+  app->SetScriptFactory(factory);
+  factory->Release();
+  IHostWnd* host = MakeHost("layout:form");
+  EventLog root;
+  IEvtSlot* slot = root.Slot();
+  host->GetIRoot()->SubscribeEvent(EVT_CMD, slot);
+
+  // No script module yet: the attribute names a handler that nobody runs.
+  Click(host, 50, 20);
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(root.seen.size(), 1u);
+
+  IScriptModule* module = nullptr;
+  ASSERT_EQ(app->CreateScriptModule(&module), S_OK);
+  EXPECT_STREQ(module->getIdentifierString(), "fake");  // the module as made
+  Click(host, 50, 20);
+  EXPECT_EQ(calls, std::vector<std::string>{"onOk(on_command)"});
+  EXPECT_EQ(root.seen.size(), 1u);  // handled by the script: no further
+  // AddEvent names the handler of an id; attributes and AddEvent reach any event class.
+  host->FindIChildByID(102)->AddEvent(EVT_CMD, L"onCheck");
+  host->FindIChildByID(104)->SetAttributeA("on_state_changed", "onState", FALSE);
+  Click(host, 20, 60);
+  host->FindIChildByID(103)->SetCheck(TRUE);  // unchecks r2
+  EXPECT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[1], "onCheck(on_command)");
+  EXPECT_EQ(calls[2], "onState(on_state_changed)");
+  // Once the module is gone, nothing is called.
+  module->Release();
+  Click(host, 50, 20);
+  EXPECT_EQ(calls.size(), 3u);
+  EXPECT_EQ(root.seen.size(), 2u);
+  slot->Release();
+  host->DestroyWindow();
+  host->Release();
+}
+
+TEST_F(LayoutAppTest, WindowTimersRaiseTheTimerEventOnTheirWindow) {
+  IHostWnd* host = MakeHost("layout:form");
+  IWindow* btn = host->FindIChildByID(100);
+  struct Ticks {
+    std::vector<unsigned> ids;
+    static BOOL Run(IEvtArgs* evt, void* ctx) {
+      static_cast<Ticks*>(ctx)->ids.push_back(static_cast<EventTimer*>(evt)->uID);
+      return TRUE;
+    }
+  } ticks;
+  IEvtSlot* slot = CreateKuvoFactory()->CreateFuncSlot(&Ticks::Run, &ticks);
+  btn->SubscribeEvent(EVT_TIMER, slot);
+  ASSERT_TRUE(btn->SetTimer('a', 10));
+  ASSERT_TRUE(btn->SetTimer(3, 15));
+  EXPECT_FALSE(btn->SetTimer(4, 0));
+  DWORD start = GetTickCount();
+  MSG msg;
+  while (ticks.ids.size() < 4 && GetTickCount() - start < 2000) {
+    MsgWaitForMultipleObjects(0, NULL, FALSE, 50, QS_ALLINPUT);
+    while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  }
+  EXPECT_TRUE(btn->KillTimer('a'));
+  EXPECT_FALSE(btn->KillTimer('a'));
+  ASSERT_GE(ticks.ids.size(), 4u);
+  EXPECT_NE(std::find(ticks.ids.begin(), ticks.ids.end(), 97u), ticks.ids.end());
+  EXPECT_NE(std::find(ticks.ids.begin(), ticks.ids.end(), 3u), ticks.ids.end());
+  slot->Release();
+  host->DestroyWindow();  // ends the remaining timer with the window
+  host->Release();
+}

@@ -1,0 +1,217 @@
+// Host windows made from layout resources: the window tree, positions, attributes, texts.
+#include "layout_fixture.h"
+
+using namespace KUVO;
+using k4test::LayoutAppTest;
+
+namespace {
+
+RECT Rect(IWindow* w) {
+  RECT rc{-1, -1, -1, -1};
+  w->GetWindowRect(&rc);
+  return rc;
+}
+
+std::string Str(const RECT& rc) {
+  return std::to_string(rc.left) + "," + std::to_string(rc.top) + "," + std::to_string(rc.right) + "," +
+         std::to_string(rc.bottom);
+}
+
+std::string Text(IWindow* w) {
+  SStringA s;
+  w->GetWindowTextA(&s, FALSE);
+  return s.c_str();
+}
+
+std::string Attr(IObject* o, const wchar_t* name) {
+  SStringW v;
+  if (!o->GetAttribute(name, &v)) return "<none>";
+  return detail::ToUtf8(v.c_str());
+}
+
+}  // namespace
+
+TEST_F(LayoutAppTest, LayoutBuildsTheWindowTreeWithItsAttributes) {
+  IHostWnd* host = MakeHost("layout:form");
+  RECT rc;
+  host->GetWindowRect(&rc);
+  EXPECT_EQ(Str(rc), "0,0,400,300");  // the layout's size
+  char title[16] = {0};
+  host->GetWindowTextA(title, sizeof title);
+  EXPECT_STREQ(title, "Form");
+  EXPECT_STREQ(static_cast<SHostWnd*>(host)->GetHostAttribute(L"custom"), L"v");
+
+  IWindow* root = host->GetIRoot();
+  EXPECT_EQ(Str(Rect(root)), "0,0,400,300");
+  EXPECT_EQ(root->GetChildrenCount(), 2u);
+  EXPECT_STREQ(root->GetNameA(), "root");
+
+  struct Case {
+    int id;
+    const char* name;  // nullptr: unnamed
+    const wchar_t* cls;
+    const char* rect;
+    bool visible;
+  } cases[] = {
+      {100, "btn", L"button", "10,10,110,40", true}, {101, nullptr, L"window", "10,50,390,290", true},
+      {102, "chk", L"check", "15,55,60,75", true},   {103, "r1", L"radio", "15,80,60,100", true},
+      {104, "r2", L"radio", "65,80,110,100", true},  {105, "fancy", L"fancybox", "10,50,390,290", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    IWindow* w = host->FindIChildByID(c.id);
+    ASSERT_NE(w, nullptr);
+    if (c.name) {
+      EXPECT_EQ(host->FindIChildByNameA(c.name), w);
+      EXPECT_STREQ(w->GetNameA(), c.name);
+    } else {
+      EXPECT_EQ(w->GetName(), nullptr);  // no name is a null name, not ""
+      EXPECT_EQ(w->GetNameA(), nullptr);
+    }
+    EXPECT_STREQ(w->GetObjectClass(), c.cls);
+    EXPECT_EQ(Str(Rect(w)), c.rect);
+    EXPECT_EQ(w->IsVisible(FALSE) != FALSE, c.visible);
+    EXPECT_EQ(w->GetHostHwnd(), host->GetHwnd());
+  }
+  IWindow* btn = host->FindIChildByNameA("btn");
+  EXPECT_EQ(Text(btn), "OK");  // the element's own text
+  EXPECT_EQ(Attr(btn, L"on_command"), "onOk");
+  EXPECT_EQ(Attr(host->FindIChildByID(105), L"colour"), "red");
+  EXPECT_EQ(Attr(btn, L"colour"), "<none>");
+  EXPECT_TRUE(host->FindIChildByID(102)->IsChecked());
+  EXPECT_FALSE(host->FindIChildByID(103)->IsChecked());
+  EXPECT_EQ(host->FindIChildByID(999), nullptr);
+  EXPECT_EQ(host->FindIChildByNameA("nobody"), nullptr);
+  EXPECT_EQ(host->FindIChildByNameA(nullptr), nullptr);
+  host->DestroyWindow();
+  host->Release();
+}
+
+TEST_F(LayoutAppTest, ALayoutThatIsNotThereGivesAnEmptyRoot) {
+  for (const char* layout : {"layout:none", "none", "", "layout:"}) {
+    SCOPED_TRACE(layout);
+    IHostWnd* host = CreateKuvoFactory()->CreateHostWnd(layout);
+    ASSERT_NE(host->Create(NULL, 0, 0, 50, 60), nullptr);
+    EXPECT_EQ(host->GetIRoot()->GetChildrenCount(), 0u);
+    EXPECT_EQ(Str(Rect(host->GetIRoot())), "0,0,50,60");
+    host->DestroyWindow();
+    host->Release();
+  }
+  // A bare name is a layout of that name.
+  IHostWnd* host = MakeHost("form");
+  EXPECT_EQ(host->GetIRoot()->GetChildrenCount(), 2u);
+  host->DestroyWindow();
+  host->Release();
+}
+
+TEST_F(LayoutAppTest, EdgeAnchoredWindowsFollowTheirParent) {
+  IHostWnd* host = MakeHost("layout:form");
+  ASSERT_TRUE(host->MoveWindow(0, 0, 500, 400));
+  EXPECT_EQ(Str(Rect(host->GetIRoot())), "0,0,500,400");
+  EXPECT_EQ(Str(Rect(host->FindIChildByID(101))), "10,50,490,390");
+  EXPECT_EQ(Str(Rect(host->FindIChildByID(105))), "10,50,490,390");
+  EXPECT_EQ(Str(Rect(host->FindIChildByID(102))), "15,55,60,75");
+  // A window moved by hand keeps its place.
+  RECT fixed{1, 2, 3, 4};
+  host->FindIChildByID(102)->Move(&fixed);
+  host->MoveWindow(0, 0, 300, 200);
+  EXPECT_EQ(Str(Rect(host->FindIChildByID(102))), "1,2,3,4");
+  EXPECT_EQ(Str(Rect(host->FindIChildByID(101))), "10,50,290,190");
+  host->DestroyWindow();
+  host->Release();
+}
+
+TEST_F(LayoutAppTest, PositionsParseOrAreRefused) {
+  IHostWnd* host = MakeHost("layout:form");
+  IWindow* panel = host->FindIChildByID(101);  // 10,50,390,290
+  struct Case {
+    const char* pos;
+    const char* rect;  // nullptr: refused, the window keeps its place
+  } cases[] = {
+      {"0,0,10,20", "10,50,20,70"},
+      {"1, 2 , 3,4", "11,52,13,54"},
+      {"5,5,-5,-5", "15,55,385,285"},
+      {"-5,-5,-0,-0", "5,45,390,290"},
+      {"1,2,3", nullptr},
+      {"a,b,c,d", nullptr},
+      {"", nullptr},
+      {"1,2,3,4,5", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pos);
+    IWindow* w = host->FindIChildByID(102);
+    RECT before = Rect(w);
+    w->SetAttributeA("pos", c.pos, FALSE);
+    EXPECT_EQ(Str(Rect(w)), c.rect ? c.rect : Str(before));
+  }
+  (void)panel;
+  host->DestroyWindow();
+  host->Release();
+}
+
+TEST_F(LayoutAppTest, ChildrenFromXmlTextAndFromAnotherLayout) {
+  Layout("extra", "<host><root><text id=\"7\" pos=\"0,0,5,5\">hi</text></root></host>");
+  IHostWnd* host = MakeHost("layout:none");
+  IWindow* root = host->GetIRoot();
+  EXPECT_TRUE(root->CreateChildrenFromXml(L"<button id=\"1\" name=\"a\"/><check id=\"2\"><img id=\"3\"/></check>"));
+  EXPECT_EQ(root->GetChildrenCount(), 2u);
+  EXPECT_STREQ(host->FindIChildByID(3)->GetObjectClass(), L"img");
+  EXPECT_EQ(host->FindIChildByID(3)->GetIParent(), host->FindIChildByID(2));
+  EXPECT_TRUE(root->CreateChildrenFromXml(L"<root><window id=\"4\"/></root>"));
+  EXPECT_NE(host->FindIChildByID(4), nullptr);
+  EXPECT_FALSE(root->CreateChildrenFromXml(L"<unclosed"));
+  EXPECT_FALSE(root->CreateChildrenFromXml(nullptr));
+  EXPECT_TRUE(host->FindIChildByID(1)->CreateChildrenFromResId("layout:extra"));
+  EXPECT_EQ(Text(host->FindIChildByID(7)), "hi");
+  EXPECT_EQ(host->FindIChildByID(7)->GetIParent(), host->FindIChildByID(1));
+  EXPECT_FALSE(root->CreateChildrenFromResId("layout:missing"));
+  EXPECT_EQ(root->GetChildrenCount(), 3u);
+  host->DestroyWindow();
+  host->Release();
+}
+
+TEST_F(LayoutAppTest, DestroyingTheWindowEndsItsTreeAndANewWindowLoadsItAgain) {
+  IHostWnd* host = MakeHost("layout:form");
+  IWindow* btn = host->FindIChildByID(100);
+  btn->AddRef();  // outlives the tree, as a zombie
+  UINT swnd = btn->GetSwnd();
+  EXPECT_EQ(SWindowMgr::GetWindow(swnd), btn);
+  ASSERT_TRUE(host->DestroyWindow());
+  EXPECT_EQ(host->GetIRoot()->GetChildrenCount(), 0u);
+  EXPECT_EQ(SWindowMgr::GetWindow(swnd), nullptr);
+  EXPECT_EQ(btn->GetIParent(), nullptr);
+  EXPECT_EQ(btn->Release(), 0);
+  // The same host makes its window again, with a fresh tree.
+  ASSERT_NE(host->Create(NULL, 0, 0, 0, 0), nullptr);
+  EXPECT_EQ(host->GetIRoot()->GetChildrenCount(), 2u);
+  EXPECT_NE(host->FindIChildByID(100), nullptr);
+  host->DestroyWindow();
+  host->Release();
+}
+
+TEST_F(LayoutAppTest, RemovedWindowsStayHeldUntilInsertedAgainOrTheirHostEnds) {
+  IHostWnd* host = MakeHost("layout:form");
+  IWindow* panel = host->FindIChildByID(101);
+  IWindow* chk = host->FindIChildByID(102);
+  UINT swnd = chk->GetSwnd();
+  EXPECT_TRUE(panel->RemoveIChild(chk));
+  EXPECT_FALSE(panel->RemoveIChild(chk));  // not its child any more
+  EXPECT_EQ(chk->GetIParent(), nullptr);
+  EXPECT_EQ(host->FindIChildByID(102), nullptr);
+  EXPECT_EQ(SWindowMgr::GetWindow(swnd), chk);  // still there
+  EXPECT_EQ(panel->GetChildrenCount(), 3u);
+  // Inserted elsewhere, it is placed against its new parent.
+  host->GetIRoot()->InsertIChild(chk, nullptr);
+  EXPECT_EQ(chk->GetIParent(), host->GetIRoot());
+  EXPECT_EQ(host->GetIRoot()->GetIChild(2), chk);  // on top
+  EXPECT_EQ(Str(Rect(chk)), "5,5,50,25");
+  EXPECT_TRUE(chk->IsDescendant(host->GetIRoot()));
+  EXPECT_FALSE(host->GetIRoot()->IsDescendant(chk));
+  chk->InsertIChild(host->GetIRoot());  // a parent into its child: refused
+  EXPECT_EQ(host->GetIRoot()->GetIParent(), nullptr);
+  // Detached again and left so: it ends with its host's window.
+  host->GetIRoot()->RemoveIChild(chk);
+  host->DestroyWindow();
+  EXPECT_EQ(SWindowMgr::GetWindow(swnd), nullptr);
+  host->Release();
+}

@@ -9,8 +9,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 bin="$(cd "${1:-$root/build/bin}" && pwd)"
 clients="${2:-1000}" messages="${3:-100}" rounds="${4:-3}"
 [ -x "$bin/kuvo4js-host" ] && [ -f "$bin/libsockjet.so" ] || { echo "ws-soak: build first ($bin)" >&2; exit 1; }
-# Two sockets and two threads per client, and the launcher's own.
-ulimit -n "$(( clients * 4 + 256 ))" 2>/dev/null || ulimit -n "$(ulimit -Hn)"
+# A client has its socket, its event queue and its wake-up descriptors; the server its side.
+ulimit -n "$(( clients * 8 + 256 ))" 2>/dev/null || ulimit -n "$(ulimit -Hn)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 sed -e "s|@MODULE@|$bin/libsockjet.so|" -e "s|@CLIENTS@|$clients|" -e "s|@MESSAGES@|$messages|" \

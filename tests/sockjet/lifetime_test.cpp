@@ -1,6 +1,7 @@
 // Lifetimes: the module in a worker's context (no framework loop), clients and servers alive at
-// exit with connections open and messages in flight, objects held only by cycles, and a server
-// stopped or dropped while an accept waits for the script thread.
+// exit with connections open and messages in flight, objects held only by cycles, a server
+// stopped or dropped while an accept waits for the script thread, and connections kept by script
+// beyond their callbacks.
 #include <gtest/gtest.h>
 
 #include "sockjet_support.h"
@@ -106,6 +107,44 @@ return app.Run(0);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   wsjs::ExpectClean(r);
   EXPECT_EQ(Results(r), (std::vector<std::string>{"quit error", "release error"}));
+}
+
+// A connection object kept after its callback stays usable after the connection and its server
+// have ended: it answers as an ended connection, and a script Release cannot free it.
+TEST(Lifetime, ConnectionKeptBeyondItsCallback) {
+  Install inst;
+  RunResult r = RunScript(inst, R"JS(
+let server = new ws.WsServer();
+const kept = [];
+const events = inbox();
+server.onConnected = (conn) => { kept.push(conn); return true; };
+server.onText = (conn, t) => { kept.push(conn); events.push("text " + t); };
+server.onDisconnect = (conn) => { kept.push(conn); events.push("disconnect"); };
+const port = server.start("", 0);
+(async () => {
+  let c = new ws.WebSocket("ws://127.0.0.1:" + port + "/");
+  c.onConnected = () => c.sendText("hi");
+  R(await events.next());
+  R("open", kept.map((k) => k.isValid()).join(","), kept[0].getId(), kept[1].sendText("back"));
+  c = null;
+  std.gc();
+  R(await events.next());
+  await sleep(100);
+  R("ended", kept.map((k) => k.isValid()).join(","), kept[0].sendText("x"), kept[1].sendBinary(new ArrayBuffer(1)));
+  kept[0].close("gone");
+  server = null;
+  std.gc();
+  await sleep(100);
+  // The script's Release never gives back the reference the object holds.
+  R("released", kept[2].Release() >= 0, kept[2].Release() >= 0, kept[2].getId(), kept[2].isValid());
+  finish(0);
+})().catch(fail);
+return app.Run(0);
+)JS");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  wsjs::ExpectClean(r);
+  EXPECT_EQ(Results(r), (std::vector<std::string>{"text hi", "open 1,1 1 4", "disconnect", "ended 0,0,0 -1 -1",
+                                                  "released true true 1 0"}));
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ const urls = [
 (async () => {
   for (const url of urls) {
     const outcome = inbox();
-    const c = new ws.WebSocket(url);
+    const c = hold(new ws.WebSocket(url));  // else only its own callbacks reach it
     c.onConnected = () => outcome.push("connected");
     c.onError = (e) => outcome.push("error " + e);
     const shown = (t) => t.split(String(port6)).join("P6").split(String(65536 + port)).join("P+65536")
@@ -153,7 +153,7 @@ const cases = [
 (async () => {
   for (const [name, args, other] of cases) {
     const outcome = inbox();
-    const c = new ws.WebSocket(other || url, ...args);
+    const c = hold(new ws.WebSocket(other || url, ...args));
     c.onConnected = () => c.sendText("secret");
     c.onText = (t) => outcome.push("echo " + t);
     c.onError = (e) => outcome.push("error " + e);

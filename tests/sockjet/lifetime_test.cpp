@@ -92,7 +92,7 @@ const busy = (ms) => { const end = Date.now() + ms; while (Date.now() < end) {} 
     server.onConnected = () => { R("asked"); return true; };
     const port = server.start("", 0);
     const outcome = inbox();
-    const c = new ws.WebSocket("ws://127.0.0.1:" + port + "/");
+    const c = hold(new ws.WebSocket("ws://127.0.0.1:" + port + "/"));
     c.onConnected = () => outcome.push("connected");
     c.onError = (e) => outcome.push("error");
     busy(500);  // the client connects and its accept waits for this thread

@@ -103,11 +103,12 @@ const port = server.start(undefined, 0);
 const answers = [["true", () => true], ["1", () => 1], ["text", () => "yes"], ["object", () => ({})],
                  ["promise", () => Promise.resolve(true)], ["throws", () => { throw new Error("accept threw"); }],
                  ["no callback", null], ["not a function", 5]];
+// One inbox for all: each client reports once (its callbacks capture no variable of the loop).
+const outcome = inbox();
 (async () => {
   for (const [name, answer] of answers) {
     server.onConnected = answer;
-    const outcome = inbox();
-    const c = new ws.WebSocket("ws://127.0.0.1:" + port + "/" + encodeURIComponent(name));
+    const c = hold(new ws.WebSocket("ws://127.0.0.1:" + port + "/" + encodeURIComponent(name)));
     c.onConnected = () => outcome.push("accepted");
     c.onError = (e) => outcome.push(e);
     R(name, await outcome.next());

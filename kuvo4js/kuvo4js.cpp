@@ -7,6 +7,7 @@
 #include <string>
 
 #include "exports/exports.h"
+#include "qjsevents.h"
 #include "quickjs-libc.h"
 
 namespace KUVO {
@@ -111,13 +112,15 @@ SScriptFactory::~SScriptFactory() {
 
 HRESULT SScriptFactory::CreateScriptModule(IScriptModule** ppScriptModule) {
   if (!ppScriptModule) return E_INVALIDARG;
-  *ppScriptModule = new Kuvo4Js(m_runtime);
+  *ppScriptModule = new Kuvo4Js(m_runtime, this);
   return S_OK;
 }
 
 // ---- Kuvo4Js ------------------------------------------------------------------------------------
 
-Kuvo4Js::Kuvo4Js(qjsbind::Runtime* runtime) : m_context(new qjsbind::Context(runtime)), m_msgLoop(NULL) {
+Kuvo4Js::Kuvo4Js(qjsbind::Runtime* runtime, IScriptFactory* factory)
+    : m_factory(factory), m_context(new qjsbind::Context(runtime)), m_msgLoop(NULL) {
+  if (m_factory) m_factory->AddRef();
   m_context->SetPrinter(&kuvo4js_printer);
   js_set_printer(&kuvo4js_printer);
   if (m_context->context()) ExportKuvo(m_context);
@@ -130,6 +133,7 @@ Kuvo4Js::~Kuvo4Js() {
     m_msgLoop = NULL;
   }
   delete m_context;
+  if (m_factory) m_factory->Release();
 }
 
 void* Kuvo4Js::GetScriptEngine() { return m_context; }
@@ -214,23 +218,14 @@ BOOL Kuvo4Js::executeScriptedEventHandler(const char* pszHandlerName, IEvtArgs* 
     SLOG("qjs_log", LOG_LEVEL_ERROR) << name << " is not function in global this";
     return FALSE;
   }
-  // The event goes to script without ownership: as an IEvtArgs object once that class is
-  // registered, as its address before, and as 0 for none.
-  JSValue evt;
-  JSClassID evtClass = qjsbind::JsClass<IEvtArgs>::class_id_;
-  if (!pEvt) {
-    evt = JS_NewInt32(ctx, 0);
-  } else if (evtClass != 0 && JS_IsRegisteredClass(JS_GetRuntime(ctx), evtClass)) {
-    evt = JS_NewObjectClass(ctx, static_cast<int>(evtClass));
-    if (!JS_IsException(evt)) JS_SetOpaque(evt, new qjsbind::JsProxy<IEvtArgs>{pEvt, false});
-  } else {
-    evt = JS_NewBigUint64(ctx, reinterpret_cast<uintptr_t>(pEvt));
-  }
-  if (JS_IsException(evt)) {
+  // The event is lent to the handler for the length of the call: an IEvtArgs object once that
+  // class is registered, its address before, and 0 for none.
+  qjsbind::EventDelivery delivery(pEvt);
+  qjsbind::Value arg = qjsbind::NewValue<IEvtArgs>(*m_context, pEvt);
+  if (arg.IsException()) {
     m_context->DumpError();
     return FALSE;
   }
-  qjsbind::Value arg(ctx, evt);
   qjsbind::Value r = m_context->Call(global, func, 1, &arg);
   return r.IsException() ? FALSE : TRUE;
 }

@@ -29,7 +29,9 @@ class KUVO4JS_API SScriptFactory : public TObjRefImpl<IScriptFactory> {
 
 class KUVO4JS_API Kuvo4Js : public TObjRefImpl<IScriptModule> {
  public:
-  explicit Kuvo4Js(qjsbind::Runtime* runtime);
+  // `factory`, the owner of the runtime, is held as long as the module: a script cannot end the
+  // runtime it runs on (the application's SetScriptFactory(0)).
+  explicit Kuvo4Js(qjsbind::Runtime* runtime, IScriptFactory* factory = NULL);
   ~Kuvo4Js() override;
 
   void* GetScriptEngine() override;
@@ -41,6 +43,7 @@ class KUVO4JS_API Kuvo4Js : public TObjRefImpl<IScriptModule> {
   void* getIdleHandler() override;
 
  private:
+  IScriptFactory* m_factory;
   qjsbind::Context* m_context;
   // The loop made by executeMain; kept so it can be cut off from the context when the module goes
   // while the application still holds the loop.

@@ -123,13 +123,17 @@ class ScriptCallbacks : public ScriptSide {
   }
 
   // Calls a callback member with the class's `this`; the arguments are native values, converted
-  // as results are. The object stays alive while the callback runs (it may drop the script
+  // as results are (wrappers and addresses among them are valid during the call only, see
+  // LendScope). The object stays alive while the callback runs (it may drop the script
   // object); the callback and `this` are copies (it may replace them).
   template <class... A>
   Reply Invoke(const Value& fn, A&&... args) const {
     if (!ScriptReachable() || !fn.IsFunction()) return Reply();
     JSContext* ctx = fn.context();
+    // Objects among the arguments are lent to the callback for the length of the call.
+    LendScope lend(ctx);
     Value argv[sizeof...(A) + 1] = {Value(ctx, MakeJs(ctx, std::forward<A>(args)))...};
+    lend.Close();
     Self* me = const_cast<Self*>(self());
     me->AddRef();
     Reply r = CallScript(fn, static_cast<int>(sizeof...(A)), argv);

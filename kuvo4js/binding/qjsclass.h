@@ -15,13 +15,6 @@
 
 namespace qjsbind {
 
-// The holder every script object of a bound class carries as its opaque pointer.
-template <class T>
-struct JsProxy {
-  T* ptr;
-  bool owned;
-};
-
 template <class T>
 T* ThisPtr(JSContext* ctx, JSValueConst v);
 template <class T>
@@ -38,8 +31,11 @@ template <class T, class = void>
 struct Deleter {
   static void destroy(T* p) {
     // Interfaces (abstract, or only declared) are only ever wrapped, never owned, and may lack a
-    // virtual destructor.
-    if constexpr (IsOwnable<T>::value) {
+    // virtual destructor. A counted object gives back the script object's reference: whoever
+    // else holds it (a wrapper that showed it to script, the framework) keeps it.
+    if constexpr (IsCountedType<T>::value) {
+      p->Release();
+    } else if constexpr (IsOwnable<T>::value) {
       // An owned object was made by its class's own constructor, so its dynamic type is T.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdelete-non-virtual-dtor"
@@ -141,13 +137,39 @@ constexpr std::array<int, sizeof...(H) + 1> SlotIndexes() {
   return out;
 }
 
-// Converts every argument, in order, then calls `fn` with them unless a conversion failed.
+template <class H, class = void>
+struct HasLive : std::false_type {};
+template <class H>
+struct HasLive<H, std::void_t<decltype(std::declval<const H&>().Live())>> : std::true_type {};
+
+// False, with a TypeError, when the object of an argument went while later arguments converted.
+template <class H>
+inline bool ArgLive(CallState& st, const H& h, int slot) {
+  if constexpr (HasLive<H>::value) {
+    if (!st.failed && !h.Live()) {
+      JS_ThrowTypeError(st.ctx, "argument %d was released while the arguments were converted", slot + 1);
+      st.failed = true;
+    }
+  }
+  return !st.failed;
+}
+
+// Converts every argument, in order, then calls `fn` with them unless a conversion failed or
+// converting ran script that gave up `this` (`self`, the holder of `this`) or an object argument.
 template <class R, class... A, class Fn, size_t... I>
-inline JSValue CallWith(CallState& st, const ArgList& args, Fn&& fn, std::index_sequence<I...>) {
+inline JSValue CallWith(CallState& st, const ArgList& args, Fn&& fn, std::index_sequence<I...>,
+                        const Holder* self = nullptr) {
   constexpr auto kSlot = SlotIndexes<ArgOf<A>...>();
   std::tuple<ArgOf<A>...> held{ArgOf<A>(st, args, kSlot[I])...};
   (void)kSlot;
   (void)held;
+  if (st.failed) return JS_EXCEPTION;
+  if (self && !self->ptr) {
+    ThrowNoThis(st.ctx);
+    st.failed = true;
+    return JS_EXCEPTION;
+  }
+  (ArgLive(st, std::get<I>(held), kSlot[I]) && ...);
   if (st.failed) return JS_EXCEPTION;
   if constexpr (std::is_void<R>::value) {
     fn(std::get<I>(held).get()...);
@@ -158,26 +180,29 @@ inline JSValue CallWith(CallState& st, const ArgList& args, Fn&& fn, std::index_
 }
 
 template <class T, class R, class... A>
-inline JSValue InvokeMember(CallState& st, T* obj, R (T::*f)(A...), const ArgList& args) {
+inline JSValue InvokeMember(CallState& st, T* obj, R (T::*f)(A...), const ArgList& args, const Holder* self = nullptr) {
   return CallWith<R, A...>(
       st, args, [obj, f](auto&&... a) -> R { return (obj->*f)(std::forward<decltype(a)>(a)...); },
-      std::index_sequence_for<A...>());
+      std::index_sequence_for<A...>(), self);
 }
 template <class T, class R, class... A>
-inline JSValue InvokeMember(CallState& st, T* obj, R (T::*f)(A...) const, const ArgList& args) {
+inline JSValue InvokeMember(CallState& st, T* obj, R (T::*f)(A...) const, const ArgList& args,
+                            const Holder* self = nullptr) {
   return CallWith<R, A...>(
       st, args, [obj, f](auto&&... a) -> R { return (obj->*f)(std::forward<decltype(a)>(a)...); },
-      std::index_sequence_for<A...>());
+      std::index_sequence_for<A...>(), self);
 }
 template <class T, class R, class... A>
-inline JSValue InvokeMember(CallState& st, T* obj, R (T::*f)(A...) noexcept, const ArgList& args) {
+inline JSValue InvokeMember(CallState& st, T* obj, R (T::*f)(A...) noexcept, const ArgList& args,
+                            const Holder* self = nullptr) {
   R (T::*g)(A...) = f;
-  return InvokeMember(st, obj, g, args);
+  return InvokeMember(st, obj, g, args, self);
 }
 template <class T, class R, class... A>
-inline JSValue InvokeMember(CallState& st, T* obj, R (T::*f)(A...) const noexcept, const ArgList& args) {
+inline JSValue InvokeMember(CallState& st, T* obj, R (T::*f)(A...) const noexcept, const ArgList& args,
+                            const Holder* self = nullptr) {
   R (T::*g)(A...) const = f;
-  return InvokeMember(st, obj, g, args);
+  return InvokeMember(st, obj, g, args, self);
 }
 template <class R, class... A>
 inline JSValue InvokeFree(CallState& st, R (*f)(A...), const ArgList& args) {
@@ -210,24 +235,31 @@ struct SelfOf;
 template <class T, class B>
 struct SelfOf<T, B*> {
   static_assert(std::is_convertible<T*, B*>::value, "the first parameter must be the class or one of its bases");
-  static B* From(JSContext* ctx, JSValueConst v) { return ThisPtr<T>(ctx, v); }
-  static B* Pass(B* p) { return p; }
+  static B* Pass(Holder* h) { return static_cast<T*>(h->ptr); }
 };
 template <class T>
 struct SelfOf<T, JsProxy<T>&> {
-  static JsProxy<T>* From(JSContext* ctx, JSValueConst v) {
-    JsProxy<T>* h = nullptr;
-    return GetSafeThis<T>(ctx, v, &h) && h->ptr ? h : nullptr;
-  }
-  static JsProxy<T>& Pass(JsProxy<T>* h) { return *h; }
+  static JsProxy<T>& Pass(Holder* h) { return *reinterpret_cast<JsProxy<T>*>(h); }
 };
 
-template <class T, class R, class S, class... A, class Self>
-inline JSValue InvokeSelf(CallState& st, R (*f)(S, A...), Self self, const ArgList& args) {
+template <class T, class R, class S, class... A>
+inline JSValue InvokeSelf(CallState& st, R (*f)(S, A...), Holder* self, const ArgList& args) {
   return CallWith<R, A...>(
       st, args, [f, self](auto&&... a) -> R { return f(SelfOf<T, S>::Pass(self), std::forward<decltype(a)>(a)...); },
-      std::index_sequence_for<A...>());
+      std::index_sequence_for<A...>(), self);
 }
+
+// A native call running on an object: the object stays until the call ends (ObjectTable).
+class CallOn {
+ public:
+  explicit CallOn(const Holder* h) : t_(ObjectTable::BeginCall(h)) {}
+  ~CallOn() { ObjectTable::EndCall(t_); }
+  CallOn(const CallOn&) = delete;
+  CallOn& operator=(const CallOn&) = delete;
+
+ private:
+  Tracked* t_;
+};
 
 // Creating function from a typed one: converts the arguments in the running constructor's scope.
 template <class R, class... A>
@@ -277,23 +309,41 @@ QJSBIND_API void LinkOwner(JSContext* ctx, JSValueConst source, JSValueConst res
                            const char* linkName);
 
 // The result keeps alive the owner of what `From` designates (see LinkOwner). `Link` names the
-// owner class (`Link::Owner`) and the link property (`Link::kName`).
+// owner class (`Link::Owner`) and the link property (`Link::kName`). A wrapper result lives no
+// longer than the native object it lives in: when that object goes, the result goes dead too.
 template <class Link, int From = kThis>
 struct KeepsOwner {
   static void After(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv, JSValueConst result) {
     JSValueConst source = From == kThis ? self : (From < argc ? argv[From] : JS_UNDEFINED);
     LinkOwner(ctx, source, result, JsClass<typename Link::Owner>::class_id_, Link::kName);
+    ObjectTable::Depends(ctx, source, result);
   }
 };
 
-// The native object behind `this` when it is of class T or a descendant; null otherwise.
+// The row's result comes with a reference that its producer added for the caller: it belongs to
+// the script, which gives it back with Release (a create or load operation).
+struct GivesRef {
+  static void After(JSContext* ctx, JSValueConst, int, JSValueConst*, JSValueConst result) {
+    ObjectTable::HandedOver(ctx, result);
+  }
+};
+
+// The holder of `this` when it is an object of class T or a descendant whose native object is
+// there; null otherwise.
 template <class T>
-inline T* ThisPtr(JSContext* ctx, JSValueConst v) {
+inline Holder* ThisHolder(JSContext* ctx, JSValueConst v) {
   JSClassID want = JsClass<T>::class_id_;
   if (!JS_IsObject(v) || want == 0) return nullptr;
   void* h = JS_GetOpaque(v, want);  // the common case: exactly this class
   if (!h) h = HolderOf(ctx, v, want, nullptr);
-  return h ? static_cast<JsProxy<T>*>(h)->ptr : nullptr;
+  return h && static_cast<Holder*>(h)->ptr ? static_cast<Holder*>(h) : nullptr;
+}
+
+// The native object behind `this` when it is of class T or a descendant; null otherwise.
+template <class T>
+inline T* ThisPtr(JSContext* ctx, JSValueConst v) {
+  Holder* h = ThisHolder<T>(ctx, v);
+  return h ? static_cast<T*>(h->ptr) : nullptr;
 }
 
 // The holder of an object of class T (or a descendant); false for anything else. The context is
@@ -312,6 +362,12 @@ bool GetSafeThis(JSValueConst value, JsProxy<T>** holder) {
   return GetSafeThis<T>(ctx, value, holder);
 }
 
+// Lists a new holder in the object table of its context.
+template <class T>
+void NoteWrapped(JSContext* ctx, JSValueConst obj, JsProxy<T>* h) {
+  if (ObjectTable* table = ObjectTable::Of(ctx)) table->Wrapped(ctx, obj, AsHolder(h), Counted<T>::ops());
+}
+
 // A new script object of class `id` holding `p`.
 template <class T>
 JSValue WrapObject(JSContext* ctx, JSClassID id, T* p, bool owned) {
@@ -320,8 +376,17 @@ JSValue WrapObject(JSContext* ctx, JSClassID id, T* p, bool owned) {
     if (owned) Deleter<T>::destroy(p);
     return obj;
   }
-  JS_SetOpaque(obj, new JsProxy<T>{p, owned});
+  auto* h = new JsProxy<T>{p, owned};
+  JS_SetOpaque(obj, h);
+  NoteWrapped(ctx, obj, h);
   return obj;
+}
+
+// An address handed to script as a pointer of type P*.
+template <class P>
+JSValue AddressToJs(JSContext* ctx, P* p) {
+  RegisterObjectAddress(ctx, p, typeid(P*), Counted<P>::ops());
+  return JS_NewBigUint64(ctx, reinterpret_cast<uintptr_t>(p));
 }
 
 template <class P, class E>
@@ -329,8 +394,7 @@ JSValue PtrToJs<P, E>::make(JSContext* ctx, P* p) {
   if (!p) return JS_NewInt32(ctx, 0);
   JSClassID id = JsClass<P>::class_id_;
   if (id != 0 && JS_IsRegisteredClass(JS_GetRuntime(ctx), id)) return WrapObject<P>(ctx, id, p, false);
-  RegisterObjectAddress(p);
-  return JS_NewBigUint64(ctx, reinterpret_cast<uintptr_t>(p));
+  return AddressToJs(ctx, p);
 }
 
 template <class S>
@@ -344,20 +408,21 @@ JSValue MakeStructCopy(JSContext* ctx, const S& v) {
 
 template <class T, class F, class... Pol>
 JSValue MemFun(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int, JSValue* data) {
-  T* obj = ThisPtr<T>(ctx, this_val);
-  if (!obj) return ThrowNoThis(ctx);
+  Holder* h = ThisHolder<T>(ctx, this_val);
+  if (!h) return ThrowNoThis(ctx);
   uint64_t bits[2] = {detail::ValueBits(data[0]), detail::ValueBits(data[1])};
   F f;
   static_assert(sizeof(F) == sizeof bits, "member function pointer layout");
   std::memcpy(&f, bits, sizeof f);
   // F is a member of T or of one of its bases: the upcast applies the base's offset.
-  typename detail::MemTraits<F>::Class* self = obj;
+  typename detail::MemTraits<F>::Class* self = static_cast<T*>(h->ptr);
   CtxStackGuard guard(ctx);
+  detail::CallOn running(h);
   ArgList args(ctx, argc, argv);
   CallState st(ctx);
   JSValue r;
   try {
-    r = detail::InvokeMember(st, self, f, args);
+    r = detail::InvokeMember(st, self, f, args, h);
   } catch (...) {
     return detail::ThrowNativeException(ctx);
   }
@@ -369,10 +434,11 @@ JSValue MemFun(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* ar
 // arguments convert as a member's do, in a scope that the row may fail (RefuseArg).
 template <class T, class F, class... Pol>
 JSValue SelfFun(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int, JSValue* data) {
-  auto self = detail::SelfOf<T, typename detail::SelfParam<F>::type>::From(ctx, this_val);
+  Holder* self = ThisHolder<T>(ctx, this_val);
   if (!self) return ThrowNoThis(ctx);
   F fn = detail::DataFunc<F>(data[0]);
   CtxStackGuard guard(ctx);
+  detail::CallOn running(self);
   ArgList args(ctx, argc, argv);
   CallScope scope(ctx);
   JSValue r = detail::ScopedCall(scope, [&] { return detail::InvokeSelf<T>(scope, fn, self, args); });
@@ -387,21 +453,25 @@ Value MemFunC(T* object, Context& context, R (T::*member)(A...), ArgList& args) 
   return Value(context.context(), detail::InvokeMember(st, object, member, args));
 }
 
-template <class F>
-JSValue CallCFun(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int, JSValue* data) {
+template <class F, class... Pol>
+JSValue CallCFun(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int, JSValue* data) {
   F fn = detail::DataFunc<F>(data[0]);
   CtxStackGuard guard(ctx);
   ArgList args(ctx, argc, argv);
   CallScope scope(ctx);
-  return detail::ScopedCall(scope, [&] { return detail::InvokeFree(scope, fn, args); });
+  JSValue r = detail::ScopedCall(scope, [&] { return detail::InvokeFree(scope, fn, args); });
+  if constexpr (sizeof...(Pol) > 0) detail::ApplyPolicies<Pol...>(ctx, this_val, argc, argv, r);
+  return r;
 }
 
 template <class T, class F>
 JSValue CallCFun2(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int, JSValue* data) {
-  T* obj = ThisPtr<T>(ctx, this_val);
-  if (!obj) return ThrowNoThis(ctx);
+  Holder* h = ThisHolder<T>(ctx, this_val);
+  if (!h) return ThrowNoThis(ctx);
+  T* obj = static_cast<T*>(h->ptr);
   F fn = detail::DataFunc<F>(data[0]);
   CtxStackGuard guard(ctx);
+  detail::CallOn running(h);
   ArgList args(ctx, argc, argv);
   CallScope scope(ctx);
   Context* c = Context::From(ctx);
@@ -438,16 +508,22 @@ JSValue MemGet(JSContext* ctx, JSValueConst this_val, int magic) {
 
 template <class T, class M>
 JSValue MemSet(JSContext* ctx, JSValueConst this_val, JSValueConst val, int magic) {
-  T* obj = ThisPtr<T>(ctx, this_val);
-  if (!obj) return ThrowNoThis(ctx);
+  Holder* h = ThisHolder<T>(ctx, this_val);
+  if (!h) return ThrowNoThis(ctx);
+  T* obj = static_cast<T*>(h->ptr);
   CtxStackGuard guard(ctx);
+  detail::CallOn running(h);
   JSValueConst one[1] = {val};
   ArgList args(ctx, 1, one);
   CallScope scope(ctx);
   M& m = *reinterpret_cast<M*>(reinterpret_cast<char*>(obj) + static_cast<uint16_t>(magic));
   try {
     ArgOf<M> a(scope, args, 0);
-    if (!scope.failed) m = a.get();
+    if (!scope.failed && !h->ptr) {
+      ThrowNoThis(ctx);  // converting the value gave up `this`
+      scope.failed = true;
+    }
+    if (!scope.failed && detail::ArgLive(scope, a, 0)) m = a.get();
   } catch (...) {
     return detail::ThrowNativeException(ctx);
   }
@@ -475,7 +551,11 @@ JSValue ObjConstructor(JSContext* ctx, JSValueConst new_target, int argc, JSValu
     JS_FreeValue(ctx, obj);
     return JS_ThrowOutOfMemory(ctx);
   }
-  if (p) JS_SetOpaque(obj, new JsProxy<T>{p, true});
+  if (p) {
+    auto* h = new JsProxy<T>{p, true};
+    JS_SetOpaque(obj, h);
+    NoteWrapped(ctx, obj, h);
+  }
   if (scope.failed) {
     JS_FreeValue(ctx, obj);  // the finalizer gives up what was made
     return JS_EXCEPTION;
@@ -532,6 +612,7 @@ void ObjFinalizer(JSRuntime*, JSValue val) {
   if (id == 0) return;
   auto* h = static_cast<JsProxy<T>*>(JS_GetOpaque(val, id));
   if (!h) return;
+  ObjectTable::Finalized(AsHolder(h));
   if (h->owned && h->ptr) Deleter<T>::destroy(h->ptr);
   delete h;
   JS_SetOpaque(val, nullptr);
@@ -584,7 +665,7 @@ class JsClass {
 
   void NewClass(JSClassDef* def, unsigned parentId) {
     if (class_id_ == 0) JS_NewClassID(&class_id_);
-    MarkBoundClass(class_id_, name_);
+    MarkBoundClass(class_id_, name_, typeid(T*));
     JS_NewClass(JS_GetRuntime(ctx_), class_id_, def);  // a second definition keeps the first
     JS_SetClassProto(ctx_, class_id_, proto_.dup());
     created_ = true;
@@ -607,6 +688,17 @@ class JsClass {
     def.finalizer = &ObjFinalizer<T>;
     def.gc_mark = &ObjMark<T, Mark>;
     NewClass(&def, parentId);
+  }
+
+  // Objects of this class also serve as arguments of type I* where I, an interface that T
+  // implements, has no script class of its own (a script-made factory for the application's
+  // setter of such factories). Without this, such an argument takes only 0 or an address.
+  template <class I>
+  JsClass& ServesAs() {
+    static_assert(std::is_convertible<T*, I*>::value, "the class must implement the interface");
+    if (class_id_ != 0)
+      AddBoundClassCast(class_id_, typeid(I*), [](void* p) -> void* { return static_cast<I*>(static_cast<T*>(p)); });
+    return *this;
   }
 
   // A bound method calling a member function of T (or of a base of T). The member pointer is kept
@@ -732,12 +824,12 @@ bool ExportValue(Module* module, const char* name, const V& value) {
   return module->Export(name, MakeJs(module->context(), value));
 }
 
-// A module-level function: R fn(Args...), any `this`.
-template <class R, class... A>
-bool ExportFunc(Module* module, const char* name, R (*fn)(A...)) {
+// A module-level function: R fn(Args...), any `this`. Policies (GivesRef) may follow.
+template <class R, class... A, class... Pol>
+bool ExportFunc(Module* module, const char* name, R (*fn)(A...), Pol...) {
   typedef R (*F)(A...);
   JSValue data = detail::FuncData<F>(fn);
-  JSValue f = JS_NewCFunctionData(module->context(), &CallCFun<F>, 0, 0, 1, &data);
+  JSValue f = JS_NewCFunctionData(module->context(), &CallCFun<F, Pol...>, 0, 0, 1, &data);
   return module->Export(name, f);
 }
 

@@ -17,22 +17,56 @@ namespace {
 constexpr JSClassID kFastIds = 4096;
 std::atomic<bool> g_bound[kFastIds];
 
+struct BoundClass {
+  std::string name;
+  // The pointer types its native objects serve as: its own first, then the declared casts.
+  std::vector<std::pair<std::type_index, void* (*)(void*)>> serves;
+};
+
+struct TextBuffer {
+  std::type_index type;
+  void* owner;
+  size_t (*capacity)(void* owner, const void* p);
+};
+
 struct Registry {
   std::mutex lock;
-  std::unordered_map<JSClassID, std::string> names;
-  std::unordered_set<const void*> funcs;
-  std::unordered_set<const void*> objects;  // object addresses handed to script as numbers
+  std::unordered_map<JSClassID, BoundClass> classes;
+  std::unordered_map<const void*, std::type_index> funcs;
+  std::unordered_map<const void*, TextBuffer> texts;
+  std::unordered_map<void*, const void*> textOf;  // a string's registered buffer
 };
 Registry& registry() {
   static Registry* r = new Registry;  // never destroyed: finalizers may run during static teardown
   return *r;
 }
-}  // namespace
 
-void MarkBoundClass(JSClassID id, const char* name) {
+void* Same(void* p) { return p; }
+
+// The cast of a class's native object to `want`; false when the class does not serve as it.
+bool ServesAs(JSClassID id, std::type_index want, void* (**cast)(void*)) {
   Registry& r = registry();
   std::lock_guard<std::mutex> g(r.lock);
-  r.names.emplace(id, name ? name : "");
+  auto it = r.classes.find(id);
+  if (it == r.classes.end()) return false;
+  for (auto& s : it->second.serves) {
+    if (s.first == want) {
+      *cast = s.second;
+      return true;
+    }
+  }
+  return false;
+}
+}  // namespace
+
+void MarkBoundClass(JSClassID id, const char* name, std::type_index native) {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> g(r.lock);
+  BoundClass& c = r.classes[id];
+  if (c.serves.empty()) {
+    c.name = name ? name : "";
+    c.serves.emplace_back(native, &Same);
+  }
   if (id < kFastIds) g_bound[id].store(true, std::memory_order_release);
 }
 
@@ -41,37 +75,93 @@ bool IsBoundClass(JSClassID id) {
   if (id < kFastIds) return g_bound[id].load(std::memory_order_acquire);
   Registry& r = registry();
   std::lock_guard<std::mutex> g(r.lock);
-  return r.names.count(id) != 0;
+  return r.classes.count(id) != 0;
 }
 
 std::string BoundClassName(JSClassID id) {
   Registry& r = registry();
   std::lock_guard<std::mutex> g(r.lock);
-  auto it = r.names.find(id);
-  return it == r.names.end() ? std::string("object of its class") : it->second;
+  auto it = r.classes.find(id);
+  return it == r.classes.end() ? std::string("object of its class") : it->second.name;
 }
 
-namespace {
-
-void Remember(std::unordered_set<const void*> Registry::*set, const void* p) {
-  if (!p) return;
+void AddBoundClassCast(JSClassID id, std::type_index as, void* (*cast)(void*)) {
   Registry& r = registry();
   std::lock_guard<std::mutex> g(r.lock);
-  (r.*set).insert(p);
+  auto& serves = r.classes[id].serves;
+  for (auto& s : serves)
+    if (s.first == as) return;
+  serves.emplace_back(as, cast);
 }
 
-bool Knows(std::unordered_set<const void*> Registry::*set, const void* p) {
+void* CastBoundObject(JSContext* ctx, JSClassID id, void* native, std::type_index want) {
+  Context* c = Context::From(ctx);
+  // The class itself, then its parents: a subclass object serves as what its parents serve as.
+  for (int depth = 0; id != 0 && depth < 64; depth++) {
+    void* (*cast)(void*) = nullptr;
+    if (ServesAs(id, want, &cast)) return native ? cast(native) : nullptr;
+    id = c ? c->GetParentClassId(id) : 0;
+  }
+  return nullptr;
+}
+
+void RegisterFuncAddress(const void* fn, std::type_index type) {
+  if (!fn) return;
   Registry& r = registry();
   std::lock_guard<std::mutex> g(r.lock);
-  return (r.*set).count(p) != 0;
+  r.funcs.insert_or_assign(fn, type);
 }
 
-}  // namespace
+bool IsKnownFuncAddress(const void* fn, std::type_index type) {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> g(r.lock);
+  auto it = r.funcs.find(fn);
+  return it != r.funcs.end() && it->second == type;
+}
 
-void RegisterFuncAddress(const void* fn) { Remember(&Registry::funcs, fn); }
-bool IsKnownFuncAddress(const void* fn) { return Knows(&Registry::funcs, fn); }
-void RegisterObjectAddress(const void* p) { Remember(&Registry::objects, p); }
-bool IsKnownObjectAddress(const void* p) { return Knows(&Registry::objects, p); }
+void RegisterTextBuffer(const void* p, std::type_index type, void* owner,
+                        size_t (*capacity)(void* owner, const void* p)) {
+  if (!p || !owner) return;
+  Registry& r = registry();
+  std::lock_guard<std::mutex> g(r.lock);
+  auto old = r.textOf.find(owner);
+  if (old != r.textOf.end()) r.texts.erase(old->second);
+  auto same = r.texts.find(p);  // a buffer that another string had before
+  if (same != r.texts.end()) r.textOf.erase(same->second.owner);
+  r.texts.insert_or_assign(p, TextBuffer{type, owner, capacity});
+  r.textOf[owner] = p;
+}
+
+void ForgetTextBufferOf(void* owner) {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> g(r.lock);
+  auto it = r.textOf.find(owner);
+  if (it == r.textOf.end()) return;
+  r.texts.erase(it->second);
+  r.textOf.erase(it);
+}
+
+size_t TextBufferChars(const void* p, std::type_index type) {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> g(r.lock);
+  auto it = r.texts.find(p);
+  if (it == r.texts.end() || it->second.type != type) return 0;
+  return it->second.capacity(it->second.owner, p);
+}
+
+void RegisterObjectAddress(JSContext* ctx, const void* p, std::type_index type, const CountOps* ops) {
+  if (ObjectTable* t = ObjectTable::Of(ctx)) t->RememberAddress(p, type, ops);
+}
+
+bool IsKnownObjectAddress(JSContext* ctx, const void* p, std::type_index type) {
+  ObjectTable* t = ObjectTable::Of(ctx);
+  return t && t->KnownAddress(p, type);
+}
+
+bool IsKnownObjectAddress(JSContext* ctx, const void* p) {
+  ObjectTable* t = ObjectTable::Of(ctx);
+  return t && t->KnownAddress(p);
+}
 
 // ---- call scopes -------------------------------------------------------------------------------------
 
@@ -278,6 +368,45 @@ void* HolderOf(JSContext* ctx, JSValueConst v, JSClassID expected, bool* bound) 
     if (!c || !c->IsClassOrDescendant(id, expected)) return nullptr;
   }
   return JS_GetOpaque(v, id);
+}
+
+void* ObjectFor(JSContext* ctx, JSValueConst x, JSClassID id, std::type_index want, Holder** holder, bool* bound) {
+  if (bound) *bound = false;
+  if (!JS_IsObject(x)) return nullptr;
+  JSClassID cls = JS_GetObjectClassID(x);
+  if (!IsBoundClass(cls)) return nullptr;
+  if (bound) *bound = true;
+  JSRuntime* rt = JS_GetRuntime(ctx);
+  if (id != 0 && JS_IsRegisteredClass(rt, id)) {
+    auto* h = static_cast<Holder*>(HolderOf(ctx, x, id, nullptr));
+    if (holder) *holder = h;
+    return h ? h->ptr : nullptr;
+  }
+  // No script class of its own: never an object of just any class.
+  auto* h = static_cast<Holder*>(JS_GetOpaque(x, cls));
+  void* p = h ? CastBoundObject(ctx, cls, h->ptr, want) : nullptr;
+  if (holder && p) *holder = h;
+  return p;
+}
+
+std::string ClassOrAddress(JSContext* ctx, JSClassID id) {
+  if (id != 0 && JS_IsRegisteredClass(JS_GetRuntime(ctx), id)) return BoundClassName(id);
+  return "0 or an address handed out by the system for it";
+}
+
+void* KnownAddressArg(CallState& st, JSValueConst x, int i, std::type_index type) {
+  int64_t addr = 0;
+  if (!ConvInt64(st.ctx, x, &addr)) {
+    st.failed = true;
+    return nullptr;
+  }
+  void* p = reinterpret_cast<void*>(static_cast<uintptr_t>(addr));
+  if (p && !IsKnownObjectAddress(st.ctx, p, type)) {
+    ThrowArgType(st.ctx, i, "object or an address handed out by the system");
+    st.failed = true;
+    return nullptr;
+  }
+  return p;
 }
 
 JSValue ThrowArgType(JSContext* ctx, int index, const char* what) {

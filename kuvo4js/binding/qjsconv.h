@@ -8,33 +8,52 @@
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <typeindex>
+#include <typeinfo>
 #include <utility>
 
+#include "qjsobjects.h"
 #include "qjsvalue.h"
 
 namespace qjsbind {
 
 template <class T>
 class JsClass;
-template <class T>
-struct JsProxy;
 
 // ---- process-wide registries ----------------------------------------------------------------
 
-// Class ids allocated by JsClass: only objects of these classes carry a JsProxy holder.
-QJSBIND_API void MarkBoundClass(JSClassID id, const char* name);
+// Class ids allocated by JsClass: only objects of these classes carry a JsProxy holder. Each class
+// records the pointer type of its native objects (`T*` of JsClass<T>).
+QJSBIND_API void MarkBoundClass(JSClassID id, const char* name, std::type_index native);
 QJSBIND_API bool IsBoundClass(JSClassID id);
 QJSBIND_API std::string BoundClassName(JSClassID id);
+// Objects of class `id` also serve as pointers of type `as` (an interface without a script class
+// that the native class implements), converted by `cast`.
+QJSBIND_API void AddBoundClassCast(JSClassID id, std::type_index as, void* (*cast)(void*));
+// The native object of an object of class `id` (or of a class above it) as a pointer of type
+// `want`; null when no class on the way serves as that type.
+QJSBIND_API void* CastBoundObject(JSContext* ctx, JSClassID id, void* native, std::type_index want);
 
-// Native function addresses handed to script. A callback-typed argument from script is accepted
-// only as 0 or as one of these.
-QJSBIND_API void RegisterFuncAddress(const void* fn);
-QJSBIND_API bool IsKnownFuncAddress(const void* fn);
+// Native function addresses handed to script, with their function type. A callback-typed argument
+// from script is accepted only as 0 or as one of these, of the parameter's own type.
+QJSBIND_API void RegisterFuncAddress(const void* fn, std::type_index type);
+QJSBIND_API bool IsKnownFuncAddress(const void* fn, std::type_index type);
 // Object addresses handed to script as numbers (pointers of classes without a script class, named
-// exceptions). A pointer argument given as a number is accepted only as 0 or as one of these, so a
-// made-up number can never be dereferenced.
-QJSBIND_API void RegisterObjectAddress(const void* p);
-QJSBIND_API bool IsKnownObjectAddress(const void* p);
+// exceptions), remembered by the context with the type they were handed out as. A pointer
+// argument given as a number is accepted only as 0 or as such an address of the parameter's own
+// type, so a made-up number, or an address of something else, is never dereferenced.
+QJSBIND_API void RegisterObjectAddress(JSContext* ctx, const void* p, std::type_index type, const CountOps* ops);
+QJSBIND_API bool IsKnownObjectAddress(JSContext* ctx, const void* p, std::type_index type);
+QJSBIND_API bool IsKnownObjectAddress(JSContext* ctx, const void* p);
+// Text buffers handed to script (a string's GetBuffer), with their character pointer type and
+// their string, one per string: a native call that writes text may take such an address back
+// while it is still that string's buffer. `capacity(owner, p)` gives the characters there are at
+// p, 0 once the string's buffer has moved. A string that goes forgets its buffer first.
+QJSBIND_API void RegisterTextBuffer(const void* p, std::type_index type, void* owner,
+                                    size_t (*capacity)(void* owner, const void* p));
+QJSBIND_API void ForgetTextBufferOf(void* owner);
+// The characters at a text buffer `p` of character pointer type `type`; 0 when it is none.
+QJSBIND_API size_t TextBufferChars(const void* p, std::type_index type);
 
 // ---- call state ------------------------------------------------------------------------------
 
@@ -222,19 +241,18 @@ template <>
 struct ToJs<const void*> {
   static JSValue make(JSContext* ctx, const void* p) { return JS_NewBigUint64(ctx, reinterpret_cast<uintptr_t>(p)); }
 };
-// Text buffers go out as BigInt and are remembered, so script may hand them back.
+// Text buffers go out as BigInt; script cannot give memory back (pointer arguments to characters
+// take only 0).
 template <class Ch>
 struct ToJs<Ch*, typename std::enable_if<std::is_same<Ch, char>::value || std::is_same<Ch, wchar_t>::value>::type> {
-  static JSValue make(JSContext* ctx, Ch* p) {
-    RegisterObjectAddress(p);
-    return JS_NewBigUint64(ctx, reinterpret_cast<uintptr_t>(p));
-  }
+  static JSValue make(JSContext* ctx, Ch* p) { return JS_NewBigUint64(ctx, reinterpret_cast<uintptr_t>(p)); }
 };
-// Function addresses go out as BigInt and are remembered, so script may hand them back.
+// Function addresses go out as BigInt and are remembered with their type, so script may hand them
+// back where that type is expected.
 template <class R, class... A>
 struct ToJs<R (*)(A...)> {
   static JSValue make(JSContext* ctx, R (*fn)(A...)) {
-    if (fn) RegisterFuncAddress(reinterpret_cast<const void*>(fn));
+    if (fn) RegisterFuncAddress(reinterpret_cast<const void*>(fn), typeid(R(*)(A...)));
     return JS_NewBigUint64(ctx, reinterpret_cast<uintptr_t>(fn));
   }
 };
@@ -462,42 +480,52 @@ struct Arg<ArgList> {
   ArgList& get() const { return const_cast<ArgList&>(a); }
 };
 
-// A number or BigInt given for a typed pointer: 0, or an address the system handed to script.
-inline void* KnownAddressArg(CallState& st, JSValueConst x, int i) {
-  int64_t addr = 0;
-  if (!ConvInt64(st.ctx, x, &addr)) {
-    st.failed = true;
-    return nullptr;
-  }
-  void* p = reinterpret_cast<void*>(static_cast<uintptr_t>(addr));
-  if (p && !IsKnownObjectAddress(p)) {
-    ThrowArgType(st.ctx, i, "object or an address handed out by the system");
-    st.failed = true;
-    return nullptr;
-  }
-  return p;
-}
+// A number or BigInt given for a pointer of type `type`: 0, or an address the system handed to
+// script as that type.
+QJSBIND_API void* KnownAddressArg(CallState& st, JSValueConst x, int i, std::type_index type);
 
-// Interface pointers: a bound object of the expected class (or a descendant) gives its native
-// object; a bound object of another class is refused; an object without a holder gives null;
-// numbers and BigInt are taken as addresses handed out earlier.
+// The native object of a bound object given for a parameter of pointer type `want` whose script
+// class is `id` (0 when it has none): an object of that class or below it; for a class that is not
+// registered, an object whose class serves as `want` (its own native type, or a cast it declared).
+// `holder` receives the holder, `bound` whether the object is of a bound class at all. Null when
+// the object does not fit (or its native object is gone).
+QJSBIND_API void* ObjectFor(JSContext* ctx, JSValueConst x, JSClassID id, std::type_index want, Holder** holder,
+                            bool* bound);
+
+// What an interface argument must be: its class's name, or (for an interface without a script
+// class) 0 or an address.
+QJSBIND_API std::string ClassOrAddress(JSContext* ctx, JSClassID id);
+
+// The object behind a pointer argument (when there was one) stays until the native call: a
+// conversion after it that ran script (a valueOf that released it) ends the call instead.
+struct HeldObject {
+  Holder* holder = nullptr;
+  bool Live() const { return !holder || holder->ptr; }
+};
+
+// Interface pointers: a bound object of the expected class (or a descendant), or of a class that
+// serves as the interface when the interface has no script class of its own, gives its native
+// object; any other bound object is refused; an object whose native object is gone, or without a
+// holder, gives null; numbers and BigInt are taken as addresses handed out earlier as this
+// interface.
 template <class P>
-struct Arg<P*, typename std::enable_if<is_iface<typename std::remove_cv<P>::type>::value>::type> {
+struct Arg<P*, typename std::enable_if<is_iface<typename std::remove_cv<P>::type>::value>::type> : HeldObject {
+  typedef typename std::remove_cv<P>::type I;
   P* v = nullptr;
   Arg(CallState& st, const ArgList& a, int i) {
     if (st.failed) return;
     JSValueConst x = a[i].get();
     if (JS_IsObject(x)) {
       bool bound = false;
-      void* h = HolderOf(st.ctx, x, JsClass<typename std::remove_cv<P>::type>::class_id_, &bound);
-      if (h) {
-        v = *static_cast<P**>(h);
-      } else if (bound) {
-        ThrowArgType(st.ctx, i, BoundClassName(JsClass<typename std::remove_cv<P>::type>::class_id_).c_str());
+      Holder* h = nullptr;
+      v = static_cast<P*>(ObjectFor(st.ctx, x, JsClass<I>::class_id_, typeid(I*), &h, &bound));
+      if (v) holder = h;
+      if (!v && bound && !(h && !h->ptr)) {
+        ThrowArgType(st.ctx, i, ClassOrAddress(st.ctx, JsClass<I>::class_id_).c_str());
         st.failed = true;
       }
     } else if (!JS_IsUndefined(x) && !JS_IsNull(x)) {
-      v = static_cast<P*>(KnownAddressArg(st, x, i));
+      v = static_cast<P*>(KnownAddressArg(st, x, i, typeid(I*)));
     }
   }
   P* get() const { return v; }
@@ -506,16 +534,16 @@ struct Arg<P*, typename std::enable_if<is_iface<typename std::remove_cv<P>::type
 // Structure pointers: only a bound object of the structure's class. A const pointer may be absent
 // (undefined, null or 0 give null); a non-const pointer is an out-parameter and needs an object.
 template <class P>
-struct Arg<P*, typename std::enable_if<is_struct<typename std::remove_cv<P>::type>::value>::type> {
+struct Arg<P*, typename std::enable_if<is_struct<typename std::remove_cv<P>::type>::value>::type> : HeldObject {
   P* v = nullptr;
   Arg(CallState& st, const ArgList& a, int i) {
     if (st.failed) return;
     typedef typename std::remove_cv<P>::type S;
     JSValueConst x = a[i].get();
     if (JS_IsObject(x)) {
-      bool bound = false;
-      void* h = HolderOf(st.ctx, x, JsClass<S>::class_id_, &bound);
-      if (h) v = *static_cast<P**>(h);
+      Holder* h = nullptr;
+      v = static_cast<P*>(ObjectFor(st.ctx, x, JsClass<S>::class_id_, typeid(S*), &h, nullptr));
+      if (v) holder = h;
     } else if (std::is_const<P>::value &&
                (JS_IsUndefined(x) || JS_IsNull(x) || (JS_VALUE_GET_TAG(x) == JS_TAG_INT && JS_VALUE_GET_INT(x) == 0))) {
       return;
@@ -537,9 +565,9 @@ struct Arg<S, typename std::enable_if<is_struct<S>::value && !std::is_same<S, st
   S v{};
   Arg(CallState& st, const ArgList& a, int i) {
     if (st.failed) return;
-    bool bound = false;
-    void* h = JS_IsObject(a[i].get()) ? HolderOf(st.ctx, a[i].get(), JsClass<S>::class_id_, &bound) : nullptr;
-    S* p = h ? *static_cast<S**>(h) : nullptr;
+    JSValueConst x = a[i].get();
+    S* p = JS_IsObject(x) ? static_cast<S*>(ObjectFor(st.ctx, x, JsClass<S>::class_id_, typeid(S*), nullptr, nullptr))
+                          : nullptr;
     if (p) {
       v = *p;
     } else {
@@ -550,7 +578,7 @@ struct Arg<S, typename std::enable_if<is_struct<S>::value && !std::is_same<S, st
   const S& get() const { return v; }
 };
 
-// Callback addresses: 0 or an address the system handed to script.
+// Callback addresses: 0 or an address the system handed to script as this function type.
 template <class R, class... A>
 struct Arg<R (*)(A...)> {
   R (*v)(A...) = nullptr;
@@ -560,7 +588,8 @@ struct Arg<R (*)(A...)> {
     if (JS_IsUndefined(x) || JS_IsNull(x)) return;
     int64_t addr = 0;
     if (JS_IsObject(x) || !ConvInt64(st.ctx, x, &addr) ||
-        (addr != 0 && !IsKnownFuncAddress(reinterpret_cast<const void*>(static_cast<uintptr_t>(addr))))) {
+        (addr != 0 &&
+         !IsKnownFuncAddress(reinterpret_cast<const void*>(static_cast<uintptr_t>(addr)), typeid(R(*)(A...))))) {
       if (!JS_IsException(x)) ThrowArgType(st.ctx, i, "native function address");
       st.failed = true;
       return;
@@ -581,30 +610,44 @@ struct Arg<P**> {
   P** get() const { return nullptr; }
 };
 
-// Other pointers (void*, buffers, opaque handles of incomplete types): a bound object gives its
-// native object; numbers and BigInt are addresses.
+// Other pointers. `void*` is untyped user data, passed through and never read by the binding: a
+// bound object gives its native object, a number or BigInt its value. Memory (pointers to numbers
+// or characters) is never given from script: only 0. Opaque handles (pointers to incomplete
+// types) are 0 or addresses the system handed out as that type.
 template <class P>
 struct Arg<P*,
            typename std::enable_if<!is_iface<typename std::remove_cv<P>::type>::value &&
                                    !is_struct<typename std::remove_cv<P>::type>::value && !std::is_function<P>::value &&
-                                   !std::is_pointer<P>::value && !is_text_ptr<P*>::value>::type> {
+                                   !std::is_pointer<P>::value && !is_text_ptr<P*>::value>::type> : HeldObject {
+  typedef typename std::remove_cv<P>::type U;
   P* v = nullptr;
   Arg(CallState& st, const ArgList& a, int i) {
     if (st.failed) return;
     JSValueConst x = a[i].get();
-    if (JS_IsObject(x)) {
-      bool bound = false;
-      void* h = HolderOf(st.ctx, x, 0, &bound);
-      if (h) v = *static_cast<P**>(h);
-    } else if (!JS_IsUndefined(x) && !JS_IsNull(x)) {
-      if (std::is_void<P>::value) {
-        // Untyped user data: passed through, never read by the binding.
+    if (JS_IsUndefined(x) || JS_IsNull(x)) return;
+    if constexpr (std::is_void<U>::value) {
+      if (JS_IsObject(x)) {
+        Holder* h = static_cast<Holder*>(HolderOf(st.ctx, x, 0, nullptr));
+        if (h && h->ptr) {
+          holder = h;
+          v = h->ptr;
+        }
+      } else {
         int64_t addr = 0;
         if (!ConvInt64(st.ctx, x, &addr)) st.failed = true;
         v = reinterpret_cast<P*>(static_cast<uintptr_t>(addr));
-      } else {
-        v = static_cast<P*>(KnownAddressArg(st, x, i));
       }
+    } else if constexpr (std::is_arithmetic<U>::value) {
+      int64_t addr = 1;
+      if (JS_IsObject(x) || !ConvInt64(st.ctx, x, &addr) || addr != 0) {
+        if (!JS_IsException(x)) ThrowArgType(st.ctx, i, "0 (memory is never given from script)");
+        st.failed = true;
+      }
+    } else if (JS_IsObject(x)) {
+      ThrowArgType(st.ctx, i, "0 or an address handed out by the system for it");
+      st.failed = true;
+    } else {
+      v = static_cast<P*>(KnownAddressArg(st, x, i, typeid(U*)));
     }
   }
   P* get() const { return v; }

@@ -105,28 +105,6 @@ size_t ByteView::Clamp(int64_t want) const {
   return static_cast<uint64_t>(want) < size_ ? static_cast<size_t>(want) : size_;
 }
 
-BytesOrAddress::BytesOrAddress(CallState& st, const ArgList& a, int i) {
-  size_ = std::numeric_limits<size_t>::max();
-  if (st.failed) return;
-  JSValueConst v = a[i].get();
-  if (JS_IsUndefined(v) || JS_IsNull(v)) return;
-  if (JS_IsObject(v)) {
-    if (!BufferBytes(st.ctx, v, &data_, &size_) || !data_) {
-      size_ = 0;
-      Refuse(st, i, "an ArrayBuffer, a typed array or a buffer address");
-    }
-    return;
-  }
-  int64_t addr = 0;
-  if (!JS_IsNumber(v) && JS_VALUE_GET_TAG(v) != JS_TAG_BIG_INT) {
-    Refuse(st, i, "an ArrayBuffer, a typed array or a buffer address");
-  } else if (!ConvInt64(st.ctx, v, &addr)) {
-    st.failed = true;
-  } else {
-    data_ = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(addr));
-  }
-}
-
 // ---- objects -------------------------------------------------------------------------------------
 
 void* HolderOrNone(CallState& st, JSValueConst v, int index, JSClassID cls) {

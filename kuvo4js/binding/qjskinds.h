@@ -47,12 +47,54 @@ class QJSBIND_API ByteView : public ArgKind {
   size_t size_ = 0;
 };
 
-// Bytes or a raw address: as ByteView, but undefined and null give none of unknown size, and a
-// number or BigInt is taken as an address whose size the caller vouches for (the pointer rule of
-// the buffer loaders; nothing checks such an address yet).
-class QJSBIND_API BytesOrAddress : public ByteView {
+// Room for text that a native call writes, in characters of Ch: 0 (none); an ArrayBuffer or typed
+// array (its bytes); or an address the system handed out as a string's text buffer (GetBuffer of
+// an SStringA/SStringW that script made) while it is still that string's buffer. Anything else,
+// a made-up number included, is refused.
+template <class Ch>
+class TextOut : public ArgKind {
  public:
-  BytesOrAddress(CallState& st, const ArgList& a, int i);
+  TextOut(CallState& st, const ArgList& a, int i) {
+    if (st.failed) return;
+    JSValueConst v = a[i].get();
+    if (JS_IsObject(v)) {
+      uint8_t* p = nullptr;
+      size_t n = 0;
+      if (BufferBytes(st.ctx, v, &p, &n)) {
+        data_ = reinterpret_cast<Ch*>(p);
+        chars_ = reinterpret_cast<uintptr_t>(p) % alignof(Ch) ? 0 : n / sizeof(Ch);
+        if (!chars_) data_ = nullptr;
+        return;
+      }
+    } else {
+      int64_t addr = 0;
+      if (!ConvInt64(st.ctx, v, &addr)) {
+        st.failed = true;
+        return;
+      }
+      if (addr == 0) return;
+      const void* p = reinterpret_cast<const void*>(static_cast<uintptr_t>(addr));
+      chars_ = TextBufferChars(p, typeid(Ch*));
+      if (chars_) {
+        data_ = static_cast<Ch*>(const_cast<void*>(p));
+        return;
+      }
+    }
+    ThrowArgType(st.ctx, i, "0, an ArrayBuffer, a typed array or a string's buffer");
+    st.failed = true;
+  }
+  Ch* data() const { return data_; }
+  size_t chars() const { return chars_; }
+  // `want` cut to the characters there are (negative counts as 0).
+  int Clamp(int64_t want) const {
+    if (want <= 0) return 0;
+    uint64_t n = static_cast<uint64_t>(want) < chars_ ? static_cast<uint64_t>(want) : chars_;
+    return n > 0x7fffffff ? 0x7fffffff : static_cast<int>(n);
+  }
+
+ private:
+  Ch* data_ = nullptr;
+  size_t chars_ = 0;
 };
 
 // Exactly N bytes from script: an ArrayBuffer (not a view) of exactly N bytes gives a copy of
@@ -117,12 +159,12 @@ QJSBIND_API void* HolderOrNone(CallState& st, JSValueConst v, int index, JSClass
 // An object of class T or none: a bound object of T (or a class below it) gives its native object;
 // undefined, null, 0 and 0n give none; anything else, a number included, is refused.
 template <class T>
-class OrNone : public ArgKind {
+class OrNone : public ArgKind, public HeldObject {
  public:
   OrNone(CallState& st, const ArgList& a, int i) {
     if (st.failed) return;
-    void* h = HolderOrNone(st, a[i].get(), i, JsClass<T>::class_id_);
-    if (h) p_ = *static_cast<T**>(h);
+    holder = static_cast<Holder*>(HolderOrNone(st, a[i].get(), i, JsClass<T>::class_id_));
+    if (holder) p_ = static_cast<T*>(holder->ptr);
   }
   T* get() const { return p_; }
   T* operator->() const { return p_; }
@@ -142,6 +184,14 @@ class QJSBIND_API OutSlot : public ArgKind {
   template <class T>
   bool Set(T&& v) const {
     return Store(MakeJs(ctx_, std::forward<T>(v)));
+  }
+  // The same for an object that comes with a reference for the caller: it becomes the script's
+  // (given back with Release; see GivesRef).
+  template <class T>
+  bool SetHandedOver(T* p) const {
+    JSValue v = MakeJs(ctx_, p);
+    ObjectTable::HandedOver(ctx_, v);
+    return Store(v);
   }
 
  private:

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "qjskinds.h"
+#include "qjsobjects.h"
 #include "quickjs-libc.h"
 
 namespace qjsbind {
@@ -141,16 +142,21 @@ JSContext* InitJsContext(JSRuntime* runtime) {
 Context::Context(Runtime* runtime)
     : thread_id_(GetCurrentThreadId()),
       ctx_(runtime && runtime->get() ? InitJsContext(runtime->get()) : nullptr),
-      foreign_(false) {
+      foreign_(false),
+      objects_(new ObjectTable()) {
   if (ctx_) JS_SetContextOpaque(ctx_, this);
   js_std_set_worker_new_context_func(InitJsContext);
 }
 
-Context::Context(JSContext* ctx) : thread_id_(GetCurrentThreadId()), ctx_(ctx), foreign_(true) {
+Context::Context(JSContext* ctx)
+    : thread_id_(GetCurrentThreadId()), ctx_(ctx), foreign_(true), objects_(new ObjectTable()) {
   if (ctx_) JS_SetContextOpaque(ctx_, this);
 }
 
 Context::~Context() {
+  // Wrappers still alive go dead and the binding's references go back while the framework
+  // objects are all still there.
+  objects_->Clear();
   {
     // Releasing a kept object may run its finalizer, which must find the table in a sound state.
     std::unordered_map<void*, Value> kept;

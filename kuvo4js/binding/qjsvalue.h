@@ -24,6 +24,7 @@ namespace qjsbind {
 class Value;
 class Context;
 class Module;
+class ObjectTable;
 
 // A script value seen from native code; owns nothing.
 class QJSBIND_API WeakValue {
@@ -235,6 +236,9 @@ class QJSBIND_API Context {
   void KeepAlive(const Value& obj);
   void LetGo(const Value& obj);
 
+  // The native objects and addresses that this context's scripts reach (qjsobjects.h).
+  ObjectTable& objects() { return *objects_; }
+
  private:
   uint32_t thread_id_;
   JSContext* ctx_;
@@ -243,6 +247,7 @@ class QJSBIND_API Context {
   bool foreign_;
   std::unordered_map<unsigned, unsigned> parents_;
   std::unordered_map<void*, Value> kept_;
+  std::unique_ptr<ObjectTable> objects_;
 };
 
 class QJSBIND_API Module {

@@ -54,4 +54,4 @@ void Exp_HttpRequest(Module* module) {
   k.AddCtor<&NewHttpRequest>(1);  // records its script object, for keeping it while a run reports
 }
 
-void ExpFn_CreateHttpClient(Module* module) { ExportFunc(module, "CreateHttpClient", &CreateHttpClient); }
+void ExpFn_CreateHttpClient(Module* module) { ExportFunc(module, "CreateHttpClient", &CreateHttpClient, GivesRef()); }

@@ -44,6 +44,7 @@ void ExpFn_GetApp(qjsbind::Module* module) { qjsbind::ExportFunc(module, "GetApp
 void Exp_IApp(qjsbind::Module* module) {
   qjsbind::JsClass<IApplication> cls(module, "IApplication");
   cls.NewClass(qjsbind::JsClass<IObjRef>::class_id_);
+  using qjsbind::GivesRef;
   cls.AddFunc("GetModule", &IApplication::GetModule)
       .AddFunc("LoadSystemNamedResource", &IApplication::LoadSystemNamedResource)
       .AddFunc("GetTranslator", &IApplication::GetTranslator)
@@ -68,14 +69,15 @@ void Exp_IApp(qjsbind::Module* module) {
       .AddFunc("SetRenderFactory", &IApplication::SetRenderFactory)
       .AddFunc("SetScriptFactory", &IApplication::SetScriptFactory)
       .AddFunc("InitXmlNamedID", &IApplication_InitXmlNamedID)
-      .AddFunc("LoadXmlDocment", &IApplication::LoadXmlDocmentU8)
-      .AddFunc("LoadAnimation", &IApplication::LoadAnimationU8)
-      .AddFunc("LoadValueAnimator", &IApplication::LoadValueAnimatorU8)
-      .AddFunc("LoadImage", &IApplication::LoadImageU8)
-      .AddFunc("LoadTranslator", &IApplication::LoadTranslatorU8)
+      // The loaders' results come with a reference for the caller.
+      .AddFunc("LoadXmlDocment", &IApplication::LoadXmlDocmentU8, GivesRef())
+      .AddFunc("LoadAnimation", &IApplication::LoadAnimationU8, GivesRef())
+      .AddFunc("LoadValueAnimator", &IApplication::LoadValueAnimatorU8, GivesRef())
+      .AddFunc("LoadImage", &IApplication::LoadImageU8, GivesRef())
+      .AddFunc("LoadTranslator", &IApplication::LoadTranslatorU8, GivesRef())
       .AddFunc("InstallTranslator", &IApplication::InstallTranslator)
       .AddFunc("UninstallTranslator", &IApplication_UnnstallTranslator)  // translation family, when linked in
       .AddFunc("EnableNotifyCenter", &IApplication::EnableNotifyCenter)
-      .AddFunc("CreateObject", &IApplication::CreateObject)
+      .AddFunc("CreateObject", &IApplication::CreateObject, GivesRef())
       .AddFunc("SetCreateObjectCallback", &IApplication::SetCreateObjectCallback);
 }

@@ -13,6 +13,7 @@ JsAttrStorageFactory* NewAttrStorageFactory(qjsbind::Context* context) {
 void Exp_IAttrStorage(qjsbind::Module* module) {
   qjsbind::JsClass<JsAttrStorageFactory> cls(module, "JsAttrStorageFactory");
   cls.NewClass(qjsbind::JsClass<IObjRef>::class_id_);
+  cls.ServesAs<KUVO::IAttrStorageFactory>();  // the application's SetAttrStorageFactory takes it
   cls.AddSet("cbHandler", &JsAttrStorageFactory::cbHandler)
       .AddSet("onNeedStorage", &JsAttrStorageFactory::onNeedStorage)
       .AddCtor<&NewAttrStorageFactory>(0);

@@ -62,7 +62,7 @@ int IBitmapS_Clone(IBitmapS* bitmap, const qjsbind::OutSlot& out) {
     if (copy) copy->Release();
     return hr == S_OK ? E_FAIL : hr;
   }
-  if (!out.Set(copy)) {
+  if (!out.SetHandedOver(copy)) {
     copy->Release();  // nobody can reach it
     return E_FAIL;
   }

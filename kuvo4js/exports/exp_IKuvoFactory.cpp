@@ -1,7 +1,8 @@
 // Script class IKuvoFactory and the module function CreateKuvoFactory.
 //
 // Every create operation hands its result to script as a non-owning wrapper: the one reference
-// the factory made belongs to the script, which gives it back with Release.
+// the factory made belongs to the script, which gives it back with Release (GivesRef). The
+// factory itself lives as long as the process: script holds no reference on it.
 #include <kuvo4/kuvo4.h>
 
 #include "exports.h"
@@ -26,17 +27,18 @@ void ExpFn_CreateKuvoFactory(qjsbind::Module* module) {
 void Exp_IKuvoFactory(qjsbind::Module* module) {
   qjsbind::JsClass<IKuvoFactory> cls(module, "IKuvoFactory");
   cls.NewClass(qjsbind::JsClass<IObjRef>::class_id_);
-  cls.AddFunc("CreateApp", &IKuvoFactory::CreateApp)
-      .AddFunc("CreateNativeWnd", &IKuvoFactory::CreateNativeWnd)
-      .AddFunc("CreateHostWnd", &IKuvoFactory::CreateHostWnd)
-      .AddFunc("CreateHostDialog", &IKuvoFactory::CreateHostDialog)
-      .AddFunc("CreateStringA", &IKuvoFactory::CreateStringA)
+  using qjsbind::GivesRef;
+  cls.AddFunc("CreateApp", &IKuvoFactory::CreateApp, GivesRef())
+      .AddFunc("CreateNativeWnd", &IKuvoFactory::CreateNativeWnd, GivesRef())
+      .AddFunc("CreateHostWnd", &IKuvoFactory::CreateHostWnd, GivesRef())
+      .AddFunc("CreateHostDialog", &IKuvoFactory::CreateHostDialog, GivesRef())
+      .AddFunc("CreateStringA", &IKuvoFactory::CreateStringA)  // strings are not counted
       .AddFunc("CreateStringW", &IKuvoFactory::CreateStringW)
-      .AddFunc("CreateXmlDoc", &IKuvoFactory::CreateXmlDoc)
-      .AddFunc("CreateResProvider", &IKuvoFactory_CreateResProvider)
-      .AddFunc("CreateFuncSlot", &IKuvoFactory::CreateFuncSlot)
-      .AddFunc("CreateMenu", &IKuvoFactory::CreateMenu)
-      .AddFunc("CreateMenuEx", &IKuvoFactory::CreateMenuEx)
-      .AddFunc("CreateTimer", &IKuvoFactory::CreateTimer)
-      .AddFunc("CreateAnimatorGroup", &IKuvoFactory::CreateAnimatorGroup);
+      .AddFunc("CreateXmlDoc", &IKuvoFactory::CreateXmlDoc, GivesRef())
+      .AddFunc("CreateResProvider", &IKuvoFactory_CreateResProvider, GivesRef())
+      .AddFunc("CreateFuncSlot", &IKuvoFactory::CreateFuncSlot, GivesRef())
+      .AddFunc("CreateMenu", &IKuvoFactory::CreateMenu, GivesRef())
+      .AddFunc("CreateMenuEx", &IKuvoFactory::CreateMenuEx, GivesRef())
+      .AddFunc("CreateTimer", &IKuvoFactory::CreateTimer, GivesRef())
+      .AddFunc("CreateAnimatorGroup", &IKuvoFactory::CreateAnimatorGroup, GivesRef());
 }

@@ -62,4 +62,4 @@ void Exp_ILogMgr(Module* module) {
   }
 }
 
-void ExpFn_CreateLogMgr(Module* module) { ExportFunc(module, "CreateLogMgr", &CreateLogMgr); }
+void ExpFn_CreateLogMgr(Module* module) { ExportFunc(module, "CreateLogMgr", &CreateLogMgr, GivesRef()); }

@@ -1,37 +1,32 @@
 // IObjRef: the root script class of reference-counted framework objects (AddRef, Release,
 // OnFinalRelease), not exported by name.
 //
-// The three methods look at the holder of `this`: an object that its script object owns lives
-// exactly as long as that script object, so a script can neither release its first reference nor
-// end its life early (its finalizer would free it a second time). A wrapper through which the last
-// reference was given back, or the object destroyed, forgets its pointer and from then on answers
-// "no this pointer exist".
+// The three methods count what the script holds (the binding's object table): Release gives back
+// only a reference the script holds, one that a create or load operation handed over or one it
+// took with AddRef, so a script can neither destroy what others hold (the application, a
+// provider installed in the resource manager) nor give back the first reference of an object its
+// script object owns. OnFinalRelease ends an object only when the script holds every reference to
+// it. Once an object is gone, every wrapper of it answers "no this pointer exist". A refused
+// Release returns the count unchanged.
+#include <nollia4/objref.h>
+
 #include "exports.h"
 #include "objref.h"
 
 using namespace qjsbind;
 
-long IObjRef_AddRef(JsProxy<IObjRef>& self) { return self.ptr->AddRef(); }
+namespace {
 
-long IObjRef_Release(JsProxy<IObjRef>& self) {
-  IObjRef* p = self.ptr;
-  if (self.owned) {
-    // Look at the count without letting it reach 0: the last reference is the script object's.
-    long n = p->AddRef();
-    if (n <= 2) return p->Release();
-    p->Release();
-    return p->Release();
-  }
-  long n = p->Release();
-  if (n == 0) self.ptr = nullptr;
-  return n;
-}
+const CountOps* Ops() { return Counted<IObjRef>::ops(); }
 
-void IObjRef_OnFinalRelease(JsProxy<IObjRef>& self) {
-  if (self.owned) return;  // its finalizer ends its life
-  IObjRef* p = self.ptr;
-  self.ptr = nullptr;
-  p->OnFinalRelease();
+}  // namespace
+
+long IObjRef_AddRef(JsProxy<IObjRef>& self, Context* c) { return c->objects().ScriptAddRef(*AsHolder(&self), Ops()); }
+
+long IObjRef_Release(JsProxy<IObjRef>& self, Context* c) { return c->objects().ScriptRelease(*AsHolder(&self), Ops()); }
+
+void IObjRef_OnFinalRelease(JsProxy<IObjRef>& self, Context* c) {
+  c->objects().ScriptFinalRelease(*AsHolder(&self), Ops());
 }
 
 void Exp_IObjRef(Module* module) {

@@ -120,22 +120,23 @@ void ExpFn_InitPEResProvider(qjsbind::Module* module) {
   qjsbind::ExportFunc(module, "InitPEResProvider", &Js_InitPEResProvider);
 }
 void ExpFn_CreateZipResProvider(qjsbind::Module* module) {
-  qjsbind::ExportFunc(module, "CreateZipResProvider", &Js_CreateZipResProvider);
+  qjsbind::ExportFunc(module, "CreateZipResProvider", &Js_CreateZipResProvider, qjsbind::GivesRef());
 }
 void ExpFn_Create7ZResProvider(qjsbind::Module* module) {
-  qjsbind::ExportFunc(module, "Create7ZResProvider", &Js_Create7ZResProvider);
+  qjsbind::ExportFunc(module, "Create7ZResProvider", &Js_Create7ZResProvider, qjsbind::GivesRef());
 }
 
 void Exp_IResProvider(qjsbind::Module* module) {
   qjsbind::JsClass<IResProvider> cls(module, "IResProvider");
   cls.NewClass(qjsbind::JsClass<IObjRef>::class_id_);
+  using qjsbind::GivesRef;
   cls.AddFunc("Init", &IResProvider_Init)
       .AddFunc("HasResource", &IResProvider::HasResource)
       .AddFunc("LoadIcon", &IResProvider::LoadIcon)
       .AddFunc("LoadBitmap", &IResProvider::LoadBitmap)
       .AddFunc("LoadCursor", &IResProvider::LoadCursor)
-      .AddFunc("LoadImage", &IResProvider::LoadImage)
-      .AddFunc("LoadImgX", &IResProvider::LoadImgX)
+      .AddFunc("LoadImage", &IResProvider::LoadImage, GivesRef())
+      .AddFunc("LoadImgX", &IResProvider::LoadImgX, GivesRef())
       .AddFunc("GetRawBufferSize", &IResProvider::GetRawBufferSize)
       .AddFunc("GetRawBuffer", &GetRawBufferJs<IResProvider>)
       .AddFunc("EnumResource", &IResProvider::EnumResource);
@@ -144,6 +145,7 @@ void Exp_IResProvider(qjsbind::Module* module) {
 void Exp_IResProviderMgr(qjsbind::Module* module) {
   qjsbind::JsClass<IResProviderMgr> cls(module, "IResProviderMgr");
   cls.NewClass();
+  using qjsbind::GivesRef;
   cls.AddFunc("AddResProvider", &IResProviderMgr::AddResProvider)
       .AddFunc("RemoveResProvider", &IResProviderMgr::RemoveResProvider)
       .AddFunc("RemoveAll", &IResProviderMgr::RemoveAll)
@@ -154,8 +156,8 @@ void Exp_IResProviderMgr(qjsbind::Module* module) {
       .AddFunc("LoadIcon", &IResProviderMgr::LoadIcon)
       .AddFunc("LoadBitmap", &IResProviderMgr::LoadBitmap)
       .AddFunc("LoadCursor", &IResProviderMgr::LoadCursor)
-      .AddFunc("LoadImage", &IResProviderMgr::LoadImage)
-      .AddFunc("LoadImgX", &IResProviderMgr::LoadImgX)
+      .AddFunc("LoadImage", &IResProviderMgr::LoadImage, GivesRef())
+      .AddFunc("LoadImgX", &IResProviderMgr::LoadImgX, GivesRef())
       .AddFunc("GetRawBufferSize", &IResProviderMgr::GetRawBufferSize)
       .AddFunc("GetRawBuffer", &GetRawBufferJs<IResProviderMgr>);
 }

@@ -18,6 +18,24 @@ using KUVO::IStringW;
 using KUVO::SStringA;
 using KUVO::SStringW;
 
+namespace qjsbind {
+// A string that script made goes with its remembered buffer.
+template <>
+struct Deleter<SStringA> {
+  static void destroy(SStringA* p) {
+    ForgetTextBufferOf(static_cast<IStringA*>(p));
+    delete p;
+  }
+};
+template <>
+struct Deleter<SStringW> {
+  static void destroy(SStringW* p) {
+    ForgetTextBufferOf(static_cast<IStringW*>(p));
+    delete p;
+  }
+};
+}  // namespace qjsbind
+
 namespace {
 
 int ClampLen(int64_t want, size_t have) {
@@ -34,6 +52,21 @@ int IStringA_GetAt(IStringA* s, int i) { return static_cast<unsigned char>(s->Ge
 template <class I, class Ch, void (I::*Op)(const Ch*, int)>
 void TextWithLen(I* s, const std::basic_string<Ch>& text, int n) {
   (s->*Op)(text.c_str(), ClampLen(n, text.size()));
+}
+
+// GetBuffer and GetBufferSetLength: the buffer's address. A string that script made remembers
+// it, so a native call that writes text (ITranslatorMgr.tr) may take it back while it is still
+// the string's buffer.
+template <class I, class Ch>
+size_t BufferChars(void* owner, const void* p) {
+  I* s = static_cast<I*>(owner);
+  return s->c_str() == p ? static_cast<size_t>(s->GetLength()) + 1 : 0;
+}
+template <class I, class Ch, Ch* (I::*Op)(int)>
+Ch* BufferOf(JsProxy<I>& self, int n) {
+  Ch* p = (self.ptr->*Op)(n);
+  if (self.owned) RegisterTextBuffer(p, typeid(Ch*), self.ptr, &BufferChars<I, Ch>);
+  return p;
 }
 
 // Copy takes a string object of the same width (0 copies nothing); a number is never read as one.
@@ -67,9 +100,9 @@ void AddStringOps(JsClass<I>& k) {
       .AddFunc("FindChar", &I::FindChar)
       .AddFunc("ReverseFind", &I::ReverseFind)
       .AddFunc("Find", &I::Find)
-      .AddFunc("GetBuffer", &I::GetBuffer)
+      .AddFunc("GetBuffer", &BufferOf<I, Ch, &I::GetBuffer>)
       .AddFunc("ReleaseBuffer", &I::ReleaseBuffer)
-      .AddFunc("GetBufferSetLength", &I::GetBufferSetLength)
+      .AddFunc("GetBufferSetLength", &BufferOf<I, Ch, &I::GetBufferSetLength>)
       .AddFunc("SetLength", &I::SetLength)
       .AddFunc("Copy", &CopyFrom<I>)
       .AddFunc("Assign", &I::Assign)

@@ -80,11 +80,25 @@ int ITranslatorMgr_CreateTranslator(ITranslatorMgr* mgr, const OutSlot& out) {
     if (trans) trans->Release();
     return 0;
   }
-  if (!out.Set(trans)) {
+  if (!out.SetHandedOver(trans)) {
     trans->Release();
     return 0;
   }
   return 1;
+}
+
+// tr(source, context, buffer, size): the translation into a text buffer (a wide string's
+// GetBufferSetLength, or a Uint32Array) of `size` characters, cut to the room there is; with no
+// buffer, the length the translation needs.
+int ITranslatorMgr_tr(ITranslatorMgr* mgr, const IStringW* src, const IStringW* context, const TextOut<wchar_t>& out,
+                      int size) {
+  return mgr->tr(src, context, out.data(), out.data() ? out.Clamp(size) : size);
+}
+
+// Load(node, kind): a translation from an XML node (an XML object, or 0); nothing else is read as
+// a node.
+int ITranslator_Load(ITranslator* trans, const OrNone<IXmlNode>& node, unsigned int kind) {
+  return trans->Load(node.get(), kind);
 }
 
 int ITranslatorMgr_UninstallTranslator(ITranslatorMgr* mgr, const GUID* id) {
@@ -103,7 +117,7 @@ void Exp_ITranslator(Module* module) {
   {
     JsClass<ITranslator> k(module, "ITranslator");
     k.NewClass(JsClass<IObjRef>::class_id_);
-    k.AddFunc("Load", &ITranslator::Load)
+    k.AddFunc("Load", &ITranslator_Load)
         .AddFunc("GetName", &ITranslator::GetName)
         .AddFunc("NameEqual", &ITranslator::NameEqual)
         .AddFunc("guid", &ITranslator::guid)
@@ -119,10 +133,12 @@ void Exp_ITranslator(Module* module) {
         .AddFunc("CreateTranslator", &ITranslatorMgr_CreateTranslator)
         .AddFunc("InstallTranslator", &ITranslatorMgr::InstallTranslator)
         .AddFunc("UninstallTranslator", &ITranslatorMgr_UninstallTranslator)
-        .AddFunc("tr", &ITranslatorMgr::tr);
+        .AddFunc("tr", &ITranslatorMgr_tr);
   }
 }
 
-void ExpFn_CreateTranslatorMgr(Module* module) { ExportFunc(module, "CreateTranslatorMgr", &CreateTranslatorMgr); }
+void ExpFn_CreateTranslatorMgr(Module* module) {
+  ExportFunc(module, "CreateTranslatorMgr", &CreateTranslatorMgr, GivesRef());
+}
 
 void ExpFn_SetXmlTranslator(Module* module) { ExportFunc(module, "SetXmlTranslator", &SetXmlTranslator); }

@@ -39,15 +39,16 @@ IXmlAttr* IXmlNode_PrependCopyAttribute(IXmlNode* node, const OrNone<IXmlAttr>& 
 
 void IXmlDoc_Copy(IXmlDoc* doc, const OrNone<IXmlDoc>& src) { doc->Copy(src.get()); }
 
-// LoadBuffer(buffer, size, options, encoding): the size is cut to the buffer's length.
-int IXmlDoc_LoadBuffer(IXmlDoc* doc, const BytesOrAddress& buffer, int64_t size, unsigned int options,
+// LoadBuffer(buffer, size, options, encoding): the buffer is an ArrayBuffer or typed array (a number
+// is never read as memory); the size is cut to its length.
+int IXmlDoc_LoadBuffer(IXmlDoc* doc, const ByteView& buffer, int64_t size, unsigned int options,
                        KUVO::_XmlEncoding enc) {
   return doc->LoadBuffer(buffer.data(), buffer.Clamp(size), options, enc);
 }
 
 // The in-place loaders would leave the document pointing into (or freeing) memory that the script
 // or another native object owns. The document gets a copy of its own to parse in place and free.
-int IXmlDoc_LoadOwnedCopy(IXmlDoc* doc, const BytesOrAddress& buffer, int64_t size, unsigned int options,
+int IXmlDoc_LoadOwnedCopy(IXmlDoc* doc, const ByteView& buffer, int64_t size, unsigned int options,
                           KUVO::_XmlEncoding enc) {
   size_t n = buffer.Clamp(size);
   if (!buffer.data() || n == 0) return doc->LoadBuffer(buffer.data(), n, options, enc);

@@ -6,6 +6,6 @@
 
 #include "qjsbind.h"
 
-QJSBIND_API long IObjRef_AddRef(qjsbind::JsProxy<IObjRef>& self);
-QJSBIND_API long IObjRef_Release(qjsbind::JsProxy<IObjRef>& self);
-QJSBIND_API void IObjRef_OnFinalRelease(qjsbind::JsProxy<IObjRef>& self);
+QJSBIND_API long IObjRef_AddRef(qjsbind::JsProxy<IObjRef>& self, qjsbind::Context* c);
+QJSBIND_API long IObjRef_Release(qjsbind::JsProxy<IObjRef>& self, qjsbind::Context* c);
+QJSBIND_API void IObjRef_OnFinalRelease(qjsbind::JsProxy<IObjRef>& self, qjsbind::Context* c);

@@ -84,16 +84,14 @@ TEST(Application, GettersAndSettersRoundTrip) {
     eq("same loop again", app.AddMsgLoop(loop, 0), 1);
     eq("loop of another thread", app.GetMsgLoop(987654321), 0);
 
-    // Counted objects the application keeps: any IObjRef will do for the address-only kinds.
+    // Factories of classes without a script class take only 0 or an address handed out as such a
+    // factory: an object of another class is refused.
     for (const [name, get, set] of [
         ["tool-tip factory", () => app.GetToolTipFactory(), v => app.SetToolTipFactory(v)],
         ["message-loop factory", () => app.GetMsgLoopFactory(), v => app.SetMsgLoopFactory(v)]]) {
       eq(name + " unset", get(), 0);
-      set(f);
-      const addr = get();
-      ok(name + " set", typeof addr === "bigint" && addr !== 0n);
-      set(addr);
-      eq(name + " set again by address", get(), addr);
+      throwsType(name + ": another class", () => set(f), "argument 1 must be");
+      throwsType(name + ": a made-up address", () => set(0x7f0000001000n), "argument 1 must be");
       set(0);
       eq(name + " cleared", get(), 0);
     }
@@ -263,7 +261,9 @@ TEST(AttrStorage, AskedPerWindow) {
     let answers = replies.slice();
     const results = replies.map((_, i) => probe.AskStorage(0x100 + i));
     eq("answers", results.join(","), "1,1,1,1,0,0");
-    eq("window passed", String(seen.map(s => s[1])), "256,257,258,259,260,261");
+    // The window reaches the callback as an IWindow object (the probe passes made-up addresses,
+    // so nothing is called on it).
+    eq("window passed", seen.map(s => typeof s[1].GetID).join(), Array(6).fill("function").join());
     ok("this undefined without cbHandler", seen.every(s => s[0] === undefined));
 
     fac.cbHandler = handler;

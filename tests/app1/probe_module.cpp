@@ -56,7 +56,11 @@ std::string EnumFiles(IResProvider* provider) {
   return Join(names, ";");
 }
 
-long ReleaseRef(IObjRef* obj) { return obj ? obj->Release() : -1; }
+// Gives back the reference that came with an address (of a class without a script class).
+long ReleaseRef(unsigned long addr) {
+  IObjRef* obj = reinterpret_cast<IObjRef*>(addr);
+  return obj ? obj->Release() : -1;
+}
 
 // Asks the application's attribute-storage factory for the storage of window `window`; a
 // storage made is kept for the Storage* functions (the last one is used).

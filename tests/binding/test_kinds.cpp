@@ -29,9 +29,6 @@ std::string Bytes(Sink*, const ByteView& v) {
   if (v.data() && v.size()) v.data()[0] ^= 0xFF;  // written through to the script's buffer
   return std::to_string(v.size()) + (v.data() ? ":" + Hex(v.data(), v.size()) : ":none");
 }
-std::string BytesOrAddr(Sink*, const BytesOrAddress& v, int64_t want) {
-  return std::to_string(v.Clamp(want)) + (v.data() ? ":data" : ":none");
-}
 std::string Exact4(Sink*, const ExactBytes<4>& v) { return v.present() ? Hex(v.data(), 4) : "none"; }
 GUID EchoGuid(Sink*, const GUID* id) {
   GUID g{};
@@ -105,7 +102,6 @@ void Register(Module* m) {
     JsClass<Sink> k(m, "Sink");
     k.NewClass();
     k.AddFunc("Bytes", &Bytes)
-        .AddFunc("BytesOrAddr", &BytesOrAddr)
         .AddFunc("Exact4", &Exact4)
         .AddFunc("EchoGuid", &EchoGuid)
         .AddFunc("IsGuid", &IsGuid)
@@ -175,20 +171,6 @@ TEST_F(Kinds, ByteView) {
       {"return s.Bytes({})", kRefused},
       {"return s.Bytes('abc')", kRefused},
       {"return s.Bytes(new DataView(new ArrayBuffer(4)))", kRefused},
-  });
-}
-
-TEST_F(Kinds, BytesOrAddress) {
-  const char* kRefused = "TypeError: argument 1 must be an ArrayBuffer, a typed array or a buffer address";
-  Check({
-      {"return s.BytesOrAddr(new ArrayBuffer(8), 100)", "8:data"},
-      {"return s.BytesOrAddr(new ArrayBuffer(8), 3)", "3:data"},
-      {"return s.BytesOrAddr(new ArrayBuffer(8), -1)", "0:data"},
-      {"return s.BytesOrAddr(undefined, 5)", "5:none"},
-      {"return s.BytesOrAddr(4096n, 5)", "5:data"},
-      {"return s.BytesOrAddr(true, 5)", kRefused},
-      {"return s.BytesOrAddr('4096', 5)", kRefused},
-      {"return s.BytesOrAddr({}, 5)", kRefused},
   });
 }
 

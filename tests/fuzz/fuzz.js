@@ -51,46 +51,7 @@ const DENY = [
 // `call(c)` judges a planned call c = {kind, name, entry (its prototype), thisTag, args: [{expr,
 // tag}]}, tags as in the pool ("addr": a BigInt that a call handed out); `value(src)` a new value's
 // source text.
-const KNOWN_FAULTS = [
-  {
-    // Issue 10 item 1: Release gives back references the script never held (the application, the
-    // running script factory); items 6 and 7: a factory-made document released under its nodes, an
-    // HttpRequest released twice.
-    id: "release",
-    call: (c) => ["Release", "OnFinalRelease", "SetScriptFactory"].includes(c.name),
-    value: (src) => /\.(Release|OnFinalRelease)\(/.test(src),
-  },
-  {
-    // Item 2: interface arguments of unregistered classes accept an object of any class (AddMsgLoop:
-    // the same for its message loop, found by the fuzzer).
-    id: "unregistered-interface-argument",
-    call: (c) =>
-        ["CreateTimer", "SetRealWndHandler", "SetAttrStorageFactory", "SetToolTipFactory", "SetMsgLoopFactory",
-         "SetRenderFactory", "AddMsgLoop"].includes(c.name) &&
-        c.args.some((a) => a.tag === "object"),
-  },
-  {
-    // Item 3: an address handed out for one type is accepted for a parameter of another.
-    id: "foreign-address",
-    call: (c) => c.args.some((a) => a.tag === "addr") || c.thisTag === "addr",
-  },
-  {
-    // Item 4: a plain number is read as a buffer address.
-    id: "number-as-buffer",
-    call: (c) => /^LoadBuffer/.test(c.name) && c.args.length > 0 && c.args[0].tag !== "object",
-  },
-  {
-    // Item 5: `this` is used after an argument conversion ran script that released it. Values whose
-    // conversion releases or collects are not made.
-    id: "release-during-conversion",
-    value: (src) => /valueOf\(\) \{[^}]*(Release|gc)\(/.test(src),
-  },
-  {
-    // Item 8: Run after RemoveMsgLoop never returns.
-    id: "run-without-loop",
-    call: (c) => c.name === "RemoveMsgLoop",
-  },
-];
+const KNOWN_FAULTS = [];
 
 const skippedFaults = KNOWN_FAULTS.filter((f) => cfg.skip === "all" || cfg.skip.split(",").includes(f.id));
 

@@ -59,7 +59,7 @@ void RegisterTestModule(qjsbind::Context* c) {
   qjsbind::Module* m = c->NewModule("valtest");
   qjsbind::ExportFunc(m, "matrix", &Matrix);
   qjsbind::ExportFunc(m, "matrixAsInterface", &MatrixAsInterface);
-  qjsbind::ExportFunc(m, "foreignDoc", &NewForeignDoc);
+  qjsbind::ExportFunc(m, "foreignDoc", &NewForeignDoc, qjsbind::GivesRef());  // the script's reference
   qjsbind::ExportFunc(m, "keptDoc", &KeptDoc);
   qjsbind::ExportFunc(m, "docsDestroyed", &DocsDestroyed);
   qjsbind::ExportFunc(m, "point", &MakePoint);

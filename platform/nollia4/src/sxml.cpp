@@ -2,6 +2,7 @@
 
 #include <locale.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <wctype.h>
 
 #include <memory>
@@ -552,9 +553,12 @@ int SXmlDoc::LoadString(const wchar_t* str, unsigned int options) {
 
 int SXmlDoc::LoadFile(const char* path, unsigned int options, _XmlEncoding encoding) {
   m_data->ForgetAll();
-  if (!path) {
+  // Only a regular file is read: the size of a folder or a device is no document's size.
+  struct stat st;
+  bool notAFile = path && stat(path, &st) == 0 && !S_ISREG(st.st_mode);
+  if (!path || notAFile) {
     m_data->doc.reset();
-    m_data->result.status = xml_status_file_not_found;
+    m_data->result.status = notAFile ? xml_status_io_error : xml_status_file_not_found;
     m_data->result.offset = 0;
     m_data->result.encoding = enc_auto;
     return FALSE;

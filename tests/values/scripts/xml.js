@@ -137,10 +137,11 @@ c.eq('LoadFile with no path', new SXmlDoc().LoadFile(undefined, PARSE_DEFAULT, 0
   c.eq('the script buffer is untouched', Array.from(u8), Array.from(keep));
   c.eq('document reads its own copy', names(d.Root().FirstChild()), ['b', 'c']);
   c.eq('LoadBuffer of nothing', d.LoadBuffer(null, 0, PARSE_DEFAULT, 0), 0);
-  // A framework address (a string's buffer) is still taken.
+  // A number is never read as memory, not even an address the system handed out (a string's
+  // buffer, which the string may free or move at any time).
   const narrow = new kuvo4.SStringA('<x><y/></x>');
-  c.eq('LoadBuffer from an address', d.LoadBuffer(narrow.GetBuffer(0), narrow.GetLength(), PARSE_DEFAULT, 0), 1);
-  c.eq('loaded from the address', names(d.Root().FirstChild()), ['y']);
+  c.throws('LoadBuffer from an address', () => d.LoadBuffer(narrow.GetBuffer(0), narrow.GetLength(), PARSE_DEFAULT, 0),
+           TypeError, 'argument 1 must be an ArrayBuffer, a typed array or 0');
 }
 
 // A large document reaches the parser whole.

@@ -1,0 +1,161 @@
+// qjsbind event kinds: framework events lent to script for the length of their delivery.
+//
+// The framework owns every event and ends it once its delivery returns; script sees it through
+// non-owning wrappers. A delivery (EventDelivery, opened by every road that hands an event to a
+// script function) records each wrapper made of its event while it runs - the IEvtArgs object,
+// its casts, the events read from its fields - and clears their pointers when it ends, so a
+// wrapper kept past its delivery answers "no this pointer exist" instead of reading a finished
+// event. The kinds below make and take event wrappers by that rule:
+// - result `KUVO::IEvtArgs*` (NewValue, fields): a new IEvtArgs object recorded with the delivery;
+// - argument `KUVO::IEvtArgs*`: an event object whose event is still there (else TypeError "no
+//   this pointer exist"), 0, null or undefined for none, or the address of an event being
+//   delivered; any other number or object is refused;
+// - argument `EventSource` (the casts): as above, but what is no event gives none, without error;
+// - argument `KUVO::IAnimation*` (the animation events' field, while the animation interface is
+//   only declared): an object of class IAnimation, 0, null, undefined, or an address the system
+//   handed out; anything else is refused.
+#pragma once
+
+#include <cstddef>
+
+#include "qjsclass.h"
+
+namespace KUVO {
+struct IEvtArgs;
+struct IAnimation;
+}  // namespace KUVO
+
+namespace qjsbind {
+
+class QJSBIND_API EventDelivery {
+ public:
+  explicit EventDelivery(KUVO::IEvtArgs* e);
+  ~EventDelivery();
+  EventDelivery(const EventDelivery&) = delete;
+  EventDelivery& operator=(const EventDelivery&) = delete;
+
+  // True while `e` is being delivered on this thread.
+  static bool IsLive(const void* e);
+  // Records the holder of a new wrapper of `e`. It lasts as long as the delivery of `source` (the
+  // holder of the wrapper it was made from, when that is recorded), else as the outermost delivery
+  // of `e`, else as the innermost delivery; outside any delivery it is not recorded.
+  static void Track(const void* e, void* holder, void (*forget)(void*), const void* source = nullptr);
+  // A finalized wrapper leaves its delivery.
+  static void Untrack(void* holder);
+
+ private:
+  struct Entry {
+    void* holder;
+    void (*forget)(void*);
+  };
+  static constexpr int kInline = 4;
+
+  void Add(const Entry& e);
+  bool Remove(void* holder);
+  bool Holds(const void* holder) const;
+
+  KUVO::IEvtArgs* evt_;
+  EventDelivery* outer_;
+  Entry inline_[kInline];
+  int count_ = 0;
+  Entry* more_ = nullptr;  // beyond kInline entries
+  int capacity_ = 0;
+  int moreCount_ = 0;
+};
+
+namespace detail {
+template <class T>
+void ForgetHolder(void* h) {
+  static_cast<JsProxy<T>*>(h)->ptr = nullptr;
+}
+}  // namespace detail
+
+// A new non-owning wrapper of class T over the event `e`, recorded with its delivery; `source` is
+// the holder of the wrapper it was made from, if any.
+template <class T>
+JSValue WrapEvent(JSContext* ctx, T* e, const void* source = nullptr) {
+  JSClassID id = JsClass<T>::class_id_;
+  // Before the class exists the event goes out as its address; it is never taken back as one.
+  if (id == 0 || !JS_IsRegisteredClass(JS_GetRuntime(ctx), id))
+    return JS_NewBigUint64(ctx, reinterpret_cast<uintptr_t>(e));
+  JSValue obj = JS_NewObjectClass(ctx, static_cast<int>(id));
+  if (JS_IsException(obj)) return obj;
+  auto* h = new JsProxy<T>{e, false};
+  JS_SetOpaque(obj, h);
+  EventDelivery::Track(e, h, &detail::ForgetHolder<T>, source);
+  return obj;
+}
+
+// The same as a value: the Number 0 for no event.
+template <class T>
+Value NewEvent(Context& c, T* e, const void* source = nullptr) {
+  JSContext* ctx = c.context();
+  return Value(ctx, e ? WrapEvent<T>(ctx, e, source) : JS_NewInt32(ctx, 0));
+}
+
+// The finalizer of the event classes: the holder leaves its delivery and goes; the event is the
+// framework's.
+template <class T>
+void EventFinalizer(JSRuntime*, JSValue val) {
+  JSClassID id = JS_GetObjectClassID(val);
+  if (id == 0) return;
+  auto* h = static_cast<JsProxy<T>*>(JS_GetOpaque(val, id));
+  if (!h) return;
+  EventDelivery::Untrack(h);
+  delete h;
+  JS_SetOpaque(val, nullptr);
+}
+
+// The class definition of an event class: its finalizer, no mark hook (an event object holds no
+// script value).
+template <class T>
+JSClassDef EventClassDef(const char* name) {
+  JSClassDef def{};
+  def.class_name = name;
+  def.finalizer = &EventFinalizer<T>;
+  return def;
+}
+
+// Keeps one empty object of class `id` for the life of the context: the event objects of the
+// class then share its initial shape instead of making and freeing one per event.
+QJSBIND_API void KeepClassShape(JSContext* ctx, JSClassID id);
+
+// Events going out: an IEvtArgs object (the Number 0 for none).
+template <>
+struct QJSBIND_API PtrToJs<KUVO::IEvtArgs, void> {
+  static JSValue make(JSContext* ctx, KUVO::IEvtArgs* e);
+};
+
+// The event an argument names, by the rules above. `refuse`: what is no event fails the call.
+struct QJSBIND_API EventRef {
+  KUVO::IEvtArgs* event = nullptr;
+  const void* holder = nullptr;  // the holder of the wrapper it came from
+  EventRef(CallState& st, const ArgList& a, int i, bool refuse);
+};
+
+// An event argument of a cast: what names no event gives none.
+class QJSBIND_API EventSource : public ArgKind {
+ public:
+  EventSource(CallState& st, const ArgList& a, int i) : ref_(st, a, i, false) {}
+  KUVO::IEvtArgs* get() const { return ref_.event; }
+  const void* holder() const { return ref_.holder; }
+
+ private:
+  EventRef ref_;
+};
+
+template <>
+struct Arg<KUVO::IEvtArgs*> {
+  EventRef ref;
+  Arg(CallState& st, const ArgList& a, int i) : ref(st, a, i, true) {}
+  KUVO::IEvtArgs* get() const { return ref.event; }
+};
+
+template <>
+struct QJSBIND_API Arg<KUVO::IAnimation*> {
+  KUVO::IAnimation* v = nullptr;
+  Arg(CallState& st, const ArgList& a, int i);
+  KUVO::IAnimation* get() const { return v; }
+};
+
+}  // namespace qjsbind

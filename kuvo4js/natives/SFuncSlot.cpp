@@ -1,0 +1,72 @@
+#include "natives/SFuncSlot.h"
+
+#include <cstring>
+
+#include "qjsevents.h"
+
+namespace KUVO {
+
+namespace {
+
+JSContext* ContextOf(const qjsbind::Value& a, const qjsbind::Value& b) {
+  return a.context() ? a.context() : b.context();
+}
+
+// The same engine value of the same context (for objects and functions: the same object).
+bool SameValue(const qjsbind::Value& a, const qjsbind::Value& b) {
+  JSValue x = a.get(), y = b.get();
+  return a.context() == b.context() && JS_VALUE_GET_TAG(x) == JS_VALUE_GET_TAG(y) &&
+         std::memcmp(&x.u, &y.u, sizeof x.u) == 0;
+}
+
+}  // namespace
+
+SFuncSlot::SFuncSlot(const qjsbind::Value& fnValue, const qjsbind::Value& thisValue)
+    : ScriptCallbacks(ContextOf(fnValue, thisValue), qjsbind::CallbackThis::kHandler, {&fn}) {
+  JSContext* ctx = ContextOf(fnValue, thisValue);
+  if (ctx && anchor_.Attach(ctx, this)) {
+    fn = fnValue;
+    cbHandler = thisValue;
+  } else {
+    // Nothing to hold, or nowhere to report it: the slot calls nothing.
+    ends_.store(1);
+    GiveUpScript();
+  }
+}
+
+void SFuncSlot::OnFinalRelease() {
+  // On the script thread the values go now; elsewhere they wait for the end of the context.
+  if (ScriptReachable() && anchor_.attached()) anchor_.Release();
+  EndOne();
+}
+
+void SFuncSlot::AnchorGone() {
+  anchor_.Forget();
+  GiveUpScript();
+  EndOne();
+}
+
+void SFuncSlot::EndOne() {
+  if (ends_.fetch_add(1) == 1) delete this;
+}
+
+BOOL SFuncSlot::Run(IEvtArgs* e) {
+  if (!ScriptReachable() || !fn.IsFunction()) return FALSE;
+  qjsbind::EventDelivery delivery(e);
+  return Invoke(fn, e).Truthy() ? TRUE : FALSE;
+}
+
+IEvtSlot* SFuncSlot::Clone() const {
+  // Script values are copied on their own thread only; elsewhere the copy holds none.
+  if (!ScriptReachable()) return new SFuncSlot(qjsbind::Value(), qjsbind::Value());
+  return new SFuncSlot(fn, cbHandler);
+}
+
+BOOL SFuncSlot::Equal(const IEvtSlot* other) const {
+  if (!other || other->GetSlotType() != GetSlotType()) return FALSE;
+  auto* slot = dynamic_cast<const SFuncSlot*>(other);
+  if (!slot) return FALSE;
+  return SameValue(fn, slot->fn) && SameValue(cbHandler, slot->cbHandler) ? TRUE : FALSE;
+}
+
+}  // namespace KUVO

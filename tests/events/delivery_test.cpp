@@ -1,0 +1,166 @@
+// The binding layer under the event bindings: what an event delivery clears when it ends and which
+// delivery a wrapper belongs to, and script anchors, which give up a native's script values when
+// the native lets go or the context ends.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "qjsanchor.h"
+#include "qjsbind.h"
+#include "qjsevents.h"
+#include "quickjs-libc.h"
+
+using namespace qjsbind;
+
+namespace {
+
+// Stands in for a framework event: deliveries only compare its address.
+struct FakeEvent {
+  virtual ~FakeEvent() = default;
+  int value = 7;
+};
+
+KUVO::IEvtArgs* AsEvent(FakeEvent* e) { return reinterpret_cast<KUVO::IEvtArgs*>(e); }
+
+class Engine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    js_std_init_handlers(rt.get());
+    ctx.reset(new Context(&rt));
+    Module* m = ctx->NewModule("ev");
+    JsClass<FakeEvent> k(m, "FakeEvent");
+    JSClassDef def = EventClassDef<FakeEvent>("FakeEvent");
+    k.NewClass(&def, 0);
+    k.AddGet("value", &FakeEvent::value);
+  }
+  void TearDown() override {
+    ctx.reset();
+    js_std_free_handlers(rt.get());
+  }
+
+  JSContext* js() const { return ctx->context(); }
+  // Keeps a new wrapper of `e` as globalThis[name].
+  void Keep(const char* name, FakeEvent* e, const void* source = nullptr) {
+    JSValue global = JS_GetGlobalObject(js());
+    JS_SetPropertyStr(js(), global, name, WrapEvent<FakeEvent>(js(), e, source));
+    JS_FreeValue(js(), global);
+  }
+  const void* HolderOf(const char* name) {
+    Value global(js(), JS_GetGlobalObject(js()));
+    Value w = global.GetProperty(name);
+    return JS_GetOpaque(w.get(), JsClass<FakeEvent>::class_id_);
+  }
+  // What reading `value` through globalThis[name] gives: the number, or the error.
+  std::string Read(const char* name) {
+    std::string src = std::string("(() => { try { return String(globalThis.") + name +
+                      ".value); } catch (e) { return e.name + ': ' + e.message; } })()";
+    Value r(js(), JS_Eval(js(), src.c_str(), src.size(), "<test>", 0));
+    return r.ToString();
+  }
+
+  Runtime rt;
+  std::unique_ptr<Context> ctx;
+};
+
+const std::string kGone = "TypeError: no this pointer exist";
+
+TEST_F(Engine, WrappersLastAsLongAsTheDeliveryTheyBelongTo) {
+  FakeEvent outer, inner, loose;
+  {
+    EventDelivery a(AsEvent(&outer));
+    EXPECT_TRUE(EventDelivery::IsLive(&outer));
+    Keep("o1", &outer);
+    {
+      EventDelivery b(AsEvent(&inner));
+      EXPECT_TRUE(EventDelivery::IsLive(&outer) && EventDelivery::IsLive(&inner));
+      Keep("o2", &outer);                  // its event's own delivery: the outer one
+      Keep("i1", &inner);                  // the inner one
+      Keep("l1", &loose);                  // an event not being delivered: the innermost delivery
+      Keep("s1", &outer, HolderOf("i1"));  // made from a wrapper of the inner delivery
+      {
+        EventDelivery again(AsEvent(&outer));  // the same event delivered inside its delivery
+        Keep("o3", &outer);
+      }
+      EXPECT_EQ(Read("o3"), "7");
+    }
+    EXPECT_FALSE(EventDelivery::IsLive(&inner));
+    EXPECT_EQ(Read("o1"), "7");
+    EXPECT_EQ(Read("o2"), "7");
+    EXPECT_EQ(Read("o3"), "7");
+    EXPECT_EQ(Read("i1"), kGone);
+    EXPECT_EQ(Read("l1"), kGone);
+    EXPECT_EQ(Read("s1"), kGone);
+  }
+  EXPECT_FALSE(EventDelivery::IsLive(&outer));
+  for (const char* name : {"o1", "o2", "o3"}) EXPECT_EQ(Read(name), kGone) << name;
+
+  Keep("free", &loose);  // outside any delivery nothing is recorded
+  EXPECT_EQ(Read("free"), "7");
+}
+
+TEST_F(Engine, WrappersCollectedDuringTheDeliveryLeaveIt) {
+  FakeEvent e;
+  {
+    EventDelivery d(AsEvent(&e));
+    for (int i = 0; i < 40; i++) {
+      JSValue w = WrapEvent<FakeEvent>(js(), &e);
+      if (i % 3 == 0) {
+        std::string name = "k" + std::to_string(i);
+        Keep(name.c_str(), &e);
+      }
+      JS_FreeValue(js(), w);  // finalized now: its holder must leave the delivery
+    }
+    JS_RunGC(rt.get());
+  }
+  EXPECT_EQ(Read("k0"), kGone);
+  EXPECT_EQ(Read("k39"), kGone);
+}
+
+// A native with script values and no script object of its own.
+class Side : public AnchoredSide {
+ public:
+  Side(JSContext* ctx, const char* src) {
+    held = Value(ctx, JS_Eval(ctx, src, strlen(src), "<side>", 0));
+    EXPECT_TRUE(anchor.Attach(ctx, this));
+  }
+  void MarkAnchored(JS_MarkFunc* mark) const override {
+    marks++;
+    if (held.context()) JS_MarkValue(JS_GetRuntime(held.context()), held.get(), mark);
+  }
+  void AnchorGone() override {
+    gone++;
+    anchor.Forget();
+    JSRuntime* rt = JS_GetRuntime(held.context());
+    JSValue v = held.release();
+    JS_FreeValueRT(rt, v);
+  }
+
+  Value held;
+  ScriptAnchor anchor;
+  mutable int marks = 0;
+  int gone = 0;
+};
+
+TEST_F(Engine, AnAnchorReportsItsValuesAndGivesThemUpOnce) {
+  Side released(js(), "({a: [1, 2, 3]})");
+  Side kept(js(), "(function f() { return f; })");
+  JS_RunGC(rt.get());
+  EXPECT_GT(released.marks, 0);
+  {
+    Value a(js(), JS_GetPropertyStr(js(), released.held.get(), "a"));
+    EXPECT_EQ(a.length(), 3);  // still there after a collection
+  }
+  released.anchor.Release();
+  EXPECT_EQ(released.gone, 1);
+  EXPECT_FALSE(released.anchor.attached());
+  EXPECT_EQ(released.held.context(), nullptr);
+  EXPECT_EQ(kept.gone, 0);
+
+  ctx.reset();  // the end of the context gives up what is still anchored, before the context goes
+  EXPECT_EQ(kept.gone, 1);
+  EXPECT_EQ(released.gone, 1);
+  EXPECT_FALSE(kept.anchor.attached());
+}
+
+}  // namespace

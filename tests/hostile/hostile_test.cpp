@@ -1,0 +1,396 @@
+// Scripts that once crashed or hung the process, one row each: every row now runs to a clean exit
+// (no sanitizer report in the sanitizer build) and prints what the script saw.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+using e2e::Install;
+using e2e::MainScript;
+using e2e::RunResult;
+using e2e::WriteFile;
+
+namespace {
+
+// `show(f)`: what f returns, as text, or "<error name>: <message>" when it throws. `slice(ms)`:
+// runs the message loop for a while, so posted work and timers get their turn.
+const char kPrelude[] = R"JS(
+globalThis.show = (f) => {
+  try {
+    const v = f();
+    return Array.isArray(v) ? v.map(String).join(",") : String(v);
+  } catch (e) {
+    return e.name + ": " + e.message;
+  }
+};
+globalThis.slice = (ms) => {
+  const a = k.GetApp();
+  os.setTimeout(() => a.Quit(0), ms);
+  return a.Run(0);
+};
+)JS";
+
+struct Row {
+  const char* name;
+  const char* body;               // main's body; prints its findings with print("R " + ...)
+  std::vector<std::string> want;  // the "R" lines, in order; one ending in "..." is a prefix
+  // The script keeps a reference it cannot give back (an address of a class without a script
+  // class), which the leak check at exit would report.
+  bool keepsReference = false;
+};
+
+std::vector<std::string> Results(const RunResult& r) {
+  std::vector<std::string> out;
+  for (const std::string& line : RunResult::Lines(r.err, "qjs[2] R ")) out.push_back(line.substr(9));
+  return out;
+}
+
+void RunRows(const std::vector<Row>& rows) {
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Install inst;
+    WriteFile(inst.work() + "/main.js", MainScript(std::string(row.body) + "\nstd.gc();\nreturn 0;", kPrelude));
+    std::map<std::string, std::string> env;
+    if (row.keepsReference) env["ASAN_OPTIONS"] = "detect_leaks=0";
+    RunResult r = inst.Run({inst.work()}, env);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> got = Results(r);
+    ASSERT_EQ(got.size(), row.want.size()) << r.err;
+    for (size_t i = 0; i < got.size(); i++) {
+      const std::string& want = row.want[i];
+      bool prefix = want.size() >= 3 && want.compare(want.size() - 3, 3, "...") == 0;
+      if (prefix)
+        EXPECT_EQ(got[i].substr(0, want.size() - 3), want.substr(0, want.size() - 3)) << r.err;
+      else
+        EXPECT_EQ(got[i], want) << r.err;
+    }
+    EXPECT_EQ(r.Count("Sanitizer"), 0) << r.err;
+    EXPECT_EQ(r.Count("runtime error"), 0) << r.err;
+  }
+}
+
+// Release gives back only references the script holds: what others hold stays alive.
+TEST(Hostile, ReleaseOfWhatTheScriptDoesNotHold) {
+  RunRows({
+      {"the application released",
+       R"JS(
+        const a = k.GetApp();
+        print("R " + show(() => [a.Release(), a.Release(), typeof a.GetModule()]));
+       )JS",
+       {"1,1,bigint"}},
+      {"the application ended",
+       R"JS(
+        k.GetApp().OnFinalRelease();
+        print("R " + show(() => [k.GetApp().GetMainWnd(), slice(1)]));
+       )JS",
+       {"0,0"}},
+      {"the running script factory dropped",
+       R"JS(
+        k.GetApp().SetScriptFactory(null);
+        std.gc();
+        print("R " + show(() => slice(5)));
+       )JS",
+       {"0"}},
+      {"a reference on the application left at exit, with a transfer on the worker",
+       R"JS(
+        k.GetApp().AddRef();
+        new k.HttpRequest("http://127.0.0.1:9/", "get").Execute();
+        print("R " + show(() => k.GetApp().AddRef()));
+       )JS",
+       {"3"}},
+      {"a provider in the resource manager released twice",
+       R"JS(
+        const p = k.CreateKuvoFactory().CreateResProvider(1);
+        k.GetApp().GetResProviderMgr().AddResProvider(p, null);
+        print("R " + show(() => [p.Release(), p.Release(), p.HasResource("a", "b")]));
+       )JS",
+       {"1,1,0"}},
+      {"a borrowed provider after the manager let it go",
+       R"JS(
+        const m = k.GetApp().GetResProviderMgr();
+        const p = k.CreateKuvoFactory().CreateResProvider(1);
+        m.AddResProvider(p, null);
+        p.Release();
+        const head = m.GetHeadResProvider();
+        m.RemoveAll();
+        std.gc();
+        print("R " + show(() => [head.HasResource("a", "b"), head.Release()]));
+       )JS",
+       {"0,0"}},
+      {"a log manager released inside the conversion of its own argument",
+       R"JS(
+        const m = k.CreateLogMgr();
+        print("R " + show(() => m.setLoggerLevel({ valueOf() { m.Release(); return 1; } }, 1)));
+        print("R " + show(() => m.start()));
+       )JS",
+       {"TypeError: no this pointer exist", "TypeError: no this pointer exist"}},
+      {"a timer released while its start converts",
+       R"JS(
+        const t = k.CreateKuvoFactory().CreateTimer(0);
+        print("R " + show(() => t.StartTimer({ valueOf() { t.Release(); return 10; } }, 0, 0)));
+       )JS",
+       {"TypeError: no this pointer exist"}},
+      {"a document released while a setter of it converts",
+       R"JS(
+        const d = k.CreateKuvoFactory().CreateXmlDoc();
+        print("R " + show(() => d.SaveFile("x.xml", null, { valueOf() { d.Release(); return 0; } }, 0)));
+       )JS",
+       {"TypeError: no this pointer exist"}},
+      {"HttpRequest run, then released again and again",
+       R"JS(
+        const r = new k.HttpRequest("http://127.0.0.1:9/", "get");
+        let reported = false;
+        r.onError = () => { reported = true; };
+        r.Execute();
+        print("R " + show(() => [r.Release(), r.Release(), r.Release()].every((n) => n >= 1n)));
+        std.gc();
+        for (let i = 0; i < 200 && !reported; i++) slice(10);
+        print("R " + reported);
+       )JS",
+       {"true", "true"}},
+  });
+}
+
+// Values of a document go dead with the document, whatever made it.
+TEST(Hostile, NodesOfADocumentThatIsGone) {
+  RunRows({
+      {"the root of a factory-made document",
+       R"JS(
+        const d = k.CreateKuvoFactory().CreateXmlDoc(), n = d.Root();
+        d.Release();
+        print("R " + show(() => n.Name()));
+       )JS",
+       {"TypeError: no this pointer exist"}},
+      {"nodes and attributes of a loaded document",
+       R"JS(
+        const d = k.CreateKuvoFactory().CreateXmlDoc();
+        d.LoadString('<a b="1"><c/></a>', 0);
+        const r = d.Root(), c = r.AppendChild("c"), at = c.AppendAttribute("x");
+        const copy = new k.SXmlNode(c);
+        print("R " + show(() => [c.Name(), at.Name(), copy.Name()]));
+        d.Release();
+        print("R " + show(() => [show(() => r.Name()), show(() => c.Name()), show(() => at.Name()), copy.Name()]));
+       )JS",
+       {"c,x,c",
+        "TypeError: no this pointer exist,TypeError: no this pointer exist,TypeError: no this pointer exist,"}},
+      {"a node keeps its document while the script holds it",
+       R"JS(
+        const d = k.CreateKuvoFactory().CreateXmlDoc();
+        const c = d.Root().AppendChild("c");
+        std.gc();
+        print("R " + show(() => [c.Name(), d.AddRef(), d.Release(), d.Release()]));
+       )JS",
+       {"c,2,1,0"}},
+  });
+}
+
+// Arguments: the class is always checked, an address only goes where it was handed out for, and
+// a number is never read as memory.
+TEST(Hostile, ArgumentsOfTheWrongKind) {
+  RunRows({
+      {"an object of another class for an interface argument",
+       R"JS(
+        const a = k.GetApp(), f = k.CreateKuvoFactory(), r = new k.CRect(1, 2, 3, 4);
+        print("R " + show(() => f.CreateTimer(r)));
+        for (const set of ["SetToolTipFactory", "SetMsgLoopFactory", "SetRenderFactory", "SetAttrStorageFactory"])
+          print("R " + set + " " + show(() => a[set](new k.SStringW("x"))));
+        print("R " + show(() => a.AddMsgLoop(r, 1)));
+        print("R " + show(() => a.SetRealWndHandler(new k.SStringW("x"))));
+       )JS",
+       {"TypeError: argument 1 must be IEvtSlot",
+        "SetToolTipFactory TypeError: argument 1 must be 0 or an address handed out by the system for it",
+        "SetMsgLoopFactory TypeError: argument 1 must be 0 or an address handed out by the system for it",
+        "SetRenderFactory TypeError: argument 1 must be 0 or an address handed out by the system for it",
+        "SetAttrStorageFactory TypeError: argument 1 must be 0 or an address handed out by the system for it",
+        "TypeError: argument 1 must be 0 or an address handed out by the system for it",
+        "TypeError: argument 1 must be 0 or an address handed out by the system for it"}},
+      {"the attribute-storage factory still installs",
+       R"JS(
+        const a = k.GetApp(), s = new k.JsAttrStorageFactory();
+        a.SetAttrStorageFactory(s);
+        const addr = a.GetAttrStorageFactory();
+        a.SetAttrStorageFactory(0);
+        a.SetAttrStorageFactory(addr);
+        print("R " + show(() => [a.GetAttrStorageFactory() === addr, a.SetAttrStorageFactory(0)]));
+       )JS",
+       {"true,undefined"}},
+      {"an address handed out for another type",
+       R"JS(
+        const m = k.CreateKuvoFactory().CreateMenuEx(0), c = k.CreateHttpClient();
+        print("R " + show(() => c.Request(m, "http://127.0.0.1:9/", 0, 0, 0)));
+        print("R " + show(() => c.Request(k.GetApp().GetMsgLoop(0), "http://127.0.0.1:9/", 0, 0, 0)));
+        print("R " + show(() => k.GetApp().AddMsgLoop(k.GetApp().GetRenderFactory(), 0)));
+        c.Release();
+       )JS",
+       {"TypeError: argument 1 must be object or an address handed out by the system",
+        "TypeError: argument 1 must be object or an address handed out by the system",
+        "TypeError: argument 1 must be object or an address handed out by the system"},
+       true},
+      {"a stale render-factory address",
+       R"JS(
+        const a = k.GetApp(), render = a.GetRenderFactory();
+        a.SetRenderFactory(0);
+        std.gc();
+        print("R " + show(() => [a.SetRenderFactory(render), a.GetRenderFactory() === render]));
+       )JS",
+       {"1,true"}},
+      {"numbers for the buffer loaders",
+       R"JS(
+        const d = new k.SXmlDoc();
+        for (const [name, buf] of [["LoadBufferInplace", 7], ["LoadBuffer", 4096], ["LoadBufferInplaceOwn", 4096n]])
+          print("R " + name + " " + show(() => d[name](buf, 16, 0, 0)));
+        print("R " + show(() => d.LoadBuffer(0, 16, 0, 0)));
+       )JS",
+       {"LoadBufferInplace TypeError: argument 1 must be an ArrayBuffer, a typed array or 0",
+        "LoadBuffer TypeError: argument 1 must be an ArrayBuffer, a typed array or 0",
+        "LoadBufferInplaceOwn TypeError: argument 1 must be an ArrayBuffer, a typed array or 0", "0"}},
+      {"text output only into a string's own buffer",
+       R"JS(
+        const mgr = k.CreateTranslatorMgr(), s = new k.SStringW("OK"), c = new k.SStringW(""), o = new k.SStringW();
+        const buf = o.GetBufferSetLength(8);
+        print("R " + show(() => mgr.tr(s, c, 4096, 8)));
+        print("R " + show(() => mgr.tr(s, c, buf + 16n, 8)));
+        print("R " + show(() => mgr.tr(s, c, buf, 1000000)));
+        o.ReleaseBuffer(-1);
+        o.AppendStr("x".repeat(5000), -1);
+        print("R " + show(() => mgr.tr(s, c, buf, 8)));
+        mgr.Release();
+       )JS",
+       {"TypeError: argument 3 must be 0, an ArrayBuffer, a typed array or a string's buffer",
+        "TypeError: argument 3 must be 0, an ArrayBuffer, a typed array or a string's buffer", "0",
+        "TypeError: argument 3 must be 0, an ArrayBuffer, a typed array or a string's buffer"}},
+      {"an object of another class as a translation source",
+       R"JS(
+        const mgr = k.CreateTranslatorMgr(), out = [];
+        mgr.CreateTranslator(out);
+        print("R " + show(() => out[0].Load(new k.CRect(1, 2, 3, 4), 1)));
+        print("R " + show(() => out[0].Load(4096, 1)));
+        out[0].Release();
+        mgr.Release();
+       )JS",
+       {"TypeError: argument 1 must be IXmlNode or 0", "TypeError: argument 1 must be IXmlNode or 0"}},
+  });
+}
+
+// The fuzzer's findings (each its reproducer, printing what the script now sees).
+TEST(Hostile, FuzzerFindings) {
+  const char* kNotThere = "TypeError: no this pointer exist";
+  const char* kWrongArg = "TypeError: argument 1 must be ...";
+  RunRows({
+      {"01 the application released", R"JS(print("R " + show(() => k.GetApp().Release()));)JS", {"1"}},
+      {"02 a builder and a storage factory that others hold, released by script",
+       R"JS(
+        const b = new k.JsLogFileBuilder(), mgr = k.CreateLogMgr();
+        mgr.setOutputFileBuilder(b);
+        print("R " + show(() => b.Release()));
+        mgr.setOutputFileBuilder(null);
+        std.gc();
+        print("R " + show(() => [b.AddRef(), b.Release()]));
+        mgr.Release();
+        const s = new k.JsAttrStorageFactory();
+        k.GetApp().SetAttrStorageFactory(s);
+        print("R " + show(() => s.Release()));
+        k.GetApp().SetAttrStorageFactory(0);
+       )JS",
+       {"2", "2,1", "2"}},
+      {"03 OnFinalRelease of an object the application holds",
+       R"JS(
+        const tm = k.CreateTranslatorMgr(), a = k.GetApp();
+        print("R " + show(() => a.SetAttrStorageFactory(tm)));
+        a.SetTranslator(tm);
+        tm.OnFinalRelease();
+        print("R " + show(() => [typeof a.GetTranslator(), tm.Release()]));
+        a.SetTranslator(0);
+       )JS",
+       {kWrongArg, "object,1"}},
+      {"04 HttpRequest released once after Execute",
+       R"JS(
+        const r = new k.HttpRequest();
+        r.Execute();
+        print("R " + show(() => r.Release() >= 1n));
+        std.gc();
+        slice(50);
+       )JS",
+       {"true"}},
+      {"05 a node of a factory-made document after its release",
+       R"JS(
+        const doc = k.CreateKuvoFactory().CreateXmlDoc(), node = doc.Root();
+        doc.OnFinalRelease();
+        print("R " + show(() => node.IsEmpty()));
+       )JS",
+       {kNotThere}},
+      {"06 CreateTimer with a string",
+       R"JS(print("R " + show(() => k.CreateKuvoFactory().CreateTimer(new k.SStringA())));)JS",
+       {kWrongArg}},
+      {"07 AddMsgLoop with an HTTP client",
+       R"JS(
+        const c = k.CreateHttpClient();
+        print("R " + show(() => k.GetApp().AddMsgLoop(c, 1)));
+        c.Release();
+        print("R " + slice(0));
+       )JS",
+       {kWrongArg, "0"}},
+      {"08 a wide string's buffer as the answer text",
+       R"JS(
+        const text = new k.SStringW("x"), c = k.CreateHttpClient();
+        print("R " + show(() => c.Request(text.GetBuffer(8))));
+        c.Release();
+       )JS",
+       {kWrongArg}},
+      {"09 a window address as the application of SetXmlTranslator",
+       R"JS(
+        const wnd = k.CreateKuvoFactory().CreateNativeWnd();
+        print("R " + show(() => k.SetXmlTranslator(wnd, "x.xml")));
+       )JS",
+       {kWrongArg},
+       true},
+      {"10 a string buffer that moved, as a render factory",
+       R"JS(
+        const s = new k.SStringA("text"), addr = s.GetBuffer(16);
+        s.SetLength(4096);
+        print("R " + show(() => k.GetApp().SetRenderFactory(addr)));
+       )JS",
+       {kWrongArg}},
+      {"11 and 12 numbers and sizes for the buffer loaders",
+       R"JS(
+        const d = new k.SXmlDoc(), u = new Uint8Array([60, 97, 47, 62]);
+        print("R " + show(() => d.LoadBuffer(7, 3)));
+        print("R " + show(() => d.LoadBufferInplace(-1, 256)));
+        print("R " + show(() => [d.LoadBufferInplace(u, -1), d.LoadBufferInplace(u, 2147483647), d.LoadBuffer(u, 2 ** 53)]));
+       )JS",
+       {kWrongArg, kWrongArg, "0,1,1"}},
+      {"13 Run without a message loop",
+       R"JS(
+        const app = k.GetApp();
+        app.RemoveMsgLoop(0);
+        os.setTimeout(() => app.Quit(0), 10);
+        print("R " + app.Run(0));
+       )JS",
+       {"-1"}},
+      {"14 a log manager released while its argument converts",
+       R"JS(
+        const m = k.CreateLogMgr();
+        print("R " + show(() => m.setLoggerLevel({ valueOf() { m.Release(); return 1; } }, 1)));
+       )JS",
+       {kNotThere}},
+      {"15 Math.imul of large numbers", R"JS(print("R " + Math.imul(0x7fffffff, 3));)JS", {"2147483645"}},
+      {"16 LoadFile of a folder", R"JS(print("R " + new k.SXmlDoc().LoadFile(workDir));)JS", {"0"}},
+  });
+}
+
+// The message loop: Run without a loop ends at once.
+TEST(Hostile, RunWithoutAMessageLoop) {
+  RunRows({
+      {"RemoveMsgLoop then Run",
+       R"JS(
+        const a = k.GetApp();
+        a.RemoveMsgLoop(0);
+        print("R " + show(() => a.Run(0)));
+       )JS",
+       {"-1"}},
+  });
+}
+
+}  // namespace

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "wskinds.h"
-
 using namespace KUVO;
 
 namespace {
@@ -21,19 +19,21 @@ BOOL SvrListener::onConnected(ISvrConnection* connection, const char* text1, con
 void SvrListener::onConnError(ISvrConnection* connection, const char* text) {
   WsServer* s = owner_;
   s->Post([s, conn = SAutoRefPtr<ISvrConnection>(connection), text = Text(text)] {
-    s->Invoke(s->onConnError, CountedConnection{conn}, text);
+    s->Invoke(s->onConnError, static_cast<ISvrConnection*>(conn), text);
   });
 }
 
 void SvrListener::onDisconnect(ISvrConnection* connection) {
   WsServer* s = owner_;
-  s->Post([s, conn = SAutoRefPtr<ISvrConnection>(connection)] { s->Invoke(s->onDisconnect, CountedConnection{conn}); });
+  s->Post([s, conn = SAutoRefPtr<ISvrConnection>(connection)] {
+    s->Invoke(s->onDisconnect, static_cast<ISvrConnection*>(conn));
+  });
 }
 
 void SvrListener::onDataSent(ISvrConnection* connection, int count) {
   WsServer* s = owner_;
   s->Post([s, conn = SAutoRefPtr<ISvrConnection>(connection), count] {
-    s->Invoke(s->onDataSent, CountedConnection{conn}, count);
+    s->Invoke(s->onDataSent, static_cast<ISvrConnection*>(conn), count);
   });
 }
 
@@ -43,10 +43,10 @@ void SvrListener::onDataRecv(ISvrConnection* connection, const void* data, int l
   SAutoRefPtr<ISvrConnection> conn(connection);
   if (binary) {
     s->Post([s, conn, bytes = std::move(bytes)] {
-      s->Invoke(s->onBinary, CountedConnection{conn}, qjsbind::ByteCopy{bytes.data(), bytes.size()});
+      s->Invoke(s->onBinary, static_cast<ISvrConnection*>(conn), qjsbind::ByteCopy{bytes.data(), bytes.size()});
     });
   } else {
-    s->Post([s, conn, bytes = std::move(bytes)] { s->Invoke(s->onText, CountedConnection{conn}, bytes); });
+    s->Post([s, conn, bytes = std::move(bytes)] { s->Invoke(s->onText, static_cast<ISvrConnection*>(conn), bytes); });
   }
 }
 
@@ -62,7 +62,7 @@ bool WsServer::Accept(ISvrConnection* connection, const char* text1, const char*
   Post([this, decision, refuseIfDropped, conn = SAutoRefPtr<ISvrConnection>(connection), text1 = Text(text1),
         text2 = Text(text2)] {
     if (decision->answered()) return;  // refused meanwhile: the answer would not count
-    qjsbind::Reply r = Invoke(onConnected, CountedConnection{conn}, text1, text2);
+    qjsbind::Reply r = Invoke(onConnected, static_cast<ISvrConnection*>(conn), text1, text2);
     // Only the boolean true accepts.
     decision->Answer(r.returned() && r.value().tag() == JS_TAG_BOOL && r.value().ToBool());
   });
@@ -90,7 +90,7 @@ WsServer::WsServer(JSContext* ctx)
   component_ = loader_.CreateWsServer(&listener_);
   if (!component_) {
     Post([this] {
-      Invoke(onConnError, CountedConnection{nullptr},
+      Invoke(onConnError, static_cast<ISvrConnection*>(nullptr),
              std::string("load: the websocket component \"ws\" is not available"));
     });
   }

@@ -1,7 +1,8 @@
 // WsServer, the script class WsServer: a server of the websocket component. Each report names its
-// connection, which reaches script as an ISvrConnection object (0 for none); a new connection is
-// accepted only when the script's onConnected returns true, the one report whose component thread
-// waits for the script thread.
+// connection, which reaches script as an ISvrConnection object lent for the callback (0 for none),
+// the connection counted until the report has run; a new connection is accepted only when the
+// script's onConnected returns true, the one report whose component thread waits for the script
+// thread.
 //
 // Stopping or releasing the server first refuses every accept still waiting, so that neither the
 // script thread nor the component waits for the other. Lifetime as WsClient's.

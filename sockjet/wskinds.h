@@ -1,5 +1,4 @@
-// Argument kinds of the send methods of the WebSocket module, one class each with its rule, and
-// the kind that hands a server's connection to script.
+// Argument kinds of the send methods of the WebSocket module, one class each with its rule.
 #pragma once
 
 #include <kuvo4/IWebsocket.h>
@@ -7,34 +6,7 @@
 #include <climits>
 #include <string>
 
-#include "HeldConnection.h"
 #include "qjsbind.h"
-
-// A connection named by a server report, as a callback argument: a new script object over a
-// HeldConnection of its own; a null connection is the number 0.
-struct CountedConnection {
-  KUVO::ISvrConnection* connection;
-};
-
-namespace qjsbind {
-
-// Script objects of connections own their HeldConnection: collected, they give it back.
-template <>
-struct Deleter<KUVO::ISvrConnection> {
-  static void destroy(KUVO::ISvrConnection* p) { p->Release(); }
-};
-
-template <>
-struct ToJs<CountedConnection> {
-  static JSValue make(JSContext* ctx, const CountedConnection& c) {
-    JSClassID id = JsClass<KUVO::ISvrConnection>::class_id_;
-    if (!c.connection || id == 0) return PtrToJs<KUVO::ISvrConnection>::make(ctx, c.connection);
-    // Released again when the object cannot be made.
-    return WrapObject<KUVO::ISvrConnection>(ctx, id, new HeldConnection(c.connection), true);
-  }
-};
-
-}  // namespace qjsbind
 
 // The text of a message: a string gives its UTF-8 bytes (zero bytes in it included); anything else
 // is refused ("a text").

@@ -651,7 +651,8 @@ function importModules() {
 
 // A module with a WebSocket server and client: a listening echo server and a client connected to
 // it join the pool, and its URL the texts; the server's callbacks capture the connections they
-// are given, so that connection objects join the surface.
+// are given, so that connection objects join the surface: an accepted one with a reference of the
+// script's (it stays usable), the others as they are (they end with their callback).
 function liveWebSockets(name) {
   const ns = M[name];
   if (!ns || typeof ns.WsServer !== "function" || typeof ns.WebSocket !== "function") return;
@@ -660,7 +661,7 @@ function liveWebSockets(name) {
   captureSlots.push(c);
   const keep = "v[" + c + "] = conn; ";
   const r = exec("globalThis.wsEcho = new " + m + ".WsServer(); " +
-                 "wsEcho.onConnected = (conn) => { " + keep + "return true; }; " +
+                 "wsEcho.onConnected = (conn) => { " + keep + "conn.AddRef(); return true; }; " +
                  "wsEcho.onText = (conn, t) => { " + keep + "conn.sendText(t); }; " +
                  "wsEcho.onBinary = (conn, b) => { " + keep + "conn.sendBinary(b); }; " +
                  "globalThis.wsUrl = \"ws://127.0.0.1:\" + wsEcho.start(\"\", 0) + \"/echo\";");

@@ -1,7 +1,7 @@
 // Lifetimes: the module in a worker's context (no framework loop), clients and servers alive at
 // exit with connections open and messages in flight, objects held only by cycles, a server
 // stopped or dropped while an accept waits for the script thread, and connections kept by script
-// beyond their callbacks.
+// beyond their callbacks, with and without a reference of their own.
 #include <gtest/gtest.h>
 
 #include "sockjet_support.h"
@@ -109,42 +109,66 @@ return app.Run(0);
   EXPECT_EQ(Results(r), (std::vector<std::string>{"quit error", "release error"}));
 }
 
-// A connection object kept after its callback stays usable after the connection and its server
-// have ended: it answers as an ended connection, and a script Release cannot free it.
+// A connection object is valid during its callback. Kept beyond it, it answers "no this pointer
+// exist" unless the script holds a reference on the connection (AddRef): then every object of that
+// connection works on, answers as an ended connection once the connection and its server are
+// gone, and goes with the script's Release. A Release the script has no reference for changes
+// nothing.
 TEST(Lifetime, ConnectionKeptBeyondItsCallback) {
   Install inst;
   RunResult r = RunScript(inst, R"JS(
 let server = new ws.WsServer();
-const kept = [];
+let held = null, loose = null;
+const byText = {};
 const events = inbox();
-server.onConnected = (conn) => { kept.push(conn); return true; };
-server.onText = (conn, t) => { kept.push(conn); events.push("text " + t); };
-server.onDisconnect = (conn) => { kept.push(conn); events.push("disconnect"); };
+const attempt = (f) => { try { return f(); } catch (e) { return String(e); } };
+server.onConnected = (conn, peer, target) => {
+  if (target === "/held") {
+    held = conn;
+    const before = conn.Release();
+    events.push("counts " + (conn.AddRef() - before));
+  } else {
+    loose = conn;
+  }
+  return true;
+};
+server.onText = (conn, t) => {
+  byText[t] = conn;
+  events.push("text " + t);
+};
+server.onDisconnect = (conn) => events.push("disconnect " + conn.getId());
 const port = server.start("", 0);
 (async () => {
-  let c = new ws.WebSocket("ws://127.0.0.1:" + port + "/");
-  c.onConnected = () => c.sendText("hi");
+  let c1 = new ws.WebSocket("ws://127.0.0.1:" + port + "/held");
+  c1.onConnected = () => c1.sendText("one");
   R(await events.next());
-  R("open", kept.map((k) => k.isValid()).join(","), kept[0].getId(), kept[1].sendText("back"));
-  c = null;
+  R(await events.next());
+  const c2 = hold(new ws.WebSocket("ws://127.0.0.1:" + port + "/loose"));
+  c2.onConnected = () => c2.sendText("two");
+  R(await events.next());
+  R("loose", attempt(() => loose.isValid()), attempt(() => byText.two.sendText("x")));
+  R("held", held.isValid(), held.getId(), held.sendText("back"), byText.one.getId());
+  c1 = null;
   std.gc();
   R(await events.next());
   await sleep(100);
-  R("ended", kept.map((k) => k.isValid()).join(","), kept[0].sendText("x"), kept[1].sendBinary(new ArrayBuffer(1)));
-  kept[0].close("gone");
+  R("ended", held.isValid(), held.sendText("x"), held.sendBinary(new ArrayBuffer(1)));
+  held.close("gone");
   server = null;
   std.gc();
   await sleep(100);
-  // The script's Release never gives back the reference the object holds.
-  R("released", kept[2].Release() >= 0, kept[2].Release() >= 0, kept[2].getId(), kept[2].isValid());
+  R("server gone", held.isValid(), held.getId());
+  R("released", held.Release(), attempt(() => held.isValid()), attempt(() => byText.one.Release()));
   finish(0);
 })().catch(fail);
 return app.Run(0);
 )JS");
   EXPECT_EQ(r.exitCode, 0) << r.err;
   wsjs::ExpectClean(r);
-  EXPECT_EQ(Results(r), (std::vector<std::string>{"text hi", "open 1,1 1 4", "disconnect", "ended 0,0,0 -1 -1",
-                                                  "released true true 1 0"}));
+  const std::string dead = "TypeError: no this pointer exist";
+  EXPECT_EQ(Results(r), (std::vector<std::string>{"counts 1", "text one", "text two", "loose " + dead + " " + dead,
+                                                  "held 1 1 4 1", "disconnect 1", "ended 0 -1 -1", "server gone 0 1",
+                                                  "released 0 " + dead + " " + dead}));
 }
 
 }  // namespace

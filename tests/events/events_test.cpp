@@ -672,7 +672,7 @@ TEST(BadInput, RefusedWithTypeErrorsOrZero) {
     });
     k.SConnect(x, k.EVT_ANIMATION_START, null, e => {
       const a = k.toEventSwndAnimationStart(e);
-      throwsType("animation from a point", () => { a.pAni = new k.CPoint(); }, "IAnimation or 0");
+      throwsType("animation from a point", () => { a.pAni = new k.CPoint(); }, "must be IAnimation");
       throwsType("animation from a made-up number", () => { a.pAni = 777; });
       a.pAni = null;
     });

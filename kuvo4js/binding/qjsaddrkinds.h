@@ -30,15 +30,16 @@ inline bool RefuseUnwrapped(CallState& st, const ArgList& a, int i, JSClassID cl
   return true;
 }
 
-// An object of P's script class (or a class below it), 0/null, or an address the system handed
-// out: while P has no script class no object is taken, so no object of another class can ever
-// reach native code as a P.
-template <class P>
-class ClassedPtr : public ArgKind {
+// A pointer argument: 0/null, an address the system handed out (a number or BigInt), or - when
+// kObjects and P has a script class - an object of that class (or a class below it). Objects are
+// otherwise refused, so no object of another class can ever reach native code as a P.
+template <class P, bool kObjects>
+class CheckedPtr : public ArgKind {
  public:
-  ClassedPtr(CallState& st, const ArgList& a, int i) {
-    if (st.failed || RefuseUnwrapped(st, a, i, JsClass<P>::class_id_)) return;
-    if (JS_IsObject(a[i].get()) && JsClass<P>::class_id_ == 0) {
+  CheckedPtr(CallState& st, const ArgList& a, int i) {
+    JSClassID cls = kObjects ? JsClass<P>::class_id_ : 0;
+    if (st.failed || RefuseUnwrapped(st, a, i, cls)) return;
+    if (JS_IsObject(a[i].get()) && cls == 0) {
       ThrowArgType(st.ctx, i, "0 or an address handed out by the system");
       st.failed = true;
       return;
@@ -52,25 +53,13 @@ class ClassedPtr : public ArgKind {
   P* p_ = nullptr;
 };
 
-// 0/null or an address the system handed out (a number or BigInt); objects are refused.
+// An object of P's script class, 0/null, or an address the system handed out.
 template <class P>
-class AddressOnly : public ArgKind {
- public:
-  AddressOnly(CallState& st, const ArgList& a, int i) {
-    if (st.failed || RefuseUnwrapped(st, a, i, 0)) return;
-    if (JS_IsObject(a[i].get())) {
-      ThrowArgType(st.ctx, i, "0 or an address handed out by the system");
-      st.failed = true;
-      return;
-    }
-    Arg<P*> conv(st, a, i);
-    p_ = conv.get();
-  }
-  P* get() const { return p_; }
+using ClassedPtr = CheckedPtr<P, true>;
 
- private:
-  P* p_ = nullptr;
-};
+// 0/null or an address the system handed out; objects are refused.
+template <class P>
+using AddressOnly = CheckedPtr<P, false>;
 
 // A structure by value: a copy of the structure of an object of S's own script class. While S has
 // no script class every value is refused, so no object of another class is read as an S.

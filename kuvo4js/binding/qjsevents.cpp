@@ -154,22 +154,4 @@ EventRef::EventRef(CallState& st, const ArgList& a, int i, bool refuse) {
   }
 }
 
-Arg<KUVO::IAnimation*>::Arg(CallState& st, const ArgList& a, int i) {
-  if (st.failed) return;
-  JSValueConst x = a[i].get();
-  JSClassID cls = JsClass<KUVO::IAnimation>::class_id_;
-  if (JS_IsObject(x)) {
-    bool bound = false;
-    void* h = HolderOf(st.ctx, x, cls, &bound);
-    if (h && cls != 0) {
-      v = *static_cast<KUVO::IAnimation**>(h);
-      return;
-    }
-    ThrowArgType(st.ctx, i, "IAnimation or 0");
-    st.failed = true;
-  } else if (!JS_IsUndefined(x) && !JS_IsNull(x)) {
-    v = static_cast<KUVO::IAnimation*>(KnownAddressArg(st, x, i, typeid(KUVO::IAnimation*)));
-  }
-}
-
 }  // namespace qjsbind

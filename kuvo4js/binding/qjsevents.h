@@ -11,9 +11,6 @@
 //   this pointer exist"), 0, null or undefined for none, or the address of an event being
 //   delivered; any other number or object is refused;
 // - argument `EventSource` (the casts): as above, but what is no event gives none, without error;
-// - argument `KUVO::IAnimation*` (the animation events' field, while the animation interface is
-//   only declared): an object of class IAnimation, 0, null, undefined, or an address the system
-//   handed out; anything else is refused.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +19,6 @@
 
 namespace KUVO {
 struct IEvtArgs;
-struct IAnimation;
 }  // namespace KUVO
 
 namespace qjsbind {
@@ -151,11 +147,5 @@ struct Arg<KUVO::IEvtArgs*> {
   KUVO::IEvtArgs* get() const { return ref.event; }
 };
 
-template <>
-struct QJSBIND_API Arg<KUVO::IAnimation*> {
-  KUVO::IAnimation* v = nullptr;
-  Arg(CallState& st, const ArgList& a, int i);
-  KUVO::IAnimation* get() const { return v; }
-};
 
 }  // namespace qjsbind

@@ -17,7 +17,7 @@ const Value false_value(nullptr, JS_FALSE);
 const Value exception_value(nullptr, JS_EXCEPTION);
 const Value uninit_value(nullptr, JS_UNINITIALIZED);
 
-std::vector<JSContext*> ContextState::s_ctxStack;
+thread_local std::vector<JSContext*> ContextState::s_ctxStack;
 
 // ---- Value ---------------------------------------------------------------------------------------
 

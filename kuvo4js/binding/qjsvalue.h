@@ -162,9 +162,10 @@ inline const Value& ArgList::operator[](size_t i) const {
   return i < static_cast<size_t>(count_) ? slot(static_cast<int64_t>(i)) : undefined_value;
 }
 
-// Every native entry pushes the engine context of the call while it runs.
+// Every native entry pushes the engine context of the call while it runs. One stack per thread:
+// worker contexts run natives (the WebSocket module's) beside the main thread.
 struct QJSBIND_API ContextState {
-  static std::vector<JSContext*> s_ctxStack;
+  static thread_local std::vector<JSContext*> s_ctxStack;
 };
 
 class CtxStackGuard {

@@ -44,7 +44,7 @@ void IAnimation_setAnimationListener(IAnimation* a, const qjsbind::Value& l) {
 void Exp_IAnimation(qjsbind::Module* module) {
   qjsbind::JsClass<IAnimation> k(module, "IAnimation");
   k.NewClass(qjsbind::JsClass<IObject>::class_id_);
-  k.AddFunc("clone", &IAnimation::clone)
+  k.AddFunc("clone", &IAnimation::clone, qjsbind::GivesRef())
       .AddFunc("copy", &IAnimation::copy)
       .AddFunc("reset", &IAnimation::reset)
       .AddFunc("cancel", &IAnimation::cancel)

@@ -53,6 +53,6 @@ void Exp_ICtrls(qjsbind::Module* module) {
 #define KUVO_CTRL_ROOT(cls, parent) RegisterCtrl<KUVO::cls, KUVO::parent>(module, #cls, &CtrlRows_##cls);
 #define KUVO_CTRL(cls, parent, wndClass, iid)                           \
   RegisterCtrl<KUVO::cls, KUVO::parent>(module, #cls, &CtrlRows_##cls); \
-  qjsbind::ExportFunc(module, "Qi" #cls, &QueryICtrl<KUVO::cls>);
+  qjsbind::ExportFunc(module, "Qi" #cls, &QueryICtrl<KUVO::cls>, qjsbind::GivesRef());
 #include "ctrls.def"
 }

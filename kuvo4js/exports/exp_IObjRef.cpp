@@ -11,13 +11,15 @@
 #include <nollia4/objref.h>
 
 #include "exports.h"
-#include "qjsbind.h"
+#include "objref.h"
 
 using namespace qjsbind;
 
 namespace {
 
 const CountOps* Ops() { return Counted<IObjRef>::ops(); }
+
+}  // namespace
 
 long IObjRef_AddRef(JsProxy<IObjRef>& self, Context* c) { return c->objects().ScriptAddRef(*AsHolder(&self), Ops()); }
 
@@ -26,8 +28,6 @@ long IObjRef_Release(JsProxy<IObjRef>& self, Context* c) { return c->objects().S
 void IObjRef_OnFinalRelease(JsProxy<IObjRef>& self, Context* c) {
   c->objects().ScriptFinalRelease(*AsHolder(&self), Ops());
 }
-
-}  // namespace
 
 void Exp_IObjRef(Module* module) {
   JsClass<IObjRef> k(module, "IObjRef");

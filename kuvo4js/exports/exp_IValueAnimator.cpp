@@ -58,7 +58,7 @@ void Exp_IValueAnimator(qjsbind::Module* module) {
         .AddFunc("isRunning", &IValueAnimator::isRunning)
         .AddFunc("isStarted", &IValueAnimator::isStarted)
         .AddFunc("reverse", &IValueAnimator::reverse)
-        .AddFunc("clone", &IValueAnimator::clone);
+        .AddFunc("clone", &IValueAnimator::clone, qjsbind::GivesRef());
   }
   {
     qjsbind::JsClass<IAnimatorGroup> k(module, "IAnimatorGroup");

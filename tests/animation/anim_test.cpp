@@ -9,6 +9,7 @@
 
 #include "fixtures.h"
 
+using app1::ExpectClean;
 using app1::Failures;
 using app1::Finished;
 using app1::Js;
@@ -87,12 +88,6 @@ function rising(list) {
   return true;
 }
 )JS";
-}
-
-void ExpectClean(const RunResult& r) {
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(Failures(r), std::vector<std::string>{}) << r.err;
-  EXPECT_TRUE(Finished(r)) << r.out << r.err;
 }
 
 TEST(ValueAnimator, UpdatesRiseFromStartToEndAndEndRunsOnce) {

@@ -6,6 +6,7 @@
 
 #include "fixtures.h"
 
+using app1::ExpectClean;
 using app1::Failures;
 using app1::Finished;
 using app1::Js;
@@ -14,12 +15,6 @@ using e2e::Install;
 using e2e::RunResult;
 
 namespace {
-
-void ExpectClean(const RunResult& r, int code = 0) {
-  EXPECT_EQ(r.exitCode, code) << r.err;
-  EXPECT_EQ(Failures(r), std::vector<std::string>{}) << r.err;
-  EXPECT_TRUE(Finished(r)) << r.out << r.err;
-}
 
 TEST(Factory, CreatesObjectsOfTheirClassesAndRefusesRawCallbacks) {
   Install inst;

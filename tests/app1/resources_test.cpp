@@ -8,6 +8,7 @@
 
 #include "fixtures.h"
 
+using app1::ExpectClean;
 using app1::Failures;
 using app1::Finished;
 using app1::Js;
@@ -23,12 +24,6 @@ const app1::Entries kEntries = {
     {"top.txt", "top level"},
     {"deep/a/b/leaf.txt", "leaf"},
 };
-
-void ExpectClean(const RunResult& r) {
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(Failures(r), std::vector<std::string>{}) << r.err;
-  EXPECT_TRUE(Finished(r)) << r.out << r.err;
-}
 
 // Checks every provider kind must pass: lookups by type and name, sizes, reads, images and the
 // enumerations. `make` is a script expression giving the provider; `files` the EnumFile order.

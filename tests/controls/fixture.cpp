@@ -88,10 +88,4 @@ function slot(w, evt, fn) { return k.SConnect(w, evt, null, fn); }
 )JS";
 }
 
-void ExpectClean(const e2e::RunResult& r, int code) {
-  EXPECT_EQ(r.exitCode, code) << r.err;
-  EXPECT_EQ(app1::Failures(r), std::vector<std::string>{}) << r.err;
-  EXPECT_TRUE(app1::Finished(r)) << r.out << r.err;
-}
-
 }  // namespace controls

@@ -14,7 +14,6 @@ namespace controls {
 // subscribes fn to an event of a window.
 std::string Fixture(const e2e::Install& inst);
 
-// The run ended with `code`, no failed check and the end reached.
-void ExpectClean(const e2e::RunResult& r, int code = 0);
+using app1::ExpectClean;
 
 }  // namespace controls

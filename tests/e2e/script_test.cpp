@@ -177,6 +177,41 @@ TEST(MessageLoop, WorkerRoundTrip) {
   EXPECT_EQ(r.Count("qjs[2] echo 42\n"), 1) << r.err;
 }
 
+// A closure over a local of a suspended async function, kept elsewhere, keeps the function's frame
+// alive through collections: the frame is reachable otherwise only through a cycle of its own
+// (frame -> inbox -> waiting resolver -> frame).
+TEST(MessageLoop, ClosuresKeepSuspendedAsyncFramesAliveThroughCollections) {
+  RunResult r = RunMain(
+      "const app = k.GetApp();\n"
+      "(async () => {\n"
+      "  for (let i = 0; i < 3; i++) {\n"
+      "    const outcome = inbox();\n"
+      "    const c = {};\n"
+      "    held.push(c);\n"
+      "    c.report = () => outcome.push('done ' + i);\n"
+      "    k.log(await outcome.next());\n"
+      "  }\n"
+      "  app.Quit(5);\n"
+      "})();\n"
+      "const fire = () => {\n"
+      "  std.gc();\n"
+      "  for (const c of held) if (c.report) { const f = c.report; c.report = null; f(); }\n"
+      "};\n"
+      "os.setTimeout(fire, 20); os.setTimeout(fire, 40); os.setTimeout(fire, 60);\n"
+      "return app.Run(0);",
+      {},
+      "const held = [];\n"
+      "function inbox() {\n"
+      "  const items = [], waiters = [];\n"
+      "  return {\n"
+      "    push(x) { const w = waiters.shift(); if (w) w(x); else items.push(x); },\n"
+      "    next() { return items.length ? Promise.resolve(items.shift()) : new Promise((r) => waiters.push(r)); },\n"
+      "  };\n"
+      "}\n");
+  EXPECT_EQ(r.exitCode, 5) << r.err;
+  EXPECT_EQ(Records(r), (std::vector<std::string>{"qjs[2] done 0", "qjs[2] done 1", "qjs[2] done 2"}));
+}
+
 TEST(Globals, SimpleFunctions) {
   const bool root = getuid() == 0;
   RunResult r = RunMain(

@@ -12,6 +12,7 @@
 
 #include "fixtures.h"
 
+using app1::ExpectClean;
 using app1::Failures;
 using app1::Finished;
 using app1::Js;
@@ -244,12 +245,6 @@ function newHost() {
   return host;
 }
 )JS";
-}
-
-void ExpectClean(const RunResult& r, int code = 0) {
-  EXPECT_EQ(r.exitCode, code) << r.err;
-  EXPECT_EQ(Failures(r), std::vector<std::string>{}) << r.err;
-  EXPECT_TRUE(Finished(r)) << r.out << r.err;
 }
 
 TEST(Classes, EachCastTakesItsOwnClassAndGivesZeroForAnother) {
@@ -672,7 +667,7 @@ TEST(BadInput, RefusedWithTypeErrorsOrZero) {
     });
     k.SConnect(x, k.EVT_ANIMATION_START, null, e => {
       const a = k.toEventSwndAnimationStart(e);
-      throwsType("animation from a point", () => { a.pAni = new k.CPoint(); }, "IAnimation or 0");
+      throwsType("animation from a point", () => { a.pAni = new k.CPoint(); }, "must be IAnimation");
       throwsType("animation from a made-up number", () => { a.pAni = 777; });
       a.pAni = null;
     });

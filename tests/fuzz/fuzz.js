@@ -332,7 +332,13 @@ const OTHERS = ["undefined", "null", "true", "false", "Symbol(\"s\")", "Symbol.i
                 "Promise.resolve(1)", "new Error(\"e\")", "new Proxy({}, { get() { throw new Error(\"proxy\"); } })",
                 "new Proxy([1, 2], {})", "new Map([[1, 2]])", "std.tmpfile()", "globalThis",
                 "typeof BigFloat === \"function\" ? BigFloat(\"1.5\") : 1.5",
-                "typeof BigDecimal === \"function\" ? BigDecimal(\"0.1\") : 0.1"];
+                "typeof BigDecimal === \"function\" ? BigDecimal(\"0.1\") : 0.1",
+                // closures over the locals of a suspended async function and of a generator, whose
+                // frames only a cycle of their own and the closure reach; a call resumes the first
+                "(() => { let f; (async () => { const b = {}; b.p = new Promise((r) => { b.r = r; }); " +
+                    "f = (...a) => { b.r(a); return b; }; await b.p; })(); return f; })()",
+                "(() => { function* g(b) { const x = b; b.f = (...a) => [x, a]; yield; } const b = {}; " +
+                    "const it = g(b); b.it = it; it.next(); return b.f; })()"];
 
 // Objects whose conversion runs script: throws, answers oddly, or drops and collects a value.
 function hostileObject() {
@@ -646,6 +652,29 @@ function importModules() {
   for (const name of pending) {
     if (name in M) addNamespace(M[name], "M[" + JSON.stringify(name) + "]");
   }
+  for (const name of pending) liveWebSockets(name);
+}
+
+// A module with a WebSocket server and client: a listening echo server and a client connected to
+// it join the pool, and its URL the texts; the server's callbacks capture the connections they
+// are given, so that connection objects join the surface: an accepted one with a reference of the
+// script's (it stays usable), the others as they are (they end with their callback).
+function liveWebSockets(name) {
+  const ns = M[name];
+  if (!ns || typeof ns.WsServer !== "function" || typeof ns.WebSocket !== "function") return;
+  const m = "M[" + JSON.stringify(name) + "]";
+  const c = newSlot();
+  captureSlots.push(c);
+  const keep = "v[" + c + "] = conn; ";
+  const r = exec("globalThis.wsEcho = new " + m + ".WsServer(); " +
+                 "wsEcho.onConnected = (conn) => { " + keep + "conn.AddRef(); return true; }; " +
+                 "wsEcho.onText = (conn, t) => { " + keep + "conn.sendText(t); }; " +
+                 "wsEcho.onBinary = (conn, b) => { " + keep + "conn.sendBinary(b); }; " +
+                 "globalThis.wsUrl = \"ws://127.0.0.1:\" + wsEcho.start(\"\", 0) + \"/echo\";");
+  if (!r.ok) return;
+  STRINGS.push("wsUrl");
+  define("wsEcho");
+  define("new " + m + ".WebSocket(wsUrl)");
 }
 
 globalThis.main = function (hInstance, workDir, args) {

@@ -9,6 +9,8 @@
 
 namespace menutest {
 
+using app1::ExpectClean;
+
 // Script text: `RES` is the folder `dir`, and `useRes()` installs a folder provider over it.
 inline std::string ResourcePrelude(const std::string& dir) {
   return "const RES = " + app1::Js(dir) + R"JS(;
@@ -19,13 +21,6 @@ function useRes() {
   p.Release();  // the manager keeps its own reference
 }
 )JS";
-}
-
-// The run ended with `code`, reached its end and failed no check.
-inline void ExpectClean(const e2e::RunResult& r, int code = 0) {
-  EXPECT_EQ(r.exitCode, code) << r.err;
-  EXPECT_EQ(app1::Failures(r), std::vector<std::string>{}) << r.err;
-  EXPECT_TRUE(app1::Finished(r)) << r.out << r.err;
 }
 
 }  // namespace menutest

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "temp_dir.h"
 
@@ -384,6 +385,58 @@ TEST(SXml, CopiesAreDeepAndCounted) {
   EXPECT_EQ(counted->AddRef(), 2);
   EXPECT_EQ(counted->Release(), 1);
   EXPECT_EQ(counted->Release(), 0);  // deleted here
+}
+
+}  // namespace
+
+namespace {
+
+// Texts handed out follow their item's changes, stay put while the text does, and never spill
+// into a neighbour's text.
+TEST(SXml, KeptTextsFollowChanges) {
+  Doc doc;
+  IXmlNode* el = doc->Root()->AppendChild(L"el");
+  IXmlAttr* a = el->AppendAttribute(L"a");
+  IXmlAttr* b = el->AppendAttribute(L"b");
+  ASSERT_TRUE(b->SetValue(L"neighbour"));
+  const wchar_t* kept = b->Value();
+  const wchar_t* steps[] = {L"",   L"x", L"longer than before", L"caf\u00E9 \u4E2D",
+                            L"sh", L"",  L"a\U0001F600b",       L"plain again, and longer than every earlier value"};
+  for (const wchar_t* v : steps) {
+    ASSERT_TRUE(a->SetValue(v));
+    const wchar_t* got = a->Value();
+    EXPECT_EQ(W(got), v);
+    EXPECT_EQ(a->Value(), got);  // unchanged text: the same pointer
+    EXPECT_EQ(b->Value(), kept);
+    EXPECT_EQ(W(kept), L"neighbour");
+  }
+  ASSERT_TRUE(a->SetName(L"n\u00E4me"));
+  EXPECT_EQ(W(a->Name()), L"n\u00E4me");
+  EXPECT_EQ(W(b->Name()), L"b");
+}
+
+// Many items' texts (more than one block of them) read back right, also after a reload.
+TEST(SXml, ManyItemsTextsReadBack) {
+  std::wstring xml = L"<r>";
+  for (int i = 0; i < 3000; i++)
+    xml += L"<e k" + std::to_wstring(i) + L"=\"value number " + std::to_wstring(i) + L"\">t" + std::to_wstring(i) +
+           L"</e>";
+  xml += L"</r>";
+  Doc doc;
+  for (int load = 0; load < 2; load++) {
+    ASSERT_TRUE(doc->LoadString(xml.c_str()));
+    std::vector<const wchar_t*> values;
+    int i = 0;
+    for (IXmlNode* e = doc->Root()->FirstChild()->FirstChild(); e; e = e->NextSibling(), i++) {
+      IXmlAttr* at = e->FirstAttribute();
+      ASSERT_NE(at, nullptr);
+      ASSERT_EQ(W(at->Name()), L"k" + std::to_wstring(i));
+      ASSERT_EQ(W(e->Text()), L"t" + std::to_wstring(i));
+      values.push_back(at->Value());
+    }
+    ASSERT_EQ(i, 3000);
+    for (i = 0; i < 3000; i++) ASSERT_EQ(W(values[i]), L"value number " + std::to_wstring(i));
+  }
 }
 
 }  // namespace

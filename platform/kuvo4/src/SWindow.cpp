@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <string_view>
 
 #include "SWindowAnimationPlayer.h"
 #include "internal.h"
@@ -51,16 +52,17 @@ void CALLBACK_OnWndTimer(HWND, UINT, unsigned long idEvent, DWORD) {
   wnd->Release();
 }
 
-bool ParseInt(const std::wstring& tok, int* value, bool* negative) {
-  size_t i = 0;
-  while (i < tok.size() && iswspace(tok[i])) i++;
-  *negative = i < tok.size() && tok[i] == L'-';
-  const wchar_t* start = tok.c_str() + i;
-  wchar_t* end = nullptr;
-  long v = wcstol(start, &end, 10);
-  if (end == start) return false;
-  while (*end && iswspace(*end)) end++;
-  if (*end) return false;
+// One integer filling [begin, end) but for spaces; end is a comma or the text's end, where the
+// number's digits stop anyway.
+bool ParseInt(const wchar_t* begin, const wchar_t* end, int* value, bool* negative) {
+  const wchar_t* p = begin;
+  while (p < end && iswspace(*p)) p++;
+  *negative = p < end && *p == L'-';
+  wchar_t* stop = nullptr;
+  long v = wcstol(p, &stop, 10);
+  if (stop == p || stop > end) return false;
+  while (stop < end && iswspace(*stop)) stop++;
+  if (stop != end) return false;
   *value = (int)v;
   return true;
 }
@@ -134,7 +136,7 @@ int SWindow::SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL
   int ret = TObjectImpl<IWindow>::SetAttributeW(pszAttr, pszValue, bLoading);
   if (!ret) return ret;
   const wchar_t* v = pszValue ? pszValue : L"";
-  std::wstring name = pszAttr;
+  const std::wstring_view name = pszAttr;
   if (name == L"text") {
     SetWindowText(v);
   } else if (name == L"pos") {
@@ -579,25 +581,21 @@ void SWindow::SetRectInternal(const RECT& rc) {
 
 BOOL SWindow::SetPos(const wchar_t* pszPos) {
   if (!pszPos) return FALSE;
-  std::wstring text = pszPos;
-  std::vector<std::wstring> toks;
-  size_t start = 0;
-  for (;;) {
-    size_t comma = text.find(L',', start);
-    toks.push_back(text.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start));
-    if (comma == std::wstring::npos) break;
-    start = comma + 1;
-  }
-  if (toks.size() != 4) return FALSE;
   PosSpec spec;
+  const wchar_t* tok = pszPos;
   for (int i = 0; i < 4; i++) {
+    const wchar_t* end = wcschr(tok, L',');
+    if (!end) end = tok + wcslen(tok);
+    // Exactly four numbers: a comma after the fourth, or none before it, is no position.
+    if ((i < 3) != (*end == L',')) return FALSE;
     bool negative = false;
-    if (!ParseInt(toks[i], &spec.v[i], &negative)) return FALSE;
+    if (!ParseInt(tok, end, &spec.v[i], &negative)) return FALSE;
     // A negative right or bottom counts from the parent's right or bottom edge ("-0" is the edge).
     if (i >= 2 && negative) {
       spec.fromEnd[i] = true;
       spec.v[i] = -spec.v[i];
     }
+    tok = end + 1;
   }
   spec.set = true;
   m_pos = spec;

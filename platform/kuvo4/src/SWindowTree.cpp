@@ -40,8 +40,10 @@ void SWindowTree::Link(SWND swnd, Node& parent, SWND insertAfter) {
 }
 
 void SWindowTree::Unlink(SWND swnd, Node& parent) {
+  // A window is linked once: stop at it (removing children front first stays linear).
   auto& kids = parent.children;
-  kids.erase(std::remove(kids.begin(), kids.end(), swnd), kids.end());
+  auto it = std::find(kids.begin(), kids.end(), swnd);
+  if (it != kids.end()) kids.erase(it);
 }
 
 bool SWindowTree::Insert(SWND swnd, IWindow* window, SWND parent, SWND insertAfter) {

@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <wctype.h>
 
+#include <algorithm>
+#include <cwchar>
+#include <deque>
 #include <memory>
 #include <pugixml.hpp>
 #include <string>
@@ -76,23 +79,23 @@ class SXmlDocData {
   // Values may outlive the document: their links are cut first, then the kept objects go.
   ~SXmlDocData() { DetachAll(); }
 
-  const wchar_t* NameOf(const void* key, const char* utf8) { return Cached(m_names, key, utf8); }
-  const wchar_t* ValueOf(const void* key, const char* utf8) { return Cached(m_values, key, utf8); }
-  const wchar_t* TextOf(const void* key, const char* utf8) { return Cached(m_texts, key, utf8); }
+  const wchar_t* NameOf(const void* key, const char* utf8) { return Cached(m_items[key].name, utf8); }
+  const wchar_t* ValueOf(const void* key, const char* utf8) { return Cached(m_items[key].value, utf8); }
+  const wchar_t* TextOf(const void* key, const char* utf8) { return Cached(m_items[key].text, utf8); }
 
   int SetUserData(const void* key, int data) {
-    m_userData[key] = data;
+    m_items[key].userData = data;
     return TRUE;
   }
   int GetUserData(const void* key) const {
-    auto it = m_userData.find(key);
-    return it == m_userData.end() ? 0 : it->second;
+    auto it = m_items.find(key);
+    return it == m_items.end() ? 0 : it->second.userData;
   }
 
   // The shared link for an item (one per item while it is in the tree), with a reference taken.
   SXmlItemCell* CellFor(void* item) {
     if (!item) return nullptr;
-    SXmlItemCell*& cell = m_cells[item];
+    SXmlItemCell*& cell = m_items[item].cell;
     if (!cell) cell = new SXmlItemCell{item, this, 0};
     cell->refs++;
     return cell;
@@ -103,51 +106,42 @@ class SXmlDocData {
   }
   static void Drop(SXmlItemCell* cell) {
     if (!cell || --cell->refs) return;
-    if (cell->doc) cell->doc->m_cells.erase(cell->item);
+    if (cell->doc) {
+      auto it = cell->doc->m_items.find(cell->item);
+      if (it != cell->doc->m_items.end()) it->second.cell = nullptr;
+    }
     delete cell;
   }
 
-  // The document's own object for a node or attribute: one per item, kept until the document goes.
+  // The document's own object for a node or attribute: one per item, kept until the document goes
+  // (in blocks, so walking a large document does not allocate per item).
   IXmlNode* Wrap(pugi::xml_node n) {
     if (!n) return nullptr;
-    auto& slot = m_nodePool[n.internal_object()];
-    if (!slot) slot.reset(new SXmlNode(n.internal_object(), this));
-    return slot.get();
+    Item& rec = m_items[n.internal_object()];
+    if (!rec.node) {
+      m_nodes.emplace_back();
+      m_nodes.back() = SXmlNode(n.internal_object(), this);
+      rec.node = &m_nodes.back();
+    }
+    return rec.node;
   }
   IXmlAttr* Wrap(pugi::xml_attribute a) {
     if (!a) return nullptr;
-    auto& slot = m_attrPool[a.internal_object()];
-    if (!slot) slot.reset(new SXmlAttr(a.internal_object(), this));
-    return slot.get();
+    Item& rec = m_items[a.internal_object()];
+    if (!rec.attr) {
+      m_attrs.emplace_back();
+      m_attrs.back() = SXmlAttr(a.internal_object(), this);
+      rec.attr = &m_attrs.back();
+    }
+    return rec.attr;
   }
 
   // Drops everything kept for an item that is about to leave the tree. Its values and document
   // objects turn into empty items instead of pointing at freed memory.
-  void ForgetAttr(pugi::xml_attribute a) {
-    const void* key = a.internal_object();
-    m_names.erase(key);
-    m_values.erase(key);
-    m_userData.erase(key);
-    Detach(key);
-    auto it = m_attrPool.find(key);
-    if (it != m_attrPool.end()) {
-      m_retiredAttrs.push_back(std::move(it->second));
-      m_attrPool.erase(it);
-    }
-  }
+  void ForgetAttr(pugi::xml_attribute a) { Forget(a.internal_object()); }
   void ForgetNodeOnly(pugi::xml_node n) {
-    const void* key = n.internal_object();
-    m_names.erase(key);
-    m_values.erase(key);
-    m_texts.erase(key);
-    m_userData.erase(key);
     for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) ForgetAttr(a);
-    Detach(key);
-    auto it = m_nodePool.find(key);
-    if (it != m_nodePool.end()) {
-      m_retiredNodes.push_back(std::move(it->second));
-      m_nodePool.erase(it);
-    }
+    Forget(n.internal_object());
   }
   // The whole subtree, without recursion (documents may nest deeply).
   void ForgetTree(pugi::xml_node top) {
@@ -176,15 +170,12 @@ class SXmlDocData {
     }
   }
   void ForgetAll() {
-    m_names.clear();
-    m_values.clear();
-    m_texts.clear();
-    m_userData.clear();
     DetachAll();
-    for (auto& kv : m_nodePool) m_retiredNodes.push_back(std::move(kv.second));
-    m_nodePool.clear();
-    for (auto& kv : m_attrPool) m_retiredAttrs.push_back(std::move(kv.second));
-    m_attrPool.clear();
+    m_items.clear();
+    // No item is left, so no text handed out is still owed.
+    m_textBlocks.clear();
+    m_blockEnd = nullptr;
+    m_blockFree = 0;
   }
 
   void SetResult(const pugi::xml_parse_result& r) {
@@ -194,41 +185,97 @@ class SXmlDocData {
   }
 
  private:
-  typedef std::unordered_map<const void*, std::wstring> TextCache;
-  // The text is converted on every call; the cached copy is replaced only when the text changed,
-  // so a pointer handed out stays valid as long as the item's text does.
-  static const wchar_t* Cached(TextCache& cache, const void* key, const char* utf8) {
-    std::wstring w = pugi::as_wide(utf8 ? utf8 : "");
-    auto it = cache.find(key);
-    if (it == cache.end())
-      it = cache.emplace(key, std::move(w)).first;
-    else if (it->second != w)
-      it->second = std::move(w);
-    return it->second.c_str();
+  // A wide copy of an item's text, in the document's text blocks.
+  struct WideText {
+    wchar_t* chars = nullptr;
+    size_t size = 0, capacity = 0;
+  };
+  // What the document keeps for one item while it is in the tree.
+  struct Item {
+    SXmlItemCell* cell = nullptr;  // the values' link, while any value holds it
+    SXmlNode* node = nullptr;      // the document's own object, once asked for
+    SXmlAttr* attr = nullptr;
+    WideText name, value, text;
+    int userData = 0;
+  };
+
+  static bool IsAscii(const char* s, size_t* size) {
+    const char* p = s;
+    unsigned char bits = 0;
+    for (; *p; p++) bits |= static_cast<unsigned char>(*p);
+    *size = p - s;
+    return bits < 0x80;
   }
 
-  void Detach(const void* item) {
-    auto it = m_cells.find(item);
-    if (it == m_cells.end()) return;
-    it->second->item = nullptr;
-    it->second->doc = nullptr;
-    m_cells.erase(it);
+  // The text is compared on every call and the kept copy rewritten only when the text changed,
+  // so a pointer handed out stays valid as long as the item's text does.
+  const wchar_t* Cached(WideText& t, const char* utf8) {
+    if (!utf8) utf8 = "";
+    size_t size = 0;
+    if (IsAscii(utf8, &size)) {
+      if (t.chars && t.size == size &&
+          std::equal(utf8, utf8 + size, t.chars, [](char c, wchar_t w) { return (wchar_t)(unsigned char)c == w; }))
+        return t.chars;
+      if (!t.chars && size == 0) return L"";
+      wchar_t* out = Reserve(t, size);
+      for (size_t i = 0; i < size; i++) out[i] = (unsigned char)utf8[i];
+      out[size] = 0;
+      return out;
+    }
+    std::wstring w = pugi::as_wide(utf8);
+    if (t.chars && t.size == w.size() && std::wmemcmp(t.chars, w.data(), w.size()) == 0) return t.chars;
+    if (!t.chars && w.empty()) return L"";
+    wchar_t* out = Reserve(t, w.size());
+    std::wmemcpy(out, w.c_str(), w.size() + 1);
+    return out;
+  }
+  // Room for a text of `size` characters: in place when it fits, else a new, larger slot.
+  wchar_t* Reserve(WideText& t, size_t size) {
+    if (!t.chars || size > t.capacity) {
+      size_t capacity = std::max(size, t.capacity * 2);
+      t.chars = AllocText(capacity + 1);
+      t.capacity = capacity;
+    }
+    t.size = size;
+    return t.chars;
+  }
+  wchar_t* AllocText(size_t count) {
+    const size_t kBlock = 4096;
+    if (count > m_blockFree) {
+      size_t block = std::max(count, kBlock);
+      m_textBlocks.emplace_back(new wchar_t[block]);
+      m_blockEnd = m_textBlocks.back().get() + block;
+      m_blockFree = block;
+    }
+    wchar_t* p = m_blockEnd - m_blockFree;
+    m_blockFree -= count;
+    return p;
+  }
+
+  void Forget(const void* key) {
+    auto it = m_items.find(key);
+    if (it == m_items.end()) return;
+    if (SXmlItemCell* cell = it->second.cell) {
+      cell->item = nullptr;
+      cell->doc = nullptr;
+    }
+    m_items.erase(it);
   }
   void DetachAll() {
-    for (auto& kv : m_cells) {
-      kv.second->item = nullptr;
-      kv.second->doc = nullptr;
-    }
-    m_cells.clear();
+    for (auto& kv : m_items)
+      if (SXmlItemCell* cell = kv.second.cell) {
+        cell->item = nullptr;
+        cell->doc = nullptr;
+      }
   }
 
-  TextCache m_names, m_values, m_texts;
-  std::unordered_map<const void*, SXmlItemCell*> m_cells;  // the live links, by item
-  std::unordered_map<const void*, int> m_userData;
-  std::unordered_map<const void*, std::unique_ptr<SXmlNode>> m_nodePool;
-  std::unordered_map<const void*, std::unique_ptr<SXmlAttr>> m_attrPool;
-  std::vector<std::unique_ptr<SXmlNode>> m_retiredNodes;
-  std::vector<std::unique_ptr<SXmlAttr>> m_retiredAttrs;
+  std::unordered_map<const void*, Item> m_items;
+  // Handed-out objects stay valid as long as the document; those of removed items answer empty.
+  std::deque<SXmlNode> m_nodes;
+  std::deque<SXmlAttr> m_attrs;
+  std::vector<std::unique_ptr<wchar_t[]>> m_textBlocks;
+  wchar_t* m_blockEnd = nullptr;
+  size_t m_blockFree = 0;
 };
 
 const char* _XmlParseResult::description() const {

@@ -400,9 +400,9 @@ TEST(Hostile, FuzzerFindings) {
 // Windows, their painters and drop targets after their host went, and events from other classes.
 // A result of "..." only asks that the call ends cleanly: the host may or may not be collected yet.
 TEST(Hostile, WindowFindings) {
-  const char* kNotThere = "TypeError: no this pointer exist";
   const char* kNotEvent = "TypeError: argument 1 must be IEvtArgs or 0";
   RunRows({
+      // The painter lives on while the script shows it; its counts leave out the binding's reference.
       {"18 the painter of a host that was never created, after the host is collected",
        R"JS(
         let h = new k.JsHostWnd();
@@ -411,7 +411,7 @@ TEST(Hostile, WindowFindings) {
         std.gc();
         print("R " + show(() => [p.AddRef(), p.Release()]));
        )JS",
-       {kNotThere}},
+       {"1,0"}},
       {"19 SetAttrHandler of a painter with no argument and with a made-up address",
        R"JS(
         const h = new k.JsHostWnd(), p = h.GetNcPainter();

@@ -169,7 +169,7 @@ inline JSValue CallWith(CallState& st, const ArgList& args, Fn&& fn, std::index_
     st.failed = true;
     return JS_EXCEPTION;
   }
-  (ArgLive(st, std::get<I>(held), kSlot[I]) && ...);
+  (void)(ArgLive(st, std::get<I>(held), kSlot[I]) && ...);
   if (st.failed) return JS_EXCEPTION;
   if constexpr (std::is_void<R>::value) {
     fn(std::get<I>(held).get()...);

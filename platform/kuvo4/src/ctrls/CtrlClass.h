@@ -38,6 +38,10 @@ KUVO_CTRL_CLASS(IListView, IPanel, L"listview", IID_IListView)
 KUVO_CTRL_CLASS(IMcListView, IPanel, L"mclistview", IID_IMcListView)
 KUVO_CTRL_CLASS(ITileView, IPanel, L"tileview", IID_ITileView)
 KUVO_CTRL_CLASS(ITreeView, IPanel, L"treeview", IID_ITreeView)
+KUVO_CTRL_CLASS(IHeaderCtrl, ICtrl, L"header", IID_IHeaderCtrl)
+KUVO_CTRL_CLASS(IEdit, ICtrl, L"edit", IID_IEdit)
+KUVO_CTRL_CLASS(IRichEdit, IPanel, L"richedit", IID_IRichEdit)
+KUVO_CTRL_CLASS(IHotKeyCtrl, ICtrl, L"hotkey", IID_IHotKeyCtrl)
 
 #undef KUVO_CTRL_CLASS
 

@@ -6,6 +6,9 @@
 #include "SAnimateImgWnd.h"
 #include "SComboBox.h"
 #include "SComboView.h"
+#include "SEdit.h"
+#include "SHeaderCtrl.h"
+#include "SHotKeyCtrl.h"
 #include "SIconWnd.h"
 #include "SImageWnd.h"
 #include "SItemPanel.h"
@@ -14,6 +17,7 @@
 #include "SMCListView.h"
 #include "SPanel.h"
 #include "SProgress.h"
+#include "SRichEdit.h"
 #include "SScrollView.h"
 #include "SStackView.h"
 #include "STileView.h"
@@ -40,7 +44,8 @@ const ControlClass kControls[] = {
     {L"progress", &Make<SProgress>},   {L"icon", &Make<SIconWnd>},          {L"stack", &Make<SStackView>},
     {L"listbox", &Make<SListBox>},     {L"combobox", &Make<SComboBox>},     {L"comboview", &Make<SComboView>},
     {L"treectrl", &Make<STreeCtrl>},   {L"listview", &Make<SListView>},     {L"mclistview", &Make<SMCListView>},
-    {L"tileview", &Make<STileView>},   {L"treeview", &Make<STreeView>},
+    {L"tileview", &Make<STileView>},   {L"treeview", &Make<STreeView>},     {L"header", &Make<SHeaderCtrl>},
+    {L"edit", &Make<SEdit>},           {L"richedit", &Make<SRichEdit>},     {L"hotkey", &Make<SHotKeyCtrl>},
 };
 
 }  // namespace

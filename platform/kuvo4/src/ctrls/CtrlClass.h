@@ -38,6 +38,10 @@ KUVO_CTRL_CLASS(IListView, IPanel, L"listview", IID_IListView)
 KUVO_CTRL_CLASS(IMcListView, IPanel, L"mclistview", IID_IMcListView)
 KUVO_CTRL_CLASS(ITileView, IPanel, L"tileview", IID_ITileView)
 KUVO_CTRL_CLASS(ITreeView, IPanel, L"treeview", IID_ITreeView)
+KUVO_CTRL_CLASS(IDateTimePicker, ICtrl, L"dateTimePicker", IID_IDateTimePicker)
+KUVO_CTRL_CLASS(ISpinButtonCtrl, ICtrl, L"spinButton", IID_ISpinButtonCtrl)
+KUVO_CTRL_CLASS(ITabPage, ICtrl, L"page", IID_ITabPage)
+KUVO_CTRL_CLASS(ITabCtrl, ICtrl, L"tabctrl", IID_ITabCtrl)
 
 #undef KUVO_CTRL_CLASS
 

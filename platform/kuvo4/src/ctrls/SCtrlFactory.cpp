@@ -6,6 +6,7 @@
 #include "SAnimateImgWnd.h"
 #include "SComboBox.h"
 #include "SComboView.h"
+#include "SDateTimePicker.h"
 #include "SIconWnd.h"
 #include "SImageWnd.h"
 #include "SItemPanel.h"
@@ -15,7 +16,10 @@
 #include "SPanel.h"
 #include "SProgress.h"
 #include "SScrollView.h"
+#include "SSpinButtonCtrl.h"
 #include "SStackView.h"
+#include "STabCtrl.h"
+#include "STabPage.h"
 #include "STileView.h"
 #include "STreeCtrl.h"
 #include "STreeView.h"
@@ -35,12 +39,27 @@ struct ControlClass {
 };
 
 const ControlClass kControls[] = {
-    {L"div", &Make<SPanel>},           {L"scrollview", &Make<SScrollView>}, {L"osrPanel", &Make<SOsrPanel>},
-    {L"ItemPanel", &Make<SItemPanel>}, {L"img", &Make<SImageWnd>},          {L"animateimg", &Make<SAnimateImgWnd>},
-    {L"progress", &Make<SProgress>},   {L"icon", &Make<SIconWnd>},          {L"stack", &Make<SStackView>},
-    {L"listbox", &Make<SListBox>},     {L"combobox", &Make<SComboBox>},     {L"comboview", &Make<SComboView>},
-    {L"treectrl", &Make<STreeCtrl>},   {L"listview", &Make<SListView>},     {L"mclistview", &Make<SMCListView>},
-    {L"tileview", &Make<STileView>},   {L"treeview", &Make<STreeView>},
+    {L"div", &Make<SPanel>},
+    {L"scrollview", &Make<SScrollView>},
+    {L"osrPanel", &Make<SOsrPanel>},
+    {L"ItemPanel", &Make<SItemPanel>},
+    {L"img", &Make<SImageWnd>},
+    {L"animateimg", &Make<SAnimateImgWnd>},
+    {L"progress", &Make<SProgress>},
+    {L"icon", &Make<SIconWnd>},
+    {L"stack", &Make<SStackView>},
+    {L"listbox", &Make<SListBox>},
+    {L"combobox", &Make<SComboBox>},
+    {L"comboview", &Make<SComboView>},
+    {L"treectrl", &Make<STreeCtrl>},
+    {L"listview", &Make<SListView>},
+    {L"mclistview", &Make<SMCListView>},
+    {L"tileview", &Make<STileView>},
+    {L"treeview", &Make<STreeView>},
+    {L"dateTimePicker", &Make<SDateTimePicker>},
+    {L"spinButton", &Make<SSpinButtonCtrl>},
+    {L"tabctrl", &Make<STabCtrl>},
+    {L"page", &Make<STabPage>},
 };
 
 }  // namespace

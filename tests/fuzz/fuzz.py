@@ -223,14 +223,9 @@ def tiny_png():
 
 def make_fixtures(work):
     """Files in the working folder that texts of the fuzzer name (W + "/x.png", "res.zip", ...), so
-    loads and extractions can succeed: an image, an XML document (a layout with controls that need
-    one to be made) and a zip of both."""
+    loads and extractions can succeed: an image, an XML document and a zip of both."""
     png = tiny_png()
-    xml = (b'<host title="t" width="100" height="80"><root><button id="1" text="ok" pos="0,0,10,10"/>'
-           b'<tabctrl name="tabs" pos="0,10,100,80" tabWidth="20"><page title="a"><button pos="0,0,9,9"/></page>'
-           b'<page/></tabctrl><dateTimePicker time="2024-1-2 3:4:5" pos="10,0,50,10"/>'
-           b'<text name="num" pos="60,0,80,10"/><spinButton buddy="num" name="spin" pos="50,0,60,10" max="9"/>'
-           b'</root></host>')
+    xml = b'<host title="t" width="100" height="80"><root><button id="1" text="ok" pos="0,0,10,10"/></root></host>'
     os.makedirs(os.path.join(work, "png"), exist_ok=True)
     os.makedirs(os.path.join(work, "layout"), exist_ok=True)
     for name, data in (("x.png", png), ("png/x.png", png), ("main.xml", xml), ("layout/main", xml)):

@@ -677,6 +677,24 @@ function liveWebSockets(name) {
   define("new " + m + ".WebSocket(wsUrl)");
 }
 
+// Controls do little without a window of their class, which random calls seldom make with children
+// and attributes: a host whose root holds such controls joins the pool, with a control object of
+// each (the query's reference stays with the script).
+const CONTROLS_XML = '<root><tabctrl name="tabs" pos="0,10,100,80" tabWidth="20"><page title="a">' +
+                     '<button pos="0,0,9,9"/></page><page/></tabctrl>' +
+                     '<dateTimePicker name="dtp" time="2024-1-2 3:4:5" pos="10,0,50,10"/>' +
+                     '<text name="num" pos="60,0,80,10"/><spinButton name="spin" buddy="num" pos="50,0,60,10" max="9"/>' +
+                     '</root>';
+const CONTROLS = [["tabs", "ITabCtrl"], ["dtp", "IDateTimePicker"], ["spin", "ISpinButtonCtrl"]];
+function liveControls() {
+  const r = exec("globalThis.fuzzHost = new k.JsHostWnd(\"none\"); fuzzHost.Create(0, 0, 0, 0, 0); " +
+                 "fuzzHost.GetIRoot().CreateChildrenFromXml(" + JSON.stringify(CONTROLS_XML) + ");");
+  if (!r.ok) return;
+  define("fuzzHost");
+  for (const [name, cls] of CONTROLS) define("k.Qi" + cls + "(fuzzHost.FindIChildByName(" + JSON.stringify(name) + "))");
+  define('k.QiITabPage(fuzzHost.FindIChildByName("tabs").GetIChild(0))');
+}
+
 globalThis.main = function (hInstance, workDir, args) {
   W = workDir;
   traceWrite("// kuvo4js fuzz trace: seed " + cfg.seed + ", " + cfg.steps + " steps" +
@@ -685,6 +703,7 @@ globalThis.main = function (hInstance, workDir, args) {
   addNamespace(k, "k");
   importModules();
   for (const src of NUMBERS.concat(BIGINTS, STRINGS.slice(0, 12), OTHERS.slice(0, 12))) define(src);
+  liveControls();
   for (let n = 0; n < cfg.steps; n++) {
     try {
       step();

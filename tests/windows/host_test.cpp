@@ -478,6 +478,7 @@ TEST(Example, WindowExampleAnswersItsClicks) {
   RunResult r = inst.Run({KUVO_EXAMPLES_DIR "/window"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.Count("status: Hello #2"), 1) << r.err;
+  EXPECT_EQ(r.Count("the menu chose 2"), 1) << r.err;
   EXPECT_EQ(r.Count("the loop ended after 2 hellos"), 1) << r.err;
 }
 

@@ -42,6 +42,10 @@ KUVO_CTRL_CLASS(IHeaderCtrl, ICtrl, L"header", IID_IHeaderCtrl)
 KUVO_CTRL_CLASS(IEdit, ICtrl, L"edit", IID_IEdit)
 KUVO_CTRL_CLASS(IRichEdit, IPanel, L"richedit", IID_IRichEdit)
 KUVO_CTRL_CLASS(IHotKeyCtrl, ICtrl, L"hotkey", IID_IHotKeyCtrl)
+KUVO_CTRL_CLASS(IDateTimePicker, ICtrl, L"dateTimePicker", IID_IDateTimePicker)
+KUVO_CTRL_CLASS(ISpinButtonCtrl, ICtrl, L"spinButton", IID_ISpinButtonCtrl)
+KUVO_CTRL_CLASS(ITabPage, ICtrl, L"page", IID_ITabPage)
+KUVO_CTRL_CLASS(ITabCtrl, ICtrl, L"tabctrl", IID_ITabCtrl)
 
 #undef KUVO_CTRL_CLASS
 

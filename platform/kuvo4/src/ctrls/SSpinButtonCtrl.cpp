@@ -1,0 +1,83 @@
+// The spin button.
+#include "SSpinButtonCtrl.h"
+
+#include <algorithm>
+#include <climits>
+#include <cwchar>
+#include <string>
+
+namespace KUVO {
+
+void SSpinButtonCtrl::SetValue(int nValue) {
+  int v = std::min(std::max(nValue, m_nMin), m_nMax);
+  if (v == m_nValue) return;
+  m_nValue = v;
+  ShowValue(false);
+}
+
+void SSpinButtonCtrl::SetRange(int nMin, int nMax) {
+  m_nMin = std::min(nMin, nMax);
+  m_nMax = std::max(nMin, nMax);
+  SetValue(m_nValue);
+}
+
+IWindow* SSpinButtonCtrl::GetIBuddy() const {
+  IWindow* parent = GetIParent();
+  if (m_strBuddy.empty() || !parent) return nullptr;
+  // Looked up each time: the buddy may have gone.
+  return parent->FindIChildByName(m_strBuddy.c_str());
+}
+
+void SSpinButtonCtrl::Spin(int delta) {
+  long long v = (long long)m_nValue + (long long)delta * m_nStep;
+  SetValue((int)std::min<long long>(std::max<long long>(v, m_nMin), m_nMax));
+}
+
+void SSpinButtonCtrl::ShowValue(bool bInit) {
+  AddRef();  // handlers run script
+  const int value = m_nValue;
+  SStringA text(std::to_string(value).c_str());
+  EventSpinValue2String evt(this);
+  evt.bInit = bInit ? TRUE : FALSE;
+  evt.nValue = value;
+  evt.strValue = &text;
+  RaiseEvent(&evt, TRUE);
+  // A handler that set another value has shown that one already.
+  if (!IsDestroyed() && m_nValue == value)
+    if (IWindow* buddy = GetIBuddy()) buddy->SetWindowTextA(text.c_str());
+  Release();
+}
+
+BOOL SSpinButtonCtrl::SwndProc(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT* lResult) {
+  BOOL ret = TCtrl::SwndProc(uMsg, wParam, lParam, lResult);
+  if (uMsg != WM_LBUTTONDOWN || IsDestroyed()) return ret;
+  RECT rc;
+  GetWindowRect(&rc);
+  Spin(GET_Y_LPARAM(lParam) < rc.top + (rc.bottom - rc.top) / 2 ? 1 : -1);
+  return TRUE;
+}
+
+int SSpinButtonCtrl::SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) {
+  int ret = TCtrl::SetAttributeW(pszAttr, pszValue, bLoading);
+  if (!ret) return ret;
+  const wchar_t* text = pszValue ? pszValue : L"";
+  const int v = (int)std::min<long>(std::max<long>(wcstol(text, nullptr, 10), INT_MIN), INT_MAX);
+  if (wcscmp(pszAttr, L"min") == 0)
+    SetRange(v, m_nMax);
+  else if (wcscmp(pszAttr, L"max") == 0)
+    SetRange(m_nMin, v);
+  else if (wcscmp(pszAttr, L"value") == 0)
+    SetValue(v);
+  else if (wcscmp(pszAttr, L"step") == 0)
+    SetStep((UINT)wcstoul(text, nullptr, 10));
+  else if (wcscmp(pszAttr, L"buddy") == 0)
+    m_strBuddy = text;
+  return ret;
+}
+
+void SSpinButtonCtrl::OnInitFinished(IXmlNode* pXmlNode) {
+  TCtrl::OnInitFinished(pXmlNode);
+  ShowValue(true);
+}
+
+}  // namespace KUVO

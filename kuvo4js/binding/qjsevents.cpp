@@ -62,7 +62,9 @@ struct ThreadEvents {
 };
 
 namespace {
-thread_local ThreadEvents t_events = {nullptr, nullptr};
+// Reached on every delivery: initial-exec spares it a call into the loader, for 16 bytes of the
+// static TLS reserve.
+__attribute__((tls_model("initial-exec"))) thread_local ThreadEvents t_events = {nullptr, nullptr};
 }  // namespace
 
 inline EventSpare* EventSpare::Of(ThreadEvents& t, JSContext* ctx) {
@@ -125,10 +127,14 @@ EventDelivery::~EventDelivery() {
     for (int i = 0; i < moreCount_; i++) more_[i].forget(more_[i].holder);
     std::free(more_);
   }
-  if (lentFrom_) {
-    lentHolder_->ptr = nullptr;
-    GiveBack();
-  }
+  if (!lentFrom_) return;
+  // The lent object goes back to its spare if the script left no trace on it. Else what the
+  // script kept of it answers "no this pointer exist", as any wrapper of a finished delivery.
+  lentHolder_->ptr = nullptr;
+  JSContext* ctx = lentFrom_->context();
+  if (JS_IsObjectUnobserved(ctx, lent_, lentShape_) && lentFrom_->Put(lent_, lentShape_, lentHolder_)) return;
+  JS_FreeShapeToken(JS_GetRuntime(ctx), lentShape_);
+  JS_FreeValue(ctx, lent_);
 }
 
 JSValue EventDelivery::WrapDelivered(JSContext* ctx, KUVO::IEvtArgs* e) {
@@ -177,15 +183,6 @@ JSValue EventDelivery::Lend(JSContext* ctx) {
   lentShape_ = shape;
   lentHolder_ = h;
   return JS_DupValue(ctx, obj);
-}
-
-void EventDelivery::GiveBack() {
-  // The holder was cleared with the other wrappers; what the script kept of the object answers
-  // "no this pointer exist" as any wrapper of a finished delivery.
-  JSContext* ctx = lentFrom_->context();
-  if (JS_IsObjectUnobserved(ctx, lent_, lentShape_) && lentFrom_->Put(lent_, lentShape_, lentHolder_)) return;
-  JS_FreeShapeToken(JS_GetRuntime(ctx), lentShape_);
-  JS_FreeValue(ctx, lent_);
 }
 
 void EventDelivery::Add(const Entry& e) {

@@ -64,8 +64,6 @@ class QJSBIND_API EventDelivery {
   bool Holds(const void* holder) const;
   // Lends the context's spare (or a new reusable object) as this delivery's event object.
   JSValue Lend(JSContext* ctx);
-  // Gives the lent object back to its context's spare if the script left no trace on it.
-  void GiveBack();
 
   KUVO::IEvtArgs* evt_;
   ThreadEvents* thread_;  // this thread's deliveries and spares, looked up once

@@ -179,6 +179,32 @@ TEST(Header, ClicksAndDividerDrags) {
   ExpectClean(r);
 }
 
+TEST(Header, MultiColumnViewColumnsAreItsItems) {
+  Install inst;
+  RunResult r = RunChecks(inst, R"JS(
+    const host = newHost();
+    const mc = qi(host, "mc", "IMcListView"), h = mc.GetIHeaderCtrl();
+    eq("no columns", h.GetItemCount(), 0);
+    eq("first column", mc.InsertColumn(0, "Name", 80, 0, 0, 0, 0), 0);
+    eq("second column, weighted, before it", mc.InsertColumn(0, "Id", 40, 0, 0, 0, 1), 0);
+    eq("the header's items follow", h.GetItemCount() + ":" + mc.GetColumnCount(), "2:2");
+    // The view is 200 wide: the weighted column takes the 80 pixels left.
+    eq("widths", h.GetItemWidth(0) + "," + h.GetItemWidth(1), "120,80");
+    mc.DeleteColumn(0);
+    mc.DeleteColumn(5);
+    eq("deleted", h.GetItemCount() + ":" + mc.GetColumnCount(), "1:1");
+    const log = [];
+    slot(h.ToIWindow(), k.EVT_HEADER_CLICK, e => { log.push(k.toEventHeaderClick(e).iItem); });
+    click(host, 410, 210);
+    eq("a click on the view's header", log.join(), "0");
+    mc.Release();
+    host.DestroyWindow();
+    return done(0);
+  )JS",
+                          Prelude(inst));
+  ExpectClean(r);
+}
+
 TEST(Edit, TypedTextSelectionLimitAndUndo) {
   Install inst;
   RunResult r = RunChecks(inst, R"JS(

@@ -457,6 +457,26 @@ TEST(Hostile, WindowFindings) {
           print("R " + show(() => [r.StartAnimation(x), r.SetAnimation(x), r.GetAnimation()]));
        )JS",
        {"undefined,undefined,0", "undefined,undefined,0", "undefined,undefined,0"}},
+      {"25 the painter of a host that is gone: made, created and destroyed, of a window or a dialog",
+       R"JS(
+        const make = [
+          () => new k.JsHostWnd(),
+          () => new k.JsHostDialog(),
+          () => { const h = new k.JsHostWnd(); h.Create(0, 0, 0, 100, 100); h.DestroyWindow(); return h; },
+          () => { const d = new k.JsHostDialog(); d.Create(0, 0, 0, 100, 100); d.DestroyWindow(); return d; },
+        ];
+        for (const m of make) {
+          let h = m();
+          const p = h.GetNcPainter();
+          p.SetName("frame");
+          const before = p.GetRoot() !== 0;
+          h = null;
+          std.gc();
+          print("R " + show(() => [before, p.GetRoot(), p.GetName(), p.IsClass("ncpainter"), p.GetObjectClass()]));
+        }
+       )JS",
+       {"true,0,frame,1,ncpainter", "true,0,frame,1,ncpainter", "true,0,frame,1,ncpainter",
+        "true,0,frame,1,ncpainter"}},
       {"23 a dialog created at the largest size is scaled without overflow",
        R"JS(
         const d = new k.JsHostDialog();

@@ -78,6 +78,7 @@ SHostWnd::~SHostWnd() {
   m_pDropDispatch->Release();
   Root(m_pRoot)->DestroyAllChildren();
   DestroyOrphans(true);
+  m_pNcPainter->Detach();
   m_pRoot->Release();
   m_pNcPainter->Release();
   if (m_pInitXml) m_pInitXml->Release();

@@ -17,6 +17,8 @@ class KUVO_EXPORT SNcPainter : public TObjRefImpl<TObjectImpl<INcPainter>> {
   const wchar_t* GetObjectClass() const override { return L"ncpainter"; }
   BOOL IsClass(const wchar_t* lpszName) const override;
   IWindow* GetRoot() override;
+  // The host is going: the painter may outlive it (a script still shows it) and then has no root.
+  void Detach() { m_pHost = nullptr; }
 
   BOOL IsSwitchedOff() const { return m_bSwitchedOff; }
   void SetSwitchedOff(BOOL bOff) { m_bSwitchedOff = bOff; }

@@ -46,30 +46,25 @@ std::vector<long long> SHeaderCtrl::ShownWidths(bool bMinWidth) const {
   return widths;
 }
 
-int SHeaderCtrl::HitTest(tagPOINT pt) const {
+void SHeaderCtrl::ItemsAt(tagPOINT pt, int* pItem, int* pDivider) const {
+  *pItem = *pDivider = -1;
   RECT rc;
   GetWindowRect(&rc);
-  if (!PtInRect(&rc, pt)) return -1;
+  if (!PtInRect(&rc, pt)) return;
   std::vector<long long> widths = ShownWidths(false);
   long long x = rc.left;
   for (int idx : m_order) {
-    if (widths[idx] > 0 && pt.x >= x && pt.x < x + widths[idx]) return idx;
-    x += widths[idx];
+    long long right = x + widths[idx];
+    if (widths[idx] > 0 && pt.x >= x && pt.x < right) *pItem = idx;
+    if (m_items[idx].visible && pt.x >= right - kDividerWidth && pt.x < right) *pDivider = idx;
+    x = right;
   }
-  return -1;
 }
 
-int SHeaderCtrl::DividerFromPoint(tagPOINT pt) const {
-  RECT rc;
-  GetWindowRect(&rc);
-  if (!PtInRect(&rc, pt)) return -1;
-  std::vector<long long> widths = ShownWidths(false);
-  long long x = rc.left;
-  for (int idx : m_order) {
-    x += widths[idx];
-    if (m_items[idx].visible && pt.x >= x - kDividerWidth && pt.x < x) return idx;
-  }
-  return -1;
+int SHeaderCtrl::HitTest(tagPOINT pt) const {
+  int item, divider;
+  ItemsAt(pt, &item, &divider);
+  return item;
 }
 
 int SHeaderCtrl::InsertItem(int iItem, const char* pszText, int nWidth, UINT fmt, long lParam, BOOL bDpiAware,
@@ -191,14 +186,15 @@ BOOL SHeaderCtrl::SwndProc(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT* lRe
   const tagPOINT pt = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   switch (uMsg) {
     case WM_LBUTTONDOWN: {
-      int divider = DividerFromPoint(pt);
+      int item, divider;
+      ItemsAt(pt, &item, &divider);
       if (divider >= 0) {
         m_iResizing = divider;
         m_xDragStart = pt.x;
         m_cxDragStart = m_items[divider].cx;
         SetCapture();
       } else {
-        m_iPressed = HitTest(pt);
+        m_iPressed = item;
       }
       return TRUE;
     }

@@ -52,8 +52,10 @@ class SHeaderCtrl : public TCtrl<IHeaderCtrl> {
   void ChangeWidth(int iItem, int nWidth, bool bDone);
   // Moves an item to another display position and raises EVT_HEADER_ITEMSWAP.
   void MoveItem(int iItem, int iOrder);
-  // The item whose right edge (within kDividerWidth pixels before it) is under the point, -1.
-  int DividerFromPoint(tagPOINT pt) const;
+  // The visible item under a point of the host, and the item whose right edge (the last
+  // kDividerWidth pixels before it) is under it; -1 for none. A zero-width item's edge lies over
+  // the end of the item before it, and wins, so that it can be dragged open again.
+  void ItemsAt(tagPOINT pt, int* pItem, int* pDivider) const;
 
   std::vector<Item> m_items;
   std::vector<int> m_order;  // item indexes in display order

@@ -1,6 +1,8 @@
 // The item panel.
 #include "SItemPanel.h"
 
+#include <kuvo4/SItemPanel.h>
+
 namespace KUVO {
 
 namespace {
@@ -59,5 +61,16 @@ void SItemPanel::RouteMouse(UINT uMsg, WPARAM wParam, POINT pt) {
   }
   Release();
 }
+
+}  // namespace KUVO
+
+namespace KUVO {
+
+SItemPanel* ItemPanelFromWindow(IWindow* pWnd) {
+  if (!pWnd || !pWnd->IsClass(L"ItemPanel")) return nullptr;
+  return dynamic_cast<SItemPanel*>(SWindow::FromIWindow(pWnd));
+}
+
+IWindow* ItemPanelWindow(SItemPanel* pPanel) { return pPanel ? pPanel->ToIWindow() : nullptr; }
 
 }  // namespace KUVO

@@ -6,6 +6,16 @@
 
 namespace qjsbind {
 
+int32_t Reply::Int32() const {
+  if (!returned()) return 0;
+  int32_t x = 0;
+  if (!ConvInt32(value_.context(), value_.get(), &x)) {
+    if (Context* c = Context::From(value_.context())) c->DumpError();
+    return 0;
+  }
+  return x;
+}
+
 ScriptSide::ScriptSide(JSContext* ctx, CallbackThis rule, std::initializer_list<Value*> callbacks)
     : rt_(ctx ? JS_GetRuntime(ctx) : nullptr), rule_(rule) {
   Context* c = Context::From(ctx);

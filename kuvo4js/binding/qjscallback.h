@@ -53,6 +53,9 @@ class QJSBIND_API Reply {
   const Value& value() const { return value_; }
   // The engine's truth of the result; false when the callback did not return.
   bool Truthy() const { return returned() && value_.ToBool(); }
+  // The result as a 32-bit integer: a BigInt's low 32 bits, else the engine's ToInt32. 0 when the
+  // callback did not return, and when the conversion throws (written out, never left pending).
+  int32_t Int32() const;
 
  private:
   Outcome outcome_ = kNotCalled;
@@ -102,7 +105,7 @@ class QJSBIND_API ScriptSide : public JsThisOwner {
   void GiveUpScript();
 
  private:
-  static constexpr int kMaxCallbacks = 8;
+  static constexpr int kMaxCallbacks = 12;
   JSRuntime* rt_;
   uint32_t thread_;
   CallbackThis rule_;

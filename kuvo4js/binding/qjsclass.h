@@ -690,6 +690,15 @@ class JsClass {
     NewClass(&def, parentId);
   }
 
+  // Objects of this class are taken where objects of class `classId` are (the class-parent table),
+  // without linking to its prototype: the other class's methods do not show on this one. For a
+  // class that implements an interface at its start but registers without a parent.
+  JsClass& CountsAs(unsigned classId) {
+    Context* c = Context::From(ctx_);
+    if (c && class_id_ != 0 && classId != 0) c->AddClassId(class_id_, classId);
+    return *this;
+  }
+
   // Objects of this class also serve as arguments of type I* where I, an interface that T
   // implements, has no script class of its own (a script-made factory for the application's
   // setter of such factories). Without this, such an argument takes only 0 or an address.

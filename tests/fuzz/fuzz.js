@@ -677,6 +677,29 @@ function liveWebSockets(name) {
   define("new " + m + ".WebSocket(wsUrl)");
 }
 
+// List views fed by script adapters: the working folder's layouts are made readable, a host of
+// layout/main shows a list and a multi-column view over an SLvAdapter and an SMcLvAdapter, and the
+// views, the adapters and what the adapters are handed (item windows, templates) join the pool.
+function liveAdapters() {
+  if (typeof k.SLvAdapter !== "function" || typeof k.SMcLvAdapter !== "function") return;
+  const c = newSlot();
+  captureSlots.push(c);
+  const keep = "v[" + c + "] = ";
+  const r = exec("{ const p = k.CreateKuvoFactory().CreateResProvider(1); k.InitFileResProvider(p, W); " +
+                 "k.GetApp().GetResProviderMgr().AddResProvider(p); p.Release(); } " +
+                 "globalThis.lvHost = new k.JsHostWnd(\"layout:main\"); lvHost.Create(0, 0, 0, 0, 0); " +
+                 "globalThis.lvAdapter = new k.SLvAdapter(); lvAdapter.onGetCount = () => 1000; " +
+                 "lvAdapter.onGetView = (i, item, tmpl) => { " + keep + "(i & 1) ? item : tmpl; }; " +
+                 "lvAdapter.onInitByTemplate = (tmpl) => { " + keep + "tmpl; }; " +
+                 "globalThis.mcAdapter = new k.SMcLvAdapter(); mcAdapter.onGetCount = () => 30; " +
+                 "mcAdapter.onGetColumnName = (c) => \"c\" + c; mcAdapter.OnSort = (c, b) => { " + keep + "b; return true; }; " +
+                 "globalThis.lvView = k.QiIListView(lvHost.FindIChildByName(\"lv\")); lvView.SetAdapter(lvAdapter); " +
+                 "globalThis.mcView = k.QiIMcListView(lvHost.FindIChildByName(\"mc\")); " +
+                 "mcView.InsertColumn(-1, \"a\", 40, 0, 0); mcView.SetAdapter(mcAdapter);");
+  if (!r.ok) return;
+  for (const name of ["lvHost", "lvAdapter", "mcAdapter", "lvView", "mcView"]) define(name);
+}
+
 globalThis.main = function (hInstance, workDir, args) {
   W = workDir;
   traceWrite("// kuvo4js fuzz trace: seed " + cfg.seed + ", " + cfg.steps + " steps" +
@@ -684,6 +707,7 @@ globalThis.main = function (hInstance, workDir, args) {
   exec("globalThis.W = " + JSON.stringify(workDir) + ";");
   addNamespace(k, "k");
   importModules();
+  liveAdapters();
   for (const src of NUMBERS.concat(BIGINTS, STRINGS.slice(0, 12), OTHERS.slice(0, 12))) define(src);
   for (let n = 0; n < cfg.steps; n++) {
     try {

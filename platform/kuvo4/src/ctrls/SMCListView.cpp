@@ -5,6 +5,33 @@
 
 namespace KUVO {
 
+namespace {
+
+// The view's header: a click on it goes to the view (found by handle: the header may outlive it).
+class SMcHeader : public SWindow {
+ public:
+  explicit SMcHeader(SWND view) : SWindow(L"header"), m_swndView(view) {}
+
+  BOOL SwndProc(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT* lResult) override {
+    if (uMsg == WM_LBUTTONUP) {
+      RECT rc;
+      GetWindowRect(&rc);
+      SWindow* view = FromIWindow(SWindowMgr::GetWindow(m_swndView));
+      if (auto* mc = dynamic_cast<SMCListView*>(view)) mc->OnHeaderClick(GET_X_LPARAM(lParam) - rc.left);
+      if (lResult) *lResult = 0;
+      return TRUE;
+    }
+    return SWindow::SwndProc(uMsg, wParam, lParam, lResult);
+  }
+
+ private:
+  SWND m_swndView;
+};
+
+constexpr UINT kSortFlags = HDF_SORTUP | HDF_SORTDOWN;
+
+}  // namespace
+
 SWindow* SMCListView::Header() const {
   return m_swndHeader ? FromIWindow(SWindowMgr::GetWindow(m_swndHeader)) : nullptr;
 }
@@ -24,11 +51,67 @@ int SMCListView::InsertColumn(int nIndex, const char* pszText, int nWidth, UINT 
                               float fWeight) {
   if (nIndex < 0 || nIndex > (int)m_columns.size()) nIndex = (int)m_columns.size();
   m_columns.insert(m_columns.begin() + nIndex, Column{pszText ? pszText : "", nWidth, fmt, lParam, bDpiAware, fWeight});
+  OnAdapterData();
   return nIndex;
 }
 
 void SMCListView::DeleteColumn(int iCol) {
-  if (iCol >= 0 && iCol < (int)m_columns.size()) m_columns.erase(m_columns.begin() + iCol);
+  if (iCol < 0 || iCol >= (int)m_columns.size()) return;
+  m_columns.erase(m_columns.begin() + iCol);
+  OnAdapterData();
+}
+
+void SMCListView::OnAdapterData() {
+  IMcAdapter* adapter = m_adapter;
+  if (!adapter || IsDestroyed()) return;
+  adapter->AddRef();
+  AddRef();
+  // Script answers may add or remove columns meanwhile: every step looks at the count again.
+  for (int i = 0; i < (int)m_columns.size() && m_adapter == adapter; i++) {
+    SStringW name;
+    adapter->GetColumnName(i, &name);
+    if (i >= (int)m_columns.size()) break;
+    if (!name.IsEmpty()) m_columns[i].text = SStrCpCvt::CvtW2A(name, CP_UTF8).c_str();
+    BOOL visible = adapter->IsColumnVisible(i);
+    if (i < (int)m_columns.size()) m_columns[i].visible = visible != FALSE;
+  }
+  if (m_adapter == adapter && !m_columns.empty()) {
+    std::vector<int> widths;
+    for (const Column& c : m_columns) widths.push_back(c.visible ? c.width : 0);
+    adapter->SetColumnsWidth(widths.data(), (int)widths.size());
+  }
+  Release();
+  adapter->Release();
+}
+
+void SMCListView::OnHeaderClick(int x) {
+  IMcAdapter* adapter = m_adapter;
+  if (!adapter || IsDestroyed()) return;
+  int hit = -1;
+  for (int i = 0, left = 0; i < (int)m_columns.size(); i++) {
+    if (!m_columns[i].visible) continue;
+    if (x >= left && x < left + m_columns[i].width) {
+      hit = i;
+      break;
+    }
+    left += m_columns[i].width;
+  }
+  if (hit < 0) return;
+  std::vector<UINT> fmts;
+  for (int i = 0; i < (int)m_columns.size(); i++) {
+    UINT fmt = m_columns[i].fmt & ~kSortFlags;
+    if (i == hit) fmt |= (m_columns[i].fmt & HDF_SORTUP) ? HDF_SORTDOWN : HDF_SORTUP;
+    fmts.push_back(fmt);
+  }
+  adapter->AddRef();
+  AddRef();
+  BOOL sorted = adapter->OnSort(hit, fmts.data(), (int)fmts.size());
+  if (sorted && m_adapter == adapter && fmts.size() == m_columns.size()) {
+    for (size_t i = 0; i < fmts.size(); i++) m_columns[i].fmt = fmts[i];
+    Relayout(true);
+  }
+  Release();
+  adapter->Release();
 }
 
 int SMCListView::SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) {
@@ -49,7 +132,7 @@ int SMCListView::SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, 
 void SMCListView::OnInitFinished(IXmlNode* pXmlNode) {
   TListView::OnInitFinished(pXmlNode);
   if (m_swndHeader) return;
-  SWindow* header = CreateByClass(L"header");
+  SWindow* header = new SMcHeader(GetSwnd());
   InsertIChild(header, nullptr);
   header->SetPos((L"0,0,-0," + std::to_wstring(m_nHeaderHeight)).c_str());
   m_swndHeader = header->GetSwnd();

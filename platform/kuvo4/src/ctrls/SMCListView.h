@@ -1,6 +1,11 @@
 // The multi-column list view ("mclistview"): the rows of a multi-column adapter under a header
 // control (a child of class "header", "headerHeight" pixels high, 20 by default) and the view's
 // columns. Attributes: "itemHeight" (20), "headerHeight".
+//
+// The adapter names the columns and says which show (asked when it is set, when its data change
+// and when columns come or go; the widths go back to it then). A click on a shown column's header
+// asks the adapter to sort by it: the column's sort arrow turns (up first), the others' clear, and
+// the formats are kept when the adapter sorted.
 #pragma once
 #include <string>
 #include <vector>
@@ -9,6 +14,10 @@
 #include "TListView.h"
 
 namespace KUVO {
+
+// Header item formats: the sort arrow of a column.
+constexpr UINT HDF_SORTDOWN = 0x0200;
+constexpr UINT HDF_SORTUP = 0x0400;
 
 class SMCListView : public TListView<IMcListView, IMcAdapter, IListViewItemLocator> {
  public:
@@ -23,8 +32,12 @@ class SMCListView : public TListView<IMcListView, IMcAdapter, IListViewItemLocat
   int SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) override;
   void OnInitFinished(IXmlNode* pXmlNode) override;
 
+  // A click on the header, `x` pixels from its left edge.
+  void OnHeaderClick(int x);
+
  protected:
   int ContentTop() const override { return m_nHeaderHeight; }
+  void OnAdapterData() override;
 
  private:
   struct Column {
@@ -34,6 +47,7 @@ class SMCListView : public TListView<IMcListView, IMcAdapter, IListViewItemLocat
     long data;
     BOOL dpiAware;
     float weight;
+    bool visible = true;
   };
   std::vector<Column> m_columns;
   int m_nHeaderHeight = 20;

@@ -40,6 +40,7 @@ class TListView : public TItemView<I> {
       adapter->registerDataSetObserver(m_observer);
       adapter->AddRef();  // the template step runs script
       adapter->InitByTemplate(this->Template());
+      if (m_adapter == adapter && !this->IsDestroyed()) OnAdapterData();
       adapter->Release();
     }
     this->Relayout();
@@ -107,6 +108,9 @@ class TListView : public TItemView<I> {
  protected:
   // Pixels above the first row (a header).
   virtual int ContentTop() const { return 0; }
+  // The adapter is new, or its data changed: what the view keeps of it besides the rows (may run
+  // script, which may let the view or the adapter go).
+  virtual void OnAdapterData() {}
 
   void CollectSlots(std::vector<SItemPanels::Slot>& slots) override {
     A* adapter = m_adapter;
@@ -160,12 +164,21 @@ class TListView : public TItemView<I> {
    public:
     explicit Observer(TListView* view) : m_view(view) {}
     void onDataSetChanged() override {
+      if (!m_view) return;
+      TListView* view = m_view;
+      view->AddRef();
+      view->OnAdapterData();
       if (m_view) m_view->Relayout(true);
+      view->Release();
     }
     void onDataSetInvalidated() override {
       if (!m_view) return;
-      m_view->m_panels.Clear();
-      m_view->Relayout(true);
+      TListView* view = m_view;
+      view->AddRef();
+      view->m_panels.Clear();
+      view->OnAdapterData();
+      if (m_view) m_view->Relayout(true);
+      view->Release();
     }
     void onItemDataChanged(int iItem) override {
       if (m_view) m_view->RefillItem((ULONG_PTR)iItem);

@@ -20,15 +20,13 @@ ULONG_PTR ITv_GetItemDataByIndex(ITvAdapter* self, HSTREEITEM h, const DataSlot&
 void ITv_SetItemDataByIndex(ITvAdapter* self, HSTREEITEM h, const DataSlot& slot, ULONG_PTR data) {
   self->SetItemDataByIndex(h, static_cast<DATA_INDEX>(static_cast<int>(slot)), data);
 }
-// The identifier is an ArrayBuffer of 16 bytes; an interface the adapter hands out lands in
-// out[0] and belongs to the script.
-HRESULT ITv_QueryInterface(ITvAdapter* self, const GUID* iid, const qjsbind::OutSlot& out) {
-  if (!iid) {
-    qjsbind::RefuseArg(0, "an ArrayBuffer of 16 bytes");
-    return E_INVALIDARG;
-  }
+// As the list adapters' row: the identifier is an ArrayBuffer of 16 bytes (anything else asks for
+// the zero identifier); an interface the adapter hands out lands in out[0] and belongs to the script.
+HRESULT ITv_QueryInterface(ITvAdapter* self, const GUID* id, const qjsbind::OutSlot& out) {
+  GUID iid{};
+  if (id) iid = *id;
   IObjRef* obj = nullptr;
-  HRESULT hr = self->QueryInterface(*iid, &obj);
+  HRESULT hr = self->QueryInterface(iid, &obj);
   if (obj && !out.SetHandedOver(obj)) obj->Release();
   return hr;
 }

@@ -223,11 +223,14 @@ def tiny_png():
 
 def make_fixtures(work):
     """Files in the working folder that texts of the fuzzer name (W + "/x.png", "res.zip", ...), so
-    loads and extractions can succeed: an image, an XML document and a zip of both."""
+    loads and extractions can succeed: an image, an XML document (a layout with item views, for the
+    adapters) and a zip of both."""
     png = tiny_png()
-    xml = (b'<host title="t" width="100" height="80"><root><button id="1" text="ok" pos="0,0,10,10"/>'
+    xml = (b'<host title="t" width="100" height="150"><root><button id="1" text="ok" pos="0,0,10,10"/>'
            b'<listview name="lv" pos="0,10,50,80"><template kind="row"><text pos="0,0,-0,-0"/></template></listview>'
-           b'<mclistview name="mc" pos="50,10,100,80"/></root></host>')
+           b'<mclistview name="mc" pos="50,10,100,80"/>'
+           b'<treeview name="tv" pos="0,80,100,150" itemHeight="20"><template><text name="t"/></template></treeview>'
+           b'</root></host>')
     os.makedirs(os.path.join(work, "png"), exist_ok=True)
     os.makedirs(os.path.join(work, "layout"), exist_ok=True)
     for name, data in (("x.png", png), ("png/x.png", png), ("main.xml", xml), ("layout/main", xml)):

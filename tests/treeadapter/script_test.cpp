@@ -376,8 +376,8 @@ TEST(TreeAdapter, BadInput) {
     throwsType("window from a number", () => a.getView(h, 4096, 0));
     throwsType("window from another class", () => a.getView(h, new k.CSize(), 0));
     throwsType("node from a window", () => a.InitByTemplate(host.FindIChildByName("tv")));
-    throwsType("identifier from a number", () => a.QueryInterface(4096, []));
-    throwsType("identifier too short", () => a.QueryInterface(new ArrayBuffer(8), []));
+    eq("identifier from a number: the zero one", a.QueryInterface(4096, []), -2147467262);
+    eq("identifier too short: the zero one", a.QueryInterface(new ArrayBuffer(8), []), -2147467262);
     throwsType("out place from a number", () => a.QueryInterface(new ArrayBuffer(16), 4096));
     throwsType("a view given a plain object", () => view.SetAdapter({}));
     throwsType("a view given a size", () => view.SetAdapter(new k.CSize()));

@@ -718,6 +718,27 @@ function liveAdapters() {
   for (const name of ["lvHost", "lvAdapter", "mcAdapter", "lvView", "mcView"]) define(name);
 }
 
+// A tree view of the same host fed by an STvAdapter with a few branches; the adapter, its item
+// handles, the view and what the adapter is handed join the pool.
+function liveTreeAdapter() {
+  if (typeof k.STvAdapter !== "function" || typeof globalThis.lvHost !== "object") return;
+  const c = newSlot();
+  captureSlots.push(c);
+  const keep = "v[" + c + "] = ";
+  const r = exec("globalThis.tvAdapter = new k.STvAdapter(); globalThis.tvItems = []; " +
+                 "for (let i = 0; i < 20; i++) { const h = tvAdapter.InsertItem(i, k.STVI_ROOT, k.STVI_LAST); " +
+                 "tvItems.push(h, tvAdapter.InsertItem(100 + i, h, k.STVI_LAST)); } " +
+                 "tvAdapter.onGetView = (h, item, tmpl) => { " + keep + "[h, item, tmpl][Number(h & 3n) % 3]; }; " +
+                 "tvAdapter.onInitByTemplate = (tmpl) => { " + keep + "tmpl; }; " +
+                 "tvAdapter.onGetItemViewType = (h) => Number(h & 1n); tvAdapter.onGetViewTypeCount = () => 2; " +
+                 "globalThis.tvView = k.QiITreeView(lvHost.FindIChildByName(\"tv\")); tvView.SetAdapter(tvAdapter); " +
+                 "tvAdapter.ExpandItem(tvItems[0], k.TVC_EXPAND);");
+  if (!r.ok) return;
+  for (const name of ["tvAdapter", "tvView", "tvItems[0]", "tvItems[1]", "tvItems[39]"]) {
+    define(name, name.startsWith("tvItems"));
+  }
+}
+
 globalThis.main = function (hInstance, workDir, args) {
   W = workDir;
   traceWrite("// kuvo4js fuzz trace: seed " + cfg.seed + ", " + cfg.steps + " steps" +
@@ -726,6 +747,7 @@ globalThis.main = function (hInstance, workDir, args) {
   addNamespace(k, "k");
   importModules();
   liveAdapters();
+  liveTreeAdapter();
   for (const src of NUMBERS.concat(BIGINTS, STRINGS.slice(0, 12), OTHERS.slice(0, 12))) define(src);
   liveControls();
   for (let n = 0; n < cfg.steps; n++) {

@@ -20,6 +20,9 @@ class STreeView::Observer : public TObjRefImpl<ITvDataSetObserver> {
     HSTREEITEM sel = m_view->m_hSel;
     if (sel && adapter && (sel == hItem || adapter->IsDecendentItem(hItem, sel))) m_view->m_hSel = 0;
     m_view->m_bRowsDirty = true;
+    // A handle may come back for a new item once this one is gone: the shown panels are filled
+    // again at the next change rather than kept by their handles.
+    m_view->m_bRefill = true;
   }
   void Detach() { m_view = nullptr; }
 
@@ -27,6 +30,8 @@ class STreeView::Observer : public TObjRefImpl<ITvDataSetObserver> {
   void Changed(bool refill) {
     if (!m_view) return;
     m_view->m_bRowsDirty = true;
+    refill = refill || m_view->m_bRefill;
+    m_view->m_bRefill = false;
     m_view->Relayout(refill);
   }
   STreeView* m_view;
@@ -49,6 +54,7 @@ void STreeView::DetachAdapter() {
   m_hSel = 0;
   m_nRows = 0;
   m_bRowsDirty = true;
+  m_bRefill = false;
   ITvAdapter* adapter = m_adapter;
   Observer* observer = m_observer;
   m_adapter = nullptr;

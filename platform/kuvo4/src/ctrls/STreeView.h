@@ -45,6 +45,7 @@ class STreeView : public TItemView<ITreeView> {
   HSTREEITEM m_hSel = 0;
   int m_nRows = 0;
   bool m_bRowsDirty = true;  // the visible items changed since they were counted
+  bool m_bRefill = false;    // items were removed: the shown panels are filled again
 };
 
 }  // namespace KUVO

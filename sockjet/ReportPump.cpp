@@ -50,15 +50,23 @@ ReportPump::~ReportPump() {
   Close();
 }
 
-bool ReportPump::Queue(Report report) {
+bool ReportPump::Queue(Report report, bool wake) {
   std::deque<Report> dropped;
   std::lock_guard<std::mutex> lock(mutex_);
   if (!open_) return false;
   queue_.push_back(std::move(report));
-  if (scheduled_ || ScheduleLocked()) return true;
+  if (scheduled_ || (!wake && ++waiting_ < kMaxWaiting) || ScheduleLocked()) return true;
   open_ = false;
   dropped.swap(queue_);  // released after the lock (declared before it)
   return false;
+}
+
+void ReportPump::Wake() {
+  std::deque<Report> dropped;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!open_ || scheduled_ || queue_.empty() || ScheduleLocked()) return;
+  open_ = false;
+  dropped.swap(queue_);
 }
 
 bool ReportPump::ScheduleLocked() {
@@ -66,6 +74,7 @@ bool ReportPump::ScheduleLocked() {
   // thread is inside the engine on its behalf.
   if (JS_EnqueueJob2(ctx_, &Job, 0, nullptr, reinterpret_cast<void*>(static_cast<uintptr_t>(id_))) != 0) return false;
   scheduled_ = true;
+  waiting_ = 0;
   return true;
 }
 

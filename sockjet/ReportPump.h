@@ -31,8 +31,13 @@ class ReportPump {
   ReportPump& operator=(const ReportPump&) = delete;
 
   // Any thread: queues `report` to run on the script thread. False, with the report dropped, once
-  // the pump is closed.
-  bool Queue(Report report);
+  // the pump is closed. A report that wakes nobody (`wake` false: no callback listens for it now)
+  // waits, in its place, for the next report that wakes the script thread, for Wake, or for
+  // kMaxWaiting such reports, whichever comes first; it then runs like any other, so a callback
+  // set meanwhile hears it.
+  bool Queue(Report report, bool wake = true);
+  // Script thread: serves the reports waiting (a callback for them was set).
+  void Wake();
   // Drops the reports still queued; later ones still queue.
   void Clear();
   // Drops the queued reports and queues no more.
@@ -56,6 +61,8 @@ class ReportPump {
   std::deque<Report> queue_;
   bool open_ = true;
   bool scheduled_ = false;  // a job for this pump is in the engine's queue
+  static constexpr size_t kMaxWaiting = 256;
+  size_t waiting_ = 0;  // reports queued without a job since the last one
 };
 
 // One answer that a component thread waits for, given on the script thread (or refused by

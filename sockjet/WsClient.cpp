@@ -23,7 +23,7 @@ void WsConnListener::onDisconnect() {
 
 void WsConnListener::onDataSent(int count) {
   WsClient* c = owner_;
-  c->Post([c, count] { c->Invoke(c->onDataSent, count); });
+  c->Post([c, count] { c->Invoke(c->onDataSent, count); }, c->DataSentHeard());
 }
 
 void WsConnListener::onDataRecv(const void* data, int length, int binary) {
@@ -143,8 +143,14 @@ int WsClient::sendBinary(const void* data, int length) {
   return component_ ? component_->sendBinary(data, length) : -1;
 }
 
-bool WsClient::Post(ReportPump::Report report) {
+bool WsClient::Post(ReportPump::Report report, bool wake) {
   bool queued = false;
-  PostWhileAttached([&] { queued = pump_.Queue(std::move(report)); });
+  PostWhileAttached([&] { queued = pump_.Queue(std::move(report), wake); });
   return queued;
+}
+
+void WsClient::DataSentSet() {
+  bool heard = onDataSent.IsFunction();
+  dataSentHeard_.store(heard, std::memory_order_relaxed);
+  if (heard) pump_.Wake();
 }

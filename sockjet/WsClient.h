@@ -8,6 +8,7 @@
 // its thread, so no report follows) and closes its library.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "ReportPump.h"
@@ -54,8 +55,14 @@ class WsClient : public KUVO::TObjRefImpl<IObjRef>, public qjsbind::ScriptCallba
   int sendText(const char* text, int length);
   int sendBinary(const void* data, int length);
 
-  // Any thread: runs `report` on the script thread while the script object exists.
-  bool Post(ReportPump::Report report);
+  // Any thread: runs `report` on the script thread while the script object exists; `wake` as
+  // ReportPump::Queue's.
+  bool Post(ReportPump::Report report, bool wake = true);
+  // Script thread: onDataSent was set. Its reports wake the script thread only while it is a
+  // function; those made meanwhile wait in order and are served now.
+  void DataSentSet();
+  // Any thread: whether onDataSent is a function.
+  bool DataSentHeard() const { return dataSentHeard_.load(std::memory_order_relaxed); }
 
   // Script thread: the reports as callbacks.
   void _onConnError(const std::string& text) { Invoke(onError, text); }
@@ -75,4 +82,5 @@ class WsClient : public KUVO::TObjRefImpl<IObjRef>, public qjsbind::ScriptCallba
   WsConnListener listener_;
   KUVO::IWebsocketClient* component_ = nullptr;
   ReportPump pump_;
+  std::atomic<bool> dataSentHeard_{false};
 };

@@ -32,9 +32,9 @@ void SvrListener::onDisconnect(ISvrConnection* connection) {
 
 void SvrListener::onDataSent(ISvrConnection* connection, int count) {
   WsServer* s = owner_;
-  s->Post([s, conn = SAutoRefPtr<ISvrConnection>(connection), count] {
-    s->Invoke(s->onDataSent, static_cast<ISvrConnection*>(conn), count);
-  });
+  s->Post([s, conn = SAutoRefPtr<ISvrConnection>(connection),
+           count] { s->Invoke(s->onDataSent, static_cast<ISvrConnection*>(conn), count); },
+          s->DataSentHeard());
 }
 
 void SvrListener::onDataRecv(ISvrConnection* connection, const void* data, int length, int binary) {
@@ -122,8 +122,14 @@ void WsServer::quit() {
   RefuseWaiting(false);
 }
 
-bool WsServer::Post(ReportPump::Report report) {
+bool WsServer::Post(ReportPump::Report report, bool wake) {
   bool queued = false;
-  PostWhileAttached([&] { queued = pump_.Queue(std::move(report)); });
+  PostWhileAttached([&] { queued = pump_.Queue(std::move(report), wake); });
   return queued;
+}
+
+void WsServer::DataSentSet() {
+  bool heard = onDataSent.IsFunction();
+  dataSentHeard_.store(heard, std::memory_order_relaxed);
+  if (heard) pump_.Wake();
 }

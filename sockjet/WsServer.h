@@ -8,6 +8,7 @@
 // script thread nor the component waits for the other. Lifetime as WsClient's.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -47,8 +48,14 @@ class WsServer : public KUVO::TObjRefImpl<IObjRef>, public qjsbind::ScriptCallba
   // Stops listening and closes every connection; refuses the accepts still waiting.
   void quit();
 
-  // Any thread: runs `report` on the script thread while the script object exists.
-  bool Post(ReportPump::Report report);
+  // Any thread: runs `report` on the script thread while the script object exists; `wake` as
+  // ReportPump::Queue's.
+  bool Post(ReportPump::Report report, bool wake = true);
+  // Script thread: onDataSent was set. Its reports wake the script thread only while it is a
+  // function; those made meanwhile wait in order and are served now.
+  void DataSentSet();
+  // Any thread: whether onDataSent is a function.
+  bool DataSentHeard() const { return dataSentHeard_.load(std::memory_order_relaxed); }
   // The accept thread: asks the script and waits for its answer.
   bool Accept(KUVO::ISvrConnection* connection, const char* text1, const char* text2);
 
@@ -71,4 +78,5 @@ class WsServer : public KUVO::TObjRefImpl<IObjRef>, public qjsbind::ScriptCallba
   std::set<std::shared_ptr<Decision>> waiting_;
   bool refusing_ = false;
   ReportPump pump_;
+  std::atomic<bool> dataSentHeard_{false};
 };

@@ -82,7 +82,7 @@ void Exp_Ws(Module* module) {
       .AddGetSet("onError", &WsClient::onError)
       .AddGetSet("onText", &WsClient::onText)
       .AddGetSet("onBinary", &WsClient::onBinary)
-      .AddGetSet("onDataSent", &WsClient::onDataSent);
+      .AddGetSet<&WsClient::DataSentSet>("onDataSent", &WsClient::onDataSent);
   client.AddCtor<&WsClientCtor>(1);
 
   // In the script module's runtime the class keeps its first definition; bare IObjRef objects made
@@ -113,7 +113,7 @@ void Exp_Ws(Module* module) {
       .AddGetSet("onConnError", &WsServer::onConnError)
       .AddGetSet("onConnected", &WsServer::onConnected)
       .AddGetSet("onDisconnect", &WsServer::onDisconnect)
-      .AddGetSet("onDataSent", &WsServer::onDataSent)
+      .AddGetSet<&WsServer::DataSentSet>("onDataSent", &WsServer::onDataSent)
       .AddGetSet("onText", &WsServer::onText)
       .AddGetSet("onBinary", &WsServer::onBinary);
   server.AddCtor<&NewWsServer>(1);

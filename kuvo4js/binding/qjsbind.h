@@ -4,5 +4,8 @@
 #include "qjscallback.h"
 #include "qjsclass.h"
 #include "qjsconv.h"
+// The event argument kind must be seen by every row that converts an event, member rows
+// included: a row that missed it would convert with the generic pointer rule (a second definition).
+#include "qjsevents.h"
 #include "qjskinds.h"
 #include "qjsvalue.h"

@@ -169,7 +169,7 @@ inline JSValue CallWith(CallState& st, const ArgList& args, Fn&& fn, std::index_
     st.failed = true;
     return JS_EXCEPTION;
   }
-  (ArgLive(st, std::get<I>(held), kSlot[I]) && ...);
+  (void)(ArgLive(st, std::get<I>(held), kSlot[I]) && ...);
   if (st.failed) return JS_EXCEPTION;
   if constexpr (std::is_void<R>::value) {
     fn(std::get<I>(held).get()...);
@@ -530,6 +530,16 @@ JSValue MemSet(JSContext* ctx, JSValueConst this_val, JSValueConst val, int magi
   return detail::FinishScoped(scope, JS_UNDEFINED);
 }
 
+// A setter that tells the object once the member is set.
+template <class T, class M, void (T::*Changed)()>
+JSValue MemSetTold(JSContext* ctx, JSValueConst this_val, JSValueConst val, int magic) {
+  JSValue r = MemSet<T, M>(ctx, this_val, val, magic);
+  if (JS_IsException(r)) return r;
+  if (Holder* h = ThisHolder<T>(ctx, this_val))
+    if (T* obj = static_cast<T*>(h->ptr)) (obj->*Changed)();
+  return r;
+}
+
 template <class T, class C, T* (*Create)(ArgList&), class... Pol>
 JSValue ObjConstructor(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv, int magic) {
   JSValue proto = JS_GetPropertyStr(ctx, new_target, "prototype");
@@ -743,6 +753,11 @@ class JsClass {
   JsClass& AddGetSet(const char* name, M C::*member) {
     return AddProp<M>(name, member, true, true);
   }
+  // As AddGetSet, and `Changed` runs after each setting.
+  template <void (T::*Changed)(), class M, class C>
+  JsClass& AddGetSet(const char* name, M C::*member) {
+    return AddProp<M>(name, member, true, true, &MemSetTold<T, M, Changed>);
+  }
   template <class M, class C>
   JsClass& AddGet(const char* name, M C::*member) {
     return AddProp<M>(name, member, true, false);
@@ -770,7 +785,8 @@ class JsClass {
 
  private:
   template <class M, class C>
-  JsClass& AddProp(const char* name, M C::*member, bool get, bool set) {
+  JsClass& AddProp(const char* name, M C::*member, bool get, bool set,
+                   JSValue (*setFn)(JSContext*, JSValueConst, JSValueConst, int) = &MemSet<T, M>) {
     static_assert(!is_text_ptr<typename std::remove_cv<M>::type>::value,
                   "a text pointer member would keep a pointer to a temporary text");
     M T::*m = member;
@@ -787,7 +803,7 @@ class JsClass {
     }
     if (set) {
       JSCFunctionType ft;
-      ft.setter_magic = &MemSet<T, M>;
+      ft.setter_magic = setFn;
       setter = JS_NewCFunction2(ctx_, ft.generic, name, 1, JS_CFUNC_setter_magic, static_cast<int>(off));
     }
     if (get && set) {

@@ -4,22 +4,188 @@
 #include <cstring>
 #include <new>
 
+#include "qjsanchor.h"
+
 namespace qjsbind {
 
+// The spare IEvtArgs object of one context, kept for the next delivery. Its anchor reports the
+// spare to the collector and frees it when the context ends.
+class EventSpare final : public AnchoredSide {
+ public:
+  // The spare of `ctx` among this thread's (`t`), made on first use; null when the event class
+  // is not registered or the context has no anchor to give.
+  static EventSpare* Of(ThreadEvents& t, JSContext* ctx);
+  static EventSpare* Find(ThreadEvents& t, JSContext* ctx);
+
+  JSContext* context() const { return ctx_; }
+  // Takes the spare object; false when there is none.
+  bool Take(JSValue* obj, JSShapeToken** shape, JsProxy<KUVO::IEvtArgs>** holder) {
+    if (!shape_) return false;
+    *obj = obj_;
+    *shape = shape_;
+    *holder = holder_;
+    shape_ = nullptr;
+    return true;
+  }
+  // Keeps `obj` (its reference) as the spare; false when there is one already.
+  bool Put(JSValue obj, JSShapeToken* shape, JsProxy<KUVO::IEvtArgs>* holder) {
+    if (shape_) return false;
+    obj_ = obj;
+    shape_ = shape;
+    holder_ = holder;
+    return true;
+  }
+
+ private:
+  explicit EventSpare(JSContext* ctx) : ctx_(ctx), rt_(JS_GetRuntime(ctx)) {}
+
+  void MarkAnchored(JS_MarkFunc* mark) const override {
+    if (shape_) JS_MarkValue(rt_, obj_, mark);
+  }
+  void AnchorGone() override;
+
+  JSContext* ctx_;
+  JSRuntime* rt_;
+  ScriptAnchor anchor_;
+  JSValue obj_ = JS_UNDEFINED;  // held while shape_ is set
+  JSShapeToken* shape_ = nullptr;
+  JsProxy<KUVO::IEvtArgs>* holder_ = nullptr;
+  EventSpare* next_ = nullptr;
+};
+
+// Per thread: the deliveries running, innermost first, and the spares of the thread's contexts,
+// the last one used first. One plain block, reached once per delivery; a thread_local with a
+// destructor would outlive an unloaded library.
+struct ThreadEvents {
+  EventDelivery* innermost;
+  EventSpare* spares;
+};
+
 namespace {
-
-// The deliveries running on this thread, innermost first.
-thread_local EventDelivery* t_innermost = nullptr;
-
+thread_local ThreadEvents t_events = {nullptr, nullptr};
 }  // namespace
 
-EventDelivery::EventDelivery(KUVO::IEvtArgs* e) : evt_(e), outer_(t_innermost) { t_innermost = this; }
+inline EventSpare* EventSpare::Of(ThreadEvents& t, JSContext* ctx) {
+  if (t.spares && t.spares->ctx_ == ctx) return t.spares;
+  return Find(t, ctx);
+}
+
+EventSpare* EventSpare::Find(ThreadEvents& t, JSContext* ctx) {
+  EventSpare** link = &t.spares;
+  for (EventSpare* s = t.spares; s; link = &s->next_, s = s->next_) {
+    if (s->ctx_ != ctx) continue;
+    if (s != t.spares) {
+      *link = s->next_;
+      s->next_ = t.spares;
+      t.spares = s;
+    }
+    return s;
+  }
+  JSClassID id = JsClass<KUVO::IEvtArgs>::class_id_;
+  if (id == 0 || !JS_IsRegisteredClass(JS_GetRuntime(ctx), id)) return nullptr;
+  auto* s = new EventSpare(ctx);
+  if (!s->anchor_.Attach(ctx, s)) {
+    delete s;
+    return nullptr;
+  }
+  s->next_ = t.spares;
+  t.spares = s;
+  return s;
+}
+
+void EventSpare::AnchorGone() {
+  anchor_.Forget();
+  if (shape_) {
+    JS_FreeShapeToken(rt_, shape_);
+    shape_ = nullptr;
+    JS_FreeValueRT(rt_, obj_);
+  }
+  ThreadEvents& t = t_events;
+  for (EventSpare** link = &t.spares; *link; link = &(*link)->next_) {
+    if (*link == this) {
+      *link = next_;
+      delete this;
+      return;
+    }
+  }
+  // A context ends on the thread that delivers its events; should another thread end it, the
+  // entry stays listed there, matching no context, rather than dangle.
+  ctx_ = nullptr;
+}
+
+EventDelivery::EventDelivery(KUVO::IEvtArgs* e) : evt_(e), thread_(&t_events) {
+  outer_ = thread_->innermost;
+  thread_->innermost = this;
+}
 
 EventDelivery::~EventDelivery() {
-  t_innermost = outer_;
+  thread_->innermost = outer_;
   for (int i = 0; i < count_; i++) inline_[i].forget(inline_[i].holder);
-  for (int i = 0; i < moreCount_; i++) more_[i].forget(more_[i].holder);
-  std::free(more_);
+  if (more_) {
+    for (int i = 0; i < moreCount_; i++) more_[i].forget(more_[i].holder);
+    std::free(more_);
+  }
+  if (lentFrom_) {
+    lentHolder_->ptr = nullptr;
+    GiveBack();
+  }
+}
+
+JSValue EventDelivery::WrapDelivered(JSContext* ctx, KUVO::IEvtArgs* e) {
+  EventDelivery* d = t_events.innermost;
+  if (d && d->evt_ == e) return d->WrapOwnEvent(ctx);
+  return WrapEvent<KUVO::IEvtArgs>(ctx, e);
+}
+
+JSValue EventDelivery::WrapOwnEvent(JSContext* ctx) {
+  if (!lentFrom_) {
+    // Only the outermost delivery of an event lends: a wrapper lasts as long as that one, and
+    // a lent object must be free again when its own delivery ends.
+    bool outermost = true;
+    for (EventDelivery* o = outer_; o && outermost; o = o->outer_) outermost = o->evt_ != evt_;
+    if (outermost) {
+      JSValue obj = Lend(ctx);
+      if (!JS_IsUndefined(obj)) return obj;
+    }
+  }
+  return WrapEvent<KUVO::IEvtArgs>(ctx, evt_);
+}
+
+JSValue EventDelivery::Lend(JSContext* ctx) {
+  EventSpare* spare = EventSpare::Of(*thread_, ctx);
+  if (!spare) return JS_UNDEFINED;
+  JSValue obj;
+  JSShapeToken* shape;
+  JsProxy<KUVO::IEvtArgs>* h;
+  if (spare->Take(&obj, &shape, &h)) {
+    h->ptr = evt_;
+  } else {
+    obj = JS_NewObjectClass(ctx, static_cast<int>(JsClass<KUVO::IEvtArgs>::class_id_));
+    if (JS_IsException(obj)) return obj;
+    shape = JS_GetShapeToken(ctx, obj);
+    if (!shape) {
+      // A shape of its own cannot be watched: a plain wrapper then.
+      JS_FreeValue(ctx, obj);
+      return JS_UNDEFINED;
+    }
+    h = new JsProxy<KUVO::IEvtArgs>{evt_, false};
+    JS_SetOpaque(obj, h);
+  }
+  // Not listed with the other wrappers: the delivery clears it itself as it ends.
+  lentFrom_ = spare;
+  lent_ = obj;
+  lentShape_ = shape;
+  lentHolder_ = h;
+  return JS_DupValue(ctx, obj);
+}
+
+void EventDelivery::GiveBack() {
+  // The holder was cleared with the other wrappers; what the script kept of the object answers
+  // "no this pointer exist" as any wrapper of a finished delivery.
+  JSContext* ctx = lentFrom_->context();
+  if (JS_IsObjectUnobserved(ctx, lent_, lentShape_) && lentFrom_->Put(lent_, lentShape_, lentHolder_)) return;
+  JS_FreeShapeToken(JS_GetRuntime(ctx), lentShape_);
+  JS_FreeValue(ctx, lent_);
 }
 
 void EventDelivery::Add(const Entry& e) {
@@ -54,6 +220,7 @@ bool EventDelivery::Remove(void* holder) {
 }
 
 bool EventDelivery::Holds(const void* holder) const {
+  if (lentFrom_ && holder == lentHolder_) return true;
   for (int i = 0; i < count_; i++)
     if (inline_[i].holder == holder) return true;
   for (int i = 0; i < moreCount_; i++)
@@ -63,7 +230,7 @@ bool EventDelivery::Holds(const void* holder) const {
 
 bool EventDelivery::IsLive(const void* e) {
   if (!e) return false;
-  for (EventDelivery* d = t_innermost; d; d = d->outer_)
+  for (EventDelivery* d = t_events.innermost; d; d = d->outer_)
     if (d->evt_ == e) return true;
   return false;
 }
@@ -71,20 +238,20 @@ bool EventDelivery::IsLive(const void* e) {
 void EventDelivery::Track(const void* e, void* holder, void (*forget)(void*), const void* source) {
   EventDelivery* owner = nullptr;
   if (source) {
-    for (EventDelivery* d = t_innermost; d && !owner; d = d->outer_)
+    for (EventDelivery* d = t_events.innermost; d && !owner; d = d->outer_)
       if (d->Holds(source)) owner = d;
   }
   if (!owner) {
     // The event lives as long as its outermost delivery.
-    for (EventDelivery* d = t_innermost; d; d = d->outer_)
+    for (EventDelivery* d = t_events.innermost; d; d = d->outer_)
       if (d->evt_ == e) owner = d;
   }
-  if (!owner) owner = t_innermost;
+  if (!owner) owner = t_events.innermost;
   if (owner) owner->Add(Entry{holder, forget});
 }
 
 void EventDelivery::Untrack(void* holder) {
-  for (EventDelivery* d = t_innermost; d; d = d->outer_)
+  for (EventDelivery* d = t_events.innermost; d; d = d->outer_)
     if (d->Remove(holder)) return;
 }
 
@@ -100,7 +267,7 @@ void KeepClassShape(JSContext* ctx, JSClassID id) {
 }
 
 JSValue PtrToJs<KUVO::IEvtArgs, void>::make(JSContext* ctx, KUVO::IEvtArgs* e) {
-  return e ? WrapEvent<KUVO::IEvtArgs>(ctx, e) : JS_NewInt32(ctx, 0);
+  return e ? EventDelivery::WrapDelivered(ctx, e) : JS_NewInt32(ctx, 0);
 }
 
 EventRef::EventRef(CallState& st, const ArgList& a, int i, bool refuse) {

@@ -11,6 +11,11 @@
 //   this pointer exist"), 0, null or undefined for none, or the address of an event being
 //   delivered; any other number or object is refused;
 // - argument `EventSource` (the casts): as above, but what is no event gives none, without error;
+//
+// The IEvtArgs object that a delivery hands to script is taken from a spare kept per context, and
+// given back when the delivery ends if the script left no trace on it (no reference kept, no weak
+// reference, no property or prototype change, still extensible): reuse is then invisible. Else it
+// is detached as any wrapper and the next delivery makes a new one.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +27,9 @@ struct IEvtArgs;
 }  // namespace KUVO
 
 namespace qjsbind {
+
+class EventSpare;
+struct ThreadEvents;
 
 class QJSBIND_API EventDelivery {
  public:
@@ -38,6 +46,11 @@ class QJSBIND_API EventDelivery {
   static void Track(const void* e, void* holder, void (*forget)(void*), const void* source = nullptr);
   // A finalized wrapper leaves its delivery.
   static void Untrack(void* holder);
+  // The IEvtArgs object of `e` for script: the context's spare when `e` is this thread's
+  // innermost delivery and that delivery has lent none yet, else a new wrapper. `e` is not null.
+  static JSValue WrapDelivered(JSContext* ctx, KUVO::IEvtArgs* e);
+  // The same for this delivery's own event (not null), which it need not look up.
+  JSValue WrapOwnEvent(JSContext* ctx);
 
  private:
   struct Entry {
@@ -49,14 +62,25 @@ class QJSBIND_API EventDelivery {
   void Add(const Entry& e);
   bool Remove(void* holder);
   bool Holds(const void* holder) const;
+  // Lends the context's spare (or a new reusable object) as this delivery's event object.
+  JSValue Lend(JSContext* ctx);
+  // Gives the lent object back to its context's spare if the script left no trace on it.
+  void GiveBack();
 
   KUVO::IEvtArgs* evt_;
+  ThreadEvents* thread_;  // this thread's deliveries and spares, looked up once
   EventDelivery* outer_;
   Entry inline_[kInline];
   int count_ = 0;
   Entry* more_ = nullptr;  // beyond kInline entries
   int capacity_ = 0;
   int moreCount_ = 0;
+  // The object lent to script, if any: the spare it came from, one reference held until the
+  // delivery ends, its shape when it was made and its holder.
+  EventSpare* lentFrom_ = nullptr;
+  JSValue lent_ = JS_UNDEFINED;
+  JSShapeToken* lentShape_ = nullptr;
+  JsProxy<KUVO::IEvtArgs>* lentHolder_ = nullptr;
 };
 
 namespace detail {
@@ -146,6 +170,5 @@ struct Arg<KUVO::IEvtArgs*> {
   Arg(CallState& st, const ArgList& a, int i) : ref(st, a, i, true) {}
   KUVO::IEvtArgs* get() const { return ref.event; }
 };
-
 
 }  // namespace qjsbind

@@ -125,28 +125,21 @@ void JsValueAnimator::onAnimationRepeat(IValueAnimator*) {
 
 void JsValueAnimator::onAnimationUpdate(IValueAnimator*) {
   if (!ScriptReachable() || !onUpdate.IsFunction()) return;
+  // aniType was read from the held animator's class when it was adopted (InitAnimator).
   IValueAnimator* a = animator;
   switch (aniType) {
     case Ani_Int:
-      if (auto* t = Typed<SIntAnimator>(a, L"IntAnimator")) return (void)Invoke(onUpdate, Self(), t->m_value);
-      break;
+      return (void)Invoke(onUpdate, Self(), static_cast<SIntAnimator*>(a)->m_value);
     case Ani_Float:
-      if (auto* t = Typed<SFloatAnimator>(a, L"FloatAnimator"))
-        return (void)Invoke(onUpdate, Self(), (double)t->m_value);
-      break;
+      return (void)Invoke(onUpdate, Self(), (double)static_cast<SFloatAnimator*>(a)->m_value);
     case Ani_Color:
-      if (auto* t = Typed<SColorAnimator>(a, L"ColorAnimator"))
-        return (void)Invoke(onUpdate, Self(), (double)t->m_value);
-      break;
+      return (void)Invoke(onUpdate, Self(), (double)static_cast<SColorAnimator*>(a)->m_value);
     case Ani_Point:
-      if (auto* t = Typed<SPointAnimator>(a, L"PointAnimator")) return (void)Invoke(onUpdate, Self(), t->m_value);
-      break;
+      return (void)Invoke(onUpdate, Self(), static_cast<SPointAnimator*>(a)->m_value);
     case Ani_Size:
-      if (auto* t = Typed<SSizeAnimator>(a, L"SizeAnimator")) return (void)Invoke(onUpdate, Self(), t->m_value);
-      break;
+      return (void)Invoke(onUpdate, Self(), static_cast<SSizeAnimator*>(a)->m_value);
     case Ani_Rect:
-      if (auto* t = Typed<SRectAnimator>(a, L"RectAnimator")) return (void)Invoke(onUpdate, Self(), t->m_value);
-      break;
+      return (void)Invoke(onUpdate, Self(), static_cast<SRectAnimator*>(a)->m_value);
     default:
       break;
   }

@@ -52,8 +52,28 @@ void SFuncSlot::EndOne() {
 
 BOOL SFuncSlot::Run(IEvtArgs* e) {
   if (!ScriptReachable() || !fn.IsFunction()) return FALSE;
+  JSContext* ctx = fn.context();
+  // Every event of a subscribed window comes this way, so the call is Invoke's made directly:
+  // the event is the only argument and is no counted object (nothing to lend). The call holds
+  // its function and `this`, not the slot: should the script end the slot meanwhile (destroying
+  // its window), nothing of the slot is touched after the call.
   qjsbind::EventDelivery delivery(e);
-  return Invoke(fn, e).Truthy() ? TRUE : FALSE;
+  JSValue arg = e ? delivery.WrapOwnEvent(ctx) : JS_NewInt32(ctx, 0);
+  if (JS_IsException(arg)) return Failed(ctx);
+  JSValue func = JS_DupValue(ctx, fn.get()), self = JS_DupValue(ctx, cbHandler.get());
+  JSValue r = JS_Call(ctx, func, self, 1, &arg);
+  JS_FreeValue(ctx, arg);
+  JS_FreeValue(ctx, self);
+  JS_FreeValue(ctx, func);
+  if (JS_IsException(r)) return Failed(ctx);
+  BOOL handled = JS_ToBool(ctx, r) > 0 ? TRUE : FALSE;
+  JS_FreeValue(ctx, r);
+  return handled;
+}
+
+BOOL SFuncSlot::Failed(JSContext* ctx) {
+  if (qjsbind::Context* c = qjsbind::Context::From(ctx)) c->DumpError();  // written out once
+  return FALSE;
 }
 
 IEvtSlot* SFuncSlot::Clone() const {

@@ -37,6 +37,8 @@ class SFuncSlot : public TObjRefImpl<IEvtSlot>,
  private:
   ~SFuncSlot() override = default;
 
+  // Writes out the pending exception of a failed call; not handled.
+  static BOOL Failed(JSContext* ctx);
   void MarkAnchored(JS_MarkFunc* mark) const override { MarkScript(mark); }
   void AnchorGone() override;
   // The slot goes when both its last reference and its anchor are gone.

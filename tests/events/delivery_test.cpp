@@ -3,6 +3,7 @@
 // the native lets go or the context ends.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -115,6 +116,94 @@ TEST_F(Engine, WrappersCollectedDuringTheDeliveryLeaveIt) {
   }
   EXPECT_EQ(Read("k0"), kGone);
   EXPECT_EQ(Read("k39"), kGone);
+}
+
+// The IEvtArgs object a delivery hands out: one per context serves delivery after delivery while
+// nothing marks it, and a marked one goes as any wrapper does.
+class Spare : public Engine {
+ protected:
+  void SetUp() override {
+    Engine::SetUp();
+    JsClass<KUVO::IEvtArgs> k(ctx->NewModule("evtargs"), "IEvtArgs");
+    JSClassDef def = EventClassDef<KUVO::IEvtArgs>("IEvtArgs");
+    k.NewClass(&def, 0);
+  }
+  int64_t Objects() {
+    JSMemoryUsage mu;
+    JS_ComputeMemoryUsage(rt.get(), &mu);
+    return mu.obj_count;
+  }
+  static JSValue Deliver(JSContext* c, FakeEvent* e) { return PtrToJs<KUVO::IEvtArgs>::make(c, AsEvent(e)); }
+  static KUVO::IEvtArgs* EventOf(JSValueConst v) {
+    return static_cast<JsProxy<KUVO::IEvtArgs>*>(JS_GetOpaque(v, JsClass<KUVO::IEvtArgs>::class_id_))->ptr;
+  }
+};
+
+TEST_F(Spare, AnUntouchedEventObjectServesTheNextDeliveryAndAMarkedOneGoes) {
+  FakeEvent a, b;
+  JSValue first;
+  {
+    EventDelivery d(AsEvent(&a));
+    first = Deliver(js(), &a);
+    EXPECT_EQ(EventOf(first), AsEvent(&a));
+    JSValue again = Deliver(js(), &a);  // a second wrapper of the same delivery is its own
+    EXPECT_NE(JS_VALUE_GET_PTR(again), JS_VALUE_GET_PTR(first));
+    JS_FreeValue(js(), again);
+  }
+  // Still held: the delivery that ended cleared it like any wrapper.
+  EXPECT_EQ(EventOf(first), nullptr);
+  JS_FreeValue(js(), first);  // kept past the delivery, so not taken back: it goes now
+  int64_t base = Objects();
+  JSValue served;
+  {
+    EventDelivery d(AsEvent(&b));
+    served = Deliver(js(), &b);
+    JS_FreeValue(js(), served);
+  }
+  EXPECT_EQ(Objects(), base + 1);  // the spare stays for the next delivery
+  for (FakeEvent* e : {&a, &b, &a}) {
+    EventDelivery d(AsEvent(e));
+    JSValue v = Deliver(js(), e);
+    EXPECT_EQ(JS_VALUE_GET_PTR(v), JS_VALUE_GET_PTR(served));
+    EXPECT_EQ(EventOf(v), AsEvent(e));
+    JS_FreeValue(js(), v);
+  }
+  EXPECT_EQ(Objects(), base + 1);
+  {
+    EventDelivery d(AsEvent(&a));
+    JSValue v = Deliver(js(), &a);
+    EXPECT_EQ(JS_VALUE_GET_PTR(v), JS_VALUE_GET_PTR(served));
+    JS_SetPropertyStr(js(), v, "mark", JS_NewInt32(js(), 1));
+    JS_FreeValue(js(), v);
+  }
+  EXPECT_EQ(Objects(), base);  // marked: it went when the delivery let go of it
+  {
+    EventDelivery d(AsEvent(&b));
+    JSValue v = Deliver(js(), &b);
+    EXPECT_EQ(EventOf(v), AsEvent(&b));
+    Value mark(js(), JS_GetPropertyStr(js(), v, "mark"));
+    EXPECT_TRUE(JS_IsUndefined(mark.get()));
+    JS_FreeValue(js(), v);
+  }
+  EXPECT_EQ(Objects(), base + 1);
+}
+
+TEST_F(Spare, NestedDeliveriesLendOnlyFromTheOutermostDeliveryOfAnEvent) {
+  FakeEvent a, b;
+  EventDelivery outer(AsEvent(&a));
+  JSValue o = Deliver(js(), &a);
+  JSValue same, other;
+  {
+    EventDelivery inner(AsEvent(&a));  // the same event again, inside its delivery
+    same = Deliver(js(), &a);
+    EventDelivery nested(AsEvent(&b));  // another event: lends a second object
+    other = Deliver(js(), &b);
+  }
+  // The inner delivery's wrapper of `a` lasts as long as the outer one; `b`'s ended with its own.
+  EXPECT_EQ(EventOf(same), AsEvent(&a));
+  EXPECT_EQ(EventOf(other), nullptr);
+  EXPECT_EQ(EventOf(o), AsEvent(&a));
+  for (JSValue v : {o, same, other}) JS_FreeValue(js(), v);
 }
 
 // A native with script values and no script object of its own.

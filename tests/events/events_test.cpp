@@ -460,6 +460,71 @@ TEST(Roads, ARealClickReachesSlotsNamedHandlersAndTheHostUntilHandled) {
   EXPECT_EQ(r.Count("slot threw"), 1) << r.err;
 }
 
+// The object a delivery hands to script may serve again, but never once the script left a trace
+// on it: every road, after each way of marking an event, hands out a clean event next time.
+TEST(Roads, AnEventTheScriptMarkedIsNeverHandedOutAgain) {
+  Install inst;
+  RunResult r = RunChecks(inst, R"JS(
+    const host = newHost(), x = host.FindIChildByName("x");
+    const wm = new WeakMap(), ws = new WeakSet(), held = [];
+    let proto = null;
+    // What a handler sees of its event, without keeping it.
+    const look = (e, id) => {
+      if (!proto) proto = Object.getPrototypeOf(e);
+      return [Object.getOwnPropertyNames(e).length + Object.getOwnPropertySymbols(e).length,
+              Object.isExtensible(e), Object.getPrototypeOf(e) === proto, e.GetID() === id,
+              wm.has(e), ws.has(e), held.includes(e)].join();
+    };
+    const clean = "0,true,true,true,false,false,false";
+    const CASES = [
+      ["kept", e => { held.push(e); }],
+      ["kept by a closure", e => { held.push(() => e); }],
+      ["a property added", e => { e.mark = 1; }],
+      ["a property added and deleted", e => { e.mark = 1; delete e.mark; }],
+      ["a symbol property added", e => { e[Symbol.iterator] = 1; }],
+      ["a method shadowed", e => { Object.defineProperty(e, "GetID", {value: () => -1}); }],
+      ["made non-extensible", e => { Object.preventExtensions(e); }],
+      ["sealed", e => { Object.seal(e); }],
+      ["frozen", e => { Object.freeze(e); }],
+      ["put in a WeakMap", e => { wm.set(e, 1); }],
+      ["put in a WeakSet", e => { ws.add(e); }],
+      ["prototype changed", e => { Object.setPrototypeOf(e, {GetID: () => -1}); }],
+      ["prototype set to null", e => { Object.setPrototypeOf(e, null); }],
+    ];
+    const ROADS = [
+      ["SConnect slot", k.EVT_TIMER, h => { k.SConnect(x, k.EVT_TIMER, null, e => { h(e); return 1; }); },
+       () => probe.Raise(host, "x", ROW("EventTimer"))],
+      ["named handler", k.EVT_CMD, h => { globalThis.onC = e => { h(e); return false; }; }, () => click(host, 150, 25)],
+      ["host onEvt", k.EVT_CMD, h => { host.onEvt = e => { if (e.GetID() === k.EVT_CMD) h(e); return 0; }; },
+       () => click(host, 90, 25)],
+    ];
+    for (const [road, id, install, deliver] of ROADS) {
+      let mark = null;
+      const seen = [];
+      install(e => { seen.push(look(e, id)); if (mark) mark(e); });
+      for (const [name, how] of CASES) {
+        seen.length = 0;
+        mark = how;
+        deliver();
+        mark = null;
+        deliver();
+        deliver();
+        eq(`${road}, ${name}: each delivery saw a clean event`, seen.join(";"), [clean, clean, clean].join(";"));
+      }
+      const kept = held.map(v => typeof v === "function" ? v() : v);
+      eq(`${road}: events kept`, kept.length, 2);
+      ok(`${road}: the kept events are two objects`, kept[0] !== kept[1]);
+      for (const e of kept) throwsType(`${road}: a kept event`, () => e.GetID(), "no this pointer exist");
+      held.length = 0;
+    }
+    ok("the event prototype", typeof proto.GetID === "function");
+    host.DestroyWindow();
+    return done(0);
+  )JS",
+                          Fixture(inst));
+  ExpectClean(r);
+}
+
 TEST(Roads, ASlotCancelsAKeyAndASelectionChange) {
   Install inst;
   RunResult r = RunChecks(inst, R"JS(

@@ -225,7 +225,10 @@ def make_fixtures(work):
     """Files in the working folder that texts of the fuzzer name (W + "/x.png", "res.zip", ...), so
     loads and extractions can succeed: an image, an XML document and a zip of both."""
     png = tiny_png()
-    xml = b'<host title="t" width="100" height="80"><root><button id="1" text="ok" pos="0,0,10,10"/></root></host>'
+    xml = (b'<host title="t" width="100" height="80"><root><button id="1" text="ok" pos="0,0,10,10"/>'
+           b'<header id="2" pos="0,10,100,20"><items><item width="30">a</item><item weight="1">b</item></items></header>'
+           b'<edit id="3" pos="0,20,50,30" cueText="c"/><richedit id="4" pos="50,20,100,60" multiLines="1">r</richedit>'
+           b'<hotkey id="5" pos="0,60,50,70"/></root></host>')
     os.makedirs(os.path.join(work, "png"), exist_ok=True)
     os.makedirs(os.path.join(work, "layout"), exist_ok=True)
     for name, data in (("x.png", png), ("png/x.png", png), ("main.xml", xml), ("layout/main", xml)):

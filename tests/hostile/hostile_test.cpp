@@ -397,6 +397,76 @@ TEST(Hostile, FuzzerFindings) {
   });
 }
 
+// Windows, their painters and drop targets after their host went, and events from other classes.
+// A result of "..." only asks that the call ends cleanly: the host may or may not be collected yet.
+TEST(Hostile, WindowFindings) {
+  const char* kNotEvent = "TypeError: argument 1 must be IEvtArgs or 0";
+  RunRows({
+      // The painter lives on while the script shows it; its counts leave out the binding's reference.
+      {"18 the painter of a host that was never created, after the host is collected",
+       R"JS(
+        let h = new k.JsHostWnd();
+        const p = h.GetNcPainter();
+        h = null;
+        std.gc();
+        print("R " + show(() => [p.AddRef(), p.Release()]));
+       )JS",
+       {"1,0"}},
+      {"19 SetAttrHandler of a painter with no argument and with a made-up address",
+       R"JS(
+        const h = new k.JsHostWnd(), p = h.GetNcPainter();
+        print("R " + show(() => p.SetAttrHandler()));
+        print("R " + show(() => p.SetAttrHandler(12345)));
+       )JS",
+       {"undefined", "TypeError: argument 1 must be native function address"}},
+      {"20 the painter of a dialog after the dialog is collected",
+       R"JS(
+        let d = new k.JsHostDialog();
+        const p = d.GetNcPainter();
+        d = null;
+        std.gc();
+        print("R " + show(() => [p.GetName(), p.GetID()]));
+       )JS",
+       {"..."}},
+      {"21 the root of a destroyed and collected host: rectangle, name, drop target",
+       R"JS(
+        let h = new k.JsHostWnd();
+        h.Create(0, 0, 0, 100, 100);
+        const root = h.GetIRoot();
+        h.DestroyWindow();
+        h = null;
+        std.gc();
+        print("R " + show(() => [root.GetClientRect(new k.CRect()), root.GetName()]));
+        print("R " + show(() => root.RegisterDragDrop(new k.SDropTarget())));
+       )JS",
+       {"...", "..."}},
+      {"22 objects of other classes given to FireEvent",
+       R"JS(
+        const h = new k.JsHostWnd();
+        h.Create(0, 0, 0, 100, 100);
+        const root = h.GetIRoot();
+        for (const x of [new k.CRect(), new k.SStringA("x"), k.GetApp(), 12345])
+          print("R " + show(() => root.FireEvent(x)));
+        h.DestroyWindow();
+       )JS",
+       {kNotEvent, kNotEvent, kNotEvent, kNotEvent}},
+      {"24 a root's animation set and started with none",
+       R"JS(
+        const r = new k.JsHostDialog().GetIRoot();
+        for (const x of [undefined, null, 0])
+          print("R " + show(() => [r.StartAnimation(x), r.SetAnimation(x), r.GetAnimation()]));
+       )JS",
+       {"undefined,undefined,0", "undefined,undefined,0", "undefined,undefined,0"}},
+      {"23 a dialog created at the largest size is scaled without overflow",
+       R"JS(
+        const d = new k.JsHostDialog();
+        print("R " + show(() => d.Create(0, 0, 0, 2147483647, 2147483647) !== 0));
+        d.DestroyWindow();
+       )JS",
+       {"true"}},
+  });
+}
+
 // The message loop: Run without a loop ends at once.
 TEST(Hostile, RunWithoutAMessageLoop) {
   RunRows({

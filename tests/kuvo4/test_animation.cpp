@@ -276,6 +276,93 @@ TEST_F(AnimationTest, EndAndCancelFromInsideReportsAndAtTheTimelinesEnd) {
   a->Release();
 }
 
+TEST(ValueAnimator, UpdateListenersChangedDuringTheirRound) {
+  // Listeners A, B, C, and D (not listed at first): each logs its name and may change the list.
+  // A round calls those listed when it began that are still listed at their turn; a round run
+  // from inside a listener (a seek) does the same over the list as it is then.
+  enum Action { kNone, kRemoveNext, kRemoveSelf, kAddD, kRemoveOthers, kRemoveAll, kMoveNextToEnd, kSeekOnce };
+  struct Named : IAnimatorUpdateListener {
+    char name = '?';
+    Action action = kNone;
+    std::string* log = nullptr;
+    Named* next = nullptr;
+    std::vector<Named*>* all = nullptr;
+    bool seeked = false;
+    void onAnimationUpdate(IValueAnimator* a) override {
+      *log += name;
+      switch (action) {
+        case kRemoveNext:
+          a->removeUpdateListener(next);
+          break;
+        case kRemoveSelf:
+          a->removeUpdateListener(this);
+          break;
+        case kAddD:
+          a->addUpdateListener((*all)[3]);
+          break;
+        case kRemoveOthers:
+          for (Named* n : *all)
+            if (n != this) a->removeUpdateListener(n);
+          break;
+        case kRemoveAll:
+          a->removeAllUpdateListeners();
+          break;
+        case kMoveNextToEnd:
+          a->removeUpdateListener(next);
+          a->addUpdateListener(next);
+          break;
+        case kSeekOnce:
+          if (!seeked) {
+            seeked = true;
+            a->setCurrentPlayTime(10);
+          }
+          break;
+        default:
+          break;
+      }
+    }
+  };
+  struct Case {
+    const char* what;
+    Action a, b;
+    const char* first;   // the first round
+    const char* second;  // the round after it
+  } cases[] = {
+      {"no change", kNone, kNone, "ABC", "ABC"},
+      {"A removes B", kRemoveNext, kNone, "AC", "AC"},
+      {"A removes itself", kRemoveSelf, kNone, "ABC", "BC"},
+      {"A adds D", kAddD, kNone, "ABC", "ABCD"},
+      {"B removes the others", kNone, kRemoveOthers, "AB", "B"},
+      {"A removes all", kRemoveAll, kNone, "A", ""},
+      {"A moves B to the end", kMoveNextToEnd, kNone, "ABC", "ACB"},
+      {"A seeks, B removes C", kSeekOnce, kRemoveNext, "AABB", "AB"},
+      {"B seeks", kNone, kSeekOnce, "ABABCC", "ABC"},
+  };
+  for (const Case& c : cases) {
+    std::string log;
+    std::vector<Named*> all;
+    Named n[4];
+    for (int i = 0; i < 4; i++) {
+      n[i].name = (char)('A' + i);
+      n[i].log = &log;
+      n[i].all = &all;
+      n[i].next = &n[(i + 1) % 4];
+      all.push_back(&n[i]);
+    }
+    n[0].action = c.a;
+    n[1].action = c.b;
+    SIntAnimator* anim = IntAnimator(0, 100, 100);
+    for (int i = 0; i < 3; i++) anim->addUpdateListener(&n[i]);
+    anim->setCurrentPlayTime(0);
+    EXPECT_EQ(log, c.first) << c.what;
+    log.clear();
+    for (Named& x : n) x.action = kNone;
+    anim->setCurrentPlayTime(50);
+    EXPECT_EQ(log, c.second) << c.what;
+    anim->Release();
+  }
+}
+
 TEST(ViewAnimation, TransformationAtGivenTimesWithRepeatsAndReports) {
   struct Listener : IAnimationListener {
     std::vector<std::string> log;

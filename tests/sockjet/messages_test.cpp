@@ -93,6 +93,47 @@ return app.Run(0);
                         }));
 }
 
+// Data-sent reports for nobody do not wake the script thread; a callback set later, even in the
+// same turn right after a send, hears every send from then on, in order, with its byte count
+// (and first those of earlier sends whose reports had not run yet).
+TEST(Messages, DataSentCallbackSetLater) {
+  Install inst;
+  RunResult r = RunScript(inst, kEchoPair + std::string(R"JS(
+const sent = inbox(), serverSent = inbox();
+(async () => {
+  await opened.next();
+  // Heard by nobody, more of them than wait for a wake.
+  for (let i = 0; i < 300; i++) client.sendText("u" + i);
+  for (let i = 0; i < 300; i++) await texts.next();
+  client.sendText("ccc");
+  client.onDataSent = (n) => sent.push(n);
+  server.onDataSent = (c, n) => serverSent.push(n);
+  R("ccc", await texts.next());
+  for (const t of ["dddd", "eeeee"]) {
+    client.sendText(t);
+    await texts.next();
+  }
+  R("client sent", await sent.next(), await sent.next(), await sent.next());
+  const tail = [];
+  while (tail[tail.length - 1] !== 5) tail.push(await serverSent.next());
+  R("server sent", tail.slice(-3).join(" "), tail.slice(0, -3).every((n) => n >= 2 && n <= 4));
+  client.onDataSent = null;
+  client.sendText("ffffff");
+  await texts.next();
+  client.onDataSent = (n) => sent.push(n);
+  client.sendText("ggggggg");
+  await texts.next();
+  R("set again", await sent.next(), sent.size);
+  finish(0);
+})().catch(fail);
+return app.Run(0);
+)JS"));
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  wsjs::ExpectClean(r);
+  EXPECT_EQ(Results(r),
+            (std::vector<std::string>{"ccc ccc", "client sent 3 4 5", "server sent 3 4 5 true", "set again 7 0"}));
+}
+
 // The accept rule: only the boolean true accepts; a callback that throws refuses and is written
 // out once; no callback refuses.
 TEST(Messages, OnlyTrueAccepts) {

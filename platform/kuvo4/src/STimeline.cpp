@@ -24,6 +24,15 @@ STimeline* FindThreadTimeline() {
   return it == Timelines().end() ? nullptr : it->second;
 }
 
+// The time of the thread's frame while one runs (-1 otherwise): the clock is read once per frame,
+// and every animator of the frame sees the same time.
+thread_local int64_t t_frameNow = -1;
+
+int64_t ReadClock() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 void OnFrameTimer(HWND, UINT, unsigned long, DWORD) {
   if (STimeline* t = FindThreadTimeline()) t->Frame();
 }
@@ -73,10 +82,7 @@ void STimeline::EndThread() {
   if (t->m_inFrame == 0) delete t;  // else the frame's own unwinding cannot reach it again: keep it
 }
 
-int64_t STimeline::Now() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
+int64_t STimeline::Now() { return t_frameNow >= 0 ? t_frameNow : ReadClock(); }
 
 BOOL STimeline::RegisterTimelineHandler(ITimelineHandler* pHandler) {
   return RegisterTimelineHandler(pHandler, nullptr);
@@ -106,10 +112,14 @@ BOOL STimeline::UnregisterTimelineHandler(ITimelineHandler* pHandler) {
 }
 
 void STimeline::Frame() {
+  // A frame nested in a handler's call reads the clock anew; the outer frame goes on at that time.
+  const bool outermost = t_frameNow < 0;
+  t_frameNow = ReadClock();
   ++m_inFrame;
   size_t n = m_handlers.size();
   for (size_t i = 0; i < n && i < m_handlers.size(); ++i)
     if (ITimelineHandler* h = m_handlers[i].handler) h->OnNextFrame();
+  if (outermost) t_frameNow = -1;
   if (--m_inFrame == 0) {
     m_handlers.erase(std::remove_if(m_handlers.begin(), m_handlers.end(), [](const Entry& e) { return !e.handler; }),
                      m_handlers.end());

@@ -383,6 +383,35 @@ typedef struct tagWNDCLASSEXA {
 #define AW_ACTIVATE 0x00020000u
 #define AW_SLIDE 0x00040000u
 #define AW_BLEND 0x00080000u
+// Edit-control messages and notifications, and the text messages that edits answer.
+#define WM_GETTEXTLENGTH 0x000E
+#define WM_CLEAR 0x0303
+#define WM_UNDO 0x0304
+#define EM_GETSEL 0x00B0
+#define EM_SETSEL 0x00B1
+#define EM_GETLINECOUNT 0x00BA
+#define EM_LIMITTEXT 0x00C5
+#define EM_SETLIMITTEXT EM_LIMITTEXT
+#define EM_CANUNDO 0x00C6
+#define EM_UNDO 0x00C7
+#define EM_EMPTYUNDOBUFFER 0x00CD
+#define EM_SETREADONLY 0x00CF
+#define EM_GETLIMITTEXT 0x00D5
+#define EN_CHANGE 0x0300
+#define EN_MAXTEXT 0x0501
+// Hot-key modifiers and the combinations a hot-key rule names.
+#define HOTKEYF_SHIFT 0x01
+#define HOTKEYF_CONTROL 0x02
+#define HOTKEYF_ALT 0x04
+#define HOTKEYF_EXT 0x08
+#define HKCOMB_NONE 0x0001
+#define HKCOMB_S 0x0002
+#define HKCOMB_C 0x0004
+#define HKCOMB_A 0x0008
+#define HKCOMB_SC 0x0010
+#define HKCOMB_SA 0x0020
+#define HKCOMB_CA 0x0040
+#define HKCOMB_SCA 0x0080
 // Virtual keys (digits and letters are their ASCII capitals).
 #define VK_LBUTTON 0x01
 #define VK_RBUTTON 0x02

@@ -93,13 +93,7 @@ class SXmlDocData {
   }
 
   // The shared link for an item (one per item while it is in the tree), with a reference taken.
-  SXmlItemCell* CellFor(void* item) {
-    if (!item) return nullptr;
-    SXmlItemCell*& cell = m_items[item].cell;
-    if (!cell) cell = new SXmlItemCell{item, this, 0};
-    cell->refs++;
-    return cell;
-  }
+  SXmlItemCell* CellFor(void* item) { return item ? CellOf(item, m_items[item]) : nullptr; }
   static SXmlItemCell* Share(SXmlItemCell* cell) {
     if (cell) cell->refs++;
     return cell;
@@ -115,12 +109,13 @@ class SXmlDocData {
 
   // The document's own object for a node or attribute: one per item, kept until the document goes
   // (in blocks, so walking a large document does not allocate per item).
+  // The item's record is looked up once for both the object and its link.
   IXmlNode* Wrap(pugi::xml_node n) {
     if (!n) return nullptr;
     Item& rec = m_items[n.internal_object()];
     if (!rec.node) {
       m_nodes.emplace_back();
-      m_nodes.back() = SXmlNode(n.internal_object(), this);
+      m_nodes.back().m_cell = CellOf(n.internal_object(), rec);
       rec.node = &m_nodes.back();
     }
     return rec.node;
@@ -130,7 +125,7 @@ class SXmlDocData {
     Item& rec = m_items[a.internal_object()];
     if (!rec.attr) {
       m_attrs.emplace_back();
-      m_attrs.back() = SXmlAttr(a.internal_object(), this);
+      m_attrs.back().m_cell = CellOf(a.internal_object(), rec);
       rec.attr = &m_attrs.back();
     }
     return rec.attr;
@@ -198,6 +193,12 @@ class SXmlDocData {
     WideText name, value, text;
     int userData = 0;
   };
+  // The link kept in `rec`, the record of `item`, with a reference taken.
+  SXmlItemCell* CellOf(void* item, Item& rec) {
+    if (!rec.cell) rec.cell = new SXmlItemCell{item, this, 0};
+    rec.cell->refs++;
+    return rec.cell;
+  }
 
   static bool IsAscii(const char* s, size_t* size) {
     const char* p = s;

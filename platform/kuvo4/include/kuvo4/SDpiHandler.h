@@ -1,5 +1,7 @@
 // Scaling: the framework's normalisation of screen scales and the scaling mix-in of host windows.
 #pragma once
+#include <cstdint>
+
 #include "IWindow.h"
 
 namespace KUVO {
@@ -32,15 +34,20 @@ class SDpiHandler {
     scale = SDpiScale::NormalizeScale(scale);
     RECT rc = {0, 0, 0, 0};
     ::GetWindowRect(hWnd, &rc);
-    int w = rc.right - rc.left, h = rc.bottom - rc.top;
-    int w2 = scale * w / 100, h2 = scale * h / 100;
+    // Window rectangles may come from script at any size: compute wide and keep within int.
+    long long w = (long long)rc.right - rc.left, h = (long long)rc.bottom - rc.top;
+    long long w2 = scale * w / 100, h2 = scale * h / 100;
+    long long left = rc.left + (w - w2) / 2, top = rc.top + (h - h2) / 2;
     RECT rc2;
-    rc2.left = rc.left + (w - w2) / 2;
-    rc2.top = rc.top + (h - h2) / 2;
-    rc2.right = rc2.left + w2;
-    rc2.bottom = rc2.top + h2;
+    rc2.left = ClampToInt(left);
+    rc2.top = ClampToInt(top);
+    rc2.right = ClampToInt(left + w2);
+    rc2.bottom = ClampToInt(top + h2);
     HandleScaleChange((WORD)scale, &rc2);
   }
+
+ private:
+  static int ClampToInt(long long v) { return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : (int)v; }
 };
 
 }  // namespace KUVO

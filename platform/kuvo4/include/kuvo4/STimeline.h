@@ -23,7 +23,7 @@ class KUVO_EXPORT STimeline : public ITimelineHandlersMgr {
   // Ends the calling thread's timeline: its timer stops and each handler still registered that is
   // also an ITimelineEndHandler is told so.
   static void EndThread();
-  // Milliseconds of a steady clock.
+  // Milliseconds of a steady clock; during a frame of the calling thread, the frame's time.
   static int64_t Now();
 
   BOOL RegisterTimelineHandler(ITimelineHandler* pHandler) override;

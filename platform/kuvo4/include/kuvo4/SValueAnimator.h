@@ -23,6 +23,63 @@ inline long ClampMillis(long t) { return t < 0 ? 0 : t > kMaxAnimationMillis ? k
 // A time computed in double, within what a long holds.
 inline long MillisOf(double t) { return t >= 9.0e18 ? (long)9.0e18 : t <= -9.0e18 ? (long)-9.0e18 : (long)t; }
 
+// A listener list whose own calls may change it. A call loop runs over the list in place; only a
+// change during a loop copies what the loops still running have left to visit, so a frame with no
+// change allocates nothing. Each loop calls the listeners listed when it began that are still
+// listed when their turn comes.
+template <class L>
+class TListenerList {
+ public:
+  TListenerList() = default;
+  TListenerList(const TListenerList&) = delete;
+  TListenerList& operator=(const TListenerList&) = delete;
+
+  void Add(L* l) {
+    if (!l || Contains(l)) return;
+    Changing();
+    m_items.push_back(l);
+  }
+  void Remove(L* l) {
+    if (!Contains(l)) return;
+    Changing();
+    m_items.erase(std::remove(m_items.begin(), m_items.end(), l), m_items.end());
+  }
+  void Clear() {
+    if (m_items.empty()) return;
+    Changing();
+    m_items.clear();
+  }
+  bool Contains(L* l) const { return std::find(m_items.begin(), m_items.end(), l) != m_items.end(); }
+
+  template <class F>
+  void ForEach(F&& call) {
+    Loop loop{m_loops, &m_items, {}};
+    m_loops = &loop;
+    for (size_t i = 0; i < loop.list->size(); ++i) {
+      L* l = (*loop.list)[i];
+      if (loop.list == &m_items || Contains(l)) call(l);
+    }
+    m_loops = loop.prev;
+  }
+
+ private:
+  struct Loop {
+    Loop* prev;
+    const std::vector<L*>* list;  // m_items until it changes, then the copy
+    std::vector<L*> copy;
+  };
+  // The loops still on the list, the latest ones, go on over a copy of it as it was.
+  void Changing() {
+    for (Loop* loop = m_loops; loop && loop->list == &m_items; loop = loop->prev) {
+      loop->copy = m_items;
+      loop->list = &loop->copy;
+    }
+  }
+
+  std::vector<L*> m_items;
+  Loop* m_loops = nullptr;  // the running loops, latest first
+};
+
 template <class T>
 class TValueAnimator : public TObjRefImpl<TObjectImpl<T>>, public ITimelineHandler, public ITimelineEndHandler {
   typedef TObjRefImpl<TObjectImpl<T>> Base;
@@ -70,13 +127,9 @@ class TValueAnimator : public TObjRefImpl<TObjectImpl<T>>, public ITimelineHandl
   RepeatMode getRepeatMode() const override { return m_repeatMode; }
 
   // ---- listeners
-  void addUpdateListener(IAnimatorUpdateListener* l) override {
-    if (l && std::find(m_updates.begin(), m_updates.end(), l) == m_updates.end()) m_updates.push_back(l);
-  }
-  void removeAllUpdateListeners() override { m_updates.clear(); }
-  void removeUpdateListener(IAnimatorUpdateListener* l) override {
-    m_updates.erase(std::remove(m_updates.begin(), m_updates.end(), l), m_updates.end());
-  }
+  void addUpdateListener(IAnimatorUpdateListener* l) override { m_updates.Add(l); }
+  void removeAllUpdateListeners() override { m_updates.Clear(); }
+  void removeUpdateListener(IAnimatorUpdateListener* l) override { m_updates.Remove(l); }
   // One replaced stays alive with the animator: script wrappers of it may remain.
   void setInterpolator(IInterpolator* value) override {
     if (value == m_interp) return;
@@ -85,12 +138,8 @@ class TValueAnimator : public TObjRefImpl<TObjectImpl<T>>, public ITimelineHandl
     m_interp = value;
   }
   IInterpolator* getInterpolator() const override { return m_interp; }
-  void addListener(IAnimatorListener* l) override {
-    if (l && std::find(m_listeners.begin(), m_listeners.end(), l) == m_listeners.end()) m_listeners.push_back(l);
-  }
-  void removeListener(IAnimatorListener* l) override {
-    m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), l), m_listeners.end());
-  }
+  void addListener(IAnimatorListener* l) override { m_listeners.Add(l); }
+  void removeListener(IAnimatorListener* l) override { m_listeners.Remove(l); }
 
   // ---- playing
   void start(ITimelineHandlersMgr* pContainer) override {
@@ -224,9 +273,7 @@ class TValueAnimator : public TObjRefImpl<TObjectImpl<T>>, public ITimelineHandl
   }
 
   void Notify(void (IAnimatorListener::*report)(IValueAnimator*)) {
-    std::vector<IAnimatorListener*> copy = m_listeners;
-    for (IAnimatorListener* l : copy)
-      if (std::find(m_listeners.begin(), m_listeners.end(), l) != m_listeners.end()) (l->*report)(this);
+    m_listeners.ForEach([&](IAnimatorListener* l) { (l->*report)(this); });
   }
 
   // The raw (not interpolated) fraction at `elapsed` ms past the delay; `iteration` receives the
@@ -257,9 +304,7 @@ class TValueAnimator : public TObjRefImpl<TObjectImpl<T>>, public ITimelineHandl
   void AnimateFrame(float raw) {
     m_fraction = Interpolate(raw);
     this->onEvaluateValue(m_fraction);
-    std::vector<IAnimatorUpdateListener*> copy = m_updates;
-    for (IAnimatorUpdateListener* l : copy)
-      if (std::find(m_updates.begin(), m_updates.end(), l) != m_updates.end()) l->onAnimationUpdate(this);
+    m_updates.ForEach([&](IAnimatorUpdateListener* l) { l->onAnimationUpdate(this); });
   }
 
   void Tick() {
@@ -297,8 +342,8 @@ class TValueAnimator : public TObjRefImpl<TObjectImpl<T>>, public ITimelineHandl
   RepeatMode m_repeatMode = RepeatMode_Restart;
   IInterpolator* m_interp = nullptr;
   std::vector<IInterpolator*> m_oldInterps;  // replaced ones, each with a reference
-  std::vector<IAnimatorListener*> m_listeners;
-  std::vector<IAnimatorUpdateListener*> m_updates;
+  TListenerList<IAnimatorListener> m_listeners;
+  TListenerList<IAnimatorUpdateListener> m_updates;
 
   ITimelineHandlersMgr* m_mgr = nullptr;
   bool m_started = false;

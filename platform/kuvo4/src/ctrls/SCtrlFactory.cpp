@@ -6,6 +6,9 @@
 #include "SAnimateImgWnd.h"
 #include "SComboBox.h"
 #include "SComboView.h"
+#include "SEdit.h"
+#include "SHeaderCtrl.h"
+#include "SHotKeyCtrl.h"
 #include "SDateTimePicker.h"
 #include "SIconWnd.h"
 #include "SImageWnd.h"
@@ -15,6 +18,7 @@
 #include "SMCListView.h"
 #include "SPanel.h"
 #include "SProgress.h"
+#include "SRichEdit.h"
 #include "SScrollView.h"
 #include "SSpinButtonCtrl.h"
 #include "SStackView.h"
@@ -56,6 +60,10 @@ const ControlClass kControls[] = {
     {L"mclistview", &Make<SMCListView>},
     {L"tileview", &Make<STileView>},
     {L"treeview", &Make<STreeView>},
+    {L"header", &Make<SHeaderCtrl>},
+    {L"edit", &Make<SEdit>},
+    {L"richedit", &Make<SRichEdit>},
+    {L"hotkey", &Make<SHotKeyCtrl>},
     {L"dateTimePicker", &Make<SDateTimePicker>},
     {L"spinButton", &Make<SSpinButtonCtrl>},
     {L"tabctrl", &Make<STabCtrl>},

@@ -24,11 +24,16 @@ int SMCListView::InsertColumn(int nIndex, const char* pszText, int nWidth, UINT 
                               float fWeight) {
   if (nIndex < 0 || nIndex > (int)m_columns.size()) nIndex = (int)m_columns.size();
   m_columns.insert(m_columns.begin() + nIndex, Column{pszText ? pszText : "", nWidth, fmt, lParam, bDpiAware, fWeight});
+  // The header shows the columns: its items follow them.
+  if (IHeaderCtrl* header = GetIHeaderCtrl())
+    header->InsertItem(nIndex, pszText, nWidth, fmt, lParam, bDpiAware, fWeight);
   return nIndex;
 }
 
 void SMCListView::DeleteColumn(int iCol) {
-  if (iCol >= 0 && iCol < (int)m_columns.size()) m_columns.erase(m_columns.begin() + iCol);
+  if (iCol < 0 || iCol >= (int)m_columns.size()) return;
+  m_columns.erase(m_columns.begin() + iCol);
+  if (IHeaderCtrl* header = GetIHeaderCtrl()) header->DeleteItem(iCol);
 }
 
 int SMCListView::SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) {

@@ -21,12 +21,11 @@ const MINE = [
   ["IComboView", "cv"], ["IImageWnd", "img"], ["IAnimateImgWnd", "anim"], ["IProgress", "prog"],
   ["IPanel", "div"], ["IScrollView", "sv"], ["IListView", "lv"], ["IMcListView", "mc"],
   ["ITreeView", "trv"], ["ITileView", "tile"], ["IListBox", "lb"], ["ITreeCtrl", "tc"],
-  ["IIconWnd", "icon"], ["IStackView", "stack"],
+  ["IIconWnd", "icon"], ["IStackView", "stack"], ["IDateTimePicker", "dateTimePicker"], ["ITabPage", "page"],
+  ["ITabCtrl", "tabctrl"], ["ISpinButtonCtrl", "spinButton"],
 ];
 const OTHERS = [
-  ["IHeaderCtrl", "header"], ["IDateTimePicker", "dateTimePicker"], ["IHotKeyCtrl", "hotkey"],
-  ["IRichEdit", "richedit"], ["IEdit", "edit"], ["ITabPage", "page"], ["ITabCtrl", "tabctrl"],
-  ["ISpinButtonCtrl", "spinButton"],
+  ["IHeaderCtrl", "header"], ["IHotKeyCtrl", "hotkey"], ["IRichEdit", "richedit"], ["IEdit", "edit"],
 ];
 // Which windows a query class also accepts: the controls whose interface extends it.
 const ALSO = {

@@ -245,6 +245,13 @@ TEST(TabCtrl, RemovingPages) {
     tab.RemoveAllItems();
     eq("all gone", tab.GetItemCount() + ":" + tab.GetCurSel(), "0:-1");
     eq("other children stay", host.FindIChildByName("note") !== 0, true);
+    // A page's visibility handler that ends the whole control while the pages switch.
+    tab.InsertItem("s", -1);
+    tab.InsertItem("t", -1);
+    k.SConnect(tab.GetPage(1), k.EVT_VISIBLECHANGED, null, () => { w.Destroy(); });
+    eq("switched while the control went", tab.SetCurSel(1), 1);
+    eq("the control is gone", host.FindIChildByName("tabs"), 0);
+    eq("a gone control has no pages", tab.GetItemCount(), 0);
     tab.Release();
     host.DestroyWindow();
     return done(0);

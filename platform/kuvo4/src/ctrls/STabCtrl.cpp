@@ -60,11 +60,14 @@ int STabCtrl::SetCurSel(int nIndex) {
 
 void STabCtrl::ShowSelected() {
   std::vector<IWindow*> pages = Pages();
-  // Visibility handlers run script, which may end pages: each stays alive until its turn is done.
+  // Visibility handlers run script, which may end pages or the control: each stays alive until
+  // its turn is done.
+  AddRef();
   for (IWindow* page : pages) page->AddRef();
   for (IWindow* page : pages)
     if (!IsDestroyed()) page->SetVisible(page->GetSwnd() == m_selSwnd, TRUE);
   for (IWindow* page : pages) page->Release();
+  Release();
 }
 
 int STabCtrl::SetItemTitle(int nIndex, const char* lpszTitle) {

@@ -292,6 +292,22 @@ TEST_F(NativeWndTest, SubclassingAnExistingWindow) {
   ::DestroyWindow(hWnd);
 }
 
+// A window that another native window object made or subclassed is refused: its procedure is
+// already ours, and taking it as the previous one looped until the stack ran out.
+TEST(NativeWnd, SubclassingAWindowAnotherObjectServes) {
+  INativeWnd* owner = CreateKuvoFactory()->CreateNativeWnd();
+  INativeWnd* other = CreateKuvoFactory()->CreateNativeWnd();
+  HWND hWnd = owner->CreateNative("", 0, 0, 0, 0, 10, 10, NULL, 0, NULL);
+  ASSERT_NE(hWnd, nullptr);
+  EXPECT_FALSE(other->SubclassWindow(hWnd));
+  EXPECT_EQ(other->GetHwnd(), nullptr);
+  EXPECT_EQ(::SendMessageA(hWnd, WM_USER + 1, 0, 0), 0);
+  EXPECT_EQ(owner->GetHwnd(), hWnd);
+  other->Release();
+  owner->Release();
+  EXPECT_FALSE(::IsWindow(hWnd));
+}
+
 TEST(NativeWnd, ReleasingTheObjectDestroysItsWindow) {
   INativeWnd* wnd = CreateKuvoFactory()->CreateNativeWnd();
   HWND hWnd = wnd->CreateNative("", 0, 0, 0, 0, 10, 10, NULL, 0, NULL);

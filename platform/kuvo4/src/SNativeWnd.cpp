@@ -124,6 +124,9 @@ HWND SNativeWnd::GetHwnd() { return m_hWnd; }
 
 BOOL SNativeWnd::SubclassWindow(HWND hWnd) {
   if (m_hWnd || !hWnd || !::IsWindow(hWnd) || !EnsureClass()) return FALSE;
+  // A window one of our objects already serves: its procedure is ours, so taking it as the
+  // previous one would send every message back to us without end.
+  if (reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(hWnd, GWLP_WNDPROC)) == &CALLBACK_WndProc) return FALSE;
   Bind(hWnd, &SNativeWnd::Dispatch, this);
   WNDPROC prev =
       reinterpret_cast<WNDPROC>(::SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CALLBACK_WndProc)));

@@ -1,6 +1,7 @@
 // The script factory, the script module and the registration of module "kuvo4".
 #include "kuvo4js.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -40,6 +41,25 @@ const ExpEntry* ExportTable(size_t* count) {
   return table;
 }
 
+// Registering "kuvo4" makes thousands of objects that all stay (prototypes, methods,
+// constructors): a collection in the middle of it walks them and frees nothing. Collections wait
+// until the registration ends; the next one comes once the heap has grown past this size, after
+// which the engine paces them by itself.
+const size_t kGcThresholdAfterRegistration = 4 * 1024 * 1024;
+
+class NoCollectionWhileRegistering {
+ public:
+  explicit NoCollectionWhileRegistering(JSContext* ctx) : m_rt(JS_GetRuntime(ctx)) {
+    JS_SetGCThreshold(m_rt, SIZE_MAX);
+  }
+  ~NoCollectionWhileRegistering() { JS_SetGCThreshold(m_rt, kGcThresholdAfterRegistration); }
+  NoCollectionWhileRegistering(const NoCollectionWhileRegistering&) = delete;
+  NoCollectionWhileRegistering& operator=(const NoCollectionWhileRegistering&) = delete;
+
+ private:
+  JSRuntime* m_rt;
+};
+
 // The debug log callback points into this library: it must not outlive it.
 struct UnloadGuard {
   ~UnloadGuard() {
@@ -72,6 +92,7 @@ bool FlushPendingException(qjsbind::Context* context) {
 
 BOOL ExportKuvo(qjsbind::Context* context) {
   if (!context || !context->context()) return FALSE;
+  NoCollectionWhileRegistering noCollection(context->context());
   qjsbind::Module* module = context->NewModule("kuvo4");
   if (!module) return FALSE;
   size_t count = 0;

@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <unordered_map>
@@ -19,6 +20,14 @@ namespace {
 constexpr size_t kMaxPosted = 10000;
 // A receiver that has not looked at its queue for this long counts as hung.
 constexpr uint64_t kHungMs = 5000;
+
+// The time of a look at the queue, for the hung-thread check only: the coarse clock is a few
+// milliseconds behind now_ms() at most and costs far less, which matters on every loop turn.
+uint64_t look_time_ms() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
+}
 
 // Never destroyed: thread-exit cleanup of the main thread may run after static destructors.
 std::unordered_map<DWORD, std::shared_ptr<ThreadQueue>>& queues() {
@@ -85,8 +94,7 @@ bool has_input(ThreadQueue& q, DWORD mask, const Filter* f, uint64_t now, uint64
 
 bool peek(MSG* out, const Filter& f, bool remove) {
   ThreadQueue* q = &queue_self();
-  uint64_t now = now_ms();
-  q->lastActive.store(now, std::memory_order_relaxed);
+  q->lastActive.store(look_time_ms(), std::memory_order_relaxed);
   if (!q->maybe_input()) return false;
   deliver_sent(*q);
   std::lock_guard<std::mutex> lock(q->m);
@@ -111,7 +119,7 @@ bool peek(MSG* out, const Filter& f, bool remove) {
     }
     return true;
   }
-  now = now_ms();  // deliver_sent may have run for a while
+  uint64_t now = now_ms();  // after deliver_sent, which may have run for a while
   if (Timer* t = due_timer(*q, &f, now, nullptr)) {
     *out = MSG{};
     out->hwnd = reinterpret_cast<HWND>(t->hwnd);

@@ -29,8 +29,9 @@ TEST(Lifetime, ServerReleaseWithOpenConnections) {
   // Keep traffic flowing while the server goes.
   for (auto& c : clients) c->sendText("ping", -1);
   ClearLog();
-  serverEvents->MarkReleased();
+  // Reports may still run while the final Release works; none runs or follows once it returns.
   EXPECT_EQ(server->Release(), 0);
+  serverEvents->MarkReleased();
   EXPECT_EQ(serverEvents->callsInProgress(), 0);
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(serverEvents->lateCalls(), 0);

@@ -105,7 +105,13 @@ void SMCListView::OnColumnClick(int hit) {
   AddRef();
   BOOL sorted = adapter->OnSort(hit, fmts.data(), (int)fmts.size());
   if (sorted && m_adapter == adapter && fmts.size() == m_columns.size()) {
-    for (size_t i = 0; i < fmts.size(); i++) m_columns[i].fmt = fmts[i];
+    IHeaderCtrl* header = GetIHeaderCtrl();
+    for (size_t i = 0; i < fmts.size(); i++) {
+      m_columns[i].fmt = fmts[i];
+      // The header shows the arrow of the column sorted by.
+      if (header && i < header->GetItemCount())
+        header->SetItemSort((int)i, (fmts[i] & HDF_SORTUP) ? ST_UP : (fmts[i] & HDF_SORTDOWN) ? ST_DOWN : ST_NULL);
+    }
     Relayout(true);
   }
   Release();

@@ -26,18 +26,6 @@ void Adapter_getItemDesc(A* self, int position, IStringW* desc) {
   self->getItemDesc(position, desc ? desc : &local);
 }
 
-// A missing identifier (not an ArrayBuffer of 16 bytes) asks for the null identifier. An interface
-// the adapter hands out goes to out[0] with its reference for the script.
-template <class A>
-int Adapter_QueryInterface(A* self, const GUID* id, const OutSlot& out) {
-  GUID iid{};
-  if (id) iid = *id;
-  IObjRef* obj = nullptr;
-  HRESULT hr = self->QueryInterface(iid, &obj);
-  if (obj && !out.SetHandedOver(obj)) obj->Release();  // the script never held it
-  return hr;
-}
-
 void McAdapter_GetColumnName(IMcAdapter* self, int iCol, IStringW* name) {
   SStringW local;
   self->GetColumnName(iCol, name ? name : &local);

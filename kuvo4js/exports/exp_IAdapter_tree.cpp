@@ -20,17 +20,6 @@ ULONG_PTR ITv_GetItemDataByIndex(ITvAdapter* self, HSTREEITEM h, const DataSlot&
 void ITv_SetItemDataByIndex(ITvAdapter* self, HSTREEITEM h, const DataSlot& slot, ULONG_PTR data) {
   self->SetItemDataByIndex(h, static_cast<DATA_INDEX>(static_cast<int>(slot)), data);
 }
-// As the list adapters' row: the identifier is an ArrayBuffer of 16 bytes (anything else asks for
-// the zero identifier); an interface the adapter hands out lands in out[0] and belongs to the script.
-HRESULT ITv_QueryInterface(ITvAdapter* self, const GUID* id, const qjsbind::OutSlot& out) {
-  GUID iid{};
-  if (id) iid = *id;
-  IObjRef* obj = nullptr;
-  HRESULT hr = self->QueryInterface(iid, &obj);
-  if (obj && !out.SetHandedOver(obj)) obj->Release();
-  return hr;
-}
-
 }  // namespace
 
 void ExpTree_IAdapter(qjsbind::Module* module) {
@@ -64,5 +53,5 @@ void ExpTree_IAdapter(qjsbind::Module* module) {
       .AddFunc("getViewDesiredSize", &ITvAdapter::getViewDesiredSize)
       .AddFunc("isViewWidthMatchParent", &ITvAdapter::isViewWidthMatchParent)
       .AddFunc("InitByTemplate", &ITvAdapter::InitByTemplate)
-      .AddFunc("QueryInterface", &ITv_QueryInterface);
+      .AddFunc("QueryInterface", &Adapter_QueryInterface<ITvAdapter>);
 }

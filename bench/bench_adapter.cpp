@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench_app.h"
 #include "bench_stats.h"
 #include "kuvo4js.h"
 
@@ -84,14 +85,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: bench_adapter [items, a multiple of %d] [rounds]\n", kRows);
     return 2;
   }
-  char dir[] = "/tmp/kuvo4js-bench-adapter-XXXXXX";
-  if (!mkdtemp(dir)) return 1;
-  std::string res = std::string(dir) + "/layout";
-  mkdir(res.c_str(), 0700);
-  FILE* f = fopen((res + "/bench").c_str(), "w");
-  if (!f) return 1;
-  fputs(kLayout, f);
-  fclose(f);
+  std::string dir = bench::WriteResourceFolder("layout", "bench", kLayout);
+  if (dir.empty()) return 1;
 
   KuvoFactory kf;
   IApplication* app = kf.CreateApp(NULL, NULL, "KUVOHOST", FALSE);
@@ -103,12 +98,7 @@ int main(int argc, char** argv) {
   app->CreateScriptModule(&module);
   auto* context = static_cast<qjsbind::Context*>(module->GetScriptEngine());
   JSContext* ctx = context->context();
-  std::string script = std::string(
-                           "import * as k from 'kuvo4';\n"
-                           "const p = k.CreateKuvoFactory().CreateResProvider(1);\n"
-                           "k.InitFileResProvider(p, '") +
-                       dir + "');\nk.GetApp().GetResProviderMgr().AddResProvider(p);\np.Release();\n" +
-                       "globalThis.count = " + std::to_string(count) + ";\n" + kScript;
+  std::string script = bench::ResourcePrelude(dir) + "globalThis.count = " + std::to_string(count) + ";\n" + kScript;
   if (!module->executeScriptBuffer(script.c_str(), 0)) {
     context->DumpError();
     return 1;

@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "kuvo4js.h"
+#include "bench_app.h"
 #include "kuvo4/kuvo4_animation.h"
+#include "kuvo4js.h"
 
 using namespace KUVO;
 
@@ -63,14 +64,10 @@ globalThis.startAll = () => { for (const a of animators) a.Start(0); };
 }  // namespace
 
 int main() {
-  char dir[] = "/tmp/kuvo4js-bench-animation-XXXXXX";
-  if (!mkdtemp(dir)) return 1;
-  std::string res = std::string(dir) + "/animator";
-  mkdir(res.c_str(), 0700);
-  FILE* f = fopen((res + "/bench").c_str(), "w");
-  if (!f) return 1;
-  fputs("<IntAnimator duration='100000' from='0' to='1000' interpolator='linear' repeatCount='-1'/>", f);
-  fclose(f);
+  std::string dir = bench::WriteResourceFolder(
+      "animator", "bench",
+      "<IntAnimator duration='100000' from='0' to='1000' interpolator='linear' repeatCount='-1'/>");
+  if (dir.empty()) return 1;
 
   KuvoFactory kf;
   IApplication* app = kf.CreateApp(NULL, NULL, "KUVOHOST", FALSE);
@@ -81,11 +78,7 @@ int main() {
   IScriptModule* module = NULL;
   app->CreateScriptModule(&module);
   JSContext* ctx = static_cast<qjsbind::Context*>(module->GetScriptEngine())->context();
-  std::string script = std::string(
-                           "import * as k from 'kuvo4';\n"
-                           "const p = k.CreateKuvoFactory().CreateResProvider(1);\n"
-                           "k.InitFileResProvider(p, '") +
-                       dir + "');\nk.GetApp().GetResProviderMgr().AddResProvider(p);\np.Release();\n" + kScript;
+  std::string script = bench::ResourcePrelude(dir) + kScript;
   if (!module->executeScriptBuffer(script.c_str(), 0)) return 1;
   qjsbind::Value global(ctx, JS_GetGlobalObject(ctx));
   qjsbind::Value tick = global.GetProperty("tick");

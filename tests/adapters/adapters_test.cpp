@@ -30,18 +30,9 @@ const char kLayout[] = R"XML(<host title="Adapters" width="700" height="400">
 </host>)XML";
 
 std::string Fixture(const Install& inst) {
-  std::string dir = inst.work() + "/res";
-  std::filesystem::create_directories(dir + "/layout");
-  e2e::WriteFile(dir + "/layout/adapters", kLayout);
-  return "const RES = " + app1::Js(dir) + R"JS(;
+  return app1::LayoutsPrelude(inst, {{"adapters", kLayout}}) + R"JS(
 function newHost() {
-  if (!globalThis.layoutsAdded) {
-    globalThis.layoutsAdded = true;
-    const p = k.CreateKuvoFactory().CreateResProvider(1);
-    k.InitFileResProvider(p, RES);
-    k.GetApp().GetResProviderMgr().AddResProvider(p);
-    p.Release();
-  }
+  useLayouts();
   const host = new k.JsHostWnd("layout:adapters");
   host.Create(0, 0, 0, 0, 0);
   return host;

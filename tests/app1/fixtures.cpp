@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 #include "temp_dir.h"
@@ -105,6 +106,23 @@ std::string Js(const std::string& text) {
     out += c;
   }
   return out + "\"";
+}
+
+std::string LayoutsPrelude(const e2e::Install& inst, const Entries& layouts) {
+  std::string dir = inst.work() + "/res";
+  std::filesystem::create_directories(dir + "/layout");
+  for (const auto& [name, xml] : layouts) e2e::WriteFile(dir + "/layout/" + name, xml);
+  return "const RES = " + Js(dir) + R"JS(;
+let layoutsAdded = false;
+function useLayouts() {
+  if (layoutsAdded) return;
+  layoutsAdded = true;
+  const p = k.CreateKuvoFactory().CreateResProvider(1);
+  k.InitFileResProvider(p, RES);
+  k.GetApp().GetResProviderMgr().AddResProvider(p);
+  p.Release();  // the manager holds it
+}
+)JS";
 }
 
 e2e::RunResult RunChecks(const e2e::Install& inst, const std::string& body, const std::string& prelude) {

@@ -25,6 +25,10 @@ std::string BmpBytes(int w, int h);
 // Quotes `text` as a script string literal.
 std::string Js(const std::string& text);
 
+// Writes `layouts` (name, XML) as "layout:<name>" resources under the install's work folder and
+// returns script defining `useLayouts()`, which adds that folder once as a file resource provider.
+std::string LayoutsPrelude(const e2e::Install& inst, const Entries& layouts);
+
 // Runs `body` as main with the check helpers and the test module imported as `probe`;
 // `prelude` goes before main at module level.
 e2e::RunResult RunChecks(const e2e::Install& inst, const std::string& body, const std::string& prelude = "");

@@ -51,19 +51,7 @@ const char kLayout[] = R"XML(<host title="Controls" width="600" height="400">
 }  // namespace
 
 std::string Fixture(const e2e::Install& inst) {
-  std::string dir = inst.work() + "/res";
-  std::filesystem::create_directories(dir + "/layout");
-  e2e::WriteFile(dir + "/layout/ctrls", kLayout);
-  return "const RES = " + app1::Js(dir) + R"JS(;
-let layoutsAdded = false;
-function useLayouts() {
-  if (layoutsAdded) return;
-  layoutsAdded = true;
-  const p = k.CreateKuvoFactory().CreateResProvider(1);
-  k.InitFileResProvider(p, RES);
-  k.GetApp().GetResProviderMgr().AddResProvider(p);
-  p.Release();  // the manager holds it
-}
+  return app1::LayoutsPrelude(inst, {{"ctrls", kLayout}}) + R"JS(
 function newHost() {
   useLayouts();
   const host = new k.JsHostWnd("layout:ctrls");

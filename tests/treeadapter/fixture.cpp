@@ -19,19 +19,9 @@ const char kLayout[] = R"XML(<host title="Trees" width="400" height="300">
 }  // namespace
 
 std::string Fixture(const e2e::Install& inst) {
-  std::string dir = inst.work() + "/res";
-  std::filesystem::create_directories(dir + "/layout");
-  e2e::WriteFile(dir + "/layout/trees", kLayout);
-  return "const RES = " + app1::Js(dir) + R"JS(;
-let layoutsAdded = false;
+  return app1::LayoutsPrelude(inst, {{"trees", kLayout}}) + R"JS(
 function newHost() {
-  if (!layoutsAdded) {
-    layoutsAdded = true;
-    const p = k.CreateKuvoFactory().CreateResProvider(1);
-    k.InitFileResProvider(p, RES);
-    k.GetApp().GetResProviderMgr().AddResProvider(p);
-    p.Release();  // the manager holds it
-  }
+  useLayouts();
   const host = new k.JsHostWnd("layout:trees");
   host.Create(0, 0, 0, 0, 0);
   return host;

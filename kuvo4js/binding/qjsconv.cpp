@@ -384,8 +384,10 @@ void* ObjectFor(JSContext* ctx, JSValueConst x, JSClassID id, std::type_index wa
   return p;
 }
 
+bool HasScriptClass(JSContext* ctx, JSClassID id) { return id != 0 && JS_IsRegisteredClass(JS_GetRuntime(ctx), id); }
+
 std::string ClassOrAddress(JSContext* ctx, JSClassID id) {
-  if (id != 0 && JS_IsRegisteredClass(JS_GetRuntime(ctx), id)) return BoundClassName(id);
+  if (HasScriptClass(ctx, id)) return BoundClassName(id);
   return "0 or an address handed out by the system for it";
 }
 

@@ -495,6 +495,9 @@ QJSBIND_API void* ObjectFor(JSContext* ctx, JSValueConst x, JSClassID id, std::t
 // class) 0 or an address.
 QJSBIND_API std::string ClassOrAddress(JSContext* ctx, JSClassID id);
 
+// True when `id` names a registered script class.
+QJSBIND_API bool HasScriptClass(JSContext* ctx, JSClassID id);
+
 // The object behind a pointer argument (when there was one) stays until the native call: a
 // conversion after it that ran script (a valueOf that released it) ends the call instead.
 struct HeldObject {
@@ -504,9 +507,9 @@ struct HeldObject {
 
 // Interface pointers: a bound object of the expected class (or a descendant), or of a class that
 // serves as the interface when the interface has no script class of its own, gives its native
-// object; any other bound object is refused; an object whose native object is gone, or without a
-// holder, gives null; numbers and BigInt are taken as addresses handed out earlier as this
-// interface.
+// object; any other bound object is refused; an object whose native object is gone gives null; an
+// object without a holder gives null where the interface has a script class and is refused where
+// it has none; numbers and BigInt are taken as addresses handed out earlier as this interface.
 template <class P>
 struct Arg<P*, typename std::enable_if<is_iface<typename std::remove_cv<P>::type>::value>::type> : HeldObject {
   typedef typename std::remove_cv<P>::type I;
@@ -519,7 +522,7 @@ struct Arg<P*, typename std::enable_if<is_iface<typename std::remove_cv<P>::type
       Holder* h = nullptr;
       v = static_cast<P*>(ObjectFor(st.ctx, x, JsClass<I>::class_id_, typeid(I*), &h, &bound));
       if (v) holder = h;
-      if (!v && bound && !(h && !h->ptr)) {
+      if (!v && (bound ? !(h && !h->ptr) : !HasScriptClass(st.ctx, JsClass<I>::class_id_))) {
         ThrowArgType(st.ctx, i, ClassOrAddress(st.ctx, JsClass<I>::class_id_).c_str());
         st.failed = true;
       }

@@ -38,12 +38,6 @@ function newHost() {
   return host;
 }
 function qi(host, name, cls) { return k["Qi" + cls](host.FindIChildByName(name)); }
-const lp = (x, y) => (y << 16) | (x & 0xffff);
-function click(host, x, y) {
-  host.SendMessage(0x0201, 1, lp(x, y));
-  host.SendMessage(0x0202, 0, lp(x, y));
-}
-function slot(w, evt, fn) { return k.SConnect(w, evt, null, fn); }
 )JS";
 }
 

@@ -26,7 +26,9 @@ std::string BmpBytes(int w, int h);
 std::string Js(const std::string& text);
 
 // Writes `layouts` (name, XML) as "layout:<name>" resources under the install's work folder and
-// returns script defining `useLayouts()`, which adds that folder once as a file resource provider.
+// returns script defining `useLayouts()`, which adds that folder once as a file resource provider,
+// `lp(x, y)` (a point packed into lParam), `click(host, x, y)` (a left click sent to the host) and
+// `slot(w, evt, fn)` (fn connected to an event of w).
 std::string LayoutsPrelude(const e2e::Install& inst, const Entries& layouts);
 
 // Runs `body` as main with the check helpers and the test module imported as `probe`;

@@ -198,6 +198,10 @@ TEST(Classes, BadInputTable) {
        "TypeError: argument 1 must be object or an address handed out by the system", false},
       {"made-up BigInt for an unregistered class", "b.TakeUnreg(0xdead0000n)",
        "TypeError: argument 1 must be object or an address handed out by the system", false},
+      {"plain object for an unregistered class", "b.TakeUnreg({})",
+       "TypeError: argument 1 must be 0 or an address handed out by the system for it", false},
+      {"function for an unregistered class", "b.TakeUnreg(() => 0)",
+       "TypeError: argument 1 must be 0 or an address handed out by the system for it", false},
   };
   for (const Row& row : rows) {
     bt::g_calls = 0;

@@ -65,14 +65,8 @@ function peek(host, name, cls) {
   if (typeof c === "object") c.Release();
   return c;
 }
-const lp = (x, y) => (y << 16) | (x & 0xffff);
-function click(host, x, y) {
-  host.SendMessage(0x0201, 1, lp(x, y));
-  host.SendMessage(0x0202, 0, lp(x, y));
-}
 function dblclick(host, x, y) { host.SendMessage(0x0203, 1, lp(x, y)); }
 function wheel(host, x, y, delta) { host.SendMessage(0x020A, (delta & 0xffff) << 16, lp(x, y)); }
-function slot(w, evt, fn) { return k.SConnect(w, evt, null, fn); }
 )JS";
 }
 

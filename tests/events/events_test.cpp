@@ -7,7 +7,6 @@
 // framework sees of it afterwards (probe_module.cpp states the preset values).
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "fixtures.h"
@@ -15,7 +14,6 @@
 using app1::ExpectClean;
 using app1::Failures;
 using app1::Finished;
-using app1::Js;
 using app1::RunChecks;
 using e2e::Install;
 using e2e::RunResult;
@@ -154,8 +152,6 @@ const char kLayout[] = R"XML(<host title="Events" width="400" height="300">
 // Writes the layout ("w" runs the global onAny for the events of all 65 classes) and returns the
 // prelude: the class table, `useLayouts()`, `click(host, x, y)` and `newHost()`.
 std::string Fixture(const Install& inst) {
-  std::string dir = inst.work() + "/res";
-  std::filesystem::create_directories(dir + "/layout");
   const char* names[] = {"on_menu_command",
                          "on_timer",
                          "on_size",
@@ -225,19 +221,7 @@ std::string Fixture(const Install& inst) {
   for (const char* n : names) handlers += std::string(n) + "=\"onAny\" ";
   std::string layout = kLayout;
   layout.replace(layout.find("%HANDLERS%"), 10, handlers);
-  e2e::WriteFile(dir + "/layout/events", layout);
-  return std::string(kClasses) + "const RES = " + Js(dir) + R"JS(;
-function useLayouts() {
-  const p = k.CreateKuvoFactory().CreateResProvider(1);
-  k.InitFileResProvider(p, RES);
-  k.GetApp().GetResProviderMgr().AddResProvider(p);
-  p.Release();  // the manager keeps its own reference
-}
-const lp = (x, y) => (y << 16) | (x & 0xffff);
-function click(host, x, y) {
-  host.SendMessage(0x0201, 1, lp(x, y));
-  host.SendMessage(0x0202, 0, lp(x, y));
-}
+  return std::string(kClasses) + app1::LayoutsPrelude(inst, {{"events", layout}}) + R"JS(
 function newHost() {
   useLayouts();
   const host = new k.JsHostWnd("layout:events");

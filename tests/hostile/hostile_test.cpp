@@ -477,6 +477,33 @@ TEST(Hostile, WindowFindings) {
        )JS",
        {"true,0,frame,1,ncpainter", "true,0,frame,1,ncpainter", "true,0,frame,1,ncpainter",
         "true,0,frame,1,ncpainter"}},
+      {"26 a window destroyed again from its own destroy handler",
+       R"JS(
+        const h = new k.JsHostWnd();
+        h.Create(0, 0, 0, 100, 100);
+        const root = h.GetIRoot();
+        const again = [];
+        k.SConnect(root, k.EVT_DESTROY, null, () => { again.push(root.Destroy()); return true; });
+        print("R " + show(() => root.Destroy()));
+        print("R " + show(() => again));
+        print("R " + show(() => root.Destroy()));
+        h.DestroyWindow();
+       )JS",
+       {"1", "0", "0"}},
+      // A native window that another window object made or subclassed is refused: taking its
+      // procedure, already ours, as the previous one looped until the stack ran out.
+      {"27 a native window subclassed by a second window object, and by its own",
+       R"JS(
+        const f = k.CreateKuvoFactory();
+        const owner = f.CreateNativeWnd(), other = f.CreateNativeWnd();
+        const hwnd = owner.CreateNative("", 0, 0, 0, 0, 10, 10, 0, 0, 0);
+        print("R " + show(() => [other.SubclassWindow(hwnd), other.GetHwnd(), owner.SendMessage(0x0401, 0, 0)]));
+        print("R " + show(() => [owner.SubclassWindow(hwnd), owner.GetHwnd() === hwnd]));
+        other.Release();
+        owner.DestroyWindow();
+        owner.Release();
+       )JS",
+       {"0,0,0", "0,true"}},
       {"23 a dialog created at the largest size is scaled without overflow",
        R"JS(
         const d = new k.JsHostDialog();

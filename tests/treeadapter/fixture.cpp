@@ -27,13 +27,7 @@ function newHost() {
   return host;
 }
 function tv(host, name) { return k.QiITreeView(host.FindIChildByName(name)); }
-const lp = (x, y) => (y << 16) | (x & 0xffff);
-function click(host, x, y) {
-  host.SendMessage(0x0201, 1, lp(x, y));
-  host.SendMessage(0x0202, 0, lp(x, y));
-}
 function wheel(host, x, y, delta) { host.SendMessage(0x020A, (delta & 0xffff) << 16, lp(x, y)); }
-function slot(w, evt, fn) { return k.SConnect(w, evt, null, fn); }
 function row(view, y) {
   const p = view.HitTest(new k.CPoint(50, y));
   return p === 0 ? 0 : p.ToIWindow().GetWindowText();

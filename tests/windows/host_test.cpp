@@ -4,12 +4,9 @@
 // alive.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "fixtures.h"
 
 using app1::ExpectClean;
-using app1::Js;
 using app1::RunChecks;
 using e2e::Install;
 using e2e::RunResult;
@@ -27,26 +24,8 @@ const char kMainLayout[] = R"XML(<host title="Main" width="400" height="300" cus
   </root>
 </host>)XML";
 
-// Writes the layouts and returns the prelude: `useLayouts()` installs a folder provider over them,
-// `lp(x, y)` packs a point into lParam and `click(host, x, y)` clicks there.
-std::string Fixture(const Install& inst) {
-  std::string dir = inst.work() + "/res";
-  std::filesystem::create_directories(dir + "/layout");
-  e2e::WriteFile(dir + "/layout/main", kMainLayout);
-  return "const RES = " + Js(dir) + R"JS(;
-function useLayouts() {
-  const p = k.CreateKuvoFactory().CreateResProvider(1);
-  k.InitFileResProvider(p, RES);
-  k.GetApp().GetResProviderMgr().AddResProvider(p);
-  p.Release();  // the manager keeps its own reference
-}
-const lp = (x, y) => (y << 16) | (x & 0xffff);
-function click(host, x, y) {
-  host.SendMessage(0x0201, 1, lp(x, y));
-  host.SendMessage(0x0202, 0, lp(x, y));
-}
-)JS";
-}
+// The layouts and the prelude of app1::LayoutsPrelude.
+std::string Fixture(const Install& inst) { return app1::LayoutsPrelude(inst, {{"main", kMainLayout}}); }
 
 TEST(HostWnd, LayoutTreeFoundByIdAndName) {
   Install inst;

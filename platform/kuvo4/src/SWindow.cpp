@@ -79,6 +79,7 @@ SWindow::SWindow(const wchar_t* pszClassName)
       m_pOwner(nullptr),
       m_bHeld(false),
       m_bDestroyed(false),
+      m_bDestroying(false),
       m_dwState(WndState_Normal),
       m_uData(0),
       m_crColorize(0),
@@ -741,7 +742,8 @@ void SWindow::DestroyAllChildren() {
 }
 
 BOOL SWindow::Destroy() {
-  if (m_bDestroyed) return FALSE;
+  if (m_bDestroyed || m_bDestroying) return FALSE;
+  m_bDestroying = true;
   AddRef();
   {
     EventSwndDestroy evt(this);

@@ -512,6 +512,11 @@ typedef struct tagNMHDR {
   UINT code;
 } NMHDR;
 #define NM_CUSTOMDRAW (-12)
+
+// Header item formats: the sort arrow of a column.
+#define HDF_SORTDOWN 0x0200
+#define HDF_SORTUP 0x0400
+
 // Scroll bars: what SCROLLINFO carries (fMask says which fields count) and the scroll codes of
 // WM_VSCROLL/WM_HSCROLL.
 typedef struct tagSCROLLINFO {

@@ -218,7 +218,8 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   ISwndContainer* m_pContainer;
   IWindow* m_pOwner;
   bool m_bHeld;       // the window structure holds a reference
-  bool m_bDestroyed;  // Destroy ran
+  bool m_bDestroyed;   // Destroy ran
+  bool m_bDestroying;  // Destroy runs: a destroy handler asking again is refused
   std::wstring m_strText;
   std::string m_strTextA;
   std::wstring m_strToolTip;

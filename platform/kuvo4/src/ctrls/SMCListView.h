@@ -15,10 +15,6 @@
 
 namespace KUVO {
 
-// Header item formats: the sort arrow of a column.
-constexpr UINT HDF_SORTDOWN = 0x0200;
-constexpr UINT HDF_SORTUP = 0x0400;
-
 class SMCListView : public TListView<IMcListView, IMcAdapter, IListViewItemLocator> {
  public:
   SMCListView() : TListView(new SListViewItemLocator(20)) {}

@@ -253,6 +253,26 @@ void ObjectTable::EndCall(Tracked* t) {
   t->table->Erase(t);
 }
 
+void ObjectTable::ListLent(Holder* h, const CountOps* ops) {
+  if (!ops) return;
+  Tracked* t = Enter(h->ptr, ops);
+  List(t, h);
+  Settle(t);
+}
+
+void ObjectTable::EndLent(Holder* h) {
+  if (h->lent != kLent) return;
+  Tracked* t = h->track;
+  if (t && t->scriptRefs > 0) {
+    h->lent = kLentKept;
+    return;
+  }
+  ObjectTable* table = t ? t->table : nullptr;
+  Unlist(h);
+  h->ptr = nullptr;
+  if (table) table->Erase(t);
+}
+
 // ---- addresses -----------------------------------------------------------------------------------
 
 void ObjectTable::RememberAddress(const void* p, std::type_index type, const CountOps* ops) {
@@ -324,18 +344,7 @@ LendScope::LendScope(JSContext* ctx) : ctx_(ctx), prev_(t_lend) { t_lend = this;
 LendScope::~LendScope() {
   t_lend = prev_;
   for (JSValue obj : objects_) {
-    auto* h = static_cast<Holder*>(JS_GetOpaque(obj, JS_GetObjectClassID(obj)));
-    if (h && h->lent == kLent) {
-      Tracked* t = h->track;
-      if (t && t->scriptRefs > 0) {
-        h->lent = kLentKept;
-      } else {
-        ObjectTable* table = t ? t->table : nullptr;
-        ObjectTable::Unlist(h);
-        h->ptr = nullptr;
-        if (table) table->Erase(t);
-      }
-    }
+    if (auto* h = static_cast<Holder*>(JS_GetOpaque(obj, JS_GetObjectClassID(obj)))) ObjectTable::EndLent(h);
     JS_FreeValue(ctx_, obj);
   }
   if (ObjectTable* table = addresses_.empty() ? nullptr : ObjectTable::Of(ctx_)) {

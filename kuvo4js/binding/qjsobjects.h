@@ -126,6 +126,13 @@ class QJSBIND_API ObjectTable {
   static Tracked* BeginCall(const Holder* h);
   static void EndCall(Tracked* t);
 
+  // A wrapper lent to a callback (kLent) outside a LendScope, listed with its object as one made
+  // inside one would be; `ops` when its type is counted.
+  void ListLent(Holder* h, const CountOps* ops);
+  // The callback that `h` was lent to has returned: a wrapper the script took a reference for
+  // stays (kLentKept), any other is unlisted and cleared.
+  static void EndLent(Holder* h);
+
   // An address handed to script as `type` (a pointer type); a counted object is held as long as
   // the table exists, so the address stays valid. Lent addresses (callback arguments) are
   // forgotten when the callback returns.

@@ -14,6 +14,7 @@
 #include <initializer_list>
 
 #include "qjsbind.h"
+#include "qjslent.h"
 #include "templates/LvAdapterImpl.h"
 
 namespace KUVO {
@@ -28,14 +29,14 @@ class TScriptLvAdapter : public Base, public qjsbind::ScriptCallbacks<Self> {
 
   int getCount() override { return this->Invoke(onGetCount).Int32(); }
   void getView(int position, IWindow* pItem, IXmlNode* xmlTemplate) override {
-    this->Invoke(onGetView, position, pItem, xmlTemplate);
+    qjsbind::InvokeLent(*this, onGetView, position, pItem, xmlTemplate);
   }
   int getItemViewType(int position) override { return this->Invoke(onGetItemViewType, position).Int32(); }
   int getViewTypeCount() override {
     qjsbind::Reply r = this->Invoke(onGetViewTypeCount);
     return r.called() ? r.Int32() : 1;
   }
-  void InitByTemplate(IXmlNode* xmlTemplate) override { this->Invoke(onInitByTemplate, xmlTemplate); }
+  void InitByTemplate(IXmlNode* xmlTemplate) override { qjsbind::InvokeLent(*this, onInitByTemplate, xmlTemplate); }
 
   qjsbind::Value onGetView;
   qjsbind::Value onGetItemViewType;

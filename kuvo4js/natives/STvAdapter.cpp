@@ -1,6 +1,7 @@
 #include "STvAdapter.h"
 
 #include "qjsaddrkinds.h"
+#include "qjslent.h"
 
 using KUVO::HSTREEITEM;
 
@@ -30,7 +31,7 @@ STvAdapter::STvAdapter(JSContext* ctx)
 STvAdapter::~STvAdapter() { qjsbind::ForgetAddress(static_cast<KUVO::ITvAdapter*>(this)); }
 
 void STvAdapter::getView(HSTREEITEM hItem, KUVO::IWindow* pItem, KUVO::IXmlNode* xmlTemplate) {
-  Invoke(onGetView, hItem, pItem, xmlTemplate);
+  qjsbind::InvokeLent(*this, onGetView, hItem, pItem, xmlTemplate);
 }
 
 // Only a number counts (a BigInt or a text gives 0).
@@ -46,4 +47,6 @@ int STvAdapter::getViewTypeCount() const {
 
 BOOL STvAdapter::isViewWidthMatchParent() const { return Invoke(onIsViewWidthMatchParent).Truthy() ? TRUE : FALSE; }
 
-void STvAdapter::InitByTemplate(KUVO::IXmlNode* xmlTemplate) { Invoke(onInitByTemplate, xmlTemplate); }
+void STvAdapter::InitByTemplate(KUVO::IXmlNode* xmlTemplate) {
+  qjsbind::InvokeLent(*this, onInitByTemplate, xmlTemplate);
+}

@@ -112,6 +112,75 @@ TEST(ListAdapter, AsksForAScreenfulAndFollowsNotifications) {
   ExpectClean(r);
 }
 
+// The panel and template of each onGetView call: whatever the script did to those of an earlier
+// call (kept them, added a property, froze them, put them in a WeakMap, changed the prototype,
+// took a reference), each call gets clean ones that show its own panel; those kept answer "no
+// this pointer exist" unless the script took a reference. A nested call gets its own.
+TEST(ListAdapter, EachCallSeesCleanPanelAndTemplate) {
+  Install inst;
+  RunResult r = RunAdapters(inst, R"JS(
+    const host = newHost();
+    const lv = qi(host, "lv", "IListView");
+    const a = new k.SLvAdapter();
+    const weak = new WeakMap(), kept = [];
+    let mode = "", calls = 0, itemProto = null, tmplProto = null, held = null, nested = null;
+    a.onGetCount = () => 1000;
+    a.onGetView = (pos, item, tmpl) => {
+      calls++;
+      itemProto = itemProto || Object.getPrototypeOf(item);
+      tmplProto = tmplProto || Object.getPrototypeOf(tmpl);
+      for (const [what, w, proto] of [["panel", item, itemProto], ["template", tmpl, tmplProto]]) {
+        const at = what + " at " + pos + " after " + mode;
+        eq(at + ": own properties", Object.getOwnPropertyNames(w).join(), "");
+        ok(at + ": extensible", Object.isExtensible(w) && !Object.isFrozen(w));
+        ok(at + ": not in the WeakMap", !weak.has(w));
+        ok(at + ": its class", Object.getPrototypeOf(w) === proto);
+        ok(at + ": not a kept one", !kept.includes(w) && w !== held);
+      }
+      eq("template at " + pos, tmpl.Name(), "template");
+      for (const old of kept) throwsType("a kept panel or template during a later call", () => old.Name ? old.Name() : old.GetSwnd(), "no this pointer exist");
+      item.SetWindowText("row " + pos);
+      if (mode === "keep") kept.push(item, tmpl);
+      else if (mode === "property") { item.extra = pos; tmpl.extra = pos; }
+      else if (mode === "freeze") { Object.freeze(item); Object.freeze(tmpl); }
+      else if (mode === "seal") { Object.preventExtensions(item); Object.seal(tmpl); }
+      else if (mode === "weak") { weak.set(item, pos); weak.set(tmpl, pos); }
+      else if (mode === "prototype") { Object.setPrototypeOf(item, null); Object.setPrototypeOf(tmpl, {}); }
+      else if (mode === "delete") { item.x = 1; delete item.x; }
+      else if (mode === "addref" && !held) { item.AddRef(); held = item; }
+      else if (mode === "nested" && !nested) {
+        // Another shown row is filled again while this call runs.
+        nested = [];
+        const outer = item, own = a.onGetView;
+        a.onGetView = (p, it, tm) => { nested.push(it === outer, it.GetSwnd() !== outer.GetSwnd()); own(p, it, tm); };
+        a.notifyItemDataChanged(pos + 5);
+        a.onGetView = own;
+        eq("the outer panel after a nested call", outer.GetWindowText(), "row " + pos);
+        ok("the panel kept by reference works in a later call", held.GetSwnd() > 0);
+      }
+    };
+    lv.SetAdapter(a);
+    const modes = ["plain", "keep", "property", "freeze", "seal", "weak", "prototype", "delete", "addref", "nested", "plain"];
+    modes.forEach((m, i) => {
+      mode = m;
+      lv.EnsureVisible(i * 10 + 19);
+    });
+    ok("every screen asked: " + calls, calls >= 10 * (modes.length + 1));
+    eq("the rows show the last screen", lv.HitTest(new k.CPoint(50, 5)).ToIWindow().GetWindowText(), "row " + (modes.length * 10));
+    eq("kept panels and templates", kept.length, 20);
+    for (const w of kept) throwsType("a kept one after its call", () => w.Name ? w.Name() : w.GetSwnd(), "no this pointer exist");
+    ok("a panel the script took a reference on still shows it", held.GetSwnd() > 0);
+    held.Release();
+    throwsType("and goes with that reference", () => held.GetWindowText(), "no this pointer exist");
+    eq("a nested call's panel is another", nested.join(), "false,true");
+    lv.SetAdapter(0);
+    lv.Release();
+    host.DestroyWindow();
+    return done(0);
+  )JS");
+  ExpectClean(r);
+}
+
 // View types: the count and each position's type are asked; a tile view shares the adapter.
 TEST(ListAdapter, ViewTypesAndSharingBetweenViews) {
   Install inst;

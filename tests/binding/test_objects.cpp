@@ -1,6 +1,7 @@
 // The object table: what a script holds of counted objects, wrappers that go dead with their
 // object, objects kept while a call runs, lent callback arguments and typed addresses.
 #include "binding_fixture.h"
+#include "qjslent.h"
 
 using namespace qjsbind;
 using bt::Env;
@@ -62,6 +63,8 @@ class Reporter : public ScriptCallbacks<Reporter> {
 };
 Reporter* NewReporter(Context* c) { return new Reporter(c->context()); }
 int Report(Reporter* r) { return r->Invoke(r->onEvent, g_kept).Truthy(); }
+// The same through reused wrappers, with a number before and a null object after.
+int ReportLent(Reporter* r) { return InvokeLent(*r, r->onEvent, 1, g_kept, static_cast<Thing*>(nullptr)).Truthy(); }
 
 class Objects : public ::testing::Test {
  protected:
@@ -80,7 +83,7 @@ class Objects : public ::testing::Test {
     {
       JsClass<Reporter> k(m, "Reporter");
       k.NewClass();
-      k.AddGetSet("onEvent", &Reporter::onEvent).AddFunc("Report", &Report);
+      k.AddGetSet("onEvent", &Reporter::onEvent).AddFunc("Report", &Report).AddFunc("ReportLent", &ReportLent);
       k.AddCtor<&NewReporter>(0);
     }
     ExportFunc(m, "kept", &Kept);
@@ -141,6 +144,36 @@ TEST_F(Objects, CallbackArgumentsAreLentForTheCall) {
             "1,TypeError: no this pointer exist,7,1,TypeError: no this pointer exist");
   env.Gc();
   EXPECT_EQ(g_kept->refs, 1);
+}
+
+// Reused wrappers: each call sees a clean one whatever the script did to an earlier call's; a
+// kept one answers as any lent wrapper after its call.
+TEST_F(Objects, ReusedLentWrappersStayInvisible) {
+  EXPECT_EQ(Run("const rep = new o.Reporter(); const seen = [], results = [], weak = new WeakMap();"
+                "let kept, ref, proto;"
+                "const clean = (x) => Object.getOwnPropertyNames(x).length === 0 && Object.isExtensible(x) &&"
+                "  !weak.has(x) && Object.getPrototypeOf(x) === proto && x !== kept && x !== ref && x.Ping() === 7;"
+                "const steps = ["
+                "  (x) => {},"
+                "  (x) => { kept = x; },"
+                "  (x) => { x.tag = 1; },"
+                "  (x) => { Object.freeze(x); },"
+                "  (x) => { weak.set(x, 1); },"
+                "  (x) => { Object.setPrototypeOf(x, {}); },"
+                "  (x) => { ref = x; x.AddRef(); },"
+                "  (x) => { seen.push(ref.Ping()); },"
+                "];"
+                "for (const step of steps) {"
+                "  rep.onEvent = (n, x, none) => { seen.push(n + ':' + none);"
+                "    proto = proto || Object.getPrototypeOf(x); const was = clean(x); step(x); return was; };"
+                "  results.push(rep.ReportLent());"
+                "}"
+                "r = [seen.slice(0, 2).join(), seen[seen.length - 1], results.join(''), show(() => kept.Ping()),"
+                "     ref.Ping(), ref.Release(), show(() => ref.Ping())].join('|')"),
+            "1:0,1:0|7|11111111|TypeError: no this pointer exist|7|1|TypeError: no this pointer exist");
+  env.Gc();
+  EXPECT_EQ(g_kept->refs, 1);
+  EXPECT_EQ(g_gone, 0);
 }
 
 TEST_F(Objects, AddressesGoBackOnlyWhereTheyWereHandedOutFor) {

@@ -1,7 +1,7 @@
 // The item panels of a view.
 #include "SItemPanels.h"
 
-#include <unordered_map>
+#include <algorithm>
 
 namespace KUVO {
 
@@ -12,56 +12,58 @@ void SItemPanels::Place(SItemPanel* panel, const Slot& slot) {
 }
 
 void SItemPanels::Show(const std::vector<Slot>& slots, bool refill, const FillFn& fill) {
-  std::unordered_map<ULONG_PTR, SItemPanel*> kept;
-  for (Shown& s : m_shown) kept.emplace(s.slot.key, s.panel);
-  std::vector<Shown> next;
-  std::vector<bool> fresh;
-  next.reserve(slots.size());
+  // The wanted slots by key, to find the items that stay.
+  m_wanted.clear();
+  for (size_t i = 0; i < slots.size(); i++) m_wanted.emplace_back(slots[i].key, i);
+  std::sort(m_wanted.begin(), m_wanted.end());
+  m_next.assign(slots.size(), Shown{Slot{}, nullptr, false});
   // Panels whose items stay (with the same view type) keep them; the rest go to the pool.
-  std::unordered_map<ULONG_PTR, int> wanted;
-  for (const Slot& slot : slots) wanted.emplace(slot.key, slot.type);
   for (Shown& s : m_shown) {
-    auto it = wanted.find(s.slot.key);
-    if (it == wanted.end() || it->second != s.slot.type) {
-      kept.erase(s.slot.key);
-      s.panel->ModifyState(0, WndState_Check | WndState_Hover | WndState_PushDown);
-      m_pool.emplace(s.slot.type, s.panel);
+    auto it = std::lower_bound(m_wanted.begin(), m_wanted.end(), std::make_pair(s.slot.key, size_t(0)));
+    if (it != m_wanted.end() && it->first == s.slot.key && slots[it->second].type == s.slot.type &&
+        !m_next[it->second].panel) {
+      m_next[it->second].panel = s.panel;
+      continue;
     }
+    s.panel->ModifyState(0, WndState_Check | WndState_Hover | WndState_PushDown);
+    m_pool.push_back(Pooled{s.slot.type, s.panel});
   }
-  for (const Slot& slot : slots) {
-    SItemPanel* panel = nullptr;
-    bool isNew = false;
-    auto it = kept.find(slot.key);
-    if (it != kept.end()) {
-      panel = it->second;
-      kept.erase(it);
-    } else {
-      auto pooled = m_pool.find(slot.type);
-      if (pooled != m_pool.end()) {
-        panel = pooled->second;
-        m_pool.erase(pooled);
-      } else {
-        panel = new SItemPanel(m_pFrame);
-      }
-      isNew = true;
+  for (size_t i = 0; i < slots.size(); i++) {
+    Shown& next = m_next[i];
+    next.slot = slots[i];
+    if (!next.panel) {
+      next.panel = FromPool(slots[i].type);
+      if (!next.panel) next.panel = new SItemPanel(m_pFrame);
+      next.fresh = true;
     }
-    panel->SetItemIndex(static_cast<long>(slot.key));
-    Place(panel, slot);
-    next.push_back(Shown{slot, panel});
-    fresh.push_back(isNew);
+    next.panel->SetItemIndex(static_cast<long>(slots[i].key));
+    Place(next.panel, slots[i]);
   }
-  m_shown.swap(next);
+  m_shown.swap(m_next);
+  m_next.clear();
   // Filling runs script: take what to fill first, and keep each panel while it is filled.
   std::vector<std::pair<Slot, SItemPanel*>> work;
-  for (size_t i = 0; i < m_shown.size(); i++)
-    if (fresh[i] || refill) {
-      m_shown[i].panel->AddRef();
-      work.emplace_back(m_shown[i].slot, m_shown[i].panel);
+  work.reserve(m_shown.size());
+  for (Shown& s : m_shown)
+    if (s.fresh || refill) {
+      s.fresh = false;
+      s.panel->AddRef();
+      work.emplace_back(s.slot, s.panel);
     }
   for (auto& w : work) {
     fill(w.first, w.second);
     w.second->Release();
   }
+}
+
+SItemPanel* SItemPanels::FromPool(int type) {
+  for (auto it = m_pool.begin(); it != m_pool.end(); ++it) {
+    if (it->type != type) continue;
+    SItemPanel* panel = it->panel;
+    m_pool.erase(it);
+    return panel;
+  }
+  return nullptr;
 }
 
 void SItemPanels::Refill(ULONG_PTR key, const FillFn& fill) {
@@ -85,10 +87,10 @@ void SItemPanels::End(SItemPanel* panel) {
 void SItemPanels::Clear() {
   std::vector<Shown> shown;
   shown.swap(m_shown);
-  std::multimap<int, SItemPanel*> pool;
+  std::vector<Pooled> pool;
   pool.swap(m_pool);
   for (Shown& s : shown) End(s.panel);
-  for (auto& p : pool) End(p.second);
+  for (Pooled& p : pool) End(p.panel);
 }
 
 SItemPanel* SItemPanels::Find(ULONG_PTR key) const {

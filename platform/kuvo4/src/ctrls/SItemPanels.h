@@ -4,7 +4,6 @@
 // however many items its adapter has.
 #pragma once
 #include <functional>
-#include <map>
 #include <vector>
 
 #include "SItemPanel.h"
@@ -46,13 +45,24 @@ class SItemPanels {
   struct Shown {
     Slot slot;
     SItemPanel* panel;  // one reference
+    bool fresh;         // given to its item by the last Show: to be filled
+  };
+  struct Pooled {
+    int type;
+    SItemPanel* panel;  // one reference
   };
   static void Place(SItemPanel* panel, const Slot& slot);
   void End(SItemPanel* panel);
+  // A pooled panel of view type `type` (the one pooled first), NULL when none.
+  SItemPanel* FromPool(int type);
 
   SItemPanelFrame* m_pFrame;
   std::vector<Shown> m_shown;
-  std::multimap<int, SItemPanel*> m_pool;  // by view type, one reference each
+  std::vector<Pooled> m_pool;  // in the order the panels left their items
+  // Kept between calls so that a scroll allocates nothing: the next shown set, and the wanted
+  // slots by key (key, index in the slots).
+  std::vector<Shown> m_next;
+  std::vector<std::pair<ULONG_PTR, size_t>> m_wanted;
 };
 
 }  // namespace KUVO

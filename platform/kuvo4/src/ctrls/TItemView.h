@@ -104,9 +104,9 @@ class TItemView : public TPanel<I>, public SItemPanelFrame {
     for (int round = 0; round < 8; round++) {
       m_bAgain = false;
       m_bRefillAgain = false;
-      std::vector<SItemPanels::Slot> slots;
-      if (!this->IsDestroyed()) CollectSlots(slots);
-      m_panels.Show(slots, refill, [this](const SItemPanels::Slot& slot, SItemPanel* panel) {
+      m_slots.clear();
+      if (!this->IsDestroyed()) CollectSlots(m_slots);
+      m_panels.Show(m_slots, refill, [this](const SItemPanels::Slot& slot, SItemPanel* panel) {
         if (m_panels.Find(slot.key) == panel) FillPanel(slot, panel);
       });
       if (!m_bAgain) break;
@@ -139,6 +139,7 @@ class TItemView : public TPanel<I>, public SItemPanelFrame {
  private:
   SXmlDoc m_tmplDoc;
   SXmlNode m_tmpl;
+  std::vector<SItemPanels::Slot> m_slots;  // of the pass running (passes never nest)
   int m_nLayout = 0;
   bool m_bAgain = false;
   bool m_bRefillAgain = false;

@@ -6,6 +6,21 @@
 
 namespace qjsbind {
 
+namespace {
+
+// This thread's id, asked on every script callback: kept in the library (initial-exec, so no call
+// into the loader) instead of a call into libmarplo each time. Thread ids are never 0.
+__attribute__((tls_model("initial-exec"))) thread_local uint32_t t_threadId = 0;
+
+__attribute__((noinline, cold)) uint32_t CacheThreadId() { return t_threadId = GetCurrentThreadId(); }
+
+inline uint32_t CurrentThreadId() {
+  uint32_t id = t_threadId;
+  return __builtin_expect(id != 0, 1) ? id : CacheThreadId();
+}
+
+}  // namespace
+
 int32_t Reply::Int32() const {
   if (!returned()) return 0;
   int32_t x = 0;
@@ -45,7 +60,7 @@ void ScriptSide::MarkScript(JS_MarkFunc* mark) const {
     if (callbacks_[i]->context()) JS_MarkValue(rt_, callbacks_[i]->get(), mark);
 }
 
-bool ScriptSide::ScriptReachable() const { return attached_.load() && GetCurrentThreadId() == thread_; }
+bool ScriptSide::ScriptReachable() const { return attached_.load() && CurrentThreadId() == thread_; }
 
 void ScriptSide::KeepScriptObject() {
   Context* c = Context::From(jsThis.context());

@@ -8,37 +8,47 @@
 
 namespace qjsbind {
 
-// The spare IEvtArgs object of one context, kept for the next delivery. Its anchor reports the
-// spare to the collector and frees it when the context ends.
+// The spare IEvtArgs object of one context, kept for the next delivery: the object (one reference), the shape it was
+// made with and its holder. A delivery borrows it in place and returns it when it ends, if the script left no trace on
+// it; else the spare lets it go and makes another when next asked. Its anchor reports the object to the collector and
+// frees it when the context ends.
 class EventSpare final : public AnchoredSide {
  public:
-  // The spare of `ctx` among this thread's (`t`), made on first use; null when the event class
-  // is not registered or the context has no anchor to give.
-  static EventSpare* Of(ThreadEvents& t, JSContext* ctx);
-  static EventSpare* Find(ThreadEvents& t, JSContext* ctx);
+  // The spare of `ctx` on this thread, made on first use; null when the event class is not registered or the context
+  // has no anchor to give.
+  static EventSpare* Of(JSContext* ctx);
 
-  JSContext* context() const { return ctx_; }
-  // Takes the spare object; false when there is none.
-  bool Take(JSValue* obj, JSShapeToken** shape, JsProxy<KUVO::IEvtArgs>** holder) {
-    if (!shape_) return false;
-    *obj = obj_;
-    *shape = shape_;
-    *holder = holder_;
-    shape_ = nullptr;
-    return true;
+  // Lends the object for `e`: undefined when it is out already or none can be watched, an exception when none could be
+  // made.
+  JSValue Lend(KUVO::IEvtArgs* e) {
+    if (lent_) return JS_UNDEFINED;
+    if (__builtin_expect(!shape_, 0)) return LendNew(e);
+    lent_ = true;
+    holder_->ptr = e;
+    return JS_DupValue(ctx_, obj_);
   }
-  // Keeps `obj` (its reference) as the spare; false when there is one already.
-  bool Put(JSValue obj, JSShapeToken* shape, JsProxy<KUVO::IEvtArgs>* holder) {
-    if (shape_) return false;
-    obj_ = obj;
-    shape_ = shape;
-    holder_ = holder;
-    return true;
+  // The delivery that lent the object ends. What the script kept of it answers "no this pointer exist", as any wrapper
+  // of a finished delivery.
+  void GiveBack() {
+    if (__builtin_expect(!shape_, 0)) return EndLent();  // the context ended meanwhile
+    lent_ = false;
+    holder_->ptr = nullptr;
+    if (__builtin_expect(!JS_IsObjectUnobserved(ctx_, obj_, shape_), 0)) LetGo();
+  }
+  bool Holds(const void* holder) const { return lent_ && holder == holder_; }
+  // A lent spare whose context ended goes when its delivery ends.
+  void EndLent() {
+    lent_ = false;
+    if (orphan_) delete this;
   }
 
  private:
   explicit EventSpare(JSContext* ctx) : ctx_(ctx), rt_(JS_GetRuntime(ctx)) {}
+  static EventSpare* Find(JSContext* ctx);
 
+  // Makes the object, then lends it.
+  JSValue LendNew(KUVO::IEvtArgs* e);
+  void LetGo();
   void MarkAnchored(JS_MarkFunc* mark) const override {
     if (shape_) JS_MarkValue(rt_, obj_, mark);
   }
@@ -46,33 +56,36 @@ class EventSpare final : public AnchoredSide {
 
   JSContext* ctx_;
   JSRuntime* rt_;
-  ScriptAnchor anchor_;
   JSValue obj_ = JS_UNDEFINED;  // held while shape_ is set
   JSShapeToken* shape_ = nullptr;
   JsProxy<KUVO::IEvtArgs>* holder_ = nullptr;
+  bool lent_ = false;
+  bool orphan_ = false;  // unlisted while lent: the delivery deletes it
   EventSpare* next_ = nullptr;
+  ScriptAnchor anchor_;
 };
 
-// Per thread: the deliveries running, innermost first, and the spares of the thread's contexts,
-// the last one used first. One plain block, reached once per delivery; a thread_local with a
-// destructor would outlive an unloaded library.
+// Per thread: the deliveries running, innermost first, and the spares of the thread's contexts, the last one used
+// first. One plain block, reached once per delivery; a thread_local with a destructor would outlive an unloaded
+// library.
 struct ThreadEvents {
   EventDelivery* innermost;
   EventSpare* spares;
 };
 
 namespace {
-// Reached on every delivery: initial-exec spares it a call into the loader, for 16 bytes of the
-// static TLS reserve.
+// Reached on every delivery: initial-exec spares it a call into the loader, for 16 bytes of the static TLS reserve.
 __attribute__((tls_model("initial-exec"))) thread_local ThreadEvents t_events = {nullptr, nullptr};
 }  // namespace
 
-inline EventSpare* EventSpare::Of(ThreadEvents& t, JSContext* ctx) {
-  if (t.spares && t.spares->ctx_ == ctx) return t.spares;
-  return Find(t, ctx);
+inline EventSpare* EventSpare::Of(JSContext* ctx) {
+  EventSpare* s = t_events.spares;
+  if (__builtin_expect(s && s->ctx_ == ctx, 1)) return s;
+  return Find(ctx);
 }
 
-EventSpare* EventSpare::Find(ThreadEvents& t, JSContext* ctx) {
+EventSpare* EventSpare::Find(JSContext* ctx) {
+  ThreadEvents& t = t_events;
   EventSpare** link = &t.spares;
   for (EventSpare* s = t.spares; s; link = &s->next_, s = s->next_) {
     if (s->ctx_ != ctx) continue;
@@ -95,23 +108,50 @@ EventSpare* EventSpare::Find(ThreadEvents& t, JSContext* ctx) {
   return s;
 }
 
+JSValue EventSpare::LendNew(KUVO::IEvtArgs* e) {
+  JSValue obj = JS_NewObjectClass(ctx_, static_cast<int>(JsClass<KUVO::IEvtArgs>::class_id_));
+  if (JS_IsException(obj)) return obj;
+  JSShapeToken* shape = JS_GetShapeToken(ctx_, obj);
+  if (!shape) {
+    // A shape of its own cannot be watched: plain wrappers then.
+    JS_FreeValue(ctx_, obj);
+    return JS_UNDEFINED;
+  }
+  holder_ = new JsProxy<KUVO::IEvtArgs>{nullptr, false};
+  JS_SetOpaque(obj, holder_);
+  obj_ = obj;
+  shape_ = shape;
+  return Lend(e);
+}
+
+void EventSpare::LetGo() {
+  JS_FreeShapeToken(rt_, shape_);
+  shape_ = nullptr;
+  holder_ = nullptr;
+  JSValue obj = obj_;
+  obj_ = JS_UNDEFINED;
+  JS_FreeValueRT(rt_, obj);
+}
+
 void EventSpare::AnchorGone() {
   anchor_.Forget();
-  if (shape_) {
-    JS_FreeShapeToken(rt_, shape_);
-    shape_ = nullptr;
-    JS_FreeValueRT(rt_, obj_);
-  }
+  if (lent_) holder_->ptr = nullptr;
+  if (shape_) LetGo();
   ThreadEvents& t = t_events;
   for (EventSpare** link = &t.spares; *link; link = &(*link)->next_) {
     if (*link == this) {
       *link = next_;
+      if (lent_) {
+        orphan_ = true;  // a delivery still refers to it
+        ctx_ = nullptr;
+        return;
+      }
       delete this;
       return;
     }
   }
-  // A context ends on the thread that delivers its events; should another thread end it, the
-  // entry stays listed there, matching no context, rather than dangle.
+  // A context ends on the thread that delivers its events; should another thread end it, the entry stays listed there,
+  // matching no context, rather than dangle.
   ctx_ = nullptr;
 }
 
@@ -120,21 +160,16 @@ EventDelivery::EventDelivery(KUVO::IEvtArgs* e) : evt_(e), thread_(&t_events) {
   thread_->innermost = this;
 }
 
+// A plain delivery ends in two tests and the check of the lent object; only what the script made of the event (casts,
+// fields, further wrappers) needs more.
 EventDelivery::~EventDelivery() {
   thread_->innermost = outer_;
-  for (int i = 0; i < count_; i++) inline_[i].forget(inline_[i].holder);
-  if (more_) {
+  if (__builtin_expect(count_ != 0 || more_ != nullptr, 0)) {
+    for (int i = 0; i < count_; i++) inline_[i].forget(inline_[i].holder);
     for (int i = 0; i < moreCount_; i++) more_[i].forget(more_[i].holder);
     std::free(more_);
   }
-  if (!lentFrom_) return;
-  // The lent object goes back to its spare if the script left no trace on it. Else what the
-  // script kept of it answers "no this pointer exist", as any wrapper of a finished delivery.
-  lentHolder_->ptr = nullptr;
-  JSContext* ctx = lentFrom_->context();
-  if (JS_IsObjectUnobserved(ctx, lent_, lentShape_) && lentFrom_->Put(lent_, lentShape_, lentHolder_)) return;
-  JS_FreeShapeToken(JS_GetRuntime(ctx), lentShape_);
-  JS_FreeValue(ctx, lent_);
+  if (lentFrom_) lentFrom_->GiveBack();
 }
 
 JSValue EventDelivery::WrapDelivered(JSContext* ctx, KUVO::IEvtArgs* e) {
@@ -144,45 +179,19 @@ JSValue EventDelivery::WrapDelivered(JSContext* ctx, KUVO::IEvtArgs* e) {
 }
 
 JSValue EventDelivery::WrapOwnEvent(JSContext* ctx) {
-  if (!lentFrom_) {
-    // Only the outermost delivery of an event lends: a wrapper lasts as long as that one, and
-    // a lent object must be free again when its own delivery ends.
-    bool outermost = true;
-    for (EventDelivery* o = outer_; o && outermost; o = o->outer_) outermost = o->evt_ != evt_;
-    if (outermost) {
-      JSValue obj = Lend(ctx);
+  // Only the outermost delivery of an event lends: a wrapper lasts as long as that one, and the lent object must be
+  // free again when its own delivery ends. A delivery inside another one of the same context, whose object is out,
+  // makes a plain wrapper.
+  bool outermost = !lentFrom_;
+  for (EventDelivery* o = outer_; o && outermost; o = o->outer_) outermost = o->evt_ != evt_;
+  if (outermost) {
+    if (EventSpare* spare = EventSpare::Of(ctx)) {
+      JSValue obj = spare->Lend(evt_);
+      if (JS_IsObject(obj)) lentFrom_ = spare;
       if (!JS_IsUndefined(obj)) return obj;
     }
   }
   return WrapEvent<KUVO::IEvtArgs>(ctx, evt_);
-}
-
-JSValue EventDelivery::Lend(JSContext* ctx) {
-  EventSpare* spare = EventSpare::Of(*thread_, ctx);
-  if (!spare) return JS_UNDEFINED;
-  JSValue obj;
-  JSShapeToken* shape;
-  JsProxy<KUVO::IEvtArgs>* h;
-  if (spare->Take(&obj, &shape, &h)) {
-    h->ptr = evt_;
-  } else {
-    obj = JS_NewObjectClass(ctx, static_cast<int>(JsClass<KUVO::IEvtArgs>::class_id_));
-    if (JS_IsException(obj)) return obj;
-    shape = JS_GetShapeToken(ctx, obj);
-    if (!shape) {
-      // A shape of its own cannot be watched: a plain wrapper then.
-      JS_FreeValue(ctx, obj);
-      return JS_UNDEFINED;
-    }
-    h = new JsProxy<KUVO::IEvtArgs>{evt_, false};
-    JS_SetOpaque(obj, h);
-  }
-  // Not listed with the other wrappers: the delivery clears it itself as it ends.
-  lentFrom_ = spare;
-  lent_ = obj;
-  lentShape_ = shape;
-  lentHolder_ = h;
-  return JS_DupValue(ctx, obj);
 }
 
 void EventDelivery::Add(const Entry& e) {
@@ -217,7 +226,7 @@ bool EventDelivery::Remove(void* holder) {
 }
 
 bool EventDelivery::Holds(const void* holder) const {
-  if (lentFrom_ && holder == lentHolder_) return true;
+  if (lentFrom_ && lentFrom_->Holds(holder)) return true;
   for (int i = 0; i < count_; i++)
     if (inline_[i].holder == holder) return true;
   for (int i = 0; i < moreCount_; i++)
@@ -291,8 +300,7 @@ EventRef::EventRef(CallState& st, const ArgList& a, int i, bool refuse) {
       return;
     }
   } else if (tag == JS_TAG_INT || tag == JS_TAG_FLOAT64 || tag == JS_TAG_BIG_INT) {
-    // Only the address of an event being delivered names an event: a made-up number never
-    // reaches the framework.
+    // Only the address of an event being delivered names an event: a made-up number never reaches the framework.
     int64_t addr = 0;
     if (tag == JS_TAG_BIG_INT) {
       if (JS_ToBigInt64(st.ctx, &addr, x) < 0) {

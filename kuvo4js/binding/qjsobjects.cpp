@@ -8,7 +8,8 @@ namespace qjsbind {
 
 namespace {
 
-thread_local LendScope* t_lend = nullptr;
+// Read by every script callback and every wrapper made: initial-exec spares a call into the loader.
+__attribute__((tls_model("initial-exec"))) thread_local LendScope* t_lend = nullptr;
 
 Holder* HolderOfObject(JSValueConst v) {
   if (!JS_IsObject(v)) return nullptr;

@@ -206,6 +206,15 @@ TEST_F(Spare, NestedDeliveriesLendOnlyFromTheOutermostDeliveryOfAnEvent) {
   for (JSValue v : {o, same, other}) JS_FreeValue(js(), v);
 }
 
+TEST_F(Spare, AContextEndingInsideADeliveryLeavesItNothingToGiveBack) {
+  FakeEvent a;
+  EventDelivery d(AsEvent(&a));
+  JSValue v = Deliver(js(), &a);
+  EXPECT_EQ(EventOf(v), AsEvent(&a));
+  JS_FreeValue(js(), v);
+  ctx.reset();  // the spare goes with its context while the delivery still runs
+}  // the delivery ends after it: clean under ASan
+
 // A native with script values and no script object of its own.
 class Side : public AnchoredSide {
  public:

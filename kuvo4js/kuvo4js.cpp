@@ -313,7 +313,7 @@ BOOL QjsMsgLoop::WaitMsg() {
   if (IsQuitting()) return FALSE;
   JSContext* ctx = m_context ? m_context->context() : NULL;
   if (!ctx) {
-    MsgWaitForMultipleObjects(0, NULL, FALSE, INFINITE, QS_ALLINPUT);
+    if (ReadyToBlock()) MsgWaitForMultipleObjects(0, NULL, FALSE, INFINITE, QS_ALLINPUT);
     return TRUE;
   }
   enum { kMaxHandles = 63 };    // the platform's limit for a wait that also watches input
@@ -328,6 +328,7 @@ BOOL QjsMsgLoop::WaitMsg() {
     js_handle_waitresult(ctx, static_cast<int>(WAIT_TIMEOUT), a, b);
     return FALSE;
   }
+  if (!ReadyToBlock()) return TRUE;  // tasks came meanwhile: the caller runs them
   DWORD r =
       MsgWaitForMultipleObjects(static_cast<DWORD>(n), handles, FALSE, static_cast<DWORD>(timeoutMs), QS_ALLINPUT);
   if (r == WAIT_TIMEOUT || r < static_cast<DWORD>(n)) {

@@ -238,6 +238,36 @@ steps.push(function () {
   EXPECT_EQ(scripttest::Results(r), expected) << r.err;
 }
 
+// Sixteen requests in flight, each started again from its own outcome: every outcome reaches
+// its callback once, on the script thread, however the outcomes' wake-ups of that thread are
+// bunched together.
+TEST_P(HttpScripts, ManyInFlightEachOutcomeArrivesOnce) {
+  Install inst(Without());
+  RunResult r = Run(R"JS(
+steps.push(function () {
+  const runs = 4, counts = [];
+  let total = 0;
+  for (let i = 0; i < 16; i++) {
+    const r = new k.HttpRequest(base + "/status/200", "get");
+    counts.push(0);
+    r.onResp = function (op, st) {
+      onThread("resp");
+      counts[i]++;
+      total++;
+      if (counts[i] < runs) r.Execute();
+      else if (total === 16 * runs) { out("outcomes", total, counts.every((c) => c === runs)); next(); }
+    };
+    r.onError = function (op, err) { out("error", i, err); };
+    r.Execute();
+  }
+});
+)JS",
+                    inst);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  ExpectOnScriptThread(r);
+  EXPECT_EQ(scripttest::Results(r), (std::vector<std::string>{"outcomes 64 true"})) << r.err;
+}
+
 TEST_P(HttpScripts, ClientDrivenDirectly) {
   Install inst(Without());
   RunResult r = Run(R"JS(

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -124,6 +125,50 @@ TEST(MessageLoop, RemoveTasksForObjectDropsOnlyThatTarget) {
   loop->Release();
   EXPECT_EQ(journal.live, 1);  // only the temporary `tc`
   EXPECT_EQ(journal.runs.size(), 3u);
+}
+
+// A task's wake-up message can be taken by another loop of the thread (a modal loop peeking the
+// queue) before the loop runs the task. The loop must neither block on a queued task nor stop
+// being woken by later tasks.
+TEST(MessageLoop, TasksStillRunWhenAnotherLoopTookTheirWakeUp) {
+  Journal journal;
+  SMessageLoop* loop = new SMessageLoop();
+  std::atomic<bool> done{false}, rescued{false};
+  // Ends a wait that should never have begun (or never ended), so a fault fails instead of hanging.
+  std::thread watchdog([&] {
+    for (int i = 0; i < 500 && !done; i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (done) return;
+    rescued = true;
+    loop->Quit(-1);
+  });
+  {
+    TagTask first(nullptr, &journal, 1);
+    loop->PostTask(&first);
+  }
+  MSG msg;
+  while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
+  }
+  EXPECT_TRUE(loop->WaitMsg());  // returns at once: a task is queued
+  EXPECT_FALSE(rescued.load());
+  loop->ExecutePendingTask();
+  // Tasks posted from elsewhere while the loop waits wake it, each burst once or more.
+  std::thread poster([&] {
+    for (int i = 0; i < 20; i++) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(i % 5 == 0 ? 5 : 0));
+      TagTask task(nullptr, &journal, 2 + i, i == 19 ? loop : nullptr, 4);
+      loop->PostTask(&task);
+    }
+  });
+  EXPECT_EQ(loop->Run(), 4);
+  poster.join();
+  done = true;
+  watchdog.join();
+  EXPECT_FALSE(rescued.load());
+  ASSERT_EQ(journal.runs.size(), 21u);
+  for (int i = 0; i < 21; i++) EXPECT_EQ(journal.runs[i].first, i + 1);
+  while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
+  }
+  loop->Release();
 }
 
 TEST(MessageLoop, QuitFromAnotherThreadEndsRunWithItsCode) {

@@ -66,7 +66,11 @@ BOOL SMessageLoop::PreTranslateMessage(MSG* pMsg) {
 }
 
 BOOL SMessageLoop::OnIdle(int /*nIdleCount*/) {
-  if (m_idleCount.load() == 0) return FALSE;
+  // The common case, no idle handler, pays for no copy and no lock (nor their stack frame).
+  return m_idleCount.load(std::memory_order_relaxed) == 0 ? FALSE : RunIdleHandlers();
+}
+
+BOOL SMessageLoop::RunIdleHandlers() {
   std::vector<IIdleHandler*> handlers;
   {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -78,7 +82,12 @@ BOOL SMessageLoop::OnIdle(int /*nIdleCount*/) {
   return more;
 }
 
-void SMessageLoop::RunIdle() { OnIdle(0); }
+bool SMessageLoop::ReadyToBlock() {
+  // Cleared before the count is read: a task queued after the read finds the flag clear and
+  // posts a wake-up that ends the wait.
+  if (m_wakePosted.load(std::memory_order_relaxed)) m_wakePosted.store(false);
+  return m_taskCount.load() == 0;
+}
 
 int SMessageLoop::Run() {
   m_tid.store(GetCurrentThreadId());
@@ -135,7 +144,8 @@ BOOL SMessageLoop::PostTask(const IRunnable* runable) {
     m_tasks.push_back(copy);
     m_taskCount.store(m_tasks.size());
   }
-  Wake();
+  // One wake-up until the loop comes to wait again: it runs every queued task before that.
+  if (!m_wakePosted.exchange(true)) Wake();
   return TRUE;
 }
 
@@ -188,6 +198,7 @@ BOOL SMessageLoop::PeekMsg(MSG* pMsg, UINT wMsgFilterMin, UINT wMsgFilterMax, BO
 BOOL SMessageLoop::WaitMsg() {
   RunIdle();
   if (m_bQuit.load()) return FALSE;
+  if (!ReadyToBlock()) return TRUE;  // tasks came meanwhile: the caller runs them
   MsgWaitForMultipleObjects(0, NULL, FALSE, INFINITE, QS_ALLINPUT);
   return TRUE;
 }

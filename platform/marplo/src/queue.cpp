@@ -53,9 +53,10 @@ void shutdown_queue(std::shared_ptr<ThreadQueue> q) {
   for (auto& s : pending) finish(s, 0);
 }
 
-// The calling thread's queue. t_queue is a plain pointer (no TLS init guard on the hot path);
+// The calling thread's queue. t_queue is a plain pointer (no TLS init guard on the hot path) in
+// the static TLS block, so reading it is one load instead of a call into the dynamic loader;
 // t_holder owns the queue and shuts it down when the thread ends.
-thread_local ThreadQueue* t_queue = nullptr;
+__attribute__((tls_model("initial-exec"))) thread_local ThreadQueue* t_queue = nullptr;
 
 struct QueueHolder {
   std::shared_ptr<ThreadQueue> q;
@@ -146,6 +147,16 @@ bool make_filter(HWND hwnd, UINT min, UINT max, Filter* f) {
     }
   }
   return true;
+}
+
+__attribute__((noinline)) BOOL peek_filtered(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
+  Filter f;
+  if (!msg) {
+    set_error(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!make_filter(hwnd, filterMin, filterMax, &f)) return FALSE;
+  return peek(msg, f, (removeFlags & PM_REMOVE) != 0) ? TRUE : FALSE;
 }
 
 }  // namespace
@@ -262,13 +273,16 @@ void PostQuitMessage(int exitCode) {
 }
 
 BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
-  Filter f;
-  if (!msg) {
-    set_error(ERROR_INVALID_PARAMETER);
-    return FALSE;
+  // A message loop looks on every turn, mostly at an empty queue: answered before any filter is
+  // made, in a frame small enough to need no saved registers.
+  if (msg && !hwnd) {
+    ThreadQueue* q = t_queue;
+    if (q) {
+      q->lastActive.store(look_time_ms(), std::memory_order_relaxed);
+      if (!q->maybe_input()) return FALSE;
+    }
   }
-  if (!make_filter(hwnd, filterMin, filterMax, &f)) return FALSE;
-  return peek(msg, f, (removeFlags & PM_REMOVE) != 0) ? TRUE : FALSE;
+  return peek_filtered(msg, hwnd, filterMin, filterMax, removeFlags);
 }
 
 BOOL GetMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {

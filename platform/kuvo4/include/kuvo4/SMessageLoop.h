@@ -38,8 +38,12 @@ class KUVO_EXPORT SMessageLoop : public TObjRefImpl<IMessageLoop> {
   BOOL IsQuitting() const { return m_bQuit.load(); }
 
  protected:
-  // The idle step: gives the idle handlers their turn.
-  void RunIdle();
+  // The idle step: gives the idle handlers their turn. Inline, as it runs on every turn and
+  // usually finds none.
+  void RunIdle() { OnIdle(0); }
+  // Called right before the loop's thread blocks in a wait: re-arms the wake-up of PostTask and
+  // answers false when a task is already queued, so the wait must not begin.
+  bool ReadyToBlock();
 
   // Set by Quit (or WM_QUIT); a derived WaitMsg returns FALSE at once while it is set.
   std::atomic<bool> m_bQuit;
@@ -48,6 +52,7 @@ class KUVO_EXPORT SMessageLoop : public TObjRefImpl<IMessageLoop> {
 
  private:
   void Wake();
+  BOOL RunIdleHandlers();
 
   IMessageLoop* m_parent;
   std::atomic<DWORD> m_tid;
@@ -58,6 +63,10 @@ class KUVO_EXPORT SMessageLoop : public TObjRefImpl<IMessageLoop> {
   // Mirrors of the sizes, written under m_lock: a turn with nothing queued takes no lock.
   std::atomic<size_t> m_taskCount{0};
   std::atomic<size_t> m_idleCount{0};
+  // A wake-up was posted for the queued tasks and the loop has not come to block since: further
+  // tasks need none. Cleared only right before a wait, so a wake-up message that a nested loop
+  // eats can never leave tasks behind a blocked wait.
+  std::atomic<bool> m_wakePosted{false};
 };
 
 }  // namespace KUVO

@@ -3,19 +3,23 @@
 //
 // Component threads queue reports of plain data (texts, bytes, counted connections); the script
 // thread runs them, in the order they came, from an engine job (JS_EnqueueJob2), and only there are
-// callbacks read and script values made. A job names its pump by a serial number, not by address:
-// a job that the engine frees unrun at its end holds nothing, and one that runs after its pump has
-// gone finds none and does nothing. A pump closes when its runtime frees its handlers or its
-// context goes, so no thread queues a job into an engine that is being torn down.
+// callbacks read and script values made. The pumps of one context share one line of reports: one
+// job serves every report queued since the last one ran, whichever client or server it is for, so a
+// round trip between a client and a server of one script wakes the script thread once per message.
+// A job names its line by a serial number, not by address: a job that the engine frees unrun at
+// its end holds nothing, and one that runs after its line has gone finds none and does nothing. A
+// line closes when its runtime frees its handlers or its context goes, so no thread queues a job
+// into an engine that is being torn down.
 #pragma once
 
 #include <nollia4/objref.h>
 
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "qjsbind.h"
 
@@ -23,7 +27,7 @@ class ReportPump {
  public:
   using Report = std::function<void()>;
 
-  // On the script thread of `ctx`; `owner` is held while reports run.
+  // On the script thread of `ctx`; `owner` is held while its reports run.
   ReportPump(JSContext* ctx, IObjRef* owner);
   // On the script thread: drops what is still queued.
   ~ReportPump();
@@ -38,31 +42,23 @@ class ReportPump {
   bool Queue(Report report, bool wake = true);
   // Script thread: serves the reports waiting (a callback for them was set).
   void Wake();
-  // Drops the reports still queued; later ones still queue.
+  // Drops this pump's reports still queued; later ones still queue.
   void Clear();
-  // Drops the queued reports and queues no more.
+  // Drops this pump's queued reports and queues no more.
   void Close();
 
   // The runtime frees its handlers, or the context goes: its pumps close (script thread).
   static void CloseAll(JSContext* ctx);
 
- private:
-  static JSValue Job(JSContext* ctx, int argc, JSValueConst* argv, void* opaque);
-  static void OnFreeHandlers(JSRuntime* rt, void* opaque);
-  void Serve();
-  // With mutex_ held: asks the engine for a job that serves this pump.
-  bool ScheduleLocked();
+  struct Line;
 
-  JSContext* ctx_;
-  JSRuntime* rt_;
+ private:
+  // With the line's mutex held: moves this pump's queued reports into `dropped`.
+  void TakeMineLocked(std::vector<Report>& dropped);
+
+  std::shared_ptr<Line> line_;
   IObjRef* owner_;
-  uint64_t id_;
-  std::mutex mutex_;
-  std::deque<Report> queue_;
-  bool open_ = true;
-  bool scheduled_ = false;  // a job for this pump is in the engine's queue
-  static constexpr size_t kMaxWaiting = 256;
-  size_t waiting_ = 0;  // reports queued without a job since the last one
+  bool open_ = true;  // under the line's mutex
 };
 
 // One answer that a component thread waits for, given on the script thread (or refused by

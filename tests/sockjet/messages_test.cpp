@@ -93,6 +93,44 @@ return app.Run(0);
                         }));
 }
 
+// Two servers and three clients in one script, all sending bursts at once: every connection's
+// messages arrive complete and in order, whatever the others do meanwhile.
+TEST(Messages, ManyConnectionsKeepTheirOrder) {
+  Install inst;
+  RunResult r = RunScript(inst, R"JS(
+const servers = [0, 1].map((i) => {
+  const s = hold(new ws.WsServer());
+  s.onConnected = () => true;
+  s.onText = (c, t) => c.sendText(i + ":" + t);
+  return s;
+});
+const ports = servers.map((s) => s.start("", 0));
+const count = 200;
+const clients = [0, 1, 2].map((i) => {
+  const got = inbox(), opened = inbox();
+  const c = hold(new ws.WebSocket("ws://127.0.0.1:" + ports[i % 2] + "/"));
+  c.onConnected = () => opened.push(true);
+  c.onText = (t) => got.push(t);
+  c.onError = (e) => fail("client error " + e);
+  return { c, got, opened, server: i % 2 };
+});
+(async () => {
+  for (const k of clients) await k.opened.next();
+  for (let n = 0; n < count; n++) for (const [i, k] of clients.entries()) k.c.sendText("c" + i + "m" + n);
+  for (const [i, k] of clients.entries()) {
+    let ok = true;
+    for (let n = 0; n < count; n++) ok = ok && (await k.got.next()) === k.server + ":c" + i + "m" + n;
+    R("client", i, ok, k.got.size);
+  }
+  finish(0);
+})().catch(fail);
+return app.Run(0);
+)JS");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  wsjs::ExpectClean(r);
+  EXPECT_EQ(Results(r), (std::vector<std::string>{"client 0 true 0", "client 1 true 0", "client 2 true 0"}));
+}
+
 // Data-sent reports for nobody do not wake the script thread; a callback set later, even in the
 // same turn right after a send, hears every send from then on, in order, with its byte count
 // (and first those of earlier sends whose reports had not run yet).

@@ -1,5 +1,7 @@
 // The final Release and quit: no report runs or follows once the final Release returns, open
 // connections are closed, and neither waits for a listener call that waits for the caller.
+#include <dirent.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -11,6 +13,16 @@ using KUVO::SAutoRefPtr;
 using namespace std::chrono_literals;
 
 namespace {
+
+int ThreadCount() {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/task")) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') n++;
+    closedir(d);
+  }
+  return n;
+}
 
 TEST(Lifetime, ServerReleaseWithOpenConnections) {
   SAutoRefPtr<ServerListener> serverEvents(new ServerListener(), false);
@@ -131,6 +143,53 @@ TEST(Lifetime, ReleaseWhileConnectingAndUnstarted) {
   SAutoRefPtr<KUVO::IWebsocketServer> idle(NewServer(serverEvents), false);
   EXPECT_EQ(idle->isRunning(), 0);
   idle->quit();
+}
+
+// Clients and servers share one network thread: more of them start no more threads, one that goes
+// leaves the others working, and the last one's final Release ends every thread of the library.
+TEST(Lifetime, OneNetworkThreadEndsWithTheLastObject) {
+  const int before = ThreadCount();
+  SAutoRefPtr<ServerListener> serverEvents(new ServerListener(), false);
+  serverEvents->echo = true;
+  KUVO::IWebsocketServer* server = NewServer(serverEvents);
+  int port = StartPlain(server);
+  ASSERT_GT(port, 0);
+  std::vector<SAutoRefPtr<ClientListener>> events;
+  std::vector<KUVO::IWebsocketClient*> clients;
+  auto addClient = [&] {
+    events.emplace_back(new ClientListener(), false);
+    clients.push_back(NewClient(events.back()));
+    ASSERT_EQ(ConnectPlain(clients.back(), port), 0);
+    ASSERT_TRUE(events.back()->WaitFor(Ev::kConnected));
+  };
+  addClient();
+  const int withOne = ThreadCount();
+  for (int i = 0; i < 4; i++) addClient();
+  EXPECT_EQ(ThreadCount(), withOne);
+
+  // The first client goes while the others talk.
+  for (size_t i = 1; i < clients.size(); i++) clients[i]->sendText("before", -1);
+  events[0]->MarkReleased();
+  EXPECT_EQ(clients[0]->Release(), 0);
+  EXPECT_EQ(events[0]->lateCalls(), 0);
+  for (size_t i = 1; i < clients.size(); i++) {
+    ASSERT_TRUE(events[i]->WaitFor(Ev::kText, 1));
+    clients[i]->sendText("after", -1);
+    ASSERT_TRUE(events[i]->WaitFor(Ev::kText, 2));
+    EXPECT_EQ(events[i]->Of(Ev::kText)[1].data, "after");
+  }
+
+  serverEvents->MarkReleased();
+  EXPECT_EQ(server->Release(), 0);
+  for (size_t i = 1; i < clients.size(); i++) {
+    EXPECT_TRUE(events[i]->WaitFor(Ev::kDisconnect));
+    events[i]->MarkReleased();
+    EXPECT_EQ(clients[i]->Release(), 0);
+  }
+  EXPECT_EQ(serverEvents->lateCalls(), 0);
+  for (auto& e : events) EXPECT_EQ(e->lateCalls(), 0);
+  EXPECT_TRUE(WaitUntil([&] { return ThreadCount() == before; }))
+      << ThreadCount() << " threads, " << before << " before";
 }
 
 }  // namespace

@@ -36,9 +36,7 @@ bool EncodePath(const std::string& path, std::string* out) {
 }  // namespace
 
 Client::Client(KUVO::IConnListener* listener, const Logger& log)
-    : work_(boost::asio::make_work_guard(io_)), listener_(listener), log_(log) {
-  thread_ = std::thread([this] { io_.run(); });
-}
+    : network_(Network::Acquire()), listener_(listener), log_(log) {}
 
 Client::~Client() {
   stopping_ = true;
@@ -46,8 +44,20 @@ Client::~Client() {
   // Only its own handlers may keep the session: the stream's timers end with it.
   if (s) s->shutdown();
   s.reset();
-  work_.reset();
-  thread_.join();
+  // The session's last report and any refusal under way: nothing reports after them.
+  std::unique_lock<std::mutex> lock(busyMutex_);
+  idle_.wait(lock, [this] { return busy_ == 0; });
+}
+
+void Client::begin() {
+  std::lock_guard<std::mutex> lock(busyMutex_);
+  busy_++;
+}
+
+void Client::end() {
+  // Notified under the lock: the destructor cannot go on before this thread has let go of it.
+  std::lock_guard<std::mutex> lock(busyMutex_);
+  if (--busy_ == 0) idle_.notify_all();
 }
 
 int Client::connect(const char* host, const char* path, unsigned short port, const char* connectText,
@@ -80,7 +90,8 @@ int Client::connect(const char* host, const char* path, unsigned short port, con
 
   std::string tag = std::string(secure ? "wss" : "ws") + " client " + target.hostHeader;
   log_(KUVO::LOG_LEVEL_INFO, "%s: connecting", tag.c_str());
-  auto s = MakeClientSession(io_, std::move(tls), this, log_, SessionSettings(), tag);
+  begin();  // ended by the session's last report
+  auto s = MakeClientSession(network_->io(), std::move(tls), this, log_, SessionSettings(), tag);
   exchangeSession(s);
   s->startClient(std::move(target));
   return 0;
@@ -88,8 +99,10 @@ int Client::connect(const char* host, const char* path, unsigned short port, con
 
 int Client::refuse(const std::string& text) {
   log_(KUVO::LOG_LEVEL_WARN, "ws client: connect refused: %s", text.c_str());
-  boost::asio::post(io_, [this, text] {
+  begin();
+  boost::asio::post(network_->io(), [this, text] {
     if (!stopping_) listener_->onConnError(text.c_str());
+    end();
   });
   return -1;
 }
@@ -113,6 +126,7 @@ void Client::sessionFailed(const std::string& text, bool) {
 void Client::sessionClosed(bool established) {
   exchangeSession(nullptr);
   if (established && !stopping_) listener_->onDisconnect();
+  end();
 }
 
 }  // namespace ws

@@ -1,12 +1,11 @@
-// The client object: one connection, made once, on an io_context and thread of its own.
+// The client object: one connection, made once, on the process's network thread.
 #pragma once
 #include <atomic>
-#include <boost/asio/executor_work_guard.hpp>
-#include <boost/asio/io_context.hpp>
+#include <condition_variable>
 #include <memory>
-#include <optional>
-#include <thread>
+#include <mutex>
 
+#include "Network.h"
 #include "SessionConnection.h"
 
 namespace ws {
@@ -27,12 +26,16 @@ class Client final : public SessionConnection<KUVO::IWebsocketClient>, private S
   void sessionSent(size_t size) override;
   void sessionFailed(const std::string& text, bool offered) override;
   void sessionClosed(bool established) override;
-  // Reports a refused connect from the client's thread, as every report comes.
+  // Reports a refused connect from the network thread, as every report comes.
   int refuse(const std::string& text);
+  // Work on the network thread that may still report: the session and refusals under way.
+  void begin();
+  void end();
 
-  boost::asio::io_context io_;
-  std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_;
-  std::thread thread_;
+  std::shared_ptr<Network> network_;
+  std::mutex busyMutex_;
+  std::condition_variable idle_;
+  int busy_ = 0;
   KUVO::SAutoRefPtr<KUVO::IConnListener> listener_;
   Logger log_;
   std::atomic<bool> connectCalled_{false};

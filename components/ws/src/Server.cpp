@@ -25,13 +25,17 @@ struct Server::Listening {
   int generation = 0;
 };
 
-Server::Server(KUVO::ISvrListener* listener, const Logger& log) : listener_(listener), log_(log) {}
+Server::Server(KUVO::ISvrListener* listener, const Logger& log)
+    : network_(Network::Acquire()), listener_(listener), log_(log) {}
 
 Server::~Server() {
   stopping_ = true;
   stopAll();
-  ioWork_.reset();
-  for (std::thread& t : ioThreads_) t.join();
+  // Every connection ends within its close grace; then nothing on the network thread touches this.
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [this] { return busy_ == 0; });
+  }
   decisionWork_.reset();
   if (decisionThread_.joinable()) decisionThread_.join();
   // Every session has ended by now; this only guards against one that never started.
@@ -46,11 +50,9 @@ Server::~Server() {
   }
 }
 
-void Server::startThreads(int count) {
-  if (!ioThreads_.empty()) return;
-  ioWork_.emplace(net::make_work_guard(io_));
+void Server::startDecisions() {
+  if (decisionThread_.joinable()) return;
   decisionWork_.emplace(net::make_work_guard(decisions_));
-  for (int i = 0; i < count; i++) ioThreads_.emplace_back([this] { io_.run(); });
   decisionThread_ = std::thread([this] { decisions_.run(); });
 }
 
@@ -70,7 +72,7 @@ int Server::start(unsigned short port, const char* address, KUVO::StartParams pa
     log_(KUVO::LOG_LEVEL_WARN, "ws server: start refused: %s is not an address", host.c_str());
     return -1;
   }
-  auto listening = std::make_shared<Listening>(io_);
+  auto listening = std::make_shared<Listening>(network_->io());
   if (ssl.secure == 1) {
     std::string error;
     listening->tls = MakeServerTls(ssl.secureText1, ssl.secureText2, &error);
@@ -97,9 +99,15 @@ int Server::start(unsigned short port, const char* address, KUVO::StartParams pa
   std::string shown = ip.is_v6() ? "[" + host + "]" : host;
   listening->name = std::string(listening->tls ? "wss" : "ws") + " server " + shown + ":" + std::to_string(bound);
   listening_ = listening;
-  startThreads(params.ioThreads <= 0 ? 1 : std::min(params.ioThreads, 16));
+  // params.ioThreads is not looked at: every connection of the process shares one network thread.
+  startDecisions();
   log_(KUVO::LOG_LEVEL_INFO, "%s: listening", listening->name.c_str());
-  net::post(acceptor.get_executor(), [this, listening] { accept(listening); });
+  beginLocked();
+  net::post(acceptor.get_executor(), [this, listening] {
+    accept(listening);
+    std::lock_guard<std::mutex> lock(mutex_);
+    endLocked();
+  });
   return bound;
 }
 
@@ -132,21 +140,37 @@ void Server::stopAll() {
 }
 
 void Server::accept(std::shared_ptr<Listening> listening) {
-  listening->acceptor.async_accept(
-      net::make_strand(io_), [this, listening](boost::system::error_code ec, tcp::socket socket) {
-        if (ec == net::error::operation_aborted || !listening->acceptor.is_open()) return;
-        if (ec) {
-          log_(KUVO::LOG_LEVEL_WARN, "%s: accept failed: %s", listening->name.c_str(), ec.message().c_str());
-          if (reporting()) listener_->onConnError(nullptr, ("accept: " + ec.message()).c_str());
-          listening->retry.expires_after(std::chrono::milliseconds(100));
-          listening->retry.async_wait([this, listening](boost::system::error_code waitError) {
-            if (!waitError && listening->acceptor.is_open()) accept(listening);
-          });
-          return;
-        }
-        addConnection(listening, std::move(socket));
-        accept(listening);
-      });
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    beginLocked();
+  }
+  listening->acceptor.async_accept(net::make_strand(network_->io()),
+                                   [this, listening](boost::system::error_code ec, tcp::socket socket) {
+                                     accepted(listening, ec, std::move(socket));
+                                     std::lock_guard<std::mutex> lock(mutex_);
+                                     endLocked();
+                                   });
+}
+
+void Server::accepted(const std::shared_ptr<Listening>& listening, boost::system::error_code ec, tcp::socket&& socket) {
+  if (ec == net::error::operation_aborted || !listening->acceptor.is_open()) return;
+  if (ec) {
+    log_(KUVO::LOG_LEVEL_WARN, "%s: accept failed: %s", listening->name.c_str(), ec.message().c_str());
+    if (reporting()) listener_->onConnError(nullptr, ("accept: " + ec.message()).c_str());
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      beginLocked();
+    }
+    listening->retry.expires_after(std::chrono::milliseconds(100));
+    listening->retry.async_wait([this, listening](boost::system::error_code waitError) {
+      if (!waitError && listening->acceptor.is_open()) accept(listening);
+      std::lock_guard<std::mutex> lock(mutex_);
+      endLocked();
+    });
+    return;
+  }
+  addConnection(listening, std::move(socket));
+  accept(listening);
 }
 
 void Server::addConnection(const std::shared_ptr<Listening>& listening, tcp::socket&& socket) {
@@ -159,6 +183,7 @@ void Server::addConnection(const std::shared_ptr<Listening>& listening, tcp::soc
     session = MakeServerSession(std::move(socket), listening->tls, conn, log_, listening->settings, tag);
     conn->exchangeSession(session);
     live_.insert(conn);
+    beginLocked();  // ended by the session's last report
   }
   session->startServer();
 }
@@ -180,6 +205,7 @@ void Server::connectionEnded(ServerConn* conn) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!live_.erase(conn)) return;
+    endLocked();
   }
   conn->detach();
   conn->Release();

@@ -1,9 +1,10 @@
-// The server object: a listening socket, its connections, network threads of its own and one
-// thread that asks the listener to accept or refuse each new connection.
+// The server object: a listening socket and its connections on the process's network thread, and
+// one thread of its own that asks the listener to accept or refuse each new connection.
 #pragma once
 #include <atomic>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "Network.h"
 #include "ServerConn.h"
 
 namespace ws {
@@ -18,8 +20,8 @@ namespace ws {
 class Server final : public KUVO::TObjRefImpl<KUVO::IWebsocketServer> {
  public:
   Server(KUVO::ISvrListener* listener, const Logger& log);
-  // The final Release: waits for the network threads and the accept thread, so an onConnected
-  // call that blocks must have been answered first (see README.md).
+  // The final Release: waits for the connections to end and for the accept thread, so an
+  // onConnected call that blocks must have been answered first (see README.md).
   ~Server() override;
 
   int start(unsigned short port, const char* address, KUVO::StartParams params, KUVO::ServerSslOptions ssl) override;
@@ -34,23 +36,32 @@ class Server final : public KUVO::TObjRefImpl<KUVO::IWebsocketServer> {
 
  private:
   struct Listening;
-  void startThreads(int count);
+  void startDecisions();
   void accept(std::shared_ptr<Listening> listening);
+  void accepted(const std::shared_ptr<Listening>& listening, boost::system::error_code ec,
+                boost::asio::ip::tcp::socket&& socket);
+  // With mutex_ held: work on the network thread that may still touch this server (accepts under
+  // way, connections) begins or ends.
+  void beginLocked() { busy_++; }
+  void endLocked() {
+    if (--busy_ == 0) idle_.notify_all();
+  }
   void addConnection(const std::shared_ptr<Listening>& listening, boost::asio::ip::tcp::socket&& socket);
   // Stops listening and ends every connection; returns at once.
   void stopAll();
 
-  boost::asio::io_context io_;
+  std::shared_ptr<Network> network_;
   boost::asio::io_context decisions_;
   using WorkGuard = boost::asio::executor_work_guard<boost::asio::io_context::executor_type>;
-  std::optional<WorkGuard> ioWork_, decisionWork_;
-  std::vector<std::thread> ioThreads_;
+  std::optional<WorkGuard> decisionWork_;
   std::thread decisionThread_;
   KUVO::SAutoRefPtr<KUVO::ISvrListener> listener_;
   Logger log_;
   mutable std::mutex mutex_;
   std::shared_ptr<Listening> listening_;  // null while stopped
   std::set<ServerConn*> live_;            // one reference each, until their session ends
+  std::condition_variable idle_;
+  int busy_ = 0;
   int nextId_ = 0;
   std::atomic<int> generation_{0};
   std::atomic<bool> stopping_{false};

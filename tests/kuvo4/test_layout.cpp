@@ -215,3 +215,58 @@ TEST_F(LayoutAppTest, RemovedWindowsStayHeldUntilInsertedAgainOrTheirHostEnds) {
   EXPECT_EQ(SWindowMgr::GetWindow(swnd), nullptr);
   host->Release();
 }
+
+// Attribute values and names of every length (kept in place or on the heap), many attributes on one
+// window, texts from the element, non-ASCII texts, and values set again after loading.
+TEST_F(LayoutAppTest, AttributesAndTextsOfEveryLengthReadBack) {
+  const std::string longValue(200, 'v');
+  Layout("attrs",
+         "<host><root><window id=\"1\" name=\"a-rather-long-window-name\" pos=\"1000,2000,-3000,-4000\" a=\"\" "
+         "b=\"x\" c=\"fifteen-chars--\" d=\"sixteen-chars---\" e=\"" +
+             longValue +
+             "\" f=\"1\" g=\"2\" h=\"3\" i=\"4\" very-long-attribute-name=\"\xc3\xa9t\xc3\xa9\">"
+             "caf\xc3\xa9<text id=\"2\" name=\"t\" text=\"attr wins\">element</text><button id=\"3\"/>"
+             "</window></root></host>");
+  IHostWnd* host = MakeHost("layout:attrs");
+  IWindow* w = host->FindIChildByID(1);
+  ASSERT_NE(w, nullptr);
+  struct Case {
+    const wchar_t* name;
+    std::string value;
+  } cases[] = {
+      {L"id", "1"},
+      {L"name", "a-rather-long-window-name"},
+      {L"pos", "1000,2000,-3000,-4000"},
+      {L"a", ""},
+      {L"b", "x"},
+      {L"c", "fifteen-chars--"},
+      {L"d", "sixteen-chars---"},
+      {L"e", longValue},
+      {L"f", "1"},
+      {L"i", "4"},
+      {L"very-long-attribute-name", "\xc3\xa9t\xc3\xa9"},
+      {L"missing", "<none>"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Attr(w, c.name), c.value) << detail::ToUtf8(c.name);
+  EXPECT_STREQ(w->GetNameA(), "a-rather-long-window-name");
+  EXPECT_EQ(Text(w), "caf\xc3\xa9");  // the element's own text
+  EXPECT_EQ(Text(host->FindIChildByID(2)), "attr wins");
+  EXPECT_EQ(Text(host->FindIChildByID(3)), "");
+  EXPECT_EQ(host->FindIChildByName(L"a-rather-long-window-name"), w);
+
+  // Set again: short to long and back, a new one after many, the name through its attribute.
+  EXPECT_TRUE(w->SetAttributeW(L"b", std::wstring(40, L'y').c_str(), FALSE));
+  EXPECT_EQ(Attr(w, L"b"), std::string(40, 'y'));
+  EXPECT_TRUE(w->SetAttributeW(L"e", L"short", FALSE));
+  EXPECT_EQ(Attr(w, L"e"), "short");
+  EXPECT_TRUE(w->SetAttributeW(L"z", L"last", FALSE));
+  EXPECT_EQ(Attr(w, L"z"), "last");
+  EXPECT_EQ(Attr(w, L"c"), "fifteen-chars--");
+  EXPECT_TRUE(w->SetAttributeW(L"name", L"n", FALSE));
+  EXPECT_STREQ(w->GetNameA(), "n");
+  EXPECT_STREQ(w->GetName(), L"n");
+  w->SetName(nullptr);
+  EXPECT_EQ(w->GetNameA(), nullptr);
+  host->DestroyWindow();
+  host->Release();
+}

@@ -440,3 +440,65 @@ TEST(SXml, ManyItemsTextsReadBack) {
 }
 
 }  // namespace
+
+// A loader's scoped node reads its element in place; copies taken from it are ordinary values
+// that follow removals and outlive the document.
+TEST(SXml, ScopedNodesReadInPlaceAndCopyAsOrdinaryValues) {
+  const std::wstring longValue(300, L'x');
+  const std::wstring xml =
+      L"<a id=\"1\" note=\"d\u00e9j\u00e0\" long=\"" + longValue + L"\">lead<b/>mid<c k=\"v\"/><!--x--></a>";
+  SXmlDoc* doc = new SXmlDoc;
+  ASSERT_TRUE(doc->LoadString(xml.c_str()));
+  SXmlNode kept;
+  {
+    SXmlScopedNode top(doc->Root()->FirstChild());
+    EXPECT_EQ(SXmlScopedNode::From(&top), &top);
+    EXPECT_EQ(SXmlScopedNode::From(doc->Root()), nullptr);
+    EXPECT_EQ(SXmlScopedNode::From(nullptr), nullptr);
+    EXPECT_EQ(W(top.Name()), L"a");  // the interface still answers
+
+    EXPECT_EQ(top.AttributeCount(), 3);
+    std::vector<std::wstring> attrs;
+    top.ForEachAttribute([&](const wchar_t* n, const wchar_t* v) { attrs.push_back(std::wstring(n) + L"=" + v); });
+    EXPECT_EQ(attrs, (std::vector<std::wstring>{L"id=1", L"note=d\u00e9j\u00e0", L"long=" + longValue}));
+    std::wstring text;
+    top.WithText([&](const wchar_t* t) { text = t; });
+    EXPECT_EQ(text, L"lead");
+
+    std::vector<std::wstring> tags;
+    top.ForEachElement([&](const wchar_t* tag, SXmlScopedNode* child) {
+      tags.push_back(tag);
+      EXPECT_EQ(SXmlScopedNode::From(child), child);
+      EXPECT_EQ(SXmlScopedNode::From(&top), nullptr);  // only the innermost is recognised
+      std::wstring none = L"?";
+      child->WithText([&](const wchar_t* t) { none = t; });
+      EXPECT_EQ(none, L"");
+      if (tags.size() == 2) kept = *child;  // a copy: an ordinary value
+    });
+    EXPECT_EQ(tags, (std::vector<std::wstring>{L"b", L"c"}));
+    EXPECT_EQ(SXmlScopedNode::From(&top), &top);
+  }
+  EXPECT_EQ(W(kept.Name()), L"c");
+  EXPECT_EQ(W(kept.attribute(L"k").Value()), L"v");
+  SXmlNode copy(static_cast<const IXmlNode*>(&kept));
+  EXPECT_TRUE(doc->Root()->FirstChild()->RemoveChild(L"c"));
+  EXPECT_TRUE(kept.IsEmpty());
+  EXPECT_TRUE(copy.IsEmpty());
+
+  SXmlNode b;
+  {
+    SXmlScopedNode top(doc->Root()->FirstChild());
+    top.ForEachElement([&](const wchar_t*, SXmlScopedNode* child) { b = SXmlNode(static_cast<IXmlNode*>(child)); });
+  }
+  EXPECT_EQ(W(b.Name()), L"b");
+  EXPECT_EQ(doc->Release(), 0);
+  EXPECT_TRUE(b.IsEmpty());  // outlived its document
+
+  SXmlScopedNode none(nullptr);
+  EXPECT_TRUE(none.IsEmpty());
+  EXPECT_EQ(none.AttributeCount(), 0);
+  int calls = 0;
+  none.ForEachElement([&](const wchar_t*, SXmlScopedNode*) { calls++; });
+  none.ForEachAttribute([&](const wchar_t*, const wchar_t*) { calls++; });
+  EXPECT_EQ(calls, 0);
+}

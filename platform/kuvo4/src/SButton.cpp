@@ -4,7 +4,7 @@
 namespace KUVO {
 
 BOOL SButton::IsFocusable() const {
-  const std::wstring* v = FindAttr(L"focusable");
+  const SAttrValue* v = FindAttr(L"focusable");
   return v ? (*v != L"0") : TRUE;
 }
 

@@ -206,11 +206,10 @@ void SHostWnd::LoadLayout() {
     doc = internal::LoadLayoutDoc(m_strLayoutId.c_str());
   if (!doc) return;  // no such layout: the root stays empty
   IXmlNode* host = doc->Root()->Child(L"host", TRUE);
-  if (host) {
-    ApplyHostElement(host);
-    Root(m_pRoot)->InitFromXml(host->Child(L"root", TRUE));
-  } else if (IXmlNode* root = doc->Root()->Child(L"root", TRUE)) {
-    Root(m_pRoot)->InitFromXml(root);
+  if (host) ApplyHostElement(host);
+  if (IXmlNode* root = (host ? host : doc->Root())->Child(L"root", TRUE)) {
+    SXmlScopedNode scopedRoot(root);  // the document is the host's own: read in place
+    Root(m_pRoot)->InitFromXml(&scopedRoot);
   }
   doc->Release();
 }

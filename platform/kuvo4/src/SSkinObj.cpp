@@ -129,7 +129,7 @@ SSkinObj* SSkinObj::Clone(int nScale) const {
   SSkinObj* copy = new SSkinObj(m_class.c_str(), nScale);
   // The attributes as kept (the "src" image is not read again), then the state they gave.
   for (const auto& a : Attributes())
-    copy->TObjRefImpl<TObjectImpl<ISkinObj>>::SetAttributeW(a.first.c_str(), a.second.c_str(), TRUE);
+    copy->TObjRefImpl<TObjectImpl<ISkinObj>>::SetAttributeW(a.name.c_str(), a.value.c_str(), TRUE);
   copy->m_nStates = m_nStates;
   copy->m_given = m_given;
   copy->m_image = m_image;

@@ -55,6 +55,21 @@ void CALLBACK_OnWndTimer(HWND, UINT, unsigned long idEvent, DWORD) {
 // One integer filling [begin, end) but for spaces; end is a comma or the text's end, where the
 // number's digits stop anyway.
 bool ParseInt(const wchar_t* begin, const wchar_t* end, int* value, bool* negative) {
+  // The common form, a few digits with an optional minus, without the library's general parse.
+  {
+    const wchar_t* p = begin;
+    bool minus = p < end && *p == L'-';
+    if (minus) p++;
+    if (p < end && end - p <= 9) {
+      int v = 0;
+      while (p < end && *p >= L'0' && *p <= L'9') v = v * 10 + (*p++ - L'0');
+      if (p == end) {
+        *negative = minus;
+        *value = minus ? -v : v;
+        return true;
+      }
+    }
+  }
   const wchar_t* p = begin;
   while (p < end && iswspace(*p)) p++;
   *negative = p < end && *p == L'-';
@@ -66,6 +81,9 @@ bool ParseInt(const wchar_t* begin, const wchar_t* end, int* value, bool* negati
   *value = (int)v;
   return true;
 }
+
+// Only SWindow's constructor puts windows into the thread's tree, so what it holds is an SWindow.
+SWindow* WindowAt(const SWindowTree& tree, SWND swnd) { return static_cast<SWindow*>(tree.GetWindow(swnd)); }
 
 bool IsTrue(const wchar_t* v) { return v && wcscmp(v, L"0") != 0 && wcscmp(v, L"false") != 0 && *v; }
 
@@ -106,8 +124,9 @@ SWindow::~SWindow() {
   // A window that ends while it still has children (one never attached, released by its maker)
   // takes them along.
   for (SWND c : m_tree.GetChildren(m_swnd))
-    if (SWindow* child = FromIWindow(m_tree.GetWindow(c))) child->Destroy();
+    if (SWindow* child = WindowAt(m_tree, c)) child->Destroy();
   ReleaseEverything();
+  if (m_bDestroyed) return;  // Destroy gave up the handle (which may be another window's by now)
   m_tree.Remove(m_swnd);
   SWindowMgr::FreeSwnd(m_swnd);
 }
@@ -116,7 +135,7 @@ SWindow* SWindow::FromIWindow(const IWindow* pWnd) {
   return pWnd ? dynamic_cast<SWindow*>(const_cast<IWindow*>(pWnd)) : nullptr;
 }
 
-SWindow* SWindow::GetParentWnd() const { return FromIWindow(m_tree.GetWindow(m_tree.GetParent(m_swnd))); }
+SWindow* SWindow::GetParentWnd() const { return WindowAt(m_tree, m_tree.GetParent(m_swnd)); }
 
 // ---- IObject --------------------------------------------------------------------------------
 
@@ -167,6 +186,15 @@ BOOL SWindow::InitFromXml(IXmlNode* pXmlNode) {
 
 void SWindow::OnInitFinished(IXmlNode* pXmlNode) {
   if (!pXmlNode) return;
+  // A loader's own node is read in place, its children handed on as scoped nodes too.
+  if (const SXmlScopedNode* scoped = SXmlScopedNode::From(pXmlNode)) {
+    if (!HasAttribute(L"text"))
+      scoped->WithText([this](const wchar_t* text) {
+        if (*text) SetWindowText(text);
+      });
+    scoped->ForEachElement([this](const wchar_t* tag, SXmlScopedNode* child) { CreateChild(tag, child); });
+    return;
+  }
   if (!HasAttribute(L"text")) {
     const wchar_t* text = pXmlNode->Text();
     if (text && *text) SetWindowText(text);
@@ -174,30 +202,45 @@ void SWindow::OnInitFinished(IXmlNode* pXmlNode) {
   for (IXmlNode* child = pXmlNode->FirstChild(); child; child = child->NextSibling()) {
     const wchar_t* tag = child->Name();
     if (!tag || !*tag) continue;  // text
-    SWindow* wnd = CreateByClass(tag);
-    InsertIChild(wnd);
-    wnd->InitFromXml(child);
-    wnd->Release();  // the structure holds it now
+    CreateChild(tag, child);
   }
 }
 
+void SWindow::CreateChild(const wchar_t* tag, IXmlNode* pNode) {
+  SWindow* wnd = CreateByClass(tag);
+  InsertIChild(wnd);
+  wnd->InitFromXml(pNode);
+  wnd->Release();  // the structure holds it now
+}
+
 BOOL SWindow::CreateChildrenFromNode(IXmlNode* pNode) {
+  return pNode ? CreateFromElement(pNode->Name(), pNode) : FALSE;
+}
+
+BOOL SWindow::CreateFromElement(const wchar_t* tag, IXmlNode* pNode) {
   if (!pNode) return FALSE;
-  const wchar_t* tag = pNode->Name();
-  if (tag && wcscmp(tag, L"host") == 0) return CreateChildrenFromNode(pNode->Child(L"root", TRUE));
+  const SXmlScopedNode* scoped = SXmlScopedNode::From(pNode);
+  if (tag && wcscmp(tag, L"host") == 0) {
+    IXmlNode* root = pNode->Child(L"root", TRUE);
+    if (!scoped || !root) return CreateChildrenFromNode(root);
+    SXmlScopedNode scopedRoot(root);
+    return CreateFromElement(L"root", &scopedRoot);
+  }
   if (tag && *tag && wcscmp(tag, L"root") != 0) {
-    SWindow* wnd = CreateByClass(tag);
-    InsertIChild(wnd);
-    wnd->InitFromXml(pNode);
-    wnd->Release();
+    CreateChild(tag, pNode);
     return TRUE;
   }
   // <root>, or a document: each element below it.
   BOOL any = FALSE;
+  if (scoped) {
+    scoped->ForEachElement(
+        [&](const wchar_t* name, SXmlScopedNode* child) { any = CreateFromElement(name, child) || any; });
+    return any;
+  }
   for (IXmlNode* child = pNode->FirstChild(); child; child = child->NextSibling()) {
     const wchar_t* name = child->Name();
     if (!name || !*name) continue;
-    any = CreateChildrenFromNode(child) || any;
+    any = CreateFromElement(name, child) || any;
   }
   return any;
 }
@@ -213,7 +256,7 @@ void SWindow::SetContainer(ISwndContainer* pContainer) { SetContainerDeep(pConta
 void SWindow::SetContainerDeep(ISwndContainer* pContainer) {
   m_pContainer = pContainer;
   for (SWND c : m_tree.GetChildren(m_swnd))
-    if (SWindow* child = FromIWindow(m_tree.GetWindow(c))) child->SetContainerDeep(pContainer);
+    if (SWindow* child = WindowAt(m_tree, c)) child->SetContainerDeep(pContainer);
 }
 
 UINT SWindow::GetSwnd() const { return m_swnd; }
@@ -225,15 +268,15 @@ BOOL SWindow::SetLayoutParam(ILayoutParam* pLayoutParam) {
 }
 BOOL SWindow::IsFloat() const { return IsTrue(FindAttr(L"float") ? FindAttr(L"float")->c_str() : nullptr); }
 BOOL SWindow::IsDisplay() const {
-  const std::wstring* v = FindAttr(L"display");
+  const SAttrValue* v = FindAttr(L"display");
   return v ? IsTrue(v->c_str()) : TRUE;
 }
 BOOL SWindow::IsMsgTransparent() const {
-  const std::wstring* v = FindAttr(L"msgTransparent");
+  const SAttrValue* v = FindAttr(L"msgTransparent");
   return v ? IsTrue(v->c_str()) : FALSE;
 }
 BOOL SWindow::IsClipClient() const {
-  const std::wstring* v = FindAttr(L"clipClient");
+  const SAttrValue* v = FindAttr(L"clipClient");
   return v ? IsTrue(v->c_str()) : FALSE;
 }
 
@@ -396,14 +439,14 @@ void SWindow::SetSwndProc(FunSwndProc swndProc) { m_swndProc = swndProc; }
 HWND SWindow::GetHostHwnd() const { return m_pContainer ? m_pContainer->GetHostHwnd() : nullptr; }
 
 const wchar_t* SWindow::GetTrCtx() const {
-  const std::wstring* v = FindAttr(L"trCtx");
+  const SAttrValue* v = FindAttr(L"trCtx");
   return v ? v->c_str() : nullptr;
 }
 
 // ---- focus and capture --------------------------------------------------------------------------
 
 BOOL SWindow::IsFocusable() const {
-  const std::wstring* v = FindAttr(L"focusable");
+  const SAttrValue* v = FindAttr(L"focusable");
   return v ? IsTrue(v->c_str()) : FALSE;
 }
 
@@ -422,14 +465,14 @@ void SWindow::TakeFocusOnClick() {
 void SWindow::ChangeFocus(SWND swndNew) {
   SWND old = m_tree.GetFocus();
   if (old == swndNew || !m_tree.SetFocus(swndNew)) return;
-  if (SWindow* oldWnd = FromIWindow(m_tree.GetWindow(old))) {
+  if (SWindow* oldWnd = WindowAt(m_tree, old)) {
     oldWnd->AddRef();
     EventKillFocus evt(oldWnd);
     evt.wndFocus = swndNew;
     oldWnd->RaiseEvent(&evt, FALSE);
     oldWnd->Release();
   }
-  if (SWindow* newWnd = FromIWindow(m_tree.GetWindow(swndNew))) {
+  if (SWindow* newWnd = WindowAt(m_tree, swndNew)) {
     EventSetFocus evt(newWnd);
     evt.wndOld = old;
     newWnd->RaiseEvent(&evt, FALSE);
@@ -441,7 +484,7 @@ UINT SWindow::GetCapture() const { return m_tree.GetCapture(); }
 UINT SWindow::SetCapture() {
   SWND old = m_tree.GetCapture();
   if (old == m_swnd || !m_tree.SetCapture(m_swnd)) return old;
-  if (SWindow* oldWnd = FromIWindow(m_tree.GetWindow(old))) {
+  if (SWindow* oldWnd = WindowAt(m_tree, old)) {
     EventSwndCaptureChanged evt(oldWnd);
     evt.bCaptured = FALSE;
     oldWnd->RaiseEvent(&evt, FALSE);
@@ -572,7 +615,7 @@ void SWindow::SetRectInternal(const RECT& rc) {
   GetWindowRect(&old);
   if (!m_tree.SetRect(m_swnd, rc)) return;
   bool sized = (old.right - old.left) != (rc.right - rc.left) || (old.bottom - old.top) != (rc.bottom - rc.top);
-  if (sized) {
+  if (sized && m_nLoading == 0) {  // a window being loaded raises nothing
     EventSwndSize evt(this);
     evt.szWnd = SIZE{rc.right - rc.left, rc.bottom - rc.top};
     RaiseEvent(&evt, FALSE);
@@ -625,7 +668,7 @@ void SWindow::UpdateLayout() {
 
 void SWindow::UpdateChildrenPosition() {
   for (SWND c : m_tree.GetChildren(m_swnd))
-    if (SWindow* child = FromIWindow(m_tree.GetWindow(c))) child->ApplyPos();
+    if (SWindow* child = WindowAt(m_tree, c)) child->ApplyPos();
 }
 
 BOOL SWindow::IsLayoutDirty() const { return m_bLayoutDirty ? TRUE : FALSE; }
@@ -688,13 +731,18 @@ BOOL SWindow::CreateChildrenFromXml(const wchar_t* pszXml) {
   if (!pszXml) return FALSE;
   SXmlDoc doc;
   if (!doc.LoadString(pszXml, xml_parse_default | xml_parse_fragment)) return FALSE;
-  return CreateChildrenFromNode(doc.Root());
+  SXmlScopedNode top(doc.Root());  // the document is this call's own
+  return CreateChildrenFromNode(&top);
 }
 
 BOOL SWindow::CreateChildrenFromResId(const char* pszResId) {
   IXmlDoc* doc = internal::LoadLayoutDoc(pszResId);
   if (!doc) return FALSE;
-  BOOL ret = CreateChildrenFromNode(doc->Root());
+  BOOL ret;
+  {
+    SXmlScopedNode top(doc->Root());  // the document is this call's own
+    ret = CreateChildrenFromNode(&top);
+  }
   doc->Release();
   return ret;
 }
@@ -738,7 +786,7 @@ BOOL SWindow::DestroyIChild(IWindow* pChild) {
 
 void SWindow::DestroyAllChildren() {
   for (SWND c : m_tree.GetChildren(m_swnd))
-    if (SWindow* child = FromIWindow(m_tree.GetWindow(c))) child->Destroy();
+    if (SWindow* child = WindowAt(m_tree, c)) child->Destroy();
 }
 
 BOOL SWindow::Destroy() {
@@ -771,22 +819,18 @@ IWindow* SWindow::GetNextLayoutIChild(const IWindow* pCurChild) const {
 
 // ---- text ---------------------------------------------------------------------------------------
 
-void SWindow::SetWindowText(const wchar_t* lpszText) {
-  m_strText = lpszText ? lpszText : L"";
-  m_strTextA = detail::ToUtf8(m_strText.c_str());
-}
+void SWindow::SetWindowText(const wchar_t* lpszText) { m_strText = lpszText ? lpszText : L""; }
 
-void SWindow::SetWindowTextA(const char* lpszText) {
-  m_strTextA = lpszText ? lpszText : "";
-  m_strText = detail::ToWide(m_strTextA.c_str());
-}
+void SWindow::SetWindowTextA(const char* lpszText) { m_strText = detail::ToWide(lpszText); }
 
 void SWindow::GetWindowText(IStringW* pBuf, BOOL) {
   if (pBuf) pBuf->Assign2(m_strText.c_str(), (int)m_strText.size());
 }
 
 void SWindow::GetWindowTextA(IStringA* pBuf, BOOL) {
-  if (pBuf) pBuf->Assign2(m_strTextA.c_str(), (int)m_strTextA.size());
+  if (!pBuf) return;
+  std::string text = detail::ToUtf8(m_strText.c_str());
+  pBuf->Assign2(text.c_str(), (int)text.size());
 }
 
 // ---- groups -------------------------------------------------------------------------------------
@@ -906,8 +950,7 @@ BOOL SWindow::RunNamedHandler(IEvtArgs* evt) {
   if (it != m_eventNames.end()) {
     name = it->second;
   } else if (const wchar_t* cls = evt->GetObjectClass()) {
-    const std::wstring* v = FindAttr(cls);
-    if (v) name = *v;
+    if (const SAttrValue* v = FindAttr(cls)) name = v->c_str();
   }
   if (name.empty()) return FALSE;
   IScriptModule* module = internal::RefScriptModule();

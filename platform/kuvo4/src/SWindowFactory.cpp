@@ -22,10 +22,10 @@ const WindowClass kClasses[] = {
 }  // namespace
 
 SWindow* SWindow::CreateByClass(const wchar_t* pszClassName) {
-  if (SWindow* control = CreateControlByClass(pszClassName)) return control;
   if (pszClassName)
     for (const WindowClass& c : kClasses)
       if (wcscmp(c.name, pszClassName) == 0) return c.create();
+  if (SWindow* control = CreateControlByClass(pszClassName)) return control;
   // An unknown tag is a plain window that keeps its class name.
   return new SWindow(pszClassName && *pszClassName ? pszClassName : L"window");
 }

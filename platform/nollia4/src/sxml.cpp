@@ -94,12 +94,14 @@ class SXmlDocData {
 
   // The shared link for an item (one per item while it is in the tree), with a reference taken.
   SXmlItemCell* CellFor(void* item) { return item ? CellOf(item, m_items[item]) : nullptr; }
+  // A scoped node's cell is not shared: its copies take the item's ordinary link.
   static SXmlItemCell* Share(SXmlItemCell* cell) {
+    if (cell && cell->scoped) return cell->doc ? cell->doc->CellFor(cell->item) : nullptr;
     if (cell) cell->refs++;
     return cell;
   }
   static void Drop(SXmlItemCell* cell) {
-    if (!cell || --cell->refs) return;
+    if (!cell || cell->scoped || --cell->refs) return;
     if (cell->doc) {
       auto it = cell->doc->m_items.find(cell->item);
       if (it != cell->doc->m_items.end()) it->second.cell = nullptr;
@@ -566,6 +568,91 @@ SXmlNode SXmlNode::parent() const {
 SXmlNode SXmlNode::append_child(const wchar_t* name) { return SXmlNode(AppendChild(name)); }
 SXmlAttr SXmlNode::append_attribute(const wchar_t* name) { return SXmlAttr(AppendAttribute(name)); }
 bool SXmlNode::is_element() const { return Item() && N(Item()).type() == pugi::node_element; }
+
+// ---------------------------------------------------------------------------------------------
+// SXmlScopedNode
+
+namespace {
+thread_local const SXmlScopedNode* t_innermostScoped = nullptr;
+
+// UTF-8 text as wide text: in `buf` when it is ASCII and fits, else in `spill`.
+template <size_t N>
+const wchar_t* WideInto(const char* s, wchar_t (&buf)[N], std::wstring& spill) {
+  for (size_t i = 0;; i++) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c == 0) {
+      buf[i] = 0;
+      return buf;
+    }
+    if (c >= 0x80 || i + 1 >= N) break;
+    buf[i] = c;
+  }
+  spill = pugi::as_wide(s);
+  return spill.c_str();
+}
+}  // namespace
+
+SXmlScopedNode::SXmlScopedNode(const IXmlNode* node) : m_scope{nullptr, nullptr, 0, true}, m_outer(nullptr) {
+  if (const SXmlNode* n = AsNode(node))
+    if (n->Item()) {
+      m_scope.item = n->Item();
+      m_scope.doc = n->m_cell->doc;
+      m_cell = &m_scope;
+    }
+  Enter();
+}
+
+SXmlScopedNode::SXmlScopedNode(void* item, SXmlDocData* doc) : m_scope{item, doc, 0, true}, m_outer(nullptr) {
+  m_cell = &m_scope;
+  Enter();
+}
+
+void SXmlScopedNode::Enter() {
+  m_outer = t_innermostScoped;
+  t_innermostScoped = this;
+}
+
+SXmlScopedNode::~SXmlScopedNode() {
+  t_innermostScoped = m_outer;
+  m_cell = nullptr;
+}
+
+const SXmlScopedNode* SXmlScopedNode::From(const IXmlNode* node) {
+  const SXmlScopedNode* top = t_innermostScoped;
+  return node && top && node == static_cast<const IXmlNode*>(top) ? top : nullptr;
+}
+
+int SXmlScopedNode::AttributeCount() const {
+  int count = 0;
+  if (Item())
+    for (pugi::xml_attribute a = N(Item()).first_attribute(); a; a = a.next_attribute()) count++;
+  return count;
+}
+
+void SXmlScopedNode::VisitAttributes(void (*fn)(void*, const wchar_t*, const wchar_t*), void* ctx) const {
+  if (!Item()) return;
+  wchar_t name[64], value[256];
+  std::wstring nameSpill, valueSpill;
+  for (pugi::xml_attribute a = N(Item()).first_attribute(); a; a = a.next_attribute())
+    fn(ctx, WideInto(a.name(), name, nameSpill), WideInto(a.value(), value, valueSpill));
+}
+
+void SXmlScopedNode::VisitElements(void (*fn)(void*, const wchar_t*, SXmlScopedNode*), void* ctx) const {
+  if (!Item()) return;
+  wchar_t tag[64];
+  std::wstring spill;
+  for (pugi::xml_node c = N(Item()).first_child(); c; c = c.next_sibling()) {
+    if (!*c.name()) continue;  // text
+    SXmlScopedNode child(c.internal_object(), m_scope.doc);
+    fn(ctx, WideInto(c.name(), tag, spill), &child);
+  }
+}
+
+void SXmlScopedNode::VisitText(void (*fn)(void*, const wchar_t*), void* ctx) const {
+  wchar_t text[256];
+  std::wstring spill;
+  fn(ctx, Item() ? WideInto(N(Item()).child_value(), text, spill) : L"");
+}
 
 // ---------------------------------------------------------------------------------------------
 // SXmlDoc

@@ -44,7 +44,7 @@ class SEvtArgs : public TObjectImpl<IEvtArgs> {
   const wchar_t* NameFrom() const override { return m_bNameFrom ? m_nameFrom.c_str() : NULL; }
   void SetNameFrom(const wchar_t* name) override {
     m_bNameFrom = name != NULL;
-    m_nameFrom = name ? name : L"";
+    m_nameFrom.assign(name);
   }
   BOOL IsBubbleUp() const override { return m_bBubbleUp; }
   void SetBubbleUp(BOOL bBubbleUp) override { m_bBubbleUp = bBubbleUp; }
@@ -63,7 +63,7 @@ class SEvtArgs : public TObjectImpl<IEvtArgs> {
   UINT m_nHandled;
   void* m_pData;
   bool m_bNameFrom;
-  std::wstring m_nameFrom;
+  TInlineString<16> m_nameFrom;  // events are made by the thousand: no heap for a short name
 };
 
 }  // namespace KUVO

@@ -2,11 +2,11 @@
 // attributes and the attribute handler over any interface T that derives from IObject.
 #pragma once
 #include <cwchar>
-#include <list>
 #include <string>
-#include <utility>
+#include <vector>
 
 #include "IObject.h"
+#include "TInlineString.h"
 
 namespace KUVO {
 
@@ -30,16 +30,31 @@ inline std::wstring ToWide(const char* text) {
   out.resize((size_t)n - 1);
   return out;
 }
+// An id's text as wcstol reads it (then cut to int), with the common plain digits read directly.
+inline int ParseId(const wchar_t* text) {
+  int v = 0, n = 0;
+  for (; n < 9 && text[n] >= L'0' && text[n] <= L'9'; n++) v = v * 10 + (text[n] - L'0');
+  if (n > 0 && text[n] == 0) return v;
+  return (int)wcstol(text, NULL, 10);
+}
 }  // namespace detail
 
+// One attribute of an object: its name and value, both kept in place when short.
+typedef TInlineString<16> SAttrValue;  // "l,t,r,b" positions fit
+struct SObjectAttr {
+  TInlineString<8> name;
+  SAttrValue value;
+};
+
 // Implements the IObject operations of T. The class name comes from the derived class
-// (GetObjectClass); IsClass accepts that name. Attributes keep their order of first setting, and
-// a value's text stays where it is until the attribute is set again.
+// (GetObjectClass); IsClass accepts that name. Attributes keep their order of first setting, in
+// one block per object; a value's text stays where it is until an attribute of the object is set
+// (so such a text is never passed back to SetAttributeW of the same object).
 // "id" and "name" set the object's id and name as well as being kept.
 template <class T>
 class TObjectImpl : public T {
  public:
-  TObjectImpl() : m_nID(0), m_bNamed(false), m_attrHandler(NULL) {}
+  TObjectImpl() : m_nID(0), m_bNamed(false), m_bNameA(false), m_attrHandler(NULL) {}
   virtual ~TObjectImpl() {}
 
   BOOL IsClass(const wchar_t* lpszName) const override {
@@ -50,16 +65,31 @@ class TObjectImpl : public T {
   int GetID() const override { return m_nID; }
   void SetID(int nID) override { m_nID = nID; }
   const wchar_t* GetName() const override { return m_bNamed ? m_strName.c_str() : NULL; }
-  const char* GetNameA() const override { return m_bNamed ? m_strNameA.c_str() : NULL; }
+  // The UTF-8 name is made when first asked for, and kept until the name changes.
+  const char* GetNameA() const override {
+    if (!m_bNamed) return NULL;
+    if (!m_bNameA) {
+      m_strNameA = detail::ToUtf8(m_strName.c_str());
+      m_bNameA = true;
+    }
+    return m_strNameA.c_str();
+  }
   void SetName(const wchar_t* pszName) override {
     m_bNamed = pszName != NULL;
-    m_strName = pszName ? pszName : L"";
-    m_strNameA = detail::ToUtf8(pszName);
+    m_strName.assign(pszName);
+    m_bNameA = false;
   }
   BOOL InitFromXml(IXmlNode* pXmlNode) override {
     if (!pXmlNode) return FALSE;
-    for (IXmlAttr* attr = pXmlNode->FirstAttribute(); attr; attr = attr->Next())
-      this->SetAttributeW(attr->Name(), attr->Value(), TRUE);
+    // A loader's own node is read in place; any other through its interface.
+    if (const SXmlScopedNode* scoped = SXmlScopedNode::From(pXmlNode)) {
+      m_attrs.reserve(m_attrs.size() + scoped->AttributeCount());
+      scoped->ForEachAttribute(
+          [this](const wchar_t* name, const wchar_t* value) { this->SetAttributeW(name, value, TRUE); });
+    } else {
+      for (IXmlAttr* attr = pXmlNode->FirstAttribute(); attr; attr = attr->Next())
+        this->SetAttributeW(attr->Name(), attr->Value(), TRUE);
+    }
     this->OnInitFinished(pXmlNode);
     return TRUE;
   }
@@ -67,16 +97,19 @@ class TObjectImpl : public T {
   int SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) override {
     if (!pszAttr || !*pszAttr) return 0;
     const wchar_t* value = pszValue ? pszValue : L"";
-    if (wcscmp(pszAttr, L"id") == 0) m_nID = (int)wcstol(value, NULL, 10);
+    if (wcscmp(pszAttr, L"id") == 0) m_nID = detail::ParseId(value);
     if (wcscmp(pszAttr, L"name") == 0) SetName(value);
-    bool found = false;
-    for (auto& a : m_attrs)
-      if (a.first == pszAttr) {
-        a.second = value;
-        found = true;
-        break;
-      }
-    if (!found) m_attrs.emplace_back(pszAttr, value);
+    if (SObjectAttr* a = Find(pszAttr)) {
+      a->value.assign(value);
+    } else {
+      // Made before it joins: the texts may be another attribute's, which a growing block moves.
+      SObjectAttr added;
+      added.name.assign(pszAttr);
+      added.value.assign(value);
+      m_attrs.push_back(std::move(added));
+      pszAttr = m_attrs.back().name.c_str();
+      value = m_attrs.back().value.c_str();
+    }
     if (m_attrHandler) {
       SStringW name(pszAttr), val(value);
       m_attrHandler(this, &name, &val, bLoading);
@@ -90,14 +123,14 @@ class TObjectImpl : public T {
   }
   BOOL HasAttribute(const wchar_t* pszAttr) const override { return FindAttr(pszAttr) != NULL; }
   BOOL GetAttribute(const wchar_t* pszAttr, IStringW* strValue) const override {
-    const std::wstring* v = FindAttr(pszAttr);
+    const SAttrValue* v = FindAttr(pszAttr);
     if (!v) return FALSE;
     if (strValue) strValue->Assign2(v->c_str(), (int)v->size());
     return TRUE;
   }
   BOOL GetAttributeA(const char* pszAttr, IStringA* strValue) const override {
     if (!pszAttr) return FALSE;
-    const std::wstring* v = FindAttr(detail::ToWide(pszAttr).c_str());
+    const SAttrValue* v = FindAttr(detail::ToWide(pszAttr).c_str());
     if (!v) return FALSE;
     if (strValue) {
       std::string u = detail::ToUtf8(v->c_str());
@@ -108,22 +141,30 @@ class TObjectImpl : public T {
   void SetAttrHandler(FunAttrHandler handler) override { m_attrHandler = handler; }
 
   // Every attribute, in order.
-  const std::list<std::pair<std::wstring, std::wstring>>& Attributes() const { return m_attrs; }
+  const std::vector<SObjectAttr>& Attributes() const { return m_attrs; }
 
  protected:
-  const std::wstring* FindAttr(const wchar_t* pszAttr) const {
-    if (!pszAttr) return NULL;
-    for (auto& a : m_attrs)
-      if (a.first == pszAttr) return &a.second;
-    return NULL;
+  // The value of an attribute; valid until an attribute of the object is set.
+  const SAttrValue* FindAttr(const wchar_t* pszAttr) const {
+    const SObjectAttr* a = const_cast<TObjectImpl*>(this)->Find(pszAttr);
+    return a ? &a->value : NULL;
   }
 
   int m_nID;
   bool m_bNamed;
-  std::wstring m_strName;
-  std::string m_strNameA;
-  std::list<std::pair<std::wstring, std::wstring>> m_attrs;
+  mutable bool m_bNameA;
+  TInlineString<16> m_strName;
+  mutable std::string m_strNameA;
+  std::vector<SObjectAttr> m_attrs;
   FunAttrHandler m_attrHandler;
+
+ private:
+  SObjectAttr* Find(const wchar_t* pszAttr) {
+    if (!pszAttr) return NULL;
+    for (SObjectAttr& a : m_attrs)
+      if (a.name == pszAttr) return &a;
+    return NULL;
+  }
 };
 
 }  // namespace KUVO

@@ -204,6 +204,9 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   // when one handled it.
   BOOL DeliverHere(IEvtArgs* evt);
   BOOL RunNamedHandler(IEvtArgs* evt);
+  // Creates the window of a layout element under this one and reads the element into it.
+  void CreateChild(const wchar_t* tag, IXmlNode* pNode);
+  BOOL CreateFromElement(const wchar_t* tag, IXmlNode* pNode);
   void TakeFocusOnClick();
   void ChangeFocus(SWND swndNew);
   // Takes the window and its descendants out of the structure (children first) and ends them.
@@ -214,14 +217,13 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
 
   SWindowTree& m_tree;
   SWND m_swnd;
-  std::wstring m_strClass;
+  TInlineString<16> m_strClass;
   ISwndContainer* m_pContainer;
   IWindow* m_pOwner;
-  bool m_bHeld;       // the window structure holds a reference
-  bool m_bDestroyed;   // Destroy ran
-  bool m_bDestroying;  // Destroy runs: a destroy handler asking again is refused
-  std::wstring m_strText;
-  std::string m_strTextA;
+  bool m_bHeld;            // the window structure holds a reference
+  bool m_bDestroyed;       // Destroy ran
+  bool m_bDestroying;      // Destroy runs: a destroy handler asking again is refused
+  std::wstring m_strText;  // the UTF-8 form is made when asked for
   std::wstring m_strToolTip;
   UINT m_dwState;
   ULONG_PTR m_uData;

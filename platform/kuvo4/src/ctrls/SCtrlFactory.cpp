@@ -2,14 +2,16 @@
 #include "SCtrlFactory.h"
 
 #include <cwchar>
+#include <string_view>
+#include <unordered_map>
 
 #include "SAnimateImgWnd.h"
 #include "SComboBox.h"
 #include "SComboView.h"
+#include "SDateTimePicker.h"
 #include "SEdit.h"
 #include "SHeaderCtrl.h"
 #include "SHotKeyCtrl.h"
-#include "SDateTimePicker.h"
 #include "SIconWnd.h"
 #include "SImageWnd.h"
 #include "SItemPanel.h"
@@ -74,9 +76,14 @@ const ControlClass kControls[] = {
 
 SWindow* CreateControlByClass(const wchar_t* pszClassName) {
   if (!pszClassName) return nullptr;
-  for (const ControlClass& c : kControls)
-    if (wcscmp(c.name, pszClassName) == 0) return c.create();
-  return nullptr;
+  // Looked up by hash: a layout asks once per element.
+  static const auto* byName = [] {
+    auto* m = new std::unordered_map<std::wstring_view, SWindow* (*)()>();
+    for (const ControlClass& c : kControls) m->emplace(c.name, c.create);
+    return m;
+  }();
+  auto it = byName->find(pszClassName);
+  return it == byName->end() ? nullptr : it->second();
 }
 
 }  // namespace KUVO

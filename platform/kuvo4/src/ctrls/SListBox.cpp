@@ -202,7 +202,7 @@ void SListBox::OnInitFinished(IXmlNode* pXmlNode) {
   TPanel<IListBox>::OnInitFinished(pXmlNode);
   ReadLayoutItems(pXmlNode,
                   [this](const std::string& text, int icon, long data) { AddString(text.c_str(), icon, data); });
-  if (const std::wstring* sel = FindAttr(L"curSel")) SetCurSel((int)wcstol(sel->c_str(), nullptr, 10), FALSE);
+  if (const SAttrValue* sel = FindAttr(L"curSel")) SetCurSel((int)wcstol(sel->c_str(), nullptr, 10), FALSE);
   DestroyChildrenOfClass(L"items");
 }
 

@@ -17,7 +17,7 @@ BOOL SStackView::SelectPage(int iPage, BOOL) {
 
 void SStackView::OnInitFinished(IXmlNode* pXmlNode) {
   TCtrl::OnInitFinished(pXmlNode);
-  const std::wstring* sel = FindAttr(L"curSel");
+  const SAttrValue* sel = FindAttr(L"curSel");
   SelectPage(sel ? (int)wcstol(sel->c_str(), nullptr, 10) : 0, FALSE);
 }
 

@@ -235,7 +235,7 @@ void STabCtrl::OnInitFinished(IXmlNode* pXmlNode) {
   TCtrl::OnInitFinished(pXmlNode);
   std::vector<IWindow*> pages = Pages();
   for (IWindow* page : pages) PlacePage(page);
-  const std::wstring* sel = FindAttr(L"curSel");
+  const SAttrValue* sel = FindAttr(L"curSel");
   int iSel = sel ? (int)wcstol(sel->c_str(), nullptr, 10) : 0;
   m_selSwnd = iSel >= 0 && iSel < (int)pages.size() ? pages[iSel]->GetSwnd() : 0;
   ShowSelected();

@@ -103,7 +103,7 @@ class TComboBase : public TCtrl<I> {
   }
   void OnInitFinished(IXmlNode* pXmlNode) override {
     TCtrl<I>::OnInitFinished(pXmlNode);
-    if (const std::wstring* sel = this->FindAttr(L"curSel")) SetCurSel((int)wcstol(sel->c_str(), nullptr, 10));
+    if (const SAttrValue* sel = this->FindAttr(L"curSel")) SetCurSel((int)wcstol(sel->c_str(), nullptr, 10));
   }
 
   // Whether the list is down (the framework shows it in a pop-up).

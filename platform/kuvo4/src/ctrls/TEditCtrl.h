@@ -137,7 +137,6 @@ class TEditCtrl : public Base {
     this->m_strText.replace((size_t)m_selStart, (size_t)(m_selEnd - m_selStart), text);
     m_selStart = m_selEnd = m_selStart + (long)text.size();
     m_typing = bTyping;
-    SyncText();
     Changed();
     return !cut;
   }
@@ -151,7 +150,6 @@ class TEditCtrl : public Base {
     m_selEnd = std::min(m_undo.selEnd, Length());
     m_undo = now;
     m_typing = false;
-    SyncText();
     Changed();
     return true;
   }
@@ -177,8 +175,6 @@ class TEditCtrl : public Base {
     long selEnd = 0;
     bool valid = false;
   };
-
-  void SyncText() { this->m_strTextA = detail::ToUtf8(this->m_strText.c_str()); }
 
   void Changed() {
     this->AddRef();  // a handler may destroy the field

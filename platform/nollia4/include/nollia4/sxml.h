@@ -186,6 +186,7 @@ struct SXmlItemCell {
   void* item;        // the parser's record; null once gone
   SXmlDocData* doc;  // null once gone
   unsigned refs;
+  bool scoped = false;  // the cell of an SXmlScopedNode: not counted, shared as an ordinary link
 };
 
 class SXmlAttr : public IXmlAttr {
@@ -299,9 +300,54 @@ class SXmlNode : public IXmlNode {
  private:
   friend class SXmlDocData;
   friend class SXmlDoc;
+  friend class SXmlScopedNode;
   SXmlNode(void* node, SXmlDocData* doc);
   void* Item() const { return m_cell ? m_cell->item : nullptr; }
   SXmlItemCell* m_cell;
+};
+
+// A node handed, for the length of one call, to a loader that walks a document no one else can
+// reach or change meanwhile (a layout being created from its own private document). It needs
+// none of the document's per-item records: its attributes, text and element children are read
+// in place, each child again as a scoped node. Everything else works as for any SXmlNode, and a
+// copy of it is an ordinary value. Scoped nodes live on the stack; the innermost of the thread is
+// the one From() recognises, so a loader can tell the node it made from any other.
+class SXmlScopedNode : public SXmlNode {
+ public:
+  explicit SXmlScopedNode(const IXmlNode* node);  // empty for null or a node of no document
+  ~SXmlScopedNode();
+  SXmlScopedNode(const SXmlScopedNode&) = delete;
+  SXmlScopedNode& operator=(const SXmlScopedNode&) = delete;
+
+  // `node` as the thread's innermost scoped node, else null.
+  static const SXmlScopedNode* From(const IXmlNode* node);
+
+  int AttributeCount() const;
+  // f(name, value) for each attribute in order; the texts are valid during the call.
+  template <class F>
+  void ForEachAttribute(F&& f) const {
+    VisitAttributes([](void* ctx, const wchar_t* n, const wchar_t* v) { (*static_cast<F*>(ctx))(n, v); }, &f);
+  }
+  // f(tag, child) for each child that has a name (the elements), in order; both valid during the call.
+  template <class F>
+  void ForEachElement(F&& f) const {
+    VisitElements([](void* ctx, const wchar_t* tag, SXmlScopedNode* c) { (*static_cast<F*>(ctx))(tag, c); }, &f);
+  }
+  // f(text) with the value of the first text child ("" if none), valid during the call.
+  template <class F>
+  void WithText(F&& f) const {
+    VisitText([](void* ctx, const wchar_t* t) { (*static_cast<F*>(ctx))(t); }, &f);
+  }
+
+ private:
+  SXmlScopedNode(void* item, SXmlDocData* doc);
+  void Enter();
+  void VisitAttributes(void (*fn)(void*, const wchar_t*, const wchar_t*), void* ctx) const;
+  void VisitElements(void (*fn)(void*, const wchar_t*, SXmlScopedNode*), void* ctx) const;
+  void VisitText(void (*fn)(void*, const wchar_t*), void* ctx) const;
+
+  SXmlItemCell m_scope;
+  const SXmlScopedNode* m_outer;
 };
 
 // A reference-counted document that owns its tree. Starts with count 1.

@@ -731,7 +731,7 @@ class JsClass {
     static_assert(sizeof(F) == sizeof bits, "member function pointer layout");
     std::memcpy(bits, &member, sizeof bits);
     JSValue data[2] = {detail::BitsValue(bits[0]), detail::BitsValue(bits[1])};
-    Define(name, JS_NewCFunctionData(ctx_, &MemFun<T, F, Pol...>, 0, 0, 2, data));
+    DefineMethod(name, &MemFun<T, F, Pol...>, 2, data);
     return *this;
   }
 
@@ -744,7 +744,7 @@ class JsClass {
     typedef R (*F)(S, A...);
     if (!fn) return *this;
     JSValue data = detail::FuncData<F>(fn);
-    Define(name, JS_NewCFunctionData(ctx_, &SelfFun<T, F, Pol...>, 0, 0, 1, &data));
+    DefineMethod(name, &SelfFun<T, F, Pol...>, 1, &data);
     return *this;
   }
 
@@ -754,7 +754,7 @@ class JsClass {
   JsClass& AddMethod(const char* name, R (*fn)(Context*, T*, ArgList&)) {
     typedef R (*F)(Context*, T*, ArgList&);
     JSValue data = detail::FuncData<F>(fn);
-    Define(name, JS_NewCFunctionData(ctx_, &CallCFun2<T, F>, 0, 0, 1, &data));
+    DefineMethod(name, &CallCFun2<T, F>, 1, &data);
     return *this;
   }
 
@@ -830,8 +830,15 @@ class JsClass {
     return *this;
   }
 
-  // Methods are not writable, enumerable or configurable.
-  void Define(const char* name, JSValue fn) { JS_DefinePropertyValueStr(ctx_, proto_.get(), name, fn, 0); }
+  // Methods are not writable, enumerable or configurable. Each one's function object is made when
+  // a script first uses the method, so the many methods an application never calls cost no
+  // function object at start.
+  void DefineMethod(const char* name, JSCFunctionData* fn, int dataLen, JSValueConst* data) {
+    JSAtom atom = JS_NewAtom(ctx_, name);
+    if (atom == JS_ATOM_NULL) return;
+    JS_DefineLazyCFunctionData(ctx_, proto_.get(), atom, fn, 0, 0, dataLen, data, 0);
+    JS_FreeAtom(ctx_, atom);
+  }
 
   JSContext* ctx_;
   Value proto_;

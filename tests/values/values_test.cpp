@@ -145,4 +145,6 @@ TEST_F(Values, ReferenceCounts) {
 
 TEST_F(Values, WrongThisAndWrongArguments) { RunFixture("wrong_args.js"); }
 
+TEST_F(Values, MethodsLookTheSameBeforeAndAfterFirstUse) { RunFixture("methods_first_use.js"); }
+
 }  // namespace

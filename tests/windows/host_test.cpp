@@ -237,6 +237,15 @@ TEST(HostDialog, ModalEndedFromATimerAndByItsButtons) {
     const fourth = new k.JsHostDialog("layout:main");
     os.setTimeout(() => fourth.SendMessage(0x0010, 0, 0), 10);
     eq("close cancels", fourth.DoModal(), 2n);
+
+    // Script timers that do not end the dialog leave it open.
+    const fifth = new k.JsHostDialog("layout:main");
+    let ticks = 0;
+    os.setTimeout(() => ticks++, 5);
+    os.setTimeout(() => Promise.resolve().then(() => ticks++), 10);
+    os.setTimeout(() => fifth.EndDialog(11), 40);
+    eq("timers that do not end it", fifth.DoModal(), 11n);
+    eq("both ran inside", ticks, 2);
     const host = new k.JsHostWnd("layout:main");
     eq("host window has no DoModal", host.DoModal, undefined);
     return done(0);

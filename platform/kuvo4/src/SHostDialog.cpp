@@ -3,6 +3,7 @@
 #include "kuvo4/SHostDialog.h"
 
 #include "kuvo4/SApplication.h"
+#include "kuvo4/SMessageLoop.h"
 
 namespace KUVO {
 
@@ -38,6 +39,7 @@ long SHostDialog::DoModal(HWND hParent, UINT dwStyle, UINT dwExStyle) {
 
   IMessageLoop* loop = GetMsgLoop();
   if (loop) loop->AddRef();
+  SMessageLoop* base = dynamic_cast<SMessageLoop*>(loop);
   bool quit = false;
   MSG msg;
   while (!m_bEnded.load()) {
@@ -64,8 +66,8 @@ long SHostDialog::DoModal(HWND hParent, UINT dwStyle, UINT dwExStyle) {
     if (!m_hWnd && !m_bEnded.load()) break;
     if (!gotMsg && !m_bEnded.load()) {
       if (loop) {
-        // FALSE: the application loop is quitting; leave so that it can.
-        if (!loop->WaitMsg()) break;
+        // FALSE also follows served engine work (a script timer): only a quitting loop ends it.
+        if (!loop->WaitMsg() && (!base || base->IsQuitting())) break;
       } else {
         MsgWaitForMultipleObjects(0, NULL, FALSE, INFINITE, QS_ALLINPUT);
       }

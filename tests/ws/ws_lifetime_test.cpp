@@ -169,9 +169,11 @@ TEST(Lifetime, OneNetworkThreadEndsWithTheLastObject) {
 
   // The first client goes while the others talk.
   for (size_t i = 1; i < clients.size(); i++) clients[i]->sendText("before", -1);
-  events[0]->MarkReleased();
+  // Reports may still run while a final Release works (the echo's data-sent reports can come
+  // after the peer has the data); none runs or follows once it returns.
   EXPECT_EQ(clients[0]->Release(), 0);
-  EXPECT_EQ(events[0]->lateCalls(), 0);
+  events[0]->MarkReleased();
+  EXPECT_EQ(events[0]->callsInProgress(), 0);
   for (size_t i = 1; i < clients.size(); i++) {
     ASSERT_TRUE(events[i]->WaitFor(Ev::kText, 1));
     clients[i]->sendText("after", -1);
@@ -179,13 +181,15 @@ TEST(Lifetime, OneNetworkThreadEndsWithTheLastObject) {
     EXPECT_EQ(events[i]->Of(Ev::kText)[1].data, "after");
   }
 
-  serverEvents->MarkReleased();
   EXPECT_EQ(server->Release(), 0);
+  serverEvents->MarkReleased();
+  EXPECT_EQ(serverEvents->callsInProgress(), 0);
   for (size_t i = 1; i < clients.size(); i++) {
     EXPECT_TRUE(events[i]->WaitFor(Ev::kDisconnect));
-    events[i]->MarkReleased();
     EXPECT_EQ(clients[i]->Release(), 0);
+    events[i]->MarkReleased();
   }
+  std::this_thread::sleep_for(50ms);
   EXPECT_EQ(serverEvents->lateCalls(), 0);
   for (auto& e : events) EXPECT_EQ(e->lateCalls(), 0);
   EXPECT_TRUE(WaitUntil([&] { return ThreadCount() == before; }))

@@ -4,6 +4,7 @@
 //     engine call of the same script function from C with the same five arguments;
 //  b. loading and creating a host window from a layout of 1,000 windows, against parsing the same
 //     file with pugixml alone.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -99,6 +100,7 @@ struct Bare {
 }  // namespace
 
 int main(int argc, char** argv) {
+  mallopt(M_TRIM_THRESHOLD, 32 << 20);  // the launcher's heap setting (kuvo4js-host)
   // "a" or "b" runs one part only (for profiling).
   std::string only = argc > 1 ? argv[1] : "";
   const bool runA = only != "b", runB = only != "a";

@@ -2,6 +2,7 @@
 // and system-resource components, loads the script component and runs the start script's `main`,
 // whose result is the exit code.
 #include <kuvo4/kuvo4.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@ using namespace KUVO;
 namespace {
 
 const int kLogLevel = LOG_LEVEL_WARN;
+const int kHeapTrimThreshold = 32 << 20;
 const char kTag[] = "kuvo4";
 
 SStringA GetExeDir() {
@@ -145,6 +147,9 @@ int RunHost(HMODULE hInst, const SStringA& workDir, const SStringA& script) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Applications build and drop whole window trees: freed heap is kept for the next one instead of
+  // being given back to the system and faulted in again.
+  mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold);
   for (int i = 0; i < argc; i++) printf("arg %d=%s\n", i, argv[i]);
   fflush(stdout);
   SStringA script("main.js");

@@ -119,9 +119,17 @@ server.onConnected = (conn, peer, target) => {
   };
   return true;
 };
-server.onDisconnect = () => R("disconnect");
+// The peer may end before the server's disconnect report has run: the results wait for both.
+const disconnected = new Promise((resolve) => {
+  server.onDisconnect = () => {
+    R("disconnect");
+    resolve();
+  };
+});
 (async () => {
-  R("peer:", (await runPeer("echo")).trim().split("\n").join(" | "));
+  const out = await runPeer("echo");
+  await disconnected;
+  R("peer:", out.trim().split("\n").join(" | "));
   finish(0);
 })().catch(fail);
 return app.Run(0);

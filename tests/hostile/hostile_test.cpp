@@ -504,6 +504,18 @@ TEST(Hostile, WindowFindings) {
         owner.Release();
        )JS",
        {"0,0,0", "0,true"}},
+      {"28 windows moved and placed at the ends of the coordinate range",
+       R"JS(
+        const h = new k.JsHostWnd();
+        h.Create(0, 0, 0, 100, 100);
+        const root = h.GetIRoot();
+        root.CreateChildrenFromXml('<window name="a" pos="10,10,-10,-10"/><window name="b" pos="-2147483648,0,-2147483648,5"/>');
+        const rect = (w) => { const r = w.GetWindowRect(); return [r.left, r.top, r.right, r.bottom]; };
+        print("R " + show(() => { root.Move2(2147483647, 2147483647, 100, 100); return rect(root.FindIChildByName("a")); }));
+        print("R " + show(() => { root.Move2(-2147483648, 0, 2147483647, 10); return rect(root.FindIChildByName("b")); }));
+        h.DestroyWindow();
+       )JS",
+       {"2147483647,2147483647,2147483637,2147483637", "-2147483648,0,-2147483648,5"}},
       {"23 a dialog created at the largest size is scaled without overflow",
        R"JS(
         const d = new k.JsHostDialog();

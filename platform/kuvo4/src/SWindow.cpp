@@ -2,6 +2,8 @@
 #include "kuvo4/SWindow.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <cwctype>
 #include <deque>
@@ -18,6 +20,10 @@
 namespace KUVO {
 
 namespace {
+
+// A coordinate from a sum that may leave the int range (a script may place a window anywhere):
+// it stays at the range's end.
+int Coord(int64_t v) { return (int)std::min<int64_t>(std::max<int64_t>(v, INT_MIN), INT_MAX); }
 
 // Window timers: the platform timer of each (window, id), found again when it fires.
 struct WndTimer {
@@ -78,7 +84,8 @@ bool ParseInt(const wchar_t* begin, const wchar_t* end, int* value, bool* negati
   if (stop == p || stop > end) return false;
   while (stop < end && iswspace(*stop)) stop++;
   if (stop != end) return false;
-  *value = (int)v;
+  // Kept within +-INT_MAX, so that a value counted from the far edge can be negated.
+  *value = (int)std::min<long>(std::max<long>(v, -INT_MAX), INT_MAX);
   return true;
 }
 
@@ -606,7 +613,7 @@ void SWindow::Move2(int x, int y, int cx, int cy) {
   GetWindowRect(&rc);
   if (cx < 0) cx = rc.right - rc.left;
   if (cy < 0) cy = rc.bottom - rc.top;
-  RECT to = {x, y, x + cx, y + cy};
+  RECT to = {x, y, Coord((int64_t)x + cx), Coord((int64_t)y + cy)};
   Move(&to);
 }
 
@@ -652,10 +659,10 @@ void SWindow::ApplyPos() {
   RECT parent = {0, 0, 0, 0};
   if (SWindow* p = GetParentWnd()) p->GetClientRect(&parent);
   RECT rc;
-  rc.left = parent.left + m_pos.v[0];
-  rc.top = parent.top + m_pos.v[1];
-  rc.right = m_pos.fromEnd[2] ? parent.right - m_pos.v[2] : parent.left + m_pos.v[2];
-  rc.bottom = m_pos.fromEnd[3] ? parent.bottom - m_pos.v[3] : parent.top + m_pos.v[3];
+  rc.left = Coord((int64_t)parent.left + m_pos.v[0]);
+  rc.top = Coord((int64_t)parent.top + m_pos.v[1]);
+  rc.right = Coord(m_pos.fromEnd[2] ? (int64_t)parent.right - m_pos.v[2] : (int64_t)parent.left + m_pos.v[2]);
+  rc.bottom = Coord(m_pos.fromEnd[3] ? (int64_t)parent.bottom - m_pos.v[3] : (int64_t)parent.top + m_pos.v[3]);
   SetRectInternal(rc);
 }
 

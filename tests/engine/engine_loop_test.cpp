@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <fstream>
@@ -380,6 +381,52 @@ TEST_F(EngineLoop, TimeoutFollowsTheEnginesNextDueWork) {
     EXPECT_GE(wl.timeout, c.min);
     EXPECT_LE(wl.timeout, c.max);
   }
+}
+
+// The time-out comes from a remembered earliest deadline: it must follow every timer added or
+// cleared between turns, whether or not it was the earliest.
+TEST_F(EngineLoop, TimeoutFollowsTimersAddedAndClearedBetweenTurns) {
+  struct Step {
+    const char* name;
+    const char* script;
+    int min, max;
+  } steps[] = {
+      {"far and near", "globalThis.far = os.setTimeout(f, 60000); globalThis.near = os.setTimeout(f, 50);", 0, 50},
+      {"earliest cleared", "os.clearTimeout(near);", 50000, 60000},
+      {"earlier one added", "globalThis.mid = os.setTimeout(f, 20000);", 10000, 20000},
+      {"later one cleared", "os.clearTimeout(far);", 10000, 20000},
+      {"cleared twice", "os.clearTimeout(far);", 10000, 20000},
+      {"last one cleared", "os.clearTimeout(mid);", -1, -1},
+      {"due one added", "os.setTimeout(f, 0);", 0, 0},
+  };
+  ASSERT_TRUE(e->Run("globalThis.f = () => {};"));
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    ASSERT_TRUE(e->Run(std::string("import * as os from 'os';\n") + s.script));
+    WaitList wl = Prepare(e->ctx);
+    EXPECT_GE(wl.timeout, s.min);
+    EXPECT_LE(wl.timeout, s.max);
+  }
+}
+
+// A timer that is not yet due is never served, however the list changed during the turn.
+TEST_F(EngineLoop, TimersChangedByACallbackAreServedOnlyWhenDue) {
+  ASSERT_TRUE(e->Run(R"(
+        import * as os from 'os';
+        globalThis.log = [];
+        const late = os.setTimeout(() => log.push('late'), 60000);
+        os.setTimeout(() => { log.push('a'); os.clearTimeout(late); os.setTimeout(() => log.push('c'), 40); }, 0);
+        os.setTimeout(() => log.push('b'), 0);
+    )"));
+  auto start = std::chrono::steady_clock::now();
+  js_handle_waitresult(e->ctx, kWaitTimeout, 0, 0);
+  EXPECT_EQ(e->EvalString("log.join()"), "a,b");
+  WaitList wl = Prepare(e->ctx);
+  EXPECT_GT(wl.timeout, 0);
+  EXPECT_LE(wl.timeout, 40);
+  ASSERT_TRUE(StepUntil(e->ctx, [&] { return e->EvalString("log.join()") == "a,b,c"; }));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(40));
+  EXPECT_EQ(Prepare(e->ctx).timeout, -1);
 }
 
 TEST_F(EngineLoop, FiftyMsTimerEndsTheWaitByTimeoutAndRunsInThatCall) {

@@ -88,14 +88,8 @@ int main(int argc, char** argv) {
   std::string dir = bench::WriteResourceFolder("layout", "bench", kLayout);
   if (dir.empty()) return 1;
 
-  KuvoFactory kf;
-  IApplication* app = kf.CreateApp(NULL, NULL, "KUVOHOST", FALSE);
-  IObjRef* obj = NULL;
-  SCreateInstance(&obj);
-  app->SetScriptFactory(static_cast<IScriptFactory*>(obj));
-  obj->Release();
-  IScriptModule* module = NULL;
-  app->CreateScriptModule(&module);
+  bench::ScriptApp scriptApp;
+  IScriptModule* module = scriptApp.module;
   auto* context = static_cast<qjsbind::Context*>(module->GetScriptEngine());
   JSContext* ctx = context->context();
   std::string script = bench::ResourcePrelude(dir) + "globalThis.count = " + std::to_string(count) + ";\n" + kScript;
@@ -168,7 +162,5 @@ int main(int argc, char** argv) {
   lv->Release();
   item->Destroy();
   item->Release();
-  module->Release();
-  app->Release();
   return 0;
 }

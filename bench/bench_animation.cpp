@@ -69,14 +69,8 @@ int main() {
       "<IntAnimator duration='100000' from='0' to='1000' interpolator='linear' repeatCount='-1'/>");
   if (dir.empty()) return 1;
 
-  KuvoFactory kf;
-  IApplication* app = kf.CreateApp(NULL, NULL, "KUVOHOST", FALSE);
-  IObjRef* obj = NULL;
-  SCreateInstance(&obj);
-  app->SetScriptFactory(static_cast<IScriptFactory*>(obj));
-  obj->Release();
-  IScriptModule* module = NULL;
-  app->CreateScriptModule(&module);
+  bench::ScriptApp scriptApp;
+  IScriptModule* module = scriptApp.module;
   JSContext* ctx = static_cast<qjsbind::Context*>(module->GetScriptEngine())->context();
   std::string script = bench::ResourcePrelude(dir) + kScript;
   if (!module->executeScriptBuffer(script.c_str(), 0)) return 1;
@@ -110,7 +104,5 @@ int main() {
   tick = qjsbind::Value();
   startAll = qjsbind::Value();
   global = qjsbind::Value();
-  module->Release();
-  app->Release();
   return 0;
 }

@@ -1,5 +1,6 @@
-// What the benchmarks that run script in the stand-in share: one resource file in a new temporary
-// folder, and the script lines that make that folder a resource provider of the application.
+// What the benchmarks that run script in the stand-in share: an application with a script module,
+// one resource file in a new temporary folder, and the script lines that make that folder a
+// resource provider of the application.
 #pragma once
 #include <sys/stat.h>
 
@@ -7,7 +8,31 @@
 #include <cstdlib>
 #include <string>
 
+#include "kuvo4js.h"
+
 namespace bench {
+
+// An application whose script factory is the script component, with one script module, made as
+// the launcher makes them; both are given back when it goes.
+struct ScriptApp {
+  KUVO::KuvoFactory kf;
+  KUVO::IApplication* app = nullptr;
+  KUVO::IScriptModule* module = nullptr;
+  ScriptApp() {
+    app = kf.CreateApp(NULL, NULL, "KUVOHOST", FALSE);
+    KUVO::IObjRef* obj = NULL;
+    SCreateInstance(&obj);
+    app->SetScriptFactory(static_cast<KUVO::IScriptFactory*>(obj));
+    obj->Release();
+    app->CreateScriptModule(&module);
+  }
+  ~ScriptApp() {
+    module->Release();
+    app->Release();
+  }
+  ScriptApp(const ScriptApp&) = delete;
+  ScriptApp& operator=(const ScriptApp&) = delete;
+};
 
 // Writes `text` as resource `<kind>/<name>` of a new temporary folder: the folder, "" on failure.
 inline std::string WriteResourceFolder(const char* kind, const char* name, const char* text) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_app.h"
 #include "bench_stats.h"
 #include "kuvo4js.h"
 #include "quickjs-libc.h"
@@ -46,22 +47,14 @@ std::string TimerChain(const char* onDone) {
 }
 
 double HostLoop() {
-  KuvoFactory kf;
-  IApplication* app = kf.CreateApp(NULL, NULL, "KUVOHOST", FALSE);
-  IObjRef* obj = NULL;
-  SCreateInstance(&obj);
-  app->SetScriptFactory(static_cast<IScriptFactory*>(obj));
-  obj->Release();
-  IScriptModule* module = NULL;
-  app->CreateScriptModule(&module);
+  bench::ScriptApp scriptApp;
+  IScriptModule* module = scriptApp.module;
   std::string script = "import { GetApp } from 'kuvo4';\n" + TimerChain("GetApp().Quit(0);") +
                        "globalThis.main = () => { os.setTimeout(tick, 0); return GetApp().Run(0); };\n";
   module->executeScriptBuffer(script.c_str(), 0);
   auto t0 = Clock::now();
   module->executeMain(NULL, "", NULL);
   double ms = MsSince(t0);
-  module->Release();
-  app->Release();
   return ms;
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_app.h"
 #include "kuvo4js.h"
 #include "quickjs-libc.h"
 
@@ -109,14 +110,8 @@ int main(int argc, char** argv) {
   std::string layoutFile = dir + "/layout/big";
   std::ofstream(layoutFile) << BigLayout();
 
-  KuvoFactory kf;
-  IApplication* app = kf.CreateApp(NULL, NULL, "KUVOHOST", FALSE);
-  IObjRef* obj = NULL;
-  SCreateInstance(&obj);
-  app->SetScriptFactory(static_cast<IScriptFactory*>(obj));
-  obj->Release();
-  IScriptModule* module = NULL;
-  app->CreateScriptModule(&module);
+  bench::ScriptApp scriptApp;
+  IScriptModule* module = scriptApp.module;
   std::string script = std::string("import * as k from 'kuvo4';\nimport * as std from 'std';\n") + kOnMsg +
                        "const p = k.CreateKuvoFactory().CreateResProvider(1);\n"
                        "k.InitFileResProvider(p, '" +
@@ -172,8 +167,6 @@ int main(int argc, char** argv) {
   if (runB)
     Report("b. layout of 1,000 windows: load and create vs pugixml parse", "ms/layout", kLayouts, load, parse, 3.0);
 
-  module->Release();
-  app->Release();
   std::filesystem::remove_all(dir);
   return 0;
 }

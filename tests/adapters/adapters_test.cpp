@@ -31,12 +31,7 @@ const char kLayout[] = R"XML(<host title="Adapters" width="700" height="400">
 
 std::string Fixture(const Install& inst) {
   return app1::LayoutsPrelude(inst, {{"adapters", kLayout}}) + R"JS(
-function newHost() {
-  useLayouts();
-  const host = new k.JsHostWnd("layout:adapters");
-  host.Create(0, 0, 0, 0, 0);
-  return host;
-}
+function newHost() { return layoutHost("adapters"); }
 function qi(host, name, cls) { return k["Qi" + cls](host.FindIChildByName(name)); }
 )JS";
 }

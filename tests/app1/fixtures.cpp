@@ -122,6 +122,13 @@ function useLayouts() {
   k.GetApp().GetResProviderMgr().AddResProvider(p);
   p.Release();  // the manager holds it
 }
+// A script host window made from "layout:<name>" and created.
+function layoutHost(name) {
+  useLayouts();
+  const host = new k.JsHostWnd("layout:" + name);
+  host.Create(0, 0, 0, 0, 0);
+  return host;
+}
 const lp = (x, y) => (y << 16) | (x & 0xffff);
 function click(host, x, y) {
   host.SendMessage(0x0201, 1, lp(x, y));

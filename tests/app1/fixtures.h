@@ -27,6 +27,7 @@ std::string Js(const std::string& text);
 
 // Writes `layouts` (name, XML) as "layout:<name>" resources under the install's work folder and
 // returns script defining `useLayouts()`, which adds that folder once as a file resource provider,
+// `layoutHost(name)` (a script host window made from "layout:<name>" and created),
 // `lp(x, y)` (a point packed into lParam), `click(host, x, y)` (a left click sent to the host) and
 // `slot(w, evt, fn)` (fn connected to an event of w).
 std::string LayoutsPrelude(const e2e::Install& inst, const Entries& layouts);

@@ -52,12 +52,7 @@ const char kLayout[] = R"XML(<host title="Controls" width="600" height="400">
 
 std::string Fixture(const e2e::Install& inst) {
   return app1::LayoutsPrelude(inst, {{"ctrls", kLayout}}) + R"JS(
-function newHost() {
-  useLayouts();
-  const host = new k.JsHostWnd("layout:ctrls");
-  host.Create(0, 0, 0, 0, 0);
-  return host;
-}
+function newHost() { return layoutHost("ctrls"); }
 function qi(host, name, cls) { return k["Qi" + cls](host.FindIChildByName(name)); }
 // A control object whose query reference is given back at once (the host keeps the control).
 function peek(host, name, cls) {

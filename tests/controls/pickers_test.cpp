@@ -31,12 +31,7 @@ std::string Prelude(const Install& inst) {
   std::string prelude = Fixture(inst);
   e2e::WriteFile(inst.work() + "/res/layout/pickers", kLayout);
   return prelude + R"JS(
-function pickers() {
-  useLayouts();
-  const host = new k.JsHostWnd("layout:pickers");
-  host.Create(0, 0, 0, 0, 0);
-  return host;
-}
+function pickers() { return layoutHost("pickers"); }
 const VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28;
 function key(host, vk) { host.SendMessage(0x0100, vk, 0); }
 )JS";

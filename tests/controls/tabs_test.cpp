@@ -29,12 +29,7 @@ std::string Prelude(const Install& inst) {
   std::string prelude = Fixture(inst);
   e2e::WriteFile(inst.work() + "/res/layout/tabs", kLayout);
   return prelude + R"JS(
-function tabsHost() {
-  useLayouts();
-  const host = new k.JsHostWnd("layout:tabs");
-  host.Create(0, 0, 0, 0, 0);
-  return host;
-}
+function tabsHost() { return layoutHost("tabs"); }
 // The names of the pages in order, the visible one marked with "*".
 function pagesOf(tab) {
   const out = [];

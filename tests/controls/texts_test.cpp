@@ -37,12 +37,7 @@ std::string Prelude(const Install& inst) {
   std::string prelude = controls::Fixture(inst);
   e2e::WriteFile(inst.work() + "/res/layout/texts", kTexts);
   return prelude + R"JS(
-function textHost() {
-  useLayouts();
-  const host = new k.JsHostWnd("layout:texts");
-  host.Create(0, 0, 0, 0, 0);
-  return host;
-}
+function textHost() { return layoutHost("texts"); }
 const WM_KEYDOWN = 0x0100, WM_KEYUP = 0x0101, WM_CHAR = 0x0102;
 const EM_GETSEL = 0x00B0, EM_SETSEL = 0x00B1, EM_GETLINECOUNT = 0x00BA, EM_LIMITTEXT = 0x00C5;
 const EM_CANUNDO = 0x00C6, EM_UNDO = 0x00C7, EM_SETREADONLY = 0x00CF, EM_GETLIMITTEXT = 0x00D5;

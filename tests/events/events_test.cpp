@@ -222,12 +222,7 @@ std::string Fixture(const Install& inst) {
   std::string layout = kLayout;
   layout.replace(layout.find("%HANDLERS%"), 10, handlers);
   return std::string(kClasses) + app1::LayoutsPrelude(inst, {{"events", layout}}) + R"JS(
-function newHost() {
-  useLayouts();
-  const host = new k.JsHostWnd("layout:events");
-  host.Create(0, 0, 0, 0, 0);
-  return host;
-}
+function newHost() { return layoutHost("events"); }
 )JS";
 }
 

@@ -20,12 +20,7 @@ const char kLayout[] = R"XML(<host title="Trees" width="400" height="300">
 
 std::string Fixture(const e2e::Install& inst) {
   return app1::LayoutsPrelude(inst, {{"trees", kLayout}}) + R"JS(
-function newHost() {
-  useLayouts();
-  const host = new k.JsHostWnd("layout:trees");
-  host.Create(0, 0, 0, 0, 0);
-  return host;
-}
+function newHost() { return layoutHost("trees"); }
 function tv(host, name) { return k.QiITreeView(host.FindIChildByName(name)); }
 function wheel(host, x, y, delta) { host.SendMessage(0x020A, (delta & 0xffff) << 16, lp(x, y)); }
 function row(view, y) {

@@ -316,6 +316,10 @@ BOOL QjsMsgLoop::WaitMsg() {
     if (ReadyToBlock()) MsgWaitForMultipleObjects(0, NULL, FALSE, INFINITE, QS_ALLINPUT);
     return TRUE;
   }
+  // The usual turn of a busy script: engine work is due and nothing but the engine's wake-up is
+  // watched, so it is served with no wait list and no wait. The loop looked at the thread's queue
+  // just before, and looks again after this turn.
+  if (js_serve_due_work(ctx)) return FALSE;
   enum { kMaxHandles = 63 };    // the platform's limit for a wait that also watches input
   HANDLE handles[kMaxHandles];  // the first n are filled in
   int a = 0, b = 0, timeoutMs = -1;
@@ -323,8 +327,7 @@ BOOL QjsMsgLoop::WaitMsg() {
   if (n < 0) n = 0;
   if (n > kMaxHandles) n = kMaxHandles;
   if (timeoutMs == 0 && n <= 1) {
-    // Engine work is due and no descriptor of the engine needs polling: serve it without a wait.
-    // The loop looked at the thread's queue just before, and looks again after this turn.
+    // Due work as above, with a list made anew (the first turn, or the engine's handlers changed).
     js_handle_waitresult(ctx, static_cast<int>(WAIT_TIMEOUT), a, b);
     return FALSE;
   }

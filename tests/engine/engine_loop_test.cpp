@@ -489,6 +489,101 @@ TEST_F(EngineLoop, TimerClearedByAnEarlierCallbackDoesNotRun) {
   EXPECT_EQ(Prepare(e->ctx).timeout, -1);
 }
 
+// ---- the turn's shortcut for due work ----
+
+// What js_serve_due_work does for each kind of work, once a list was made: it serves work that is
+// due now, as a wait that timed out would, and leaves everything else to prepare and wait.
+TEST_F(EngineLoop, ShortcutServesDueWorkOnlyAndNeverATimerEarly) {
+  struct Case {
+    const char* name;
+    const char* script;
+    bool jobFromAnotherThread;
+    int served;        // what js_serve_due_work returns
+    const char* log;   // `log` after the call
+    int timeoutAfter;  // -2: a positive time-out
+  } cases[] = {
+      {"nothing to do", "", false, 0, "", -1},
+      {"due timer", "os.setTimeout(() => log.push('t'), 0);", false, 1, "t", -1},
+      {"timer not yet due", "os.setTimeout(() => log.push('t'), 60000);", false, 0, "", -2},
+      {"pending promise job", "Promise.resolve().then(() => log.push('p'));", false, 1, "p", -1},
+      {"job from another thread", "", true, 1, "", -1},
+      {"timer made by a timer waits for the next call",
+       "os.setTimeout(() => { log.push('a'); os.setTimeout(() => log.push('b'), 0); }, 0);", false, 1, "a", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Engine fresh;
+    ASSERT_TRUE(fresh.Run(std::string("import * as os from 'os';\nglobalThis.log = [];\n") + c.script));
+    JobRecord rec;
+    Prepare(fresh.ctx);
+    if (c.jobFromAnotherThread) {
+      std::thread other([&] { EXPECT_EQ(JS_EnqueueJob2(fresh.ctx, RecordJob, 0, nullptr, &rec), 0); });
+      other.join();
+    }
+    EXPECT_EQ(js_serve_due_work(fresh.ctx), c.served);
+    EXPECT_EQ(fresh.EvalString("log.join()"), c.log);
+    EXPECT_EQ(rec.calls.size(), c.jobFromAnotherThread ? 1u : 0u);
+    if (c.jobFromAnotherThread) EXPECT_EQ(rec.ranOn, std::this_thread::get_id());
+    WaitList after = Prepare(fresh.ctx);
+    if (c.timeoutAfter == -2)
+      EXPECT_GT(after.timeout, 0);
+    else
+      EXPECT_EQ(after.timeout, c.timeoutAfter);
+    EXPECT_EQ(Wait(after, 0), kWaitTimeout) << "the wake handle is left quiet";
+  }
+}
+
+TEST_F(EngineLoop, ShortcutServesDueTimersInBoundedBatches) {
+  ASSERT_TRUE(
+      e->Run("import * as os from 'os'; globalThis.ran = 0;"
+             "for (let i = 0; i < 100; i++) os.setTimeout(() => { ran++; }, 0);"));
+  Prepare(e->ctx);
+  EXPECT_EQ(js_serve_due_work(e->ctx), 1);
+  EXPECT_EQ(e->EvalString("ran"), "64");
+  EXPECT_EQ(js_serve_due_work(e->ctx), 1);
+  EXPECT_EQ(e->EvalString("ran"), "100");
+  EXPECT_EQ(js_serve_due_work(e->ctx), 0);
+}
+
+// Whatever may need a wait or a poll goes the long way, even with a timer due: before the first
+// list, after the handlers changed, with a handle beside the wake handle, and with handlers polled.
+TEST_F(EngineLoop, ShortcutDeclinesWhileTheListIsNotTheWakeHandleAlone) {
+  ASSERT_TRUE(e->Run(R"(
+        import * as os from 'os';
+        globalThis.ran = 0;
+        const [r, w] = os.pipe();
+        globalThis.fds = [r, w];
+        globalThis.due = () => os.setTimeout(() => { ran++; }, 0);
+        globalThis.watch = () => os.setReadHandler(r, () => {});
+        globalThis.unwatch = () => os.setReadHandler(r, null);
+        globalThis.closeAll = () => { os.close(r); os.close(w); };
+        due();
+    )"));
+  EXPECT_EQ(js_serve_due_work(e->ctx), 0) << "no list made yet";
+  Prepare(e->ctx);
+  EXPECT_EQ(js_serve_due_work(e->ctx), 1);
+  EXPECT_EQ(e->EvalString("ran"), "1");
+
+  e->EvalString("due(); watch()");
+  EXPECT_EQ(js_serve_due_work(e->ctx), 0) << "handlers changed since the list";
+  WaitList wl = Prepare(e->ctx);
+  ASSERT_EQ(wl.n, 2);
+  EXPECT_EQ(wl.timeout, 0);
+  EXPECT_EQ(js_serve_due_work(e->ctx), 0) << "a handle beside the wake handle";
+  js_handle_waitresult(e->ctx, Wait(wl, wl.timeout), wl.a, wl.b);
+  EXPECT_EQ(e->EvalString("ran"), "2");
+
+  e->EvalString("due()");
+  Prepare(e->ctx, 1);  // no room for the read handle: it is polled
+  EXPECT_EQ(js_serve_due_work(e->ctx), 0) << "handlers polled";
+
+  e->EvalString("unwatch()");
+  Prepare(e->ctx);
+  EXPECT_EQ(js_serve_due_work(e->ctx), 1);
+  EXPECT_EQ(e->EvalString("ran"), "3");
+  e->EvalString("closeAll()");
+}
+
 // ---- read/write handlers ----
 
 TEST_F(EngineLoop, ReadAndWriteHandlersAreServedThroughTheirHandles) {
@@ -605,6 +700,23 @@ TEST_F(EngineLoop, SignalWakesSlotZeroAndRunsItsHandler) {
   int r = Wait(wl, wl.timeout);
   ASSERT_EQ(r, 0);
   js_handle_waitresult(e->ctx, r, wl.a, wl.b);
+  EXPECT_EQ(e->EvalString("sigs"), "1");
+  EXPECT_EQ(e->EvalString("restore()"), "undefined");
+  EXPECT_EQ(Prepare(e->ctx).timeout, -1);
+}
+
+TEST_F(EngineLoop, ShortcutRunsTheHandlerOfASignalThatCameDuringTheTurn) {
+  ASSERT_TRUE(
+      e->Run("import * as os from 'os'; globalThis.sigs = 0;"
+             "os.signal(os.SIGUSR1, () => { sigs++; });"
+             "globalThis.restore = () => os.signal(os.SIGUSR1, null);"));
+  Prepare(e->ctx);
+  EXPECT_EQ(js_serve_due_work(e->ctx), 0);
+  raise(SIGUSR1);
+  EXPECT_EQ(js_serve_due_work(e->ctx), 1);
+  EXPECT_EQ(e->EvalString("sigs"), "1");
+  EXPECT_EQ(js_serve_due_work(e->ctx), 0) << "served once";
+  Step(e->ctx);  // the wake-up the signal wrote
   EXPECT_EQ(e->EvalString("sigs"), "1");
   EXPECT_EQ(e->EvalString("restore()"), "undefined");
   EXPECT_EQ(Prepare(e->ctx).timeout, -1);

@@ -228,7 +228,6 @@ class HttpClient : public TObjRefImpl<IHttpClient> {
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, WriteCb);
     curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, PrereqCb);
     curl_easy_setopt(h, CURLOPT_PREREQDATA, &m_connected);

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -146,6 +147,42 @@ TEST(MsgWait, PostedMessageFromAnotherThreadWakesTheWait) {
   EXPECT_EQ(m.lParam, 22);
   EXPECT_EQ(m.hwnd, nullptr);
   EXPECT_EQ(MsgWaitForMultipleObjects(2, ev.h.data(), FALSE, 0, QS_ALLINPUT), WAIT_TIMEOUT);
+}
+
+double thread_cpu_ms() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// A wait that returns for input leaves the wake-up to be reset by the next wait: that wait must
+// block (not spin on a readable descriptor) and still be ended by the next message.
+TEST(MsgWait, WakeUpLeftByAnInputReturnIsResetByTheNextWait) {
+  Events ev(1, FALSE);
+  drain_queue();
+  DWORD me = GetCurrentThreadId();
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    std::thread first([&] { EXPECT_TRUE(PostThreadMessageA(me, WM_APP + 2, round, 0)); });
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, ev.h.data(), FALSE, kLong, QS_ALLINPUT), 1u);
+    first.join();
+    MSG m;
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.wParam, WPARAM(round));
+
+    double cpu0 = thread_cpu_ms();
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, ev.h.data(), FALSE, 100, QS_ALLINPUT), WAIT_TIMEOUT);
+    EXPECT_LT(thread_cpu_ms() - cpu0, 50.0) << "the wait spun instead of blocking";
+
+    std::thread second([&] {
+      usleep(20000);
+      EXPECT_TRUE(PostThreadMessageA(me, WM_APP + 3, 0, 0));
+    });
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, ev.h.data(), FALSE, kLong, QS_ALLINPUT), 1u);
+    second.join();
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, UINT(WM_APP + 3));
+  }
 }
 
 void on_usr1(int) {}

@@ -238,7 +238,9 @@ DWORD wait_handles(DWORD count, const HANDLE* handles, DWORD ms, bool withQueue,
     wakeSeen = q && (fds[count].revents & POLLIN);
     if (wakeSeen) {
       // The handles were polled just now and none was ready: input that arrived wins without
-      // another poll.
+      // another poll. A wake-up whose flag is still set is reset by the next wait's drain, so the
+      // input is handed over first and the reset runs while the waker works on.
+      if (queue_wake_pending(*q) && queue_has_input(*q, wakeMask, now_ms(), &due)) return count;
       queue_drain_wake(*q, true);
       wakeSeen = false;
       if (queue_has_input(*q, wakeMask, now_ms(), &due)) return count;

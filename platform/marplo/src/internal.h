@@ -45,6 +45,8 @@ ThreadQueue& queue_self();          // the calling thread's queue, made on first
 int queue_wake_fd(ThreadQueue& q);  // eventfd that becomes readable on new input
 // Resets the wake-up before the queue is looked at; `polledReady`: the last poll saw the fd readable.
 void queue_drain_wake(ThreadQueue& q, bool polledReady);
+// A wake-up was written and not reset yet: the next drain resets it whatever a poll saw.
+bool queue_wake_pending(ThreadQueue& q);
 // `now`: now_ms() of the caller; nextTimerDue: 0 when none.
 bool queue_has_input(ThreadQueue& q, DWORD wakeMask, uint64_t now, uint64_t* nextTimerDue);
 void queue_set_waiting(ThreadQueue& q, bool waiting);

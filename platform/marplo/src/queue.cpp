@@ -234,6 +234,7 @@ ThreadQueue& queue_self() {
 }
 int queue_wake_fd(ThreadQueue& q) { return q.efd; }
 void queue_drain_wake(ThreadQueue& q, bool polledReady) { q.drain(polledReady); }
+bool queue_wake_pending(ThreadQueue& q) { return q.signalled.load(std::memory_order_acquire); }
 bool queue_has_input(ThreadQueue& q, DWORD wakeMask, uint64_t now, uint64_t* nextTimerDue) {
   return has_input(q, wakeMask, nullptr, now, nextTimerDue);
 }

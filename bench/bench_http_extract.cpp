@@ -3,14 +3,17 @@
 //   bench_http_extract [--requests N] [--rounds R] [--extract-mb MB] [--extract-files F] [--skip-http]
 //                      [--skip-extract]
 //
-// HTTP: N small GETs to a server on 127.0.0.1, one at a time and 16 in flight, through HttpRequest
-// on the worker task loop (callbacks back on the script thread) against libcurl making the same two
-// thread hops; the pairs alternate over R rounds and print min, median and the ratio of medians.
-// Extraction: a generated zip of about MB megabytes in F files, unpacked by SZipExtractor
-// against `unzip` and `bsdtar` on the same archive. Prints each time and the ratios.
+// HTTP: N small GETs to a server on 127.0.0.1 (a process of its own), one at a time and 16 in flight, through
+// HttpRequest on the worker task loop (callbacks back on the script thread) against libcurl making the same two thread
+// hops; the pairs alternate over R rounds and print min, median and the ratio of medians. Extraction: a generated zip
+// of about MB megabytes in F files, unpacked by SZipExtractor against `unzip` and `bsdtar` on the same archive. Prints
+// each time and the ratios.
 #include <archive.h>
 #include <archive_entry.h>
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -140,8 +143,50 @@ std::string HttpScript(const std::string& url, int n, int inflight) {
       "return app.Run(0);\n");
 }
 
+// The server runs in a process of its own, so that both sides reach it across processes alike
+// (in the benchmark's process it would share an address space with the anchor only). The child
+// writes its port to a pipe and serves until the pipe closes.
+class ServerProcess {
+ public:
+  bool Start() {
+    int toParent[2], fromParent[2];
+    if (pipe2(toParent, O_CLOEXEC) != 0 || pipe2(fromParent, O_CLOEXEC) != 0) return false;
+    m_pid = fork();
+    if (m_pid < 0) return false;
+    if (m_pid == 0) {
+      close(toParent[0]);
+      close(fromParent[1]);
+      testhttp::Server server;
+      int port = server.Start() ? server.port() : 0;
+      if (write(toParent[1], &port, sizeof port) != (ssize_t)sizeof port) _exit(1);
+      char c;
+      while (read(fromParent[0], &c, 1) > 0) {
+      }
+      server.Stop();
+      _exit(0);
+    }
+    close(toParent[1]);
+    close(fromParent[0]);
+    m_keepAlive = fromParent[1];
+    bool ok = read(toParent[0], &m_port, sizeof m_port) == (ssize_t)sizeof m_port && m_port > 0;
+    close(toParent[0]);
+    return ok;
+  }
+  ~ServerProcess() {
+    if (m_pid <= 0) return;
+    close(m_keepAlive);
+    waitpid(m_pid, nullptr, 0);
+  }
+  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
+
+ private:
+  pid_t m_pid = -1;
+  int m_keepAlive = -1;
+  int m_port = 0;
+};
+
 void BenchHttp(int n, int rounds) {
-  testhttp::Server server;
+  ServerProcess server;
   if (!server.Start()) {
     fprintf(stderr, "server failed\n");
     return;

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 #include <cwctype>
-#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -130,11 +129,11 @@ SWindow::SWindow(const wchar_t* pszClassName)
 SWindow::~SWindow() {
   // A window that ends while it still has children (one never attached, released by its maker)
   // takes them along.
-  for (SWND c : m_tree.GetChildren(m_swnd))
-    if (SWindow* child = WindowAt(m_tree, c)) child->Destroy();
+  // Destroy ended the children and gave up the handle (which may be another window's by now).
+  if (!m_bDestroyed) DestroyAllChildren();
   ReleaseEverything();
-  if (m_bDestroyed) return;  // Destroy gave up the handle (which may be another window's by now)
-  m_tree.Remove(m_swnd);
+  if (m_bDestroyed) return;
+  m_tree.Erase(m_swnd);
   SWindowMgr::FreeSwnd(m_swnd);
 }
 
@@ -163,22 +162,23 @@ int SWindow::SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL
   int ret = TObjectImpl<IWindow>::SetAttributeW(pszAttr, pszValue, bLoading);
   if (!ret) return ret;
   const wchar_t* v = pszValue ? pszValue : L"";
-  const std::wstring_view name = pszAttr;
-  if (name == L"text") {
+  const size_t size = wcslen(pszAttr);
+  using detail::NameIs;
+  if (NameIs(pszAttr, size, L"text")) {
     SetWindowText(v);
-  } else if (name == L"pos") {
+  } else if (NameIs(pszAttr, size, L"pos")) {
     SetPos(v);
-  } else if (name == L"visible") {
+  } else if (NameIs(pszAttr, size, L"visible")) {
     SetVisible(IsTrue(v), TRUE);
-  } else if (name == L"enable") {
+  } else if (NameIs(pszAttr, size, L"enable")) {
     EnableWindow(IsTrue(v), TRUE);
-  } else if (name == L"checked") {
+  } else if (NameIs(pszAttr, size, L"checked")) {
     SetCheck(IsTrue(v));
-  } else if (name == L"tip") {
+  } else if (NameIs(pszAttr, size, L"tip")) {
     SetToolTipText(v);
-  } else if (name == L"alpha") {
+  } else if (NameIs(pszAttr, size, L"alpha")) {
     SetAlpha((BYTE)wcstol(v, nullptr, 10));
-  } else if (name == L"layer") {
+  } else if (NameIs(pszAttr, size, L"layer")) {
     SetLayer((int)wcstol(v, nullptr, 10));
   }
   return ret;
@@ -215,7 +215,7 @@ void SWindow::OnInitFinished(IXmlNode* pXmlNode) {
 
 void SWindow::CreateChild(const wchar_t* tag, IXmlNode* pNode) {
   SWindow* wnd = CreateByClass(tag);
-  InsertIChild(wnd);
+  AttachChild(wnd, SWND_LAST);
   wnd->InitFromXml(pNode);
   wnd->Release();  // the structure holds it now
 }
@@ -262,8 +262,10 @@ void SWindow::SetContainer(ISwndContainer* pContainer) { SetContainerDeep(pConta
 
 void SWindow::SetContainerDeep(ISwndContainer* pContainer) {
   m_pContainer = pContainer;
-  for (SWND c : m_tree.GetChildren(m_swnd))
+  // Nothing here calls out, so the tree cannot change under the walk.
+  m_tree.ForEachChild(m_swnd, [&](SWND c) {
     if (SWindow* child = WindowAt(m_tree, c)) child->SetContainerDeep(pContainer);
+  });
 }
 
 UINT SWindow::GetSwnd() const { return m_swnd; }
@@ -635,8 +637,8 @@ BOOL SWindow::SetPos(const wchar_t* pszPos) {
   PosSpec spec;
   const wchar_t* tok = pszPos;
   for (int i = 0; i < 4; i++) {
-    const wchar_t* end = wcschr(tok, L',');
-    if (!end) end = tok + wcslen(tok);
+    const wchar_t* end = tok;
+    while (*end && *end != L',') end++;
     // Exactly four numbers: a comma after the fourth, or none before it, is no position.
     if ((i < 3) != (*end == L',')) return FALSE;
     bool negative = false;
@@ -657,7 +659,7 @@ BOOL SWindow::SetPos(const wchar_t* pszPos) {
 void SWindow::ApplyPos() {
   if (!m_pos.set) return;
   RECT parent = {0, 0, 0, 0};
-  if (SWindow* p = GetParentWnd()) p->GetClientRect(&parent);
+  if (SWindow* p = GetParentWnd()) p->GetClientRect(&parent);  // virtual: a control may narrow it
   RECT rc;
   rc.left = Coord((int64_t)parent.left + m_pos.v[0]);
   rc.top = Coord((int64_t)parent.top + m_pos.v[1]);
@@ -674,6 +676,8 @@ void SWindow::UpdateLayout() {
 }
 
 void SWindow::UpdateChildrenPosition() {
+  // A handler of a child's size event may change the tree: the children are taken first.
+  if (m_tree.GetChildCount(m_swnd) == 0) return;
   for (SWND c : m_tree.GetChildren(m_swnd))
     if (SWindow* child = WindowAt(m_tree, c)) child->ApplyPos();
 }
@@ -717,7 +721,11 @@ void SWindow::InsertIChild(IWindow* pChild, IWindow* pInsertAfter) {
   SWindow* child = FromIWindow(pChild);
   if (!child || child == this || child->m_bDestroyed || m_bDestroyed) return;
   SWindow* after = FromIWindow(pInsertAfter);
-  if (!m_tree.SetParent(child->m_swnd, m_swnd, after ? after->m_swnd : SWND_LAST)) return;
+  AttachChild(child, after ? after->m_swnd : SWND_LAST);
+}
+
+void SWindow::AttachChild(SWindow* child, SWND insertAfter) {
+  if (!m_tree.SetParent(child->m_swnd, m_swnd, insertAfter)) return;
   if (!child->m_bHeld) {
     child->AddRef();
     child->m_bHeld = true;
@@ -755,15 +763,15 @@ BOOL SWindow::CreateChildrenFromResId(const char* pszResId) {
 }
 
 IWindow* SWindow::FindDescendant(const std::function<bool(IWindow*)>& match) const {
-  // Breadth first: the nearest generation wins.
-  std::deque<SWND> queue;
-  for (SWND c : m_tree.GetChildren(m_swnd)) queue.push_back(c);
-  while (!queue.empty()) {
-    SWND s = queue.front();
-    queue.pop_front();
+  // Breadth first: the nearest generation wins. The matchers only read, so the tree stays put.
+  std::vector<SWND> queue;
+  auto enqueue = [&queue](SWND c) { queue.push_back(c); };
+  m_tree.ForEachChild(m_swnd, enqueue);
+  for (size_t i = 0; i < queue.size(); i++) {
+    SWND s = queue[i];
     IWindow* w = m_tree.GetWindow(s);
     if (w && match(w)) return w;
-    for (SWND c : m_tree.GetChildren(s)) queue.push_back(c);
+    m_tree.ForEachChild(s, enqueue);
   }
   return nullptr;
 }
@@ -792,6 +800,8 @@ BOOL SWindow::DestroyIChild(IWindow* pChild) {
 }
 
 void SWindow::DestroyAllChildren() {
+  // A destroy handler may change the tree: the children are taken first.
+  if (m_tree.GetChildCount(m_swnd) == 0) return;
   for (SWND c : m_tree.GetChildren(m_swnd))
     if (SWindow* child = WindowAt(m_tree, c)) child->Destroy();
 }
@@ -800,14 +810,15 @@ BOOL SWindow::Destroy() {
   if (m_bDestroyed || m_bDestroying) return FALSE;
   m_bDestroying = true;
   AddRef();
-  {
+  // The event goes to this window's own handlers only: none, no event to make.
+  if (HasHandler(EventSwndDestroy::kEventId, EventSwndDestroy::kClassName)) {
     EventSwndDestroy evt(this);
     RaiseEvent(&evt, FALSE);
   }
   DestroyAllChildren();
   m_bDestroyed = true;
   ReleaseEverything();
-  m_tree.Remove(m_swnd);
+  m_tree.Erase(m_swnd);
   SWindowMgr::FreeSwnd(m_swnd);
   if (m_bHeld) {
     m_bHeld = false;
@@ -927,6 +938,13 @@ BOOL SWindow::RemoveEvent(UINT dwEventID) {
   }
   for (IEvtSlot* s : gone) s->Release();
   return found ? TRUE : FALSE;
+}
+
+bool SWindow::HasHandler(UINT evtId, const wchar_t* evtClass) const {
+  if (m_bMute || m_nLoading > 0) return false;
+  for (const SlotEntry& e : m_slots)
+    if (e.id == evtId) return true;
+  return m_eventNames.count(evtId) || FindAttr(evtClass);
 }
 
 BOOL SWindow::DeliverHere(IEvtArgs* evt) {

@@ -206,6 +206,10 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   BOOL RunNamedHandler(IEvtArgs* evt);
   // Creates the window of a layout element under this one and reads the element into it.
   void CreateChild(const wchar_t* tag, IXmlNode* pNode);
+  // Puts a window of this framework under this one (above `insertAfter`) and holds it.
+  void AttachChild(SWindow* child, SWND insertAfter);
+  // Whether this window would run anything for the event (raised without bubbling up).
+  bool HasHandler(UINT evtId, const wchar_t* evtClass) const;
   BOOL CreateFromElement(const wchar_t* tag, IXmlNode* pNode);
   void TakeFocusOnClick();
   void ChangeFocus(SWND swndNew);

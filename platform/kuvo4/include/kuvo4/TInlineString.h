@@ -57,6 +57,14 @@ class TInlineString {
   size_t size() const { return m_size; }
   bool empty() const { return m_size == 0; }
   bool operator==(const wchar_t* text) const { return text && wcscmp(c_str(), text) == 0; }
+  // The same test for a text whose length is known: most names differ in length already.
+  bool equals(const wchar_t* text, size_t size) const {
+    if (size != m_size) return false;
+    const wchar_t* mine = c_str();
+    for (size_t i = 0; i < size; i++)
+      if (mine[i] != text[i]) return false;
+    return true;
+  }
   bool operator!=(const wchar_t* text) const { return !(*this == text); }
 
  private:

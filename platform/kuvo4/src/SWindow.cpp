@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "SWindowAnimationPlayer.h"
+#include "SWindowBlocks.h"
 #include "internal.h"
 #include "kuvo4/SEvents.h"
 #include "kuvo4/SWindowMgr.h"
@@ -136,6 +137,9 @@ SWindow::~SWindow() {
   m_tree.Erase(m_swnd);
   SWindowMgr::FreeSwnd(m_swnd);
 }
+
+void* SWindow::operator new(size_t size) { return internal::NewWindowBlock(size); }
+void SWindow::operator delete(void* block, size_t size) { internal::FreeWindowBlock(block, size); }
 
 SWindow* SWindow::FromIWindow(const IWindow* pWnd) {
   return pWnd ? dynamic_cast<SWindow*>(const_cast<IWindow*>(pWnd)) : nullptr;
@@ -621,8 +625,7 @@ void SWindow::Move2(int x, int y, int cx, int cy) {
 
 void SWindow::SetRectInternal(const RECT& rc) {
   RECT old;
-  GetWindowRect(&old);
-  if (!m_tree.SetRect(m_swnd, rc)) return;
+  if (!m_tree.SetRect(m_swnd, rc, &old)) return;
   bool sized = (old.right - old.left) != (rc.right - rc.left) || (old.bottom - old.top) != (rc.bottom - rc.top);
   if (sized && m_nLoading == 0) {  // a window being loaded raises nothing
     EventSwndSize evt(this);

@@ -22,11 +22,18 @@ size_t Home(SWND swnd, size_t mask) { return (size_t)(swnd * 2654435769u) & mask
 
 SWindowTree::Index SWindowTree::IndexOf(SWND swnd) const {
   if (swnd == 0) return 0;
+  if (swnd == m_recentSwnd[0]) return m_recentIndex[0];
+  if (swnd == m_recentSwnd[1]) return m_recentIndex[1];
   if (swnd == kGoneSlot || m_slots.empty()) return kNone;
   size_t mask = m_slots.size() - 1;
   for (size_t i = Home(swnd, mask);; i = (i + 1) & mask) {
     const Slot& s = m_slots[i];
-    if (s.swnd == swnd) return s.index;
+    if (s.swnd == swnd) {
+      m_recentSwnd[m_recentNext] = swnd;
+      m_recentIndex[m_recentNext] = s.index;
+      m_recentNext ^= 1;
+      return s.index;
+    }
     if (s.swnd == 0) return kNone;
   }
 }
@@ -89,6 +96,8 @@ SWindowTree::Index SWindowTree::NewNode(SWND swnd, IWindow* window) {
 void SWindowTree::FreeNode(Index i) {
   Node& n = m_pool[i];
   IndexErase(n.swnd);
+  for (SWND& recent : m_recentSwnd)
+    if (recent == n.swnd) recent = 0;
   if (m_focus == n.swnd) m_focus = 0;
   if (m_capture == n.swnd) m_capture = 0;
   n = Node();
@@ -300,6 +309,14 @@ bool SWindowTree::IsDescendant(SWND swnd, SWND ancestor) const {
 bool SWindowTree::SetRect(SWND swnd, const RECT& rc) {
   Index n = swnd ? IndexOf(swnd) : kNone;
   if (n == kNone) return false;
+  m_pool[n].rc = rc;
+  return true;
+}
+
+bool SWindowTree::SetRect(SWND swnd, const RECT& rc, RECT* old) {
+  Index n = swnd ? IndexOf(swnd) : kNone;
+  if (n == kNone) return false;
+  *old = m_pool[n].rc;
   m_pool[n].rc = rc;
   return true;
 }

@@ -111,6 +111,13 @@ class TObjectImpl : public T {
     if (detail::NameIs(pszAttr, nameSize, L"name")) SetName(value);
     if (SObjectAttr* a = Find(pszAttr, nameSize)) {
       a->value.assign(value);
+    } else if (m_attrs.size() < m_attrs.capacity()) {
+      // Room in the block: nothing moves, so the texts may be another attribute's.
+      SObjectAttr& added = m_attrs.emplace_back();
+      added.name.assign(pszAttr, nameSize);
+      added.value.assign(value);
+      pszAttr = added.name.c_str();
+      value = added.value.c_str();
     } else {
       // Made before it joins: the texts may be another attribute's, which a growing block moves.
       SObjectAttr added;

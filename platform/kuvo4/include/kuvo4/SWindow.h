@@ -166,6 +166,9 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   void SetLayer(int nLayer) override;
 
   // ---- the stand-in's own ----
+  // Window objects come and go by the thousand with their layouts: their memory is reused.
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size);
   // The window as an SWindow when it is one of this framework's windows, else NULL.
   static SWindow* FromIWindow(const IWindow* pWnd);
   // Creates the window a layout element stands for (its tag is the class name).

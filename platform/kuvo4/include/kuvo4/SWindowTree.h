@@ -76,6 +76,8 @@ class KUVO_EXPORT SWindowTree {
 
   // ---- state ----
   bool SetRect(SWND swnd, const RECT& rc);
+  // The same, answering the rectangle it had in `old`.
+  bool SetRect(SWND swnd, const RECT& rc, RECT* old);
   bool GetRect(SWND swnd, RECT* rc) const;
   bool SetVisible(SWND swnd, bool visible);
   // With `checkParents`, hidden also when an ancestor is.
@@ -152,6 +154,10 @@ class KUVO_EXPORT SWindowTree {
   std::vector<Slot> m_slots;
   size_t m_slotsUsed = 0;  // live and freed slots
   size_t m_count = 0;      // windows in the tree
+  // The two handles looked up last: a window's operations ask for it and its parent in turn.
+  mutable SWND m_recentSwnd[2] = {0, 0};
+  mutable Index m_recentIndex[2] = {0, 0};
+  mutable unsigned m_recentNext = 0;
   // The last child found by position, so that walking children by index stays linear.
   mutable Index m_cursorParent = kNone, m_cursorChild = kNone;
   mutable UINT m_cursorPos = 0;

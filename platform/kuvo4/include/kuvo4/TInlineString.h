@@ -38,9 +38,12 @@ class TInlineString {
   void assign(const wchar_t* text, size_t size) {
     if (!text) size = 0;
     if (size <= capacity()) {
-      // In place; wmemmove since the text may be a part of this one.
+      // In place; a part of this text copies down, front first. Short texts need no library call.
       wchar_t* dst = data();
-      if (size) wmemmove(dst, text, size);
+      if (size > N)
+        wmemmove(dst, text, size);
+      else
+        for (size_t i = 0; i < size; i++) dst[i] = text[i];
       dst[size] = 0;
     } else {
       wchar_t* grown = new wchar_t[size + 1];

@@ -17,16 +17,19 @@ constexpr bool kKeepBlocks = true;
 // Enough for a large layout's windows; past it, blocks go back to the heap.
 constexpr size_t kMaxKeptPerSize = 4096;
 
-// Whether the thread's cache is still to be made, is open, or has ended (the thread ends, and
-// windows ended after it, by static destructors, go straight to the heap).
-enum CacheState : unsigned char { kUnmade, kOpen, kEnded };
-thread_local CacheState t_state = kUnmade;
+// The thread's cache once made, and whether it has ended (the thread ends; windows ended after
+// it, by static destructors, go straight to the heap). Plain data: one look-up per use.
+class BlockCache;
+struct ThreadBlocks {
+  BlockCache* cache;
+  bool ended;
+};
+thread_local ThreadBlocks t_blocks = {nullptr, false};
 
 class BlockCache {
  public:
-  BlockCache() { t_state = kOpen; }
   ~BlockCache() {
-    t_state = kEnded;
+    t_blocks = {nullptr, true};
     for (Bin& bin : m_bins)
       for (void* block : bin.blocks) ::operator delete(block);
   }
@@ -62,8 +65,11 @@ class BlockCache {
 };
 
 BlockCache* Cache() {
-  if (!kKeepBlocks || t_state == kEnded) return nullptr;
+  if (!kKeepBlocks) return nullptr;
+  ThreadBlocks& blocks = t_blocks;
+  if (blocks.cache || blocks.ended) return blocks.cache;
   static thread_local BlockCache cache;
+  blocks.cache = &cache;
   return &cache;
 }
 

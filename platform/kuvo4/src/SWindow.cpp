@@ -89,6 +89,28 @@ bool ParseInt(const wchar_t* begin, const wchar_t* end, int* value, bool* negati
   return true;
 }
 
+// One field of a position, from `begin` to the next comma or the text's end (where `*end` is
+// set): an integer, with spaces around it allowed.
+bool ParseField(const wchar_t* begin, const wchar_t** end, int* value, bool* negative) {
+  // The common form, a few digits with an optional minus, read while the field is scanned.
+  const wchar_t* p = begin;
+  bool minus = *p == L'-';
+  if (minus) p++;
+  const wchar_t* digits = p;
+  int v = 0;
+  while (p - digits < 9 && *p >= L'0' && *p <= L'9') v = v * 10 + (*p++ - L'0');
+  if (p > digits && (*p == L',' || *p == 0)) {
+    *end = p;
+    *negative = minus;
+    *value = minus ? -v : v;
+    return true;
+  }
+  const wchar_t* e = p;
+  while (*e && *e != L',') e++;
+  *end = e;
+  return ParseInt(begin, e, value, negative);
+}
+
 // Only SWindow's constructor puts windows into the thread's tree, so what it holds is an SWindow.
 SWindow* WindowAt(const SWindowTree& tree, SWND swnd) { return static_cast<SWindow*>(tree.GetWindow(swnd)); }
 
@@ -641,11 +663,10 @@ BOOL SWindow::SetPos(const wchar_t* pszPos) {
   const wchar_t* tok = pszPos;
   for (int i = 0; i < 4; i++) {
     const wchar_t* end = tok;
-    while (*end && *end != L',') end++;
+    bool negative = false;
+    if (!ParseField(tok, &end, &spec.v[i], &negative)) return FALSE;
     // Exactly four numbers: a comma after the fourth, or none before it, is no position.
     if ((i < 3) != (*end == L',')) return FALSE;
-    bool negative = false;
-    if (!ParseInt(tok, end, &spec.v[i], &negative)) return FALSE;
     // A negative right or bottom counts from the parent's right or bottom edge ("-0" is the edge).
     if (i >= 2 && negative) {
       spec.fromEnd[i] = true;

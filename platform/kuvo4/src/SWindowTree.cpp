@@ -64,9 +64,10 @@ void SWindowTree::IndexErase(SWND swnd) {
 }
 
 void SWindowTree::IndexRehash() {
-  // Grows (or only sweeps the freed slots) so that at most half the slots are live.
+  // Grows (or only sweeps the freed slots) so that at most a quarter of the slots are live: the
+  // handles of ended windows leave marks, and a layout ends a thousand at once.
   size_t size = 64;
-  while (size < (m_count + 1) * 2) size *= 2;
+  while (size < (m_count + 1) * 4) size *= 2;
   std::vector<Slot> old(size, Slot{0, kNone});
   old.swap(m_slots);
   m_slotsUsed = 0;

@@ -136,6 +136,11 @@ TEST_F(LayoutAppTest, PositionsParseOrAreRefused) {
       {"a,b,c,d", nullptr},
       {"", nullptr},
       {"1,2,3,4,5", nullptr},
+      {"1,2,3,4,", nullptr},
+      {",1,2,3", nullptr},
+      {"-,1,2,3", nullptr},
+      {" 1,2,3,4 ", "11,52,13,54"},
+      {"0001,2,3,0000000004", "11,52,13,54"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pos);

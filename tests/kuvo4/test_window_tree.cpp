@@ -208,4 +208,59 @@ TEST_F(HitTestTest, CaptureTakesTheMouseUntilReleasedOrGone) {
   EXPECT_FALSE(tree.ReleaseCapture(kInner));
 }
 
+// Thousands of windows made and ended, as layouts do: handles come back, freed places are reused,
+// and every answer stays that of the tree as it is now, not of a window that was there before.
+TEST_F(WindowTreeTest, ManyWindowsComeAndGoWithoutStaleAnswers) {
+  const SWND kTop = 1;
+  ASSERT_TRUE(tree.Insert(kTop, Obj(kTop), 0));
+  SWND next = 100;
+  for (int round = 0; round < 5; round++) {
+    std::vector<SWND> kids;
+    for (int i = 0; i < 1000; i++) {
+      SWND s = next++;
+      ASSERT_TRUE(tree.Insert(s, Obj(s), kTop)) << s;
+      kids.push_back(s);
+    }
+    ASSERT_EQ(tree.GetChildCount(kTop), 1000u);
+    ASSERT_EQ(tree.GetChildren(kTop), kids);
+    // By position, forwards, backwards and jumping about.
+    for (UINT i = 0; i < 1000; i += 7) ASSERT_EQ(tree.GetChild(kTop, i), kids[i]) << i;
+    for (UINT i = 1000; i-- > 0;) ASSERT_EQ(tree.GetChild(kTop, i), kids[i]) << i;
+    for (UINT i : {500u, 3u, 999u, 0u, 501u}) ASSERT_EQ(tree.GetChild(kTop, i), kids[i]) << i;
+    // Restacked and removed while walking by position: the next answers follow the change.
+    ASSERT_EQ(tree.GetChild(kTop, 10), kids[10]);
+    ASSERT_TRUE(tree.SetZOrder(kids[5], SWND_LAST));
+    EXPECT_EQ(tree.GetChild(kTop, 10), kids[11]);
+    EXPECT_EQ(tree.GetChild(kTop, 999), kids[5]);
+    ASSERT_TRUE(tree.Erase(kids[0]));
+    EXPECT_EQ(tree.GetChild(kTop, 0), kids[1]);
+    EXPECT_FALSE(tree.Erase(kids[0])) << "gone already";
+    EXPECT_EQ(tree.GetWindow(kids[0]), nullptr);
+    EXPECT_EQ(tree.GetParent(kids[0]), 0u);
+    // The rest go front first, as a host ends its layout.
+    for (size_t i = 1; i < kids.size(); i++) ASSERT_TRUE(tree.Erase(kids[i])) << i;
+    EXPECT_EQ(tree.GetChildCount(kTop), 0u);
+    EXPECT_EQ(tree.GetRelative(kTop, GSW_FIRSTCHILD), 0u);
+    EXPECT_EQ(tree.GetCount(), 1u);
+  }
+  // A handle that comes back lives where it is put now.
+  ASSERT_TRUE(tree.Insert(2, Obj(2), 0));
+  ASSERT_TRUE(tree.Insert(100, Obj(2), 2));
+  EXPECT_EQ(tree.GetParent(100), 2u);
+  EXPECT_EQ(tree.GetChildren(kTop), std::vector<SWND>{});
+  EXPECT_EQ(tree.GetWindow(100), Obj(2));
+}
+
+TEST_F(WindowTreeTest, ForEachChildWalksInZOrder) {
+  ASSERT_TRUE(tree.Insert(1, nullptr, 0));
+  for (SWND s : {10u, 11u, 12u}) ASSERT_TRUE(tree.Insert(s, nullptr, 1));
+  ASSERT_TRUE(tree.SetZOrder(10, SWND_LAST));
+  std::vector<SWND> seen;
+  tree.ForEachChild(1, [&](SWND s) { seen.push_back(s); });
+  EXPECT_EQ(seen, (std::vector<SWND>{11, 12, 10}));
+  seen.clear();
+  tree.ForEachChild(99, [&](SWND s) { seen.push_back(s); });
+  EXPECT_TRUE(seen.empty()) << "no such window";
+}
+
 }  // namespace

@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <cstring>
 #include <cwctype>
-#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <string_view>
 
 #include "SWindowAnimationPlayer.h"
+#include "SWindowBlocks.h"
 #include "internal.h"
 #include "kuvo4/SEvents.h"
 #include "kuvo4/SWindowMgr.h"
@@ -89,6 +89,28 @@ bool ParseInt(const wchar_t* begin, const wchar_t* end, int* value, bool* negati
   return true;
 }
 
+// One field of a position, from `begin` to the next comma or the text's end (where `*end` is
+// set): an integer, with spaces around it allowed.
+bool ParseField(const wchar_t* begin, const wchar_t** end, int* value, bool* negative) {
+  // The common form, a few digits with an optional minus, read while the field is scanned.
+  const wchar_t* p = begin;
+  bool minus = *p == L'-';
+  if (minus) p++;
+  const wchar_t* digits = p;
+  int v = 0;
+  while (p - digits < 9 && *p >= L'0' && *p <= L'9') v = v * 10 + (*p++ - L'0');
+  if (p > digits && (*p == L',' || *p == 0)) {
+    *end = p;
+    *negative = minus;
+    *value = minus ? -v : v;
+    return true;
+  }
+  const wchar_t* e = p;
+  while (*e && *e != L',') e++;
+  *end = e;
+  return ParseInt(begin, e, value, negative);
+}
+
 // Only SWindow's constructor puts windows into the thread's tree, so what it holds is an SWindow.
 SWindow* WindowAt(const SWindowTree& tree, SWND swnd) { return static_cast<SWindow*>(tree.GetWindow(swnd)); }
 
@@ -130,13 +152,16 @@ SWindow::SWindow(const wchar_t* pszClassName)
 SWindow::~SWindow() {
   // A window that ends while it still has children (one never attached, released by its maker)
   // takes them along.
-  for (SWND c : m_tree.GetChildren(m_swnd))
-    if (SWindow* child = WindowAt(m_tree, c)) child->Destroy();
+  // Destroy ended the children and gave up the handle (which may be another window's by now).
+  if (!m_bDestroyed) DestroyAllChildren();
   ReleaseEverything();
-  if (m_bDestroyed) return;  // Destroy gave up the handle (which may be another window's by now)
-  m_tree.Remove(m_swnd);
+  if (m_bDestroyed) return;
+  m_tree.Erase(m_swnd);
   SWindowMgr::FreeSwnd(m_swnd);
 }
+
+void* SWindow::operator new(size_t size) { return internal::NewWindowBlock(size); }
+void SWindow::operator delete(void* block, size_t size) { internal::FreeWindowBlock(block, size); }
 
 SWindow* SWindow::FromIWindow(const IWindow* pWnd) {
   return pWnd ? dynamic_cast<SWindow*>(const_cast<IWindow*>(pWnd)) : nullptr;
@@ -163,22 +188,23 @@ int SWindow::SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL
   int ret = TObjectImpl<IWindow>::SetAttributeW(pszAttr, pszValue, bLoading);
   if (!ret) return ret;
   const wchar_t* v = pszValue ? pszValue : L"";
-  const std::wstring_view name = pszAttr;
-  if (name == L"text") {
+  const size_t size = wcslen(pszAttr);
+  using detail::NameIs;
+  if (NameIs(pszAttr, size, L"text")) {
     SetWindowText(v);
-  } else if (name == L"pos") {
+  } else if (NameIs(pszAttr, size, L"pos")) {
     SetPos(v);
-  } else if (name == L"visible") {
+  } else if (NameIs(pszAttr, size, L"visible")) {
     SetVisible(IsTrue(v), TRUE);
-  } else if (name == L"enable") {
+  } else if (NameIs(pszAttr, size, L"enable")) {
     EnableWindow(IsTrue(v), TRUE);
-  } else if (name == L"checked") {
+  } else if (NameIs(pszAttr, size, L"checked")) {
     SetCheck(IsTrue(v));
-  } else if (name == L"tip") {
+  } else if (NameIs(pszAttr, size, L"tip")) {
     SetToolTipText(v);
-  } else if (name == L"alpha") {
+  } else if (NameIs(pszAttr, size, L"alpha")) {
     SetAlpha((BYTE)wcstol(v, nullptr, 10));
-  } else if (name == L"layer") {
+  } else if (NameIs(pszAttr, size, L"layer")) {
     SetLayer((int)wcstol(v, nullptr, 10));
   }
   return ret;
@@ -215,7 +241,7 @@ void SWindow::OnInitFinished(IXmlNode* pXmlNode) {
 
 void SWindow::CreateChild(const wchar_t* tag, IXmlNode* pNode) {
   SWindow* wnd = CreateByClass(tag);
-  InsertIChild(wnd);
+  AttachChild(wnd, SWND_LAST);
   wnd->InitFromXml(pNode);
   wnd->Release();  // the structure holds it now
 }
@@ -262,8 +288,10 @@ void SWindow::SetContainer(ISwndContainer* pContainer) { SetContainerDeep(pConta
 
 void SWindow::SetContainerDeep(ISwndContainer* pContainer) {
   m_pContainer = pContainer;
-  for (SWND c : m_tree.GetChildren(m_swnd))
+  // Nothing here calls out, so the tree cannot change under the walk.
+  m_tree.ForEachChild(m_swnd, [&](SWND c) {
     if (SWindow* child = WindowAt(m_tree, c)) child->SetContainerDeep(pContainer);
+  });
 }
 
 UINT SWindow::GetSwnd() const { return m_swnd; }
@@ -619,8 +647,7 @@ void SWindow::Move2(int x, int y, int cx, int cy) {
 
 void SWindow::SetRectInternal(const RECT& rc) {
   RECT old;
-  GetWindowRect(&old);
-  if (!m_tree.SetRect(m_swnd, rc)) return;
+  if (!m_tree.SetRect(m_swnd, rc, &old)) return;
   bool sized = (old.right - old.left) != (rc.right - rc.left) || (old.bottom - old.top) != (rc.bottom - rc.top);
   if (sized && m_nLoading == 0) {  // a window being loaded raises nothing
     EventSwndSize evt(this);
@@ -635,12 +662,11 @@ BOOL SWindow::SetPos(const wchar_t* pszPos) {
   PosSpec spec;
   const wchar_t* tok = pszPos;
   for (int i = 0; i < 4; i++) {
-    const wchar_t* end = wcschr(tok, L',');
-    if (!end) end = tok + wcslen(tok);
+    const wchar_t* end = tok;
+    bool negative = false;
+    if (!ParseField(tok, &end, &spec.v[i], &negative)) return FALSE;
     // Exactly four numbers: a comma after the fourth, or none before it, is no position.
     if ((i < 3) != (*end == L',')) return FALSE;
-    bool negative = false;
-    if (!ParseInt(tok, end, &spec.v[i], &negative)) return FALSE;
     // A negative right or bottom counts from the parent's right or bottom edge ("-0" is the edge).
     if (i >= 2 && negative) {
       spec.fromEnd[i] = true;
@@ -657,7 +683,7 @@ BOOL SWindow::SetPos(const wchar_t* pszPos) {
 void SWindow::ApplyPos() {
   if (!m_pos.set) return;
   RECT parent = {0, 0, 0, 0};
-  if (SWindow* p = GetParentWnd()) p->GetClientRect(&parent);
+  if (SWindow* p = GetParentWnd()) p->GetClientRect(&parent);  // virtual: a control may narrow it
   RECT rc;
   rc.left = Coord((int64_t)parent.left + m_pos.v[0]);
   rc.top = Coord((int64_t)parent.top + m_pos.v[1]);
@@ -674,6 +700,8 @@ void SWindow::UpdateLayout() {
 }
 
 void SWindow::UpdateChildrenPosition() {
+  // A handler of a child's size event may change the tree: the children are taken first.
+  if (m_tree.GetChildCount(m_swnd) == 0) return;
   for (SWND c : m_tree.GetChildren(m_swnd))
     if (SWindow* child = WindowAt(m_tree, c)) child->ApplyPos();
 }
@@ -717,7 +745,11 @@ void SWindow::InsertIChild(IWindow* pChild, IWindow* pInsertAfter) {
   SWindow* child = FromIWindow(pChild);
   if (!child || child == this || child->m_bDestroyed || m_bDestroyed) return;
   SWindow* after = FromIWindow(pInsertAfter);
-  if (!m_tree.SetParent(child->m_swnd, m_swnd, after ? after->m_swnd : SWND_LAST)) return;
+  AttachChild(child, after ? after->m_swnd : SWND_LAST);
+}
+
+void SWindow::AttachChild(SWindow* child, SWND insertAfter) {
+  if (!m_tree.SetParent(child->m_swnd, m_swnd, insertAfter)) return;
   if (!child->m_bHeld) {
     child->AddRef();
     child->m_bHeld = true;
@@ -755,15 +787,15 @@ BOOL SWindow::CreateChildrenFromResId(const char* pszResId) {
 }
 
 IWindow* SWindow::FindDescendant(const std::function<bool(IWindow*)>& match) const {
-  // Breadth first: the nearest generation wins.
-  std::deque<SWND> queue;
-  for (SWND c : m_tree.GetChildren(m_swnd)) queue.push_back(c);
-  while (!queue.empty()) {
-    SWND s = queue.front();
-    queue.pop_front();
+  // Breadth first: the nearest generation wins. The matchers only read, so the tree stays put.
+  std::vector<SWND> queue;
+  auto enqueue = [&queue](SWND c) { queue.push_back(c); };
+  m_tree.ForEachChild(m_swnd, enqueue);
+  for (size_t i = 0; i < queue.size(); i++) {
+    SWND s = queue[i];
     IWindow* w = m_tree.GetWindow(s);
     if (w && match(w)) return w;
-    for (SWND c : m_tree.GetChildren(s)) queue.push_back(c);
+    m_tree.ForEachChild(s, enqueue);
   }
   return nullptr;
 }
@@ -792,6 +824,8 @@ BOOL SWindow::DestroyIChild(IWindow* pChild) {
 }
 
 void SWindow::DestroyAllChildren() {
+  // A destroy handler may change the tree: the children are taken first.
+  if (m_tree.GetChildCount(m_swnd) == 0) return;
   for (SWND c : m_tree.GetChildren(m_swnd))
     if (SWindow* child = WindowAt(m_tree, c)) child->Destroy();
 }
@@ -800,14 +834,15 @@ BOOL SWindow::Destroy() {
   if (m_bDestroyed || m_bDestroying) return FALSE;
   m_bDestroying = true;
   AddRef();
-  {
+  // The event goes to this window's own handlers only: none, no event to make.
+  if (HasHandler(EventSwndDestroy::kEventId, EventSwndDestroy::kClassName)) {
     EventSwndDestroy evt(this);
     RaiseEvent(&evt, FALSE);
   }
   DestroyAllChildren();
   m_bDestroyed = true;
   ReleaseEverything();
-  m_tree.Remove(m_swnd);
+  m_tree.Erase(m_swnd);
   SWindowMgr::FreeSwnd(m_swnd);
   if (m_bHeld) {
     m_bHeld = false;
@@ -927,6 +962,13 @@ BOOL SWindow::RemoveEvent(UINT dwEventID) {
   }
   for (IEvtSlot* s : gone) s->Release();
   return found ? TRUE : FALSE;
+}
+
+bool SWindow::HasHandler(UINT evtId, const wchar_t* evtClass) const {
+  if (m_bMute || m_nLoading > 0) return false;
+  for (const SlotEntry& e : m_slots)
+    if (e.id == evtId) return true;
+  return m_eventNames.count(evtId) || FindAttr(evtClass);
 }
 
 BOOL SWindow::DeliverHere(IEvtArgs* evt) {

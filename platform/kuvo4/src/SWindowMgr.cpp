@@ -59,10 +59,11 @@ class HandleTable {
       if (s.swnd == kEmpty) return nullptr;
     }
   }
-  // Grows (or only sweeps the given-up slots) so that at most half the slots are live.
+  // Grows (or only sweeps the given-up slots) so that at most a quarter of the slots are live:
+  // given-up slots pile up when a layout ends a thousand windows at once.
   void Rehash() {
     size_t size = 64;
-    while (size < (m_live + 1) * 2) size *= 2;
+    while (size < (m_live + 1) * 4) size *= 2;
     std::vector<Slot> old(size, Slot{kEmpty, nullptr});
     old.swap(m_slots);
     m_used = m_live = 0;

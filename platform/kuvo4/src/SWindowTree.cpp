@@ -1,10 +1,11 @@
 #include "kuvo4/SWindowTree.h"
 
-#include <algorithm>
-
 namespace KUVO {
 
-SWindowTree::SWindowTree() { m_nodes[0]; }
+SWindowTree::SWindowTree() {
+  m_pool.emplace_back();  // the tree itself, handle 0
+  m_pool[0].swnd = 0;
+}
 
 SWindowTree::~SWindowTree() {}
 
@@ -13,180 +14,325 @@ SWindowTree& SWindowTree::ForThread() {
   return tree;
 }
 
-SWindowTree::Node* SWindowTree::Find(SWND swnd) {
-  auto it = m_nodes.find(swnd);
-  return it == m_nodes.end() ? nullptr : &it->second;
+// ---- the handle index -----------------------------------------------------------------------------
+
+namespace {
+size_t Home(SWND swnd, size_t mask) { return (size_t)(swnd * 2654435769u) & mask; }
+}  // namespace
+
+SWindowTree::Index SWindowTree::IndexOf(SWND swnd) const {
+  if (swnd == 0) return 0;
+  if (swnd == m_recentSwnd[0]) return m_recentIndex[0];
+  if (swnd == m_recentSwnd[1]) return m_recentIndex[1];
+  if (swnd == kGoneSlot || m_slots.empty()) return kNone;
+  size_t mask = m_slots.size() - 1;
+  for (size_t i = Home(swnd, mask);; i = (i + 1) & mask) {
+    const Slot& s = m_slots[i];
+    if (s.swnd == swnd) {
+      m_recentSwnd[m_recentNext] = swnd;
+      m_recentIndex[m_recentNext] = s.index;
+      m_recentNext ^= 1;
+      return s.index;
+    }
+    if (s.swnd == 0) return kNone;
+  }
 }
 
-const SWindowTree::Node* SWindowTree::Find(SWND swnd) const {
-  auto it = m_nodes.find(swnd);
-  return it == m_nodes.end() ? nullptr : &it->second;
+void SWindowTree::IndexPut(SWND swnd, Index index) {
+  if ((m_slotsUsed + 1) * 4 > m_slots.size() * 3) IndexRehash();
+  size_t mask = m_slots.size() - 1;
+  for (size_t i = Home(swnd, mask);; i = (i + 1) & mask) {
+    Slot& s = m_slots[i];
+    if (s.swnd == 0) {
+      s = Slot{swnd, index};
+      m_slotsUsed++;
+      return;
+    }
+  }
 }
 
-bool SWindowTree::CanLink(const Node& parent, SWND insertAfter) {
-  const auto& kids = parent.children;
-  return insertAfter == SWND_FIRST || insertAfter == SWND_LAST ||
-         std::find(kids.begin(), kids.end(), insertAfter) != kids.end();
+void SWindowTree::IndexErase(SWND swnd) {
+  size_t mask = m_slots.size() - 1;
+  for (size_t i = Home(swnd, mask);; i = (i + 1) & mask) {
+    Slot& s = m_slots[i];
+    if (s.swnd == swnd) {
+      s.swnd = kGoneSlot;
+      return;
+    }
+    if (s.swnd == 0) return;
+  }
 }
 
-void SWindowTree::Link(SWND swnd, Node& parent, SWND insertAfter) {
-  auto& kids = parent.children;
-  if (insertAfter == SWND_FIRST)
-    kids.insert(kids.begin(), swnd);
-  else if (insertAfter == SWND_LAST)
-    kids.push_back(swnd);
+void SWindowTree::IndexRehash() {
+  // Grows (or only sweeps the freed slots) so that at most a quarter of the slots are live: the
+  // handles of ended windows leave marks, and a layout ends a thousand at once.
+  size_t size = 64;
+  while (size < (m_count + 1) * 4) size *= 2;
+  std::vector<Slot> old(size, Slot{0, kNone});
+  old.swap(m_slots);
+  m_slotsUsed = 0;
+  for (const Slot& s : old)
+    if (s.swnd != 0 && s.swnd != kGoneSlot) IndexPut(s.swnd, s.index);
+}
+
+// ---- the node pool --------------------------------------------------------------------------------
+
+SWindowTree::Index SWindowTree::NewNode(SWND swnd, IWindow* window) {
+  Index i;
+  if (m_freeList != kNone) {
+    i = m_freeList;
+    m_freeList = m_pool[i].next;
+    m_pool[i] = Node();
+  } else {
+    i = (Index)m_pool.size();
+    m_pool.emplace_back();
+  }
+  m_pool[i].swnd = swnd;
+  m_pool[i].window = window;
+  IndexPut(swnd, i);
+  m_count++;
+  return i;
+}
+
+void SWindowTree::FreeNode(Index i) {
+  Node& n = m_pool[i];
+  IndexErase(n.swnd);
+  for (SWND& recent : m_recentSwnd)
+    if (recent == n.swnd) recent = 0;
+  if (m_focus == n.swnd) m_focus = 0;
+  if (m_capture == n.swnd) m_capture = 0;
+  n = Node();
+  n.next = m_freeList;
+  m_freeList = i;
+  m_count--;
+}
+
+// ---- structure ------------------------------------------------------------------------------------
+
+bool SWindowTree::CanLink(Index parent, SWND insertAfter) const {
+  if (insertAfter == SWND_FIRST || insertAfter == SWND_LAST) return true;
+  Index after = IndexOf(insertAfter);
+  return after != kNone && after != 0 && m_pool[after].parent == parent;
+}
+
+void SWindowTree::Link(Index child, Index parent, SWND insertAfter) {
+  Node& p = m_pool[parent];
+  Node& c = m_pool[child];
+  c.parent = parent;
+  Index below = insertAfter == SWND_FIRST ? kNone : insertAfter == SWND_LAST ? p.lastChild : IndexOf(insertAfter);
+  Index above = below == kNone ? p.firstChild : m_pool[below].next;
+  c.prev = below;
+  c.next = above;
+  if (below == kNone)
+    p.firstChild = child;
   else
-    kids.insert(std::find(kids.begin(), kids.end(), insertAfter) + 1, swnd);
+    m_pool[below].next = child;
+  if (above == kNone)
+    p.lastChild = child;
+  else
+    m_pool[above].prev = child;
+  p.childCount++;
+  m_cursorParent = kNone;
 }
 
-void SWindowTree::Unlink(SWND swnd, Node& parent) {
-  // A window is linked once: stop at it (removing children front first stays linear).
-  auto& kids = parent.children;
-  auto it = std::find(kids.begin(), kids.end(), swnd);
-  if (it != kids.end()) kids.erase(it);
+void SWindowTree::Unlink(Index child) {
+  Node& c = m_pool[child];
+  if (c.parent == kNone) return;
+  Node& p = m_pool[c.parent];
+  if (c.prev == kNone)
+    p.firstChild = c.next;
+  else
+    m_pool[c.prev].next = c.next;
+  if (c.next == kNone)
+    p.lastChild = c.prev;
+  else
+    m_pool[c.next].prev = c.prev;
+  p.childCount--;
+  c.parent = c.prev = c.next = kNone;
+  m_cursorParent = kNone;
 }
 
 bool SWindowTree::Insert(SWND swnd, IWindow* window, SWND parent, SWND insertAfter) {
   if (swnd == 0 || swnd == SWND_LAST || Contains(swnd)) return false;
-  Node* p = Find(parent);
-  if (!p || !CanLink(*p, insertAfter)) return false;
-  Link(swnd, *p, insertAfter);
-  Node& n = m_nodes[swnd];
-  n.window = window;
-  n.parent = parent;
+  Index p = IndexOf(parent);
+  if (p == kNone || !CanLink(p, insertAfter)) return false;
+  Index n = NewNode(swnd, window);
+  Link(n, p, insertAfter);
   return true;
+}
+
+void SWindowTree::EraseSubtree(Index top, std::vector<SWND>* gone) {
+  // Post-order without a stack: down to the first leaf, then each node after its children.
+  Index n = top;
+  while (m_pool[n].firstChild != kNone) n = m_pool[n].firstChild;
+  for (;;) {
+    Index next = m_pool[n].next, parent = m_pool[n].parent;
+    if (gone) gone->push_back(m_pool[n].swnd);
+    bool last = n == top;
+    FreeNode(n);
+    if (last) return;
+    if (next != kNone) {
+      n = next;
+      while (m_pool[n].firstChild != kNone) n = m_pool[n].firstChild;
+    } else {
+      n = parent;
+    }
+  }
 }
 
 std::vector<SWND> SWindowTree::Remove(SWND swnd) {
   std::vector<SWND> gone;
-  Node* n = swnd ? Find(swnd) : nullptr;
-  if (!n) return gone;
-  Unlink(swnd, m_nodes[n->parent]);
-  // Depth first, each window after its children.
-  std::vector<std::pair<SWND, bool>> stack{{swnd, false}};
-  while (!stack.empty()) {
-    auto [cur, expanded] = stack.back();
-    stack.pop_back();
-    if (expanded) {
-      gone.push_back(cur);
-      continue;
-    }
-    stack.push_back({cur, true});
-    const auto& kids = m_nodes[cur].children;
-    for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back({*it, false});
-  }
-  for (SWND s : gone) {
-    m_nodes.erase(s);
-    if (m_focus == s) m_focus = 0;
-    if (m_capture == s) m_capture = 0;
-  }
+  Index n = swnd ? IndexOf(swnd) : kNone;
+  if (n == kNone) return gone;
+  Unlink(n);
+  EraseSubtree(n, &gone);
   return gone;
 }
 
+bool SWindowTree::Erase(SWND swnd) {
+  Index n = swnd ? IndexOf(swnd) : kNone;
+  if (n == kNone) return false;
+  Unlink(n);
+  EraseSubtree(n, nullptr);
+  return true;
+}
+
 bool SWindowTree::SetParent(SWND swnd, SWND parent, SWND insertAfter) {
-  Node* n = swnd ? Find(swnd) : nullptr;
-  Node* p = Find(parent);
-  if (!n || !p || parent == swnd || insertAfter == swnd || IsDescendant(parent, swnd) || !CanLink(*p, insertAfter))
+  Index n = swnd ? IndexOf(swnd) : kNone;
+  Index p = IndexOf(parent);
+  if (n == kNone || p == kNone || parent == swnd || insertAfter == swnd || IsDescendant(parent, swnd) ||
+      !CanLink(p, insertAfter))
     return false;
-  Unlink(swnd, m_nodes[n->parent]);
-  Link(swnd, *p, insertAfter);
-  n->parent = parent;
+  Unlink(n);
+  Link(n, p, insertAfter);
   DropUnusableFocus();
   return true;
 }
 
 bool SWindowTree::SetZOrder(SWND swnd, SWND insertAfter) {
-  Node* n = swnd ? Find(swnd) : nullptr;
-  if (!n || insertAfter == swnd) return false;
-  Node& parent = m_nodes[n->parent];
+  Index n = swnd ? IndexOf(swnd) : kNone;
+  if (n == kNone || insertAfter == swnd) return false;
+  Index parent = m_pool[n].parent;
   if (!CanLink(parent, insertAfter)) return false;
-  Unlink(swnd, parent);
-  Link(swnd, parent, insertAfter);
+  Unlink(n);
+  Link(n, parent, insertAfter);
   return true;
 }
 
-bool SWindowTree::Contains(SWND swnd) const { return swnd != 0 && Find(swnd) != nullptr; }
+bool SWindowTree::Contains(SWND swnd) const { return swnd != 0 && IndexOf(swnd) != kNone; }
 
 IWindow* SWindowTree::GetWindow(SWND swnd) const {
-  const Node* n = swnd ? Find(swnd) : nullptr;
-  return n ? n->window : nullptr;
+  Index n = swnd ? IndexOf(swnd) : kNone;
+  return n == kNone ? nullptr : m_pool[n].window;
 }
 
 SWND SWindowTree::GetParent(SWND swnd) const {
-  const Node* n = swnd ? Find(swnd) : nullptr;
-  return n ? n->parent : 0;
+  Index n = swnd ? IndexOf(swnd) : kNone;
+  return n == kNone ? 0 : HandleOf(m_pool[n].parent);
 }
 
 SWND SWindowTree::GetRoot(SWND swnd) const {
-  if (!Contains(swnd)) return 0;
-  while (SWND p = GetParent(swnd)) swnd = p;
-  return swnd;
+  Index n = swnd ? IndexOf(swnd) : kNone;
+  if (n == kNone) return 0;
+  while (m_pool[n].parent != 0) n = m_pool[n].parent;
+  return m_pool[n].swnd;
 }
 
 SWND SWindowTree::GetRelative(SWND swnd, int gswCode) const {
-  const Node* n = Find(swnd);
-  if (!n) return 0;
+  Index n = IndexOf(swnd);
+  if (n == kNone) return 0;
+  const Node& node = m_pool[n];
   switch (gswCode) {
     case GSW_FIRSTCHILD:
-      return n->children.empty() ? 0 : n->children.front();
+      return HandleOf(node.firstChild);
     case GSW_LASTCHILD:
-      return n->children.empty() ? 0 : n->children.back();
+      return HandleOf(node.lastChild);
     case GSW_PARENT:
-      return swnd ? n->parent : 0;
+      return swnd ? HandleOf(node.parent) : 0;
     case GSW_PREVSIBLING:
-    case GSW_NEXTSIBLING: {
-      if (!swnd) return 0;
-      const auto& kids = m_nodes.at(n->parent).children;
-      size_t i = size_t(std::find(kids.begin(), kids.end(), swnd) - kids.begin());
-      if (gswCode == GSW_PREVSIBLING) return i == 0 ? 0 : kids[i - 1];
-      return i + 1 < kids.size() ? kids[i + 1] : 0;
-    }
+      return swnd ? HandleOf(node.prev) : 0;
+    case GSW_NEXTSIBLING:
+      return swnd ? HandleOf(node.next) : 0;
     default:  // owners are the window layer's
       return 0;
   }
 }
 
 std::vector<SWND> SWindowTree::GetChildren(SWND parent) const {
-  const Node* n = Find(parent);
-  return n ? n->children : std::vector<SWND>();
+  std::vector<SWND> kids;
+  Index p = IndexOf(parent);
+  if (p == kNone) return kids;
+  kids.reserve(m_pool[p].childCount);
+  for (Index c = m_pool[p].firstChild; c != kNone; c = m_pool[c].next) kids.push_back(m_pool[c].swnd);
+  return kids;
 }
 
 UINT SWindowTree::GetChildCount(SWND parent) const {
-  const Node* n = Find(parent);
-  return n ? UINT(n->children.size()) : 0;
+  Index p = IndexOf(parent);
+  return p == kNone ? 0 : m_pool[p].childCount;
 }
 
 SWND SWindowTree::GetChild(SWND parent, UINT index) const {
-  const Node* n = Find(parent);
-  return n && index < n->children.size() ? n->children[index] : 0;
+  Index p = IndexOf(parent);
+  if (p == kNone || index >= m_pool[p].childCount) return 0;
+  // From the cursor when it is on this parent at or before the position, else from the nearer end.
+  Index c;
+  UINT pos;
+  if (m_cursorParent == p && m_cursorPos <= index) {
+    c = m_cursorChild;
+    pos = m_cursorPos;
+  } else if (index < m_pool[p].childCount / 2) {
+    c = m_pool[p].firstChild;
+    pos = 0;
+  } else {
+    c = m_pool[p].lastChild;
+    for (pos = m_pool[p].childCount - 1; pos > index; pos--) c = m_pool[c].prev;
+  }
+  for (; pos < index; pos++) c = m_pool[c].next;
+  m_cursorParent = p;
+  m_cursorChild = c;
+  m_cursorPos = pos;
+  return m_pool[c].swnd;
 }
 
 bool SWindowTree::IsDescendant(SWND swnd, SWND ancestor) const {
-  if (!Contains(swnd) || !Find(ancestor) || swnd == ancestor) return false;
-  for (SWND p = GetParent(swnd);; p = GetParent(p)) {
-    if (p == ancestor) return true;
+  Index n = swnd ? IndexOf(swnd) : kNone;
+  Index a = IndexOf(ancestor);
+  if (n == kNone || a == kNone || swnd == ancestor) return false;
+  for (Index p = m_pool[n].parent;; p = m_pool[p].parent) {
+    if (p == a) return true;
     if (p == 0) return false;
   }
 }
 
+// ---- state ----------------------------------------------------------------------------------------
+
 bool SWindowTree::SetRect(SWND swnd, const RECT& rc) {
-  Node* n = swnd ? Find(swnd) : nullptr;
-  if (!n) return false;
-  n->rc = rc;
+  Index n = swnd ? IndexOf(swnd) : kNone;
+  if (n == kNone) return false;
+  m_pool[n].rc = rc;
+  return true;
+}
+
+bool SWindowTree::SetRect(SWND swnd, const RECT& rc, RECT* old) {
+  Index n = swnd ? IndexOf(swnd) : kNone;
+  if (n == kNone) return false;
+  *old = m_pool[n].rc;
+  m_pool[n].rc = rc;
   return true;
 }
 
 bool SWindowTree::GetRect(SWND swnd, RECT* rc) const {
-  const Node* n = swnd ? Find(swnd) : nullptr;
-  if (!n || !rc) return false;
-  *rc = n->rc;
+  Index n = swnd ? IndexOf(swnd) : kNone;
+  if (n == kNone || !rc) return false;
+  *rc = m_pool[n].rc;
   return true;
 }
 
 bool SWindowTree::SetVisible(SWND swnd, bool visible) {
-  Node* n = swnd ? Find(swnd) : nullptr;
-  if (!n) return false;
-  n->visible = visible;
+  Index n = swnd ? IndexOf(swnd) : kNone;
+  if (n == kNone) return false;
+  m_pool[n].visible = visible;
   DropUnusableFocus();
   return true;
 }
@@ -194,9 +340,9 @@ bool SWindowTree::SetVisible(SWND swnd, bool visible) {
 bool SWindowTree::IsVisible(SWND swnd, bool checkParents) const { return AllUp(swnd, checkParents, &Node::visible); }
 
 bool SWindowTree::SetEnabled(SWND swnd, bool enabled) {
-  Node* n = swnd ? Find(swnd) : nullptr;
-  if (!n) return false;
-  n->enabled = enabled;
+  Index n = swnd ? IndexOf(swnd) : kNone;
+  if (n == kNone) return false;
+  m_pool[n].enabled = enabled;
   DropUnusableFocus();
   return true;
 }
@@ -204,39 +350,40 @@ bool SWindowTree::SetEnabled(SWND swnd, bool enabled) {
 bool SWindowTree::IsEnabled(SWND swnd, bool checkParents) const { return AllUp(swnd, checkParents, &Node::enabled); }
 
 bool SWindowTree::AllUp(SWND swnd, bool checkParents, bool Node::*flag) const {
-  const Node* n = swnd ? Find(swnd) : nullptr;
-  if (!n) return false;
+  Index n = swnd ? IndexOf(swnd) : kNone;
+  if (n == kNone) return false;
   for (;;) {
-    if (!(n->*flag)) return false;
-    if (!checkParents || n->parent == 0) return true;
-    n = &m_nodes.at(n->parent);
+    if (!(m_pool[n].*flag)) return false;
+    if (!checkParents || m_pool[n].parent == 0) return true;
+    n = m_pool[n].parent;
   }
 }
 
-SWND SWindowTree::HitTest(POINT pt) const { return Descend(0, pt); }
+SWND SWindowTree::HitTest(POINT pt) const { return HandleOf(Descend(0, pt)); }
 
-SWND SWindowTree::Descend(SWND from, POINT pt) const {
-  SWND hit = from;
+SWindowTree::Index SWindowTree::Descend(Index from, POINT pt) const {
+  Index hit = from;
   for (;;) {
-    SWND next = 0;
-    const auto& kids = m_nodes.at(hit).children;
-    for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
-      const Node& child = m_nodes.at(*it);
+    Index next = kNone;
+    for (Index c = m_pool[hit].lastChild; c != kNone; c = m_pool[c].prev) {
+      const Node& child = m_pool[c];
       if (!child.visible || !PtInRect(&child.rc, pt)) continue;
       // A disabled window is opaque to the point but takes nothing itself.
       if (!child.enabled) return hit;
-      next = *it;
+      next = c;
       break;
     }
-    if (!next) return hit;
+    if (next == kNone) return hit;
     hit = next;
   }
 }
 
 SWND SWindowTree::HitTestFrom(SWND top, POINT pt) const {
-  const Node* n = top ? Find(top) : nullptr;
-  if (!n || !n->visible || !n->enabled || !PtInRect(&n->rc, pt)) return 0;
-  return Descend(top, pt);
+  Index n = top ? IndexOf(top) : kNone;
+  if (n == kNone) return 0;
+  const Node& node = m_pool[n];
+  if (!node.visible || !node.enabled || !PtInRect(&node.rc, pt)) return 0;
+  return HandleOf(Descend(n, pt));
 }
 
 SWND SWindowTree::MouseTarget(POINT pt) const { return m_capture ? m_capture : HitTest(pt); }

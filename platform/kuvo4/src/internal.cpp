@@ -2,6 +2,7 @@
 #include "internal.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace KUVO {
 
@@ -91,10 +92,15 @@ IXmlDoc* LoadLayoutDoc(const char* resId) {
   IResProviderMgr* mgr = app->GetResProviderMgr();
   unsigned long size = mgr->GetRawBufferSize(type.c_str(), name.c_str());
   if (!size) return nullptr;
-  std::string data(size, '\0');
-  if (!mgr->GetRawBuffer(type.c_str(), name.c_str(), &data[0], size)) return nullptr;
+  // Parsed where it was read: the document takes the buffer over.
+  void* data = malloc(size);
+  if (!data) return nullptr;
+  if (!mgr->GetRawBuffer(type.c_str(), name.c_str(), data, size)) {
+    free(data);
+    return nullptr;
+  }
   SXmlDoc* doc = new SXmlDoc();
-  if (!doc->LoadBuffer(data.data(), size)) {
+  if (!doc->LoadBufferInplaceOwn(data, size)) {
     doc->Release();
     return nullptr;
   }

@@ -37,6 +37,15 @@ inline int ParseId(const wchar_t* text) {
   if (n > 0 && text[n] == 0) return v;
   return (int)wcstol(text, NULL, 10);
 }
+// Whether a name of `size` characters is the literal `lit`: the length decides most cases
+// without a library call.
+template <size_t N>
+inline bool NameIs(const wchar_t* name, size_t size, const wchar_t (&lit)[N]) {
+  if (size != N - 1) return false;
+  for (size_t i = 0; i < N - 1; i++)
+    if (name[i] != lit[i]) return false;
+  return true;
+}
 }  // namespace detail
 
 // One attribute of an object: its name and value, both kept in place when short.
@@ -97,14 +106,22 @@ class TObjectImpl : public T {
   int SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) override {
     if (!pszAttr || !*pszAttr) return 0;
     const wchar_t* value = pszValue ? pszValue : L"";
-    if (wcscmp(pszAttr, L"id") == 0) m_nID = detail::ParseId(value);
-    if (wcscmp(pszAttr, L"name") == 0) SetName(value);
-    if (SObjectAttr* a = Find(pszAttr)) {
+    const size_t nameSize = wcslen(pszAttr);
+    if (detail::NameIs(pszAttr, nameSize, L"id")) m_nID = detail::ParseId(value);
+    if (detail::NameIs(pszAttr, nameSize, L"name")) SetName(value);
+    if (SObjectAttr* a = Find(pszAttr, nameSize)) {
       a->value.assign(value);
+    } else if (m_attrs.size() < m_attrs.capacity()) {
+      // Room in the block: nothing moves, so the texts may be another attribute's.
+      SObjectAttr& added = m_attrs.emplace_back();
+      added.name.assign(pszAttr, nameSize);
+      added.value.assign(value);
+      pszAttr = added.name.c_str();
+      value = added.value.c_str();
     } else {
       // Made before it joins: the texts may be another attribute's, which a growing block moves.
       SObjectAttr added;
-      added.name.assign(pszAttr);
+      added.name.assign(pszAttr, nameSize);
       added.value.assign(value);
       m_attrs.push_back(std::move(added));
       pszAttr = m_attrs.back().name.c_str();
@@ -159,10 +176,10 @@ class TObjectImpl : public T {
   FunAttrHandler m_attrHandler;
 
  private:
-  SObjectAttr* Find(const wchar_t* pszAttr) {
-    if (!pszAttr) return NULL;
+  SObjectAttr* Find(const wchar_t* pszAttr) { return pszAttr ? Find(pszAttr, wcslen(pszAttr)) : NULL; }
+  SObjectAttr* Find(const wchar_t* pszAttr, size_t size) {
     for (SObjectAttr& a : m_attrs)
-      if (a.name == pszAttr) return &a;
+      if (a.name.equals(pszAttr, size)) return &a;
     return NULL;
   }
 };

@@ -166,6 +166,9 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   void SetLayer(int nLayer) override;
 
   // ---- the stand-in's own ----
+  // Window objects come and go by the thousand with their layouts: their memory is reused.
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size);
   // The window as an SWindow when it is one of this framework's windows, else NULL.
   static SWindow* FromIWindow(const IWindow* pWnd);
   // Creates the window a layout element stands for (its tag is the class name).
@@ -206,6 +209,10 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   BOOL RunNamedHandler(IEvtArgs* evt);
   // Creates the window of a layout element under this one and reads the element into it.
   void CreateChild(const wchar_t* tag, IXmlNode* pNode);
+  // Puts a window of this framework under this one (above `insertAfter`) and holds it.
+  void AttachChild(SWindow* child, SWND insertAfter);
+  // Whether this window would run anything for the event (raised without bubbling up).
+  bool HasHandler(UINT evtId, const wchar_t* evtClass) const;
   BOOL CreateFromElement(const wchar_t* tag, IXmlNode* pNode);
   void TakeFocusOnClick();
   void ChangeFocus(SWND swndNew);

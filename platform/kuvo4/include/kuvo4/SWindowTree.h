@@ -1,7 +1,7 @@
 // The windows of one host: parents and children in z-order, their rectangles, visibility and
 // enable state, the focused window, the capture holder, and which window a point falls on.
 #pragma once
-#include <unordered_map>
+#include <cstdint>
 #include <vector>
 
 #include "kuvo4_def.h"
@@ -48,6 +48,8 @@ class KUVO_EXPORT SWindowTree {
   // Takes the window out with all its descendants, clearing the focus and the capture they held.
   // Returns the handles taken out, children before their parents; empty when it is not there.
   std::vector<SWND> Remove(SWND swnd);
+  // The same without listing the handles; false when it is not there.
+  bool Erase(SWND swnd);
   // Moves the window (with its descendants) under another parent; false for a move into its
   // own subtree.
   bool SetParent(SWND swnd, SWND parent, SWND insertAfter = SWND_LAST);
@@ -55,18 +57,27 @@ class KUVO_EXPORT SWindowTree {
   bool SetZOrder(SWND swnd, SWND insertAfter);
 
   bool Contains(SWND swnd) const;
-  size_t GetCount() const { return m_nodes.size() - 1; }
+  size_t GetCount() const { return m_count; }
   IWindow* GetWindow(SWND swnd) const;
   SWND GetParent(SWND swnd) const;  // 0 for a top-level window, or one not in the tree
   SWND GetRoot(SWND swnd) const;    // its top-level ancestor (itself when top-level)
   SWND GetRelative(SWND swnd, int gswCode) const;
   std::vector<SWND> GetChildren(SWND parent) const;  // bottom first
+  // f(child) for each child, bottom first, without a copy: f must not change the tree.
+  template <class F>
+  void ForEachChild(SWND parent, F&& f) const {
+    Index p = IndexOf(parent);
+    if (p == kNone) return;
+    for (Index c = m_pool[p].firstChild; c != kNone; c = m_pool[c].next) f(m_pool[c].swnd);
+  }
   UINT GetChildCount(SWND parent) const;
   SWND GetChild(SWND parent, UINT index) const;  // counted from the bottom; 0 past the end
   bool IsDescendant(SWND swnd, SWND ancestor) const;
 
   // ---- state ----
   bool SetRect(SWND swnd, const RECT& rc);
+  // The same, answering the rectangle it had in `old`.
+  bool SetRect(SWND swnd, const RECT& rc, RECT* old);
   bool GetRect(SWND swnd, RECT* rc) const;
   bool SetVisible(SWND swnd, bool visible);
   // With `checkParents`, hidden also when an ancestor is.
@@ -94,29 +105,62 @@ class KUVO_EXPORT SWindowTree {
   SWND GetCapture() const { return m_capture; }
 
  private:
+  // Nodes live in one pool, linked by index: a window costs no allocation of its own, and
+  // linking or unlinking a child touches only its neighbours.
+  typedef uint32_t Index;
+  static constexpr Index kNone = (Index)-1;
   struct Node {
     IWindow* window = nullptr;
-    SWND parent = 0;
-    std::vector<SWND> children;  // bottom first
+    SWND swnd = 0;
+    Index parent = kNone;
+    Index firstChild = kNone, lastChild = kNone;  // bottom and top of the z-order
+    Index prev = kNone, next = kNone;             // the siblings below and above
+    UINT childCount = 0;
     RECT rc{0, 0, 0, 0};
     bool visible = true;
     bool enabled = true;
   };
 
-  Node* Find(SWND swnd);
-  const Node* Find(SWND swnd) const;
-  // Whether `insertAfter` names a place among `parent`'s children; Link puts `swnd` there.
-  static bool CanLink(const Node& parent, SWND insertAfter);
-  static void Link(SWND swnd, Node& parent, SWND insertAfter);
-  static void Unlink(SWND swnd, Node& parent);
+  Index IndexOf(SWND swnd) const;  // kNone when not there; 0 (the tree) for handle 0
+  SWND HandleOf(Index i) const { return i == kNone ? 0 : m_pool[i].swnd; }
+  Index NewNode(SWND swnd, IWindow* window);
+  void FreeNode(Index i);
+  // Whether `insertAfter` names a place among `parent`'s children; Link puts `child` there.
+  bool CanLink(Index parent, SWND insertAfter) const;
+  void Link(Index child, Index parent, SWND insertAfter);
+  void Unlink(Index child);
   // The flag is set on the window, and with `checkParents` on every ancestor.
   bool AllUp(SWND swnd, bool checkParents, bool Node::*flag) const;
   bool Usable(SWND swnd) const;  // visible and enabled up to the top
   // The deepest window under `pt` below `from` (which the point is known to hit), or `from`.
-  SWND Descend(SWND from, POINT pt) const;
+  Index Descend(Index from, POINT pt) const;
   void DropUnusableFocus();
+  // Takes `top`'s subtree out of the handle index and the pool, children before parents;
+  // each handle goes to `gone` when given.
+  void EraseSubtree(Index top, std::vector<SWND>* gone);
 
-  std::unordered_map<SWND, Node> m_nodes;  // m_nodes[0]: the tree itself
+  // Handles to pool indexes, open addressed (an empty slot holds handle 0, a freed one kGoneSlot).
+  struct Slot {
+    SWND swnd;
+    Index index;
+  };
+  static constexpr SWND kGoneSlot = (SWND)-1;
+  void IndexPut(SWND swnd, Index i);
+  void IndexErase(SWND swnd);
+  void IndexRehash();
+
+  std::vector<Node> m_pool;  // m_pool[0]: the tree itself
+  Index m_freeList = kNone;  // freed nodes, chained through `next`
+  std::vector<Slot> m_slots;
+  size_t m_slotsUsed = 0;  // live and freed slots
+  size_t m_count = 0;      // windows in the tree
+  // The two handles looked up last: a window's operations ask for it and its parent in turn.
+  mutable SWND m_recentSwnd[2] = {0, 0};
+  mutable Index m_recentIndex[2] = {0, 0};
+  mutable unsigned m_recentNext = 0;
+  // The last child found by position, so that walking children by index stays linear.
+  mutable Index m_cursorParent = kNone, m_cursorChild = kNone;
+  mutable UINT m_cursorPos = 0;
   SWND m_focus = 0;
   SWND m_capture = 0;
 };

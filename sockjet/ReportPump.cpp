@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "qjsanswer.h"
 #include "quickjs-libc.h"
 
 // The reports of every pump of one context, in the order they came, and the job that serves them.
@@ -196,6 +197,7 @@ JSValue ReportPump::Line::Job(JSContext*, int, JSValueConst*, void* opaque) {
 }
 
 void ReportPump::Line::Serve() {
+  qjsbind::AnswerCame();
   size_t count;
   {
     std::lock_guard<std::mutex> lock(mutex);

@@ -1,0 +1,86 @@
+// The look for a due answer before the script thread sleeps: it happens only while an answer is
+// due, ends at once on input, a posted message or a signalled handle, and stops after looks that
+// found nothing until a probe finds the answer quick again.
+#include <gtest/gtest.h>
+#include <marplo.h>
+
+#include <functional>
+#include <thread>
+
+#include "qjsanswer.h"
+
+using namespace qjsbind;
+
+namespace {
+
+// The state is the thread's own: each case starts from a fresh thread.
+void OnFreshThread(const std::function<void()>& body) { std::thread(body).join(); }
+
+void PostToSelf() { ASSERT_TRUE(PostThreadMessageA(GetCurrentThreadId(), WM_USER, 0, 0)); }
+
+void TakeMessages() {
+  MSG msg;
+  while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
+  }
+}
+
+TEST(AnswerLook, OnlyWhileAnAnswerIsDue) {
+  OnFreshThread([] {
+    PostToSelf();
+    EXPECT_EQ(LookBeforeSleep(0, nullptr), WAIT_TIMEOUT) << "nothing was sent";
+    AnswerDueSoon();
+    EXPECT_EQ(LookBeforeSleep(0, nullptr), 0u) << "a posted message ends the look";
+    AnswerCame();
+    EXPECT_EQ(LookBeforeSleep(0, nullptr), WAIT_TIMEOUT) << "the answer came";
+    TakeMessages();
+  });
+}
+
+TEST(AnswerLook, EndsOnASignalledHandleOrMessageFromAnotherThread) {
+  OnFreshThread([] {
+    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(event, nullptr);
+    ASSERT_TRUE(SetEvent(event));
+    AnswerDueSoon();
+    EXPECT_EQ(LookBeforeSleep(1, &event), 0u);
+    ASSERT_TRUE(ResetEvent(event));
+
+    // A message posted while the thread looks: the look may also have ended empty by then, in
+    // which case the ordinary wait takes the message.
+    DWORD self = GetCurrentThreadId();
+    AnswerDueSoon();
+    std::thread poster([self] { PostThreadMessageA(self, WM_USER, 0, 0); });
+    DWORD r = LookBeforeSleep(1, &event);
+    if (r == WAIT_TIMEOUT) r = MsgWaitForMultipleObjects(1, &event, FALSE, INFINITE, QS_ALLINPUT);
+    poster.join();
+    EXPECT_EQ(r, 1u);
+    TakeMessages();
+    CloseHandle(event);
+  });
+}
+
+TEST(AnswerLook, StopsAfterEmptyLooksAndProbesAgain) {
+  OnFreshThread([] {
+    // Four looks that find nothing.
+    for (int i = 0; i < 4; i++) {
+      AnswerDueSoon();
+      EXPECT_EQ(LookBeforeSleep(0, nullptr), WAIT_TIMEOUT);
+      EXPECT_EQ(LookBeforeSleep(0, nullptr), WAIT_TIMEOUT) << "a look that found nothing ends the due answer";
+    }
+    // From now on the thread sleeps at once, even with input waiting, except on every 32nd due answer.
+    PostToSelf();
+    for (int i = 1; i < 32; i++) {
+      AnswerDueSoon();
+      ASSERT_EQ(LookBeforeSleep(0, nullptr), WAIT_TIMEOUT) << "due answer " << i;
+    }
+    AnswerDueSoon();
+    EXPECT_EQ(LookBeforeSleep(0, nullptr), 0u) << "the probe looks";
+    // The probe's answer came: looks are back.
+    AnswerCame();
+    AnswerDueSoon();
+    EXPECT_EQ(LookBeforeSleep(0, nullptr), 0u);
+    TakeMessages();
+  });
+}
+
+}  // namespace

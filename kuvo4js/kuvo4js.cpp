@@ -331,8 +331,8 @@ BOOL QjsMsgLoop::WaitMsg() {
   }
   if (!ReadyToBlock()) return TRUE;  // tasks came meanwhile: the caller runs them
   // An answer due within microseconds is looked for before sleeping.
-  DWORD r = timeoutMs != 0 ? qjsbind::LookBeforeSleep(static_cast<DWORD>(n), handles) : WAIT_TIMEOUT;
-  if (r == WAIT_TIMEOUT)
+  DWORD r = timeoutMs != 0 ? qjsbind::LookBeforeSleep(ctx, static_cast<DWORD>(n), handles) : qjsbind::kNothingCame;
+  if (r == qjsbind::kNothingCame)
     r = MsgWaitForMultipleObjects(static_cast<DWORD>(n), handles, FALSE, static_cast<DWORD>(timeoutMs), QS_ALLINPUT);
   if (r == WAIT_TIMEOUT || r < static_cast<DWORD>(n)) {
     js_handle_waitresult(ctx, static_cast<int>(r), a, b);

@@ -1,6 +1,7 @@
 #include "ReportPump.h"
 
 #include <deque>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -133,21 +134,22 @@ void ReportPump::TakeMineLocked(std::vector<Report>& dropped) {
 
 bool ReportPump::Queue(Report report, bool wake) {
   Line& l = *line_;
-  std::deque<Line::Entry> dropped;
+  // Made only when the engine refuses the job (a deque allocates as it is made).
+  std::optional<std::deque<Line::Entry>> dropped;
   std::lock_guard<std::mutex> lock(l.mutex);
   if (!open_ || !l.open) return false;
   l.queue.push_back({this, std::move(report)});
   if (l.scheduled || (!wake && ++l.waiting < Line::kMaxWaiting) || l.ScheduleLocked()) return true;
-  l.FailLocked(dropped);  // released after the lock (declared before it)
+  l.FailLocked(dropped.emplace());  // released after the lock (declared before it)
   return false;
 }
 
 void ReportPump::Wake() {
   Line& l = *line_;
-  std::deque<Line::Entry> dropped;
+  std::optional<std::deque<Line::Entry>> dropped;
   std::lock_guard<std::mutex> lock(l.mutex);
   if (!open_ || !l.open || l.scheduled || l.queue.empty() || l.ScheduleLocked()) return;
-  l.FailLocked(dropped);
+  l.FailLocked(dropped.emplace());
 }
 
 void ReportPump::Clear() {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "quickjs-libc.h"
+
 namespace qjsbind {
 
 namespace {
@@ -12,6 +14,9 @@ namespace {
 // How long after a request the thread looks for its answer: about one hop to a peer in this
 // process and back, on a busy machine.
 constexpr int64_t kLookNs = 60 * 1000;
+// How often the look asks the platform for input and the other handles (a system call); between
+// those it reads the engine's count of queued jobs only.
+constexpr int64_t kPollEveryNs = 4 * 1000;
 // After this many looks in a row that found nothing, the thread sleeps at once, except that every
 // kProbeEvery-th due answer is looked for again (the peer may have become quick again).
 constexpr int kMaxMisses = 4;
@@ -32,6 +37,9 @@ int64_t NowNs() {
   return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
+// Engine jobs from other threads are queued; `looking` as js_std_look_for_jobs's.
+bool JobsQueued(JSContext* ctx, bool looking) { return ctx && js_std_look_for_jobs(ctx, looking ? 1 : 0) != 0; }
+
 }  // namespace
 
 void AnswerDueSoon() {
@@ -47,22 +55,41 @@ void AnswerCame() {
   s.misses = 0;
 }
 
-DWORD LookBeforeSleep(DWORD count, const HANDLE* handles) {
+DWORD LookBeforeSleep(JSContext* ctx, DWORD count, const HANDLE* handles) {
   AnswerState& s = t_answer;
-  if (!s.due) return WAIT_TIMEOUT;
+  if (!s.due) return kNothingCame;
   if (s.misses >= kMaxMisses && ++s.skipped % kProbeEvery != 0) {
     s.due = false;
-    return WAIT_TIMEOUT;
+    return kNothingCame;
   }
   const int64_t until = s.sentAt + kLookNs;
-  do {
-    DWORD r = MsgWaitForMultipleObjects(count, handles, FALSE, 0, QS_ALLINPUT);
-    if (r != WAIT_TIMEOUT) return r;
-  } while (NowNs() < until);
-  // Nothing came in time: the answer is slower than a look.
-  s.due = false;
-  s.misses++;
-  return WAIT_TIMEOUT;
+  int64_t now = NowNs(), nextPoll = now + kPollEveryNs;
+  if (now >= until) {  // the script ran longer than a look since it sent
+    s.due = false;
+    return kNothingCame;
+  }
+  DWORD r = kNothingCame;
+  while (r == kNothingCame) {
+    if (JobsQueued(ctx, true)) {
+      r = WAIT_TIMEOUT;
+      break;
+    }
+    now = NowNs();
+    if (now >= nextPoll || now >= until) {
+      DWORD polled = MsgWaitForMultipleObjects(count, handles, FALSE, 0, QS_ALLINPUT);
+      if (polled != WAIT_TIMEOUT) r = polled;
+      nextPoll = now + kPollEveryNs;
+      if (now >= until) break;
+    }
+  }
+  // Jobs queued once the look ends wake the thread again; those queued before are seen here.
+  if (JobsQueued(ctx, false) && r == kNothingCame) r = WAIT_TIMEOUT;
+  if (r == kNothingCame) {
+    // Nothing came in time: the answer is slower than a look.
+    s.due = false;
+    s.misses++;
+  }
+  return r;
 }
 
 }  // namespace qjsbind

@@ -15,9 +15,13 @@ namespace qjsbind {
 QJSBIND_API void AnswerDueSoon();
 // An answer came: the next wait looks no more for it.
 QJSBIND_API void AnswerCame();
-// The message loop's wait, before it sleeps: looks at the `count` handles, window input and posted
-// messages without sleeping while an answer is due. Answers as MsgWaitForMultipleObjects, with
-// WAIT_TIMEOUT when nothing came (the caller then sleeps as usual).
-QJSBIND_API DWORD LookBeforeSleep(DWORD count, const HANDLE* handles);
+
+// LookBeforeSleep's answer when nothing came: the caller sleeps as usual.
+constexpr DWORD kNothingCame = 0xFFFFFFFEu;
+// The message loop's wait, before it sleeps, while an answer is due: looks without sleeping at the
+// engine's jobs from other threads (`ctx` may be null: none), and now and then at the `count`
+// handles, window input and posted messages. Answers as MsgWaitForMultipleObjects (WAIT_TIMEOUT
+// when engine jobs came, which js_handle_waitresult then runs), or kNothingCame.
+QJSBIND_API DWORD LookBeforeSleep(JSContext* ctx, DWORD count, const HANDLE* handles);
 
 }  // namespace qjsbind

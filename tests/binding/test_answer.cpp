@@ -27,11 +27,11 @@ void TakeMessages() {
 TEST(AnswerLook, OnlyWhileAnAnswerIsDue) {
   OnFreshThread([] {
     PostToSelf();
-    EXPECT_EQ(LookBeforeSleep(0, nullptr), WAIT_TIMEOUT) << "nothing was sent";
+    EXPECT_EQ(LookBeforeSleep(nullptr, 0, nullptr), kNothingCame) << "nothing was sent";
     AnswerDueSoon();
-    EXPECT_EQ(LookBeforeSleep(0, nullptr), 0u) << "a posted message ends the look";
+    EXPECT_EQ(LookBeforeSleep(nullptr, 0, nullptr), 0u) << "a posted message ends the look";
     AnswerCame();
-    EXPECT_EQ(LookBeforeSleep(0, nullptr), WAIT_TIMEOUT) << "the answer came";
+    EXPECT_EQ(LookBeforeSleep(nullptr, 0, nullptr), kNothingCame) << "the answer came";
     TakeMessages();
   });
 }
@@ -42,7 +42,7 @@ TEST(AnswerLook, EndsOnASignalledHandleOrMessageFromAnotherThread) {
     ASSERT_NE(event, nullptr);
     ASSERT_TRUE(SetEvent(event));
     AnswerDueSoon();
-    EXPECT_EQ(LookBeforeSleep(1, &event), 0u);
+    EXPECT_EQ(LookBeforeSleep(nullptr, 1, &event), 0u);
     ASSERT_TRUE(ResetEvent(event));
 
     // A message posted while the thread looks: the look may also have ended empty by then, in
@@ -50,8 +50,8 @@ TEST(AnswerLook, EndsOnASignalledHandleOrMessageFromAnotherThread) {
     DWORD self = GetCurrentThreadId();
     AnswerDueSoon();
     std::thread poster([self] { PostThreadMessageA(self, WM_USER, 0, 0); });
-    DWORD r = LookBeforeSleep(1, &event);
-    if (r == WAIT_TIMEOUT) r = MsgWaitForMultipleObjects(1, &event, FALSE, INFINITE, QS_ALLINPUT);
+    DWORD r = LookBeforeSleep(nullptr, 1, &event);
+    if (r == kNothingCame) r = MsgWaitForMultipleObjects(1, &event, FALSE, INFINITE, QS_ALLINPUT);
     poster.join();
     EXPECT_EQ(r, 1u);
     TakeMessages();
@@ -64,21 +64,21 @@ TEST(AnswerLook, StopsAfterEmptyLooksAndProbesAgain) {
     // Four looks that find nothing.
     for (int i = 0; i < 4; i++) {
       AnswerDueSoon();
-      EXPECT_EQ(LookBeforeSleep(0, nullptr), WAIT_TIMEOUT);
-      EXPECT_EQ(LookBeforeSleep(0, nullptr), WAIT_TIMEOUT) << "a look that found nothing ends the due answer";
+      EXPECT_EQ(LookBeforeSleep(nullptr, 0, nullptr), kNothingCame);
+      EXPECT_EQ(LookBeforeSleep(nullptr, 0, nullptr), kNothingCame) << "a look that found nothing ends the due answer";
     }
     // From now on the thread sleeps at once, even with input waiting, except on every 32nd due answer.
     PostToSelf();
     for (int i = 1; i < 32; i++) {
       AnswerDueSoon();
-      ASSERT_EQ(LookBeforeSleep(0, nullptr), WAIT_TIMEOUT) << "due answer " << i;
+      ASSERT_EQ(LookBeforeSleep(nullptr, 0, nullptr), kNothingCame) << "due answer " << i;
     }
     AnswerDueSoon();
-    EXPECT_EQ(LookBeforeSleep(0, nullptr), 0u) << "the probe looks";
+    EXPECT_EQ(LookBeforeSleep(nullptr, 0, nullptr), 0u) << "the probe looks";
     // The probe's answer came: looks are back.
     AnswerCame();
     AnswerDueSoon();
-    EXPECT_EQ(LookBeforeSleep(0, nullptr), 0u);
+    EXPECT_EQ(LookBeforeSleep(nullptr, 0, nullptr), 0u);
     TakeMessages();
   });
 }

@@ -5,7 +5,6 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 
 #include "Tls.h"
 
@@ -16,7 +15,7 @@ using tcp = net::ip::tcp;
 
 // One start: the socket listened on, with what its connections share.
 struct Server::Listening {
-  explicit Listening(net::io_context& io) : acceptor(net::make_strand(io)), retry(acceptor.get_executor()) {}
+  explicit Listening(net::io_context& io) : acceptor(io.get_executor()), retry(acceptor.get_executor()) {}
   tcp::acceptor acceptor;
   net::steady_timer retry;  // after a failed accept (out of descriptors, say)
   std::shared_ptr<net::ssl::context> tls;
@@ -144,7 +143,7 @@ void Server::accept(std::shared_ptr<Listening> listening) {
     std::lock_guard<std::mutex> lock(mutex_);
     beginLocked();
   }
-  listening->acceptor.async_accept(net::make_strand(network_->io()),
+  listening->acceptor.async_accept(network_->io().get_executor(),
                                    [this, listening](boost::system::error_code ec, tcp::socket socket) {
                                      accepted(listening, ec, std::move(socket));
                                      std::lock_guard<std::mutex> lock(mutex_);

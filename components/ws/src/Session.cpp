@@ -1,5 +1,5 @@
 // The session template over a plain or a TLS stream. Everything but the public send, ping and
-// close entries runs on the session's strand; the owner's reports come from there too.
+// close entries runs on the network thread; the owner's reports come from there too.
 #include "Session.h"
 
 #include <openssl/ssl.h>
@@ -8,7 +8,6 @@
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
@@ -443,9 +442,8 @@ std::shared_ptr<Session> MakeClientSession(net::io_context& io, std::shared_ptr<
                                            SessionEvents* events, const Logger& log, const SessionSettings& settings,
                                            std::string tag) {
   if (tls)
-    return std::make_shared<SessionT<true>>(net::make_strand(io), std::move(tls), events, log, settings,
-                                            std::move(tag));
-  return std::make_shared<SessionT<false>>(net::make_strand(io), nullptr, events, log, settings, std::move(tag));
+    return std::make_shared<SessionT<true>>(io.get_executor(), std::move(tls), events, log, settings, std::move(tag));
+  return std::make_shared<SessionT<false>>(io.get_executor(), nullptr, events, log, settings, std::move(tag));
 }
 
 std::shared_ptr<Session> MakeServerSession(tcp::socket&& socket, std::shared_ptr<net::ssl::context> tls,

@@ -12,15 +12,11 @@ namespace qjsbind {
 namespace {
 
 // How long after a request the thread looks for its answer: about one hop to a peer in this
-// process and back, on a busy machine.
-constexpr int64_t kLookNs = 60 * 1000;
+// process and back, on a busy machine (a thread of either side may wait for a core meanwhile).
+constexpr int64_t kLookNs = 100 * 1000;
 // How often the look asks the platform for input and the other handles (a system call); between
 // those it reads the engine's count of queued jobs only.
 constexpr int64_t kPollEveryNs = 4 * 1000;
-// After this many looks in a row that found nothing, the thread sleeps at once, except that every
-// kProbeEvery-th due answer is looked for again (the peer may have become quick again).
-constexpr int kMaxMisses = 4;
-constexpr int kProbeEvery = 32;
 
 struct AnswerState {
   int64_t sentAt = 0;  // the last request, steady clock
@@ -58,7 +54,7 @@ void AnswerCame() {
 DWORD LookBeforeSleep(JSContext* ctx, DWORD count, const HANDLE* handles) {
   AnswerState& s = t_answer;
   if (!s.due) return kNothingCame;
-  if (s.misses >= kMaxMisses && ++s.skipped % kProbeEvery != 0) {
+  if (s.misses >= kLookMaxMisses && ++s.skipped % kLookProbeEvery != 0) {
     s.due = false;
     return kNothingCame;
   }

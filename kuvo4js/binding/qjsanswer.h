@@ -16,6 +16,11 @@ QJSBIND_API void AnswerDueSoon();
 // An answer came: the next wait looks no more for it.
 QJSBIND_API void AnswerCame();
 
+// After this many looks in a row that found nothing, the thread sleeps at once, except that every
+// kLookProbeEvery-th due answer is looked for again (the peer may have become quick again).
+constexpr int kLookMaxMisses = 8;
+constexpr int kLookProbeEvery = 4;
+
 // LookBeforeSleep's answer when nothing came: the caller sleeps as usual.
 constexpr DWORD kNothingCame = 0xFFFFFFFEu;
 // The message loop's wait, before it sleeps, while an answer is due: looks without sleeping at the

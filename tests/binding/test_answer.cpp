@@ -61,15 +61,15 @@ TEST(AnswerLook, EndsOnASignalledHandleOrMessageFromAnotherThread) {
 
 TEST(AnswerLook, StopsAfterEmptyLooksAndProbesAgain) {
   OnFreshThread([] {
-    // Four looks that find nothing.
-    for (int i = 0; i < 4; i++) {
+    for (int i = 0; i < kLookMaxMisses; i++) {
       AnswerDueSoon();
       EXPECT_EQ(LookBeforeSleep(nullptr, 0, nullptr), kNothingCame);
       EXPECT_EQ(LookBeforeSleep(nullptr, 0, nullptr), kNothingCame) << "a look that found nothing ends the due answer";
     }
-    // From now on the thread sleeps at once, even with input waiting, except on every 32nd due answer.
+    // From now on the thread sleeps at once, even with input waiting, except on every
+    // kLookProbeEvery-th due answer.
     PostToSelf();
-    for (int i = 1; i < 32; i++) {
+    for (int i = 1; i < kLookProbeEvery; i++) {
       AnswerDueSoon();
       ASSERT_EQ(LookBeforeSleep(nullptr, 0, nullptr), kNothingCame) << "due answer " << i;
     }

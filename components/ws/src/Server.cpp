@@ -144,14 +144,14 @@ void Server::accept(std::shared_ptr<Listening> listening) {
     beginLocked();
   }
   listening->acceptor.async_accept(network_->io().get_executor(),
-                                   [this, listening](boost::system::error_code ec, tcp::socket socket) {
+                                   [this, listening](boost::system::error_code ec, Socket socket) {
                                      accepted(listening, ec, std::move(socket));
                                      std::lock_guard<std::mutex> lock(mutex_);
                                      endLocked();
                                    });
 }
 
-void Server::accepted(const std::shared_ptr<Listening>& listening, boost::system::error_code ec, tcp::socket&& socket) {
+void Server::accepted(const std::shared_ptr<Listening>& listening, boost::system::error_code ec, Socket&& socket) {
   if (ec == net::error::operation_aborted || !listening->acceptor.is_open()) return;
   if (ec) {
     log_(KUVO::LOG_LEVEL_WARN, "%s: accept failed: %s", listening->name.c_str(), ec.message().c_str());
@@ -172,7 +172,7 @@ void Server::accepted(const std::shared_ptr<Listening>& listening, boost::system
   accept(listening);
 }
 
-void Server::addConnection(const std::shared_ptr<Listening>& listening, tcp::socket&& socket) {
+void Server::addConnection(const std::shared_ptr<Listening>& listening, Socket&& socket) {
   std::shared_ptr<Session> session;
   {
     std::lock_guard<std::mutex> lock(mutex_);

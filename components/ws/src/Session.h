@@ -31,6 +31,10 @@ struct SessionEvents {
   ~SessionEvents() = default;
 };
 
+// A socket of the network thread's io_context: its executor is a plain pointer, so that the
+// stream's many executor copies per operation cost no heap block.
+using Socket = boost::asio::basic_stream_socket<boost::asio::ip::tcp, boost::asio::io_context::executor_type>;
+
 struct SessionSettings {
   std::chrono::seconds handshakeTimeout{30};
   std::chrono::seconds idleTimeout{0};  // 0: none
@@ -89,8 +93,8 @@ std::shared_ptr<Session> MakeClientSession(boost::asio::io_context& io, std::sha
                                            SessionEvents* events, const Logger& log, const SessionSettings& settings,
                                            std::string tag);
 // A server session over an accepted socket of the same io_context.
-std::shared_ptr<Session> MakeServerSession(boost::asio::ip::tcp::socket&& socket,
-                                           std::shared_ptr<boost::asio::ssl::context> tls, SessionEvents* events,
-                                           const Logger& log, const SessionSettings& settings, std::string tag);
+std::shared_ptr<Session> MakeServerSession(Socket&& socket, std::shared_ptr<boost::asio::ssl::context> tls,
+                                           SessionEvents* events, const Logger& log, const SessionSettings& settings,
+                                           std::string tag);
 
 }  // namespace ws

@@ -3,6 +3,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "quickjs-libc.h"
@@ -21,8 +22,9 @@ constexpr int64_t kPollEveryNs = 4 * 1000;
 struct AnswerState {
   int64_t sentAt = 0;  // the last request, steady clock
   bool due = false;
-  int misses = 0;
-  int skipped = 0;
+  int misses = 0;   // looks in a row that found nothing
+  int skipped = 0;  // due answers not looked for since the last probe
+  int probeEvery = kLookProbeEvery;
 };
 
 thread_local AnswerState t_answer;
@@ -49,14 +51,19 @@ void AnswerCame() {
   if (!s.due) return;
   s.due = false;
   s.misses = 0;
+  s.skipped = 0;
+  s.probeEvery = kLookProbeEvery;
 }
 
 DWORD LookBeforeSleep(JSContext* ctx, DWORD count, const HANDLE* handles) {
   AnswerState& s = t_answer;
   if (!s.due) return kNothingCame;
-  if (s.misses >= kLookMaxMisses && ++s.skipped % kLookProbeEvery != 0) {
-    s.due = false;
-    return kNothingCame;
+  if (s.misses >= kLookMaxMisses) {
+    if (++s.skipped < s.probeEvery) {
+      s.due = false;
+      return kNothingCame;
+    }
+    s.skipped = 0;  // this one is a probe
   }
   const int64_t until = s.sentAt + kLookNs;
   int64_t now = NowNs(), nextPoll = now + kPollEveryNs;
@@ -83,7 +90,8 @@ DWORD LookBeforeSleep(JSContext* ctx, DWORD count, const HANDLE* handles) {
   if (r == kNothingCame) {
     // Nothing came in time: the answer is slower than a look.
     s.due = false;
-    s.misses++;
+    // A probe that found nothing: the next one comes twice as late.
+    if (++s.misses > kLookMaxMisses) s.probeEvery = std::min(s.probeEvery * 2, kLookMaxProbeEvery);
   }
   return r;
 }

@@ -17,9 +17,12 @@ QJSBIND_API void AnswerDueSoon();
 QJSBIND_API void AnswerCame();
 
 // After this many looks in a row that found nothing, the thread sleeps at once, except that every
-// kLookProbeEvery-th due answer is looked for again (the peer may have become quick again).
+// kLookProbeEvery-th due answer is looked for again (the peer may have become quick again); each
+// probe that finds nothing doubles that interval, up to kLookMaxProbeEvery. An answer in time
+// ends all that.
 constexpr int kLookMaxMisses = 8;
 constexpr int kLookProbeEvery = 4;
+constexpr int kLookMaxProbeEvery = 64;
 
 // LookBeforeSleep's answer when nothing came: the caller sleeps as usual.
 constexpr DWORD kNothingCame = 0xFFFFFFFEu;

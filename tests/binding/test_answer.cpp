@@ -59,27 +59,41 @@ TEST(AnswerLook, EndsOnASignalledHandleOrMessageFromAnotherThread) {
   });
 }
 
-TEST(AnswerLook, StopsAfterEmptyLooksAndProbesAgain) {
+// Due answers until the next look: the count of those skipped, and whether the one after them
+// was looked for (a posted message waits, so a look ends at once).
+int SkippedBeforeALook(int most) {
+  PostToSelf();
+  for (int i = 0; i < most; i++) {
+    AnswerDueSoon();
+    if (LookBeforeSleep(nullptr, 0, nullptr) != kNothingCame) {
+      TakeMessages();
+      return i;
+    }
+  }
+  TakeMessages();
+  return -1;
+}
+
+TEST(AnswerLook, StopsAfterEmptyLooksAndProbesLessOftenUntilAnAnswerComes) {
   OnFreshThread([] {
     for (int i = 0; i < kLookMaxMisses; i++) {
       AnswerDueSoon();
       EXPECT_EQ(LookBeforeSleep(nullptr, 0, nullptr), kNothingCame);
       EXPECT_EQ(LookBeforeSleep(nullptr, 0, nullptr), kNothingCame) << "a look that found nothing ends the due answer";
     }
-    // From now on the thread sleeps at once, even with input waiting, except on every
-    // kLookProbeEvery-th due answer.
-    PostToSelf();
-    for (int i = 1; i < kLookProbeEvery; i++) {
-      AnswerDueSoon();
-      ASSERT_EQ(LookBeforeSleep(nullptr, 0, nullptr), kNothingCame) << "due answer " << i;
+    // From now on the thread sleeps at once, even with input waiting, except for a probe; each
+    // probe that finds nothing makes the next one come twice as late, up to the most.
+    for (int every = kLookProbeEvery; every <= kLookMaxProbeEvery; every *= 2) {
+      EXPECT_EQ(SkippedBeforeALook(200), every - 1);
+      for (int i = 0; i < every; i++) {  // the last one is a probe that finds nothing
+        AnswerDueSoon();
+        ASSERT_EQ(LookBeforeSleep(nullptr, 0, nullptr), kNothingCame);
+      }
     }
-    AnswerDueSoon();
-    EXPECT_EQ(LookBeforeSleep(nullptr, 0, nullptr), 0u) << "the probe looks";
-    // The probe's answer came: looks are back.
+    EXPECT_EQ(SkippedBeforeALook(200), kLookMaxProbeEvery - 1);
+    // An answer came: looks are back at once.
     AnswerCame();
-    AnswerDueSoon();
-    EXPECT_EQ(LookBeforeSleep(nullptr, 0, nullptr), 0u);
-    TakeMessages();
+    EXPECT_EQ(SkippedBeforeALook(1), 0);
   });
 }
 

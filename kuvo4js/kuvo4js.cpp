@@ -8,6 +8,7 @@
 #include <string>
 
 #include "exports/exports.h"
+#include "qjsanswer.h"
 #include "qjsevents.h"
 #include "quickjs-libc.h"
 
@@ -332,8 +333,10 @@ BOOL QjsMsgLoop::WaitMsg() {
     return FALSE;
   }
   if (!ReadyToBlock()) return TRUE;  // tasks came meanwhile: the caller runs them
-  DWORD r =
-      MsgWaitForMultipleObjects(static_cast<DWORD>(n), handles, FALSE, static_cast<DWORD>(timeoutMs), QS_ALLINPUT);
+  // An answer due within microseconds is looked for before sleeping.
+  DWORD r = timeoutMs != 0 ? qjsbind::LookBeforeSleep(ctx, static_cast<DWORD>(n), handles) : qjsbind::kNothingCame;
+  if (r == qjsbind::kNothingCame)
+    r = MsgWaitForMultipleObjects(static_cast<DWORD>(n), handles, FALSE, static_cast<DWORD>(timeoutMs), QS_ALLINPUT);
   if (r == WAIT_TIMEOUT || r < static_cast<DWORD>(n)) {
     js_handle_waitresult(ctx, static_cast<int>(r), a, b);
     return FALSE;

@@ -1,10 +1,12 @@
 #include "ReportPump.h"
 
 #include <deque>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "qjsanswer.h"
 #include "quickjs-libc.h"
 
 // The reports of every pump of one context, in the order they came, and the job that serves them.
@@ -132,21 +134,22 @@ void ReportPump::TakeMineLocked(std::vector<Report>& dropped) {
 
 bool ReportPump::Queue(Report report, bool wake) {
   Line& l = *line_;
-  std::deque<Line::Entry> dropped;
+  // Made only when the engine refuses the job (a deque allocates as it is made).
+  std::optional<std::deque<Line::Entry>> dropped;
   std::lock_guard<std::mutex> lock(l.mutex);
   if (!open_ || !l.open) return false;
   l.queue.push_back({this, std::move(report)});
   if (l.scheduled || (!wake && ++l.waiting < Line::kMaxWaiting) || l.ScheduleLocked()) return true;
-  l.FailLocked(dropped);  // released after the lock (declared before it)
+  l.FailLocked(dropped.emplace());  // released after the lock (declared before it)
   return false;
 }
 
 void ReportPump::Wake() {
   Line& l = *line_;
-  std::deque<Line::Entry> dropped;
+  std::optional<std::deque<Line::Entry>> dropped;
   std::lock_guard<std::mutex> lock(l.mutex);
   if (!open_ || !l.open || l.scheduled || l.queue.empty() || l.ScheduleLocked()) return;
-  l.FailLocked(dropped);
+  l.FailLocked(dropped.emplace());
 }
 
 void ReportPump::Clear() {
@@ -196,6 +199,7 @@ JSValue ReportPump::Line::Job(JSContext*, int, JSValueConst*, void* opaque) {
 }
 
 void ReportPump::Line::Serve() {
+  qjsbind::AnswerCame();
   size_t count;
   {
     std::lock_guard<std::mutex> lock(mutex);

@@ -9,8 +9,9 @@ namespace ws {
 namespace {
 
 // How long the thread polls for more work after some before it sleeps: about one round trip of a
-// message to a peer in this process and back. It costs nothing while no traffic flows.
-constexpr std::chrono::microseconds kBusyPoll{50};
+// message to a peer in this process and back, on a busy machine (the script thread that answers
+// may wait for a core meanwhile). It costs nothing while no traffic flows.
+constexpr std::chrono::microseconds kBusyPoll{100};
 
 std::mutex g_mutex;
 std::weak_ptr<Network>& Current() {

@@ -2,7 +2,8 @@
 // one thread that lives while any client or server does.
 //
 // One thread for all lets a client and a server of the same process hand a message over without a
-// thread switch, and a connection keeps its thread busy for a moment after each piece of work, so
+// thread switch, and serializes every handler without strands (whose executors cost a heap block
+// per copy), and a connection keeps its thread busy for a moment after each piece of work, so
 // that a reply due within microseconds is taken without a sleep and a wake-up.
 #pragma once
 #include <boost/asio/executor_work_guard.hpp>

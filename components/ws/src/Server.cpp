@@ -5,7 +5,6 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 
 #include "Tls.h"
 
@@ -16,7 +15,7 @@ using tcp = net::ip::tcp;
 
 // One start: the socket listened on, with what its connections share.
 struct Server::Listening {
-  explicit Listening(net::io_context& io) : acceptor(net::make_strand(io)), retry(acceptor.get_executor()) {}
+  explicit Listening(net::io_context& io) : acceptor(io.get_executor()), retry(acceptor.get_executor()) {}
   tcp::acceptor acceptor;
   net::steady_timer retry;  // after a failed accept (out of descriptors, say)
   std::shared_ptr<net::ssl::context> tls;
@@ -144,15 +143,15 @@ void Server::accept(std::shared_ptr<Listening> listening) {
     std::lock_guard<std::mutex> lock(mutex_);
     beginLocked();
   }
-  listening->acceptor.async_accept(net::make_strand(network_->io()),
-                                   [this, listening](boost::system::error_code ec, tcp::socket socket) {
+  listening->acceptor.async_accept(network_->io().get_executor(),
+                                   [this, listening](boost::system::error_code ec, Socket socket) {
                                      accepted(listening, ec, std::move(socket));
                                      std::lock_guard<std::mutex> lock(mutex_);
                                      endLocked();
                                    });
 }
 
-void Server::accepted(const std::shared_ptr<Listening>& listening, boost::system::error_code ec, tcp::socket&& socket) {
+void Server::accepted(const std::shared_ptr<Listening>& listening, boost::system::error_code ec, Socket&& socket) {
   if (ec == net::error::operation_aborted || !listening->acceptor.is_open()) return;
   if (ec) {
     log_(KUVO::LOG_LEVEL_WARN, "%s: accept failed: %s", listening->name.c_str(), ec.message().c_str());
@@ -173,7 +172,7 @@ void Server::accepted(const std::shared_ptr<Listening>& listening, boost::system
   accept(listening);
 }
 
-void Server::addConnection(const std::shared_ptr<Listening>& listening, tcp::socket&& socket) {
+void Server::addConnection(const std::shared_ptr<Listening>& listening, Socket&& socket) {
   std::shared_ptr<Session> session;
   {
     std::lock_guard<std::mutex> lock(mutex_);

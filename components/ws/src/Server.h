@@ -38,15 +38,14 @@ class Server final : public KUVO::TObjRefImpl<KUVO::IWebsocketServer> {
   struct Listening;
   void startDecisions();
   void accept(std::shared_ptr<Listening> listening);
-  void accepted(const std::shared_ptr<Listening>& listening, boost::system::error_code ec,
-                boost::asio::ip::tcp::socket&& socket);
+  void accepted(const std::shared_ptr<Listening>& listening, boost::system::error_code ec, Socket&& socket);
   // With mutex_ held: work on the network thread that may still touch this server (accepts under
   // way, connections) begins or ends.
   void beginLocked() { busy_++; }
   void endLocked() {
     if (--busy_ == 0) idle_.notify_all();
   }
-  void addConnection(const std::shared_ptr<Listening>& listening, boost::asio::ip::tcp::socket&& socket);
+  void addConnection(const std::shared_ptr<Listening>& listening, Socket&& socket);
   // Stops listening and ends every connection; returns at once.
   void stopAll();
 

@@ -1,5 +1,5 @@
 // The session template over a plain or a TLS stream. Everything but the public send, ping and
-// close entries runs on the session's strand; the owner's reports come from there too.
+// close entries runs on the network thread; the owner's reports come from there too.
 #include "Session.h"
 
 #include <openssl/ssl.h>
@@ -8,7 +8,6 @@
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
@@ -93,18 +92,19 @@ namespace {
 
 template <bool kTls>
 class SessionT final : public Session, public std::enable_shared_from_this<SessionT<kTls>> {
-  using Layer = std::conditional_t<kTls, beast::ssl_stream<beast::tcp_stream>, beast::tcp_stream>;
+  using Executor = net::io_context::executor_type;
+  using Stream = beast::basic_stream<tcp, Executor, beast::unlimited_rate_policy>;
+  using Layer = std::conditional_t<kTls, beast::ssl_stream<Stream>, Stream>;
 
  public:
   template <class Arg>
   SessionT(Arg&& arg, std::shared_ptr<net::ssl::context> tls, SessionEvents* events, const Logger& log,
            const SessionSettings& settings, std::string tag)
-      : Session(events, log, settings, std::move(tag)), tls_(std::move(tls)) {
+      : Session(events, log, settings, std::move(tag)), tls_(std::move(tls)), exec_(ExecutorOf(arg)) {
     if constexpr (kTls)
       ws_.emplace(std::forward<Arg>(arg), *tls_);
     else
       ws_.emplace(std::forward<Arg>(arg));
-    exec_ = ws_->get_executor();
     timer_.emplace(exec_);
     resolver_.emplace(exec_);
   }
@@ -148,8 +148,11 @@ class SessionT final : public Session, public std::enable_shared_from_this<Sessi
   }
 
  private:
+  static Executor ExecutorOf(const Executor& executor) { return executor; }
+  static Executor ExecutorOf(Socket& socket) { return socket.get_executor(); }
+
   std::shared_ptr<SessionT> shared() { return this->shared_from_this(); }
-  beast::tcp_stream& lowest() { return beast::get_lowest_layer(*ws_); }
+  Stream& lowest() { return beast::get_lowest_layer(*ws_); }
 
   // Client side: resolve, connect, TLS, upgrade.
   void resolve(ClientTarget target) {
@@ -419,7 +422,7 @@ class SessionT final : public Session, public std::enable_shared_from_this<Sessi
 
   std::shared_ptr<net::ssl::context> tls_;
   std::optional<websocket::stream<Layer>> ws_;
-  net::any_io_executor exec_;
+  Executor exec_;
   std::optional<net::steady_timer> timer_;
   std::optional<tcp::resolver> resolver_;
   ClientTarget target_;
@@ -443,12 +446,11 @@ std::shared_ptr<Session> MakeClientSession(net::io_context& io, std::shared_ptr<
                                            SessionEvents* events, const Logger& log, const SessionSettings& settings,
                                            std::string tag) {
   if (tls)
-    return std::make_shared<SessionT<true>>(net::make_strand(io), std::move(tls), events, log, settings,
-                                            std::move(tag));
-  return std::make_shared<SessionT<false>>(net::make_strand(io), nullptr, events, log, settings, std::move(tag));
+    return std::make_shared<SessionT<true>>(io.get_executor(), std::move(tls), events, log, settings, std::move(tag));
+  return std::make_shared<SessionT<false>>(io.get_executor(), nullptr, events, log, settings, std::move(tag));
 }
 
-std::shared_ptr<Session> MakeServerSession(tcp::socket&& socket, std::shared_ptr<net::ssl::context> tls,
+std::shared_ptr<Session> MakeServerSession(Socket&& socket, std::shared_ptr<net::ssl::context> tls,
                                            SessionEvents* events, const Logger& log, const SessionSettings& settings,
                                            std::string tag) {
   if (tls)

@@ -1,4 +1,4 @@
-// One WebSocket connection on a strand of its owner's io_context: handshake, the read loop, the
+// One WebSocket connection on its owner's io_context (run by one thread): handshake, the read loop, the
 // send queue and the close. Its owner (a client, or a server's connection) receives its reports.
 #pragma once
 #include <atomic>
@@ -14,7 +14,7 @@
 
 namespace ws {
 
-// Reports of a session, made on its strand. None follows sessionClosed.
+// Reports of a session, made on the network thread. None follows sessionClosed.
 struct SessionEvents {
   // Server side: the client's upgrade request was read; the owner answers with Session::decide.
   virtual void sessionRequest(const std::string& peer, const std::string& target) = 0;
@@ -30,6 +30,10 @@ struct SessionEvents {
  protected:
   ~SessionEvents() = default;
 };
+
+// A socket of the network thread's io_context: its executor is a plain pointer, so that the
+// stream's many executor copies per operation cost no heap block.
+using Socket = boost::asio::basic_stream_socket<boost::asio::ip::tcp, boost::asio::io_context::executor_type>;
 
 struct SessionSettings {
   std::chrono::seconds handshakeTimeout{30};
@@ -84,13 +88,13 @@ class Session {
   std::atomic<size_t> queued_{0};
 };
 
-// A client session on a new strand of `io`; `tls` null for a plain connection.
+// A client session on `io`; `tls` null for a plain connection.
 std::shared_ptr<Session> MakeClientSession(boost::asio::io_context& io, std::shared_ptr<boost::asio::ssl::context> tls,
                                            SessionEvents* events, const Logger& log, const SessionSettings& settings,
                                            std::string tag);
-// A server session over an accepted socket (whose executor is its strand).
-std::shared_ptr<Session> MakeServerSession(boost::asio::ip::tcp::socket&& socket,
-                                           std::shared_ptr<boost::asio::ssl::context> tls, SessionEvents* events,
-                                           const Logger& log, const SessionSettings& settings, std::string tag);
+// A server session over an accepted socket of the same io_context.
+std::shared_ptr<Session> MakeServerSession(Socket&& socket, std::shared_ptr<boost::asio::ssl::context> tls,
+                                           SessionEvents* events, const Logger& log, const SessionSettings& settings,
+                                           std::string tag);
 
 }  // namespace ws

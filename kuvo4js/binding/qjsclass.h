@@ -803,29 +803,15 @@ class JsClass {
     static_assert(sizeof(m) == sizeof(off), "data member pointer layout");
     std::memcpy(&off, &m, sizeof off);
     if (off < 0 || off > 32767) throw std::length_error("qjsbind: data member offset too large for a property");
+    // The getter and setter function objects are made when a script first uses the field, as a
+    // method's is: most of the event classes' fields are never read.
     JSAtom atom = JS_NewAtom(ctx_, name);
-    JSValue getter = JS_UNDEFINED, setter = JS_UNDEFINED;
-    if (get) {
-      JSCFunctionType ft;
-      ft.getter_magic = &MemGet<T, M>;
-      getter = JS_NewCFunction2(ctx_, ft.generic, name, 0, JS_CFUNC_getter_magic, static_cast<int>(off));
-    }
-    if (set) {
-      JSCFunctionType ft;
-      ft.setter_magic = setFn;
-      setter = JS_NewCFunction2(ctx_, ft.generic, name, 1, JS_CFUNC_setter_magic, static_cast<int>(off));
-    }
-    if (get && set) {
-      JS_DefinePropertyGetSet(ctx_, proto_.get(), atom, getter, setter, 0);
-    } else if (get) {
-      JS_DefineProperty(ctx_, proto_.get(), atom, JS_UNDEFINED, getter, JS_UNDEFINED,
-                        JS_PROP_HAS_GET | JS_PROP_HAS_ENUMERABLE | JS_PROP_HAS_CONFIGURABLE);
-      JS_FreeValue(ctx_, getter);
-    } else {
-      JS_DefineProperty(ctx_, proto_.get(), atom, JS_UNDEFINED, JS_UNDEFINED, setter,
-                        JS_PROP_HAS_SET | JS_PROP_HAS_ENUMERABLE | JS_PROP_HAS_CONFIGURABLE);
-      JS_FreeValue(ctx_, setter);
-    }
+    if (atom == JS_ATOM_NULL) return *this;
+    JSCFunctionType getter, setter;
+    getter.getter_magic = &MemGet<T, M>;
+    setter.setter_magic = setFn;
+    JS_DefineLazyCGetSet(ctx_, proto_.get(), atom, get ? getter.generic : nullptr, set ? setter.generic : nullptr,
+                         static_cast<int>(off), 0);
     JS_FreeAtom(ctx_, atom);
     return *this;
   }

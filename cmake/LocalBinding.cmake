@@ -2,7 +2,13 @@
 # resolves far fewer symbols (most of a C++ library's relocations are its vtables' entries). Data
 # (class ids, singletons, function-local statics of shared headers) stays bound by symbol, so each
 # lives once in the process.
-function(kuvo_bind_calls_locally target)
+#
+# The version script keeps the library's run-time type information out of its dynamic symbols (the
+# type names always, type infos and vtables where nothing outside uses them by name): other
+# libraries keep their own copies, which the C++ run time compares by name, so dynamic_cast and
+# exceptions still work across library lines.
+function(kuvo_bind_calls_locally target version_script)
   target_compile_options(${target} PRIVATE -fno-semantic-interposition)
-  target_link_options(${target} PRIVATE -Wl,-Bsymbolic-functions)
+  target_link_options(${target} PRIVATE -Wl,-Bsymbolic-functions -Wl,--version-script=${version_script})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${version_script})
 endfunction()

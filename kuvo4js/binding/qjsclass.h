@@ -664,6 +664,10 @@ class JsClass {
 
   JsClass(Module* module, const char* name)
       : ctx_(module->context()), proto_(ctx_, JS_NewObject(ctx_)), module_(module), created_(false), name_(name) {}
+  // A class made outside the module's registration, when it is first needed: it exports nothing, so
+  // it takes no constructor.
+  JsClass(JSContext* ctx, const char* name)
+      : ctx_(ctx), proto_(ctx_, JS_NewObject(ctx_)), module_(nullptr), created_(false), name_(name) {}
   JsClass(const JsClass&) = delete;
   JsClass& operator=(const JsClass&) = delete;
 
@@ -788,7 +792,10 @@ class JsClass {
       ft.constructor_magic = &ObjConstructor<T, JsClass<T>, &CreateFrom<Create>, Pol...>;
     JSValue ctor = JS_NewCFunction2(ctx_, ft.generic, name_, 0, JS_CFUNC_constructor_magic, magic);
     JS_SetConstructor(ctx_, ctor, proto_.get());
-    module_->Export(name_, ctor);
+    if (module_)
+      module_->Export(name_, ctor);
+    else
+      JS_FreeValue(ctx_, ctor);
     return *this;
   }
 

@@ -52,15 +52,15 @@ JSValue MakeHolder(JSContext* ctx, bool lazy) {
   return obj;
 }
 
-// Runs `(o) => expr` on a fresh holder; the JSON text of the result (functions shown by name and
-// length), or the error.
-std::string Probe(Engine& e, const std::string& body, bool lazy) {
+// Runs `(o) => expr` on a fresh holder from `make`; the JSON text of the result (functions shown by
+// name and length), or the error.
+std::string ProbeWith(Engine& e, const std::string& body, JSValue (*make)(JSContext*, bool), bool lazy) {
   std::string src =
       "(o) => JSON.stringify((() => {" + body +
       "})(), (k, v) => typeof v === 'function' ? `fn '${v.name}'/${v.length}` : v === undefined ? 'undefined' : v)";
   JSValue fn = e.Eval(src);
   if (JS_IsException(fn)) return "compile: " + TakeError(e.ctx);
-  JSValue holder = MakeHolder(e.ctx, lazy);
+  JSValue holder = make(e.ctx, lazy);
   JSValue r = JS_Call(e.ctx, fn, JS_UNDEFINED, 1, &holder);
   JS_FreeValue(e.ctx, holder);
   JS_FreeValue(e.ctx, fn);
@@ -71,6 +71,8 @@ std::string Probe(Engine& e, const std::string& body, bool lazy) {
   JS_FreeValue(e.ctx, r);
   return text;
 }
+
+std::string Probe(Engine& e, const std::string& body, bool lazy) { return ProbeWith(e, body, &MakeHolder, lazy); }
 
 }  // namespace
 
@@ -271,21 +273,7 @@ JSValue MakeFieldHolder(JSContext* ctx, bool lazy) {
 
 std::string ProbeFields(Engine& e, const std::string& body, bool lazy) {
   for (int& f : g_fields) f = 0;
-  std::string src =
-      "(o) => JSON.stringify((() => {" + body +
-      "})(), (k, v) => typeof v === 'function' ? `fn '${v.name}'/${v.length}` : v === undefined ? 'undefined' : v)";
-  JSValue fn = e.Eval(src);
-  if (JS_IsException(fn)) return "compile: " + TakeError(e.ctx);
-  JSValue holder = MakeFieldHolder(e.ctx, lazy);
-  JSValue r = JS_Call(e.ctx, fn, JS_UNDEFINED, 1, &holder);
-  JS_FreeValue(e.ctx, holder);
-  JS_FreeValue(e.ctx, fn);
-  if (JS_IsException(r)) return "threw: " + TakeError(e.ctx);
-  const char* s = JS_ToCString(e.ctx, r);
-  std::string text = s ? s : "";
-  JS_FreeCString(e.ctx, s);
-  JS_FreeValue(e.ctx, r);
-  return text;
+  return ProbeWith(e, body, &MakeFieldHolder, lazy);
 }
 
 }  // namespace

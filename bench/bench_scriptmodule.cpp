@@ -1,6 +1,7 @@
 // Start-up and message-loop costs of the script module, each against the bare engine:
 //  1. process start to the end of an empty application on the real kuvo4js-host, against the
-//     engine's own `qjs` running an empty module;
+//     engine's own `qjs` running an empty module; and the same application importing "kuvo4", as
+//     every real one does;
 //  2. one message-loop turn that serves an engine timer (QjsMsgLoop inside the framework's loop)
 //     against the engine's own loop (js_std_loop) doing the same work.
 // Each pair runs alternately over several rounds and prints min, median and the ratio of medians.
@@ -124,18 +125,22 @@ int main(int argc, char** argv) {
   if (!mkdtemp(tmpl)) return 1;
   std::string app = tmpl;
   std::ofstream(app + "/main.js") << "globalThis.main = () => 0;\n";
+  std::ofstream(app + "/importing.js") << "import * as k from 'kuvo4';\nglobalThis.main = () => 0;\n";
   std::ofstream(app + "/empty.js") << "export {};\n";
-  bench::Samples hostStart, qjsStart;
+  bench::Samples hostStart, importingStart, qjsStart;
   for (int i = 0; i < rounds * 3; i++) {
     hostStart.Add(SpawnToExit({host, app}));
     qjsStart.Add(SpawnToExit({qjs, "-m", app + "/empty.js"}));
+    importingStart.Add(SpawnToExit({host, app, "importing.js"}));
   }
   std::string cmd = "rm -rf '" + app + "'";
   if (system(cmd.c_str()) != 0) fprintf(stderr, "could not remove %s\n", app.c_str());
-  if (hostStart.v.empty() || qjsStart.v.empty())
+  if (hostStart.v.empty() || importingStart.v.empty() || qjsStart.v.empty())
     fprintf(stderr, "a start failed (%s, %s)\n", host.c_str(), qjs.c_str());
   bench::PrintPair("process start to exit of an empty application", "ms", 1, "kuvo4js-host, main returns 0", hostStart,
                    "qjs -m, empty module", qjsStart);
+  bench::PrintPair("the same, the application importing \"kuvo4\" (the same qjs samples)", "ms", 1,
+                   "kuvo4js-host, import * from kuvo4", importingStart, "qjs -m, empty module", qjsStart);
 
   bench::Samples hostLoop, bareLoop;
   for (int i = 0; i < rounds; i++) {

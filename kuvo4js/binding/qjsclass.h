@@ -664,6 +664,10 @@ class JsClass {
 
   JsClass(Module* module, const char* name)
       : ctx_(module->context()), proto_(ctx_, JS_NewObject(ctx_)), module_(module), created_(false), name_(name) {}
+  // A class made outside the module's registration, when it is first needed: it exports nothing, so
+  // it takes no constructor.
+  JsClass(JSContext* ctx, const char* name)
+      : ctx_(ctx), proto_(ctx_, JS_NewObject(ctx_)), module_(nullptr), created_(false), name_(name) {}
   JsClass(const JsClass&) = delete;
   JsClass& operator=(const JsClass&) = delete;
 
@@ -788,7 +792,10 @@ class JsClass {
       ft.constructor_magic = &ObjConstructor<T, JsClass<T>, &CreateFrom<Create>, Pol...>;
     JSValue ctor = JS_NewCFunction2(ctx_, ft.generic, name_, 0, JS_CFUNC_constructor_magic, magic);
     JS_SetConstructor(ctx_, ctor, proto_.get());
-    module_->Export(name_, ctor);
+    if (module_)
+      module_->Export(name_, ctor);
+    else
+      JS_FreeValue(ctx_, ctor);
     return *this;
   }
 
@@ -803,29 +810,15 @@ class JsClass {
     static_assert(sizeof(m) == sizeof(off), "data member pointer layout");
     std::memcpy(&off, &m, sizeof off);
     if (off < 0 || off > 32767) throw std::length_error("qjsbind: data member offset too large for a property");
+    // The getter and setter function objects are made when a script first uses the field, as a
+    // method's is: most of the event classes' fields are never read.
     JSAtom atom = JS_NewAtom(ctx_, name);
-    JSValue getter = JS_UNDEFINED, setter = JS_UNDEFINED;
-    if (get) {
-      JSCFunctionType ft;
-      ft.getter_magic = &MemGet<T, M>;
-      getter = JS_NewCFunction2(ctx_, ft.generic, name, 0, JS_CFUNC_getter_magic, static_cast<int>(off));
-    }
-    if (set) {
-      JSCFunctionType ft;
-      ft.setter_magic = setFn;
-      setter = JS_NewCFunction2(ctx_, ft.generic, name, 1, JS_CFUNC_setter_magic, static_cast<int>(off));
-    }
-    if (get && set) {
-      JS_DefinePropertyGetSet(ctx_, proto_.get(), atom, getter, setter, 0);
-    } else if (get) {
-      JS_DefineProperty(ctx_, proto_.get(), atom, JS_UNDEFINED, getter, JS_UNDEFINED,
-                        JS_PROP_HAS_GET | JS_PROP_HAS_ENUMERABLE | JS_PROP_HAS_CONFIGURABLE);
-      JS_FreeValue(ctx_, getter);
-    } else {
-      JS_DefineProperty(ctx_, proto_.get(), atom, JS_UNDEFINED, JS_UNDEFINED, setter,
-                        JS_PROP_HAS_SET | JS_PROP_HAS_ENUMERABLE | JS_PROP_HAS_CONFIGURABLE);
-      JS_FreeValue(ctx_, setter);
-    }
+    if (atom == JS_ATOM_NULL) return *this;
+    JSCFunctionType getter, setter;
+    getter.getter_magic = &MemGet<T, M>;
+    setter.setter_magic = setFn;
+    JS_DefineLazyCGetSet(ctx_, proto_.get(), atom, get ? getter.generic : nullptr, set ? setter.generic : nullptr,
+                         static_cast<int>(off), 0);
     JS_FreeAtom(ctx_, atom);
     return *this;
   }

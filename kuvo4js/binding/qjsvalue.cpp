@@ -325,13 +325,29 @@ Module::Module(JSContext* ctx, const char* name) : ctx_(ctx), def_(JS_NewCModule
   if (!def_) JS_FreeValue(ctx_, JS_GetException(ctx_));
 }
 
-Module::~Module() = default;  // the recorded Values release themselves
+Module::~Module() {
+  for (JSAtom a : names_) JS_FreeAtom(ctx_, a);
+}
 
 bool Module::Export(const char* name, const Value& value) {
-  bool ok = def_ && JS_AddModuleExport(ctx_, def_, name) == 0;
-  if (def_ && !ok) JS_FreeValue(ctx_, JS_GetException(ctx_));
-  exports_.emplace(name, value);  // the first value wins
-  return ok;
+  if (!def_) return false;
+  JSAtom atom = JS_NewAtom(ctx_, name);
+  if (atom == JS_ATOM_NULL) {
+    JS_FreeValue(ctx_, JS_GetException(ctx_));
+    return false;
+  }
+  if (names_.count(atom) != 0) {  // the first value wins
+    JS_FreeAtom(ctx_, atom);
+    return false;
+  }
+  if (JS_AddModuleExportAtom(ctx_, def_, atom) < 0) {
+    JS_FreeAtom(ctx_, atom);
+    JS_FreeValue(ctx_, JS_GetException(ctx_));
+    return false;
+  }
+  names_.insert(atom);
+  values_.push_back(value);
+  return true;
 }
 
 bool Module::Export(const char* name, JSValue value) { return Export(name, Value(ctx_, value)); }
@@ -341,7 +357,8 @@ int Module::OnInit(JSContext* ctx, JSModuleDef* def) {
   if (!c) return -1;
   std::unique_ptr<Module> m = c->GetModule(def);
   if (!m) return -1;
-  for (auto& e : m->exports_) JS_SetModuleExport(ctx, def, e.first.c_str(), e.second.dup());
+  for (size_t i = 0; i < m->values_.size(); i++)
+    JS_SetModuleExportAt(ctx, def, static_cast<int>(i), m->values_[i].dup());
   return 0;
 }
 

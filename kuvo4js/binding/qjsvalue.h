@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "quickjs.h"
@@ -268,7 +269,10 @@ class QJSBIND_API Module {
  private:
   JSContext* ctx_;
   JSModuleDef* def_;
-  std::map<std::string, Value> exports_;
+  // The exported names (atoms held until the module goes) and their values, in the engine's export
+  // order: a module exports hundreds of names, so neither side searches the others by name.
+  std::unordered_set<JSAtom> names_;
+  std::vector<Value> values_;
 };
 
 QJSBIND_API JSContext* InitJsContext(JSRuntime* runtime);

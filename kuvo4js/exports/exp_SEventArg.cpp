@@ -2,6 +2,9 @@
 // constructor, not exported by name), its fields as properties over the live event, and its cast
 // function "to" + the class name - all from one table, events.def.
 //
+// A class's prototype and fields are made in a context by its first cast there: most applications
+// cast to a few of the classes, if any, and no script reaches a class but through a cast.
+//
 // A cast asks the framework's class test (IObject::IsClass) with the structure's framework class
 // name and answers a new object of the class over the same event, or 0. Like every event object,
 // what it answers lasts as long as the event's delivery (qjsbind::EventDelivery).
@@ -43,18 +46,12 @@ E* sobj_cast(const IObject* p) {
   return static_cast<E*>(const_cast<IObject*>(p));
 }
 
-template <class E>
-Value CastEvent(Context* c, const EventSource& source) {
-  E* e = sobj_cast<E>(source.get());
-  return NewEvent<E>(*c, e, source.holder());
-}
-
 // One row of the table: the class below IEvtArgs, then its fields in order. A field's declared
 // type must be the structure's member type, or the row does not compile.
 template <class E>
 class EventClass {
  public:
-  EventClass(Module* module, const char* name) : k_(module, name) {
+  EventClass(JSContext* ctx, const char* name) : k_(ctx, name) {
     JSClassDef def = EventClassDef<E>(name);
     k_.NewClass(&def, JsClass<IEvtArgs>::class_id_);
   }
@@ -74,18 +71,44 @@ class EventClass {
   JsClass<E> k_;
 };
 
-}  // namespace
-
-void Exp_SEventArg(Module* module) {
+// Each structure's row: makes its class in a context.
+template <class E>
+struct EventRow;
 #define KUVO_RW(member, type) .Field<type>(#member, &E::member, true)
 #define KUVO_RO(member, type) .Field<type>(#member, &E::member, false)
-#define KUVO_EVENT(cls, name, fields)             \
-  {                                               \
-    using E = KUVO::cls;                          \
-    EventClass<E>(module, #cls) fields;           \
-    ExportFunc(module, "to" #cls, &CastEvent<E>); \
-  }
+#define KUVO_EVENT(cls, name, fields)       \
+  template <>                               \
+  struct EventRow<KUVO::cls> {              \
+    static void MakeClass(JSContext* ctx) { \
+      using E = KUVO::cls;                  \
+      EventClass<E>(ctx, #cls) fields;      \
+    }                                       \
+  };
 #include "events.def"
 #undef KUVO_RW
 #undef KUVO_RO
+
+template <class E>
+bool ClassMadeIn(JSContext* ctx) {
+  // The id is the process's; the class is each runtime's and its prototype each context's.
+  JSClassID id = JsClass<E>::class_id_;
+  if (id == 0 || !JS_IsRegisteredClass(JS_GetRuntime(ctx), id)) return false;
+  JSValue proto = JS_GetClassProto(ctx, id);
+  bool made = !JS_IsNull(proto);
+  JS_FreeValue(ctx, proto);
+  return made;
+}
+
+template <class E>
+Value CastEvent(Context* c, const EventSource& source) {
+  E* e = sobj_cast<E>(source.get());
+  if (e && !ClassMadeIn<E>(c->context())) EventRow<E>::MakeClass(c->context());
+  return NewEvent<E>(*c, e, source.holder());
+}
+
+}  // namespace
+
+void Exp_SEventArg(Module* module) {
+#define KUVO_EVENT(cls, name, fields) ExportFunc(module, "to" #cls, &CastEvent<KUVO::cls>);
+#include "events.def"
 }

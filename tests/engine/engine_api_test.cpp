@@ -243,6 +243,36 @@ TEST(EngineModules, LibraryUnloaderCallsJsUninitModuleOfEachLoadedLibraryPerCont
   if (h) dlclose(h);
 }
 
+namespace {
+
+// Sets export i to i * 10, then reports what an index outside the exports, or past them, answers.
+int g_badIndexResults[2];
+int IndexedInit(JSContext* ctx, JSModuleDef* m) {
+  for (int i = 0; i < 3; i++)
+    if (JS_SetModuleExportAt(ctx, m, i, JS_NewInt32(ctx, i * 10)) != 0) return -1;
+  g_badIndexResults[0] = JS_SetModuleExportAt(ctx, m, -1, JS_NewInt32(ctx, 1));
+  g_badIndexResults[1] = JS_SetModuleExportAt(ctx, m, 3, JS_NewInt32(ctx, 1));
+  return 0;
+}
+
+}  // namespace
+
+TEST(EngineModules, ExportsAddedByAtomAreSetByIndexInTheirOrder) {
+  Engine e;
+  JSModuleDef* m = JS_NewCModule(e.ctx, "indexed", IndexedInit);
+  ASSERT_NE(m, nullptr);
+  for (const char* name : {"zero", "ten", "twenty"}) {
+    JSAtom atom = JS_NewAtom(e.ctx, name);
+    EXPECT_EQ(JS_AddModuleExportAtom(e.ctx, m, atom), 0);
+    JS_FreeAtom(e.ctx, atom);  // the module holds its own reference
+  }
+  ASSERT_TRUE(e.Run(
+      "import * as n from 'indexed'; globalThis.seen = JSON.stringify([n.zero, n.ten, n.twenty, Object.keys(n)]);"));
+  EXPECT_EQ(e.EvalString("seen"), R"([0,10,20,["ten","twenty","zero"]])");
+  EXPECT_EQ(g_badIndexResults[0], -1);
+  EXPECT_EQ(g_badIndexResults[1], -1);
+}
+
 TEST(EngineModules, FailedLibraryImportIsAScriptError) {
   Engine e;
   auto r = e.Run("import { x } from '/nonexistent/engine-test-lib.so';");

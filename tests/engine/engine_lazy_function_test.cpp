@@ -1,4 +1,4 @@
-// Functions defined to be made on first use: a script cannot tell them from functions made at once,
+// Functions and accessors defined to be made on first use: a script cannot tell them from ones made at once,
 // whatever it does first (list, describe, call, delete, redefine, freeze, inherit).
 #include <string>
 
@@ -52,15 +52,15 @@ JSValue MakeHolder(JSContext* ctx, bool lazy) {
   return obj;
 }
 
-// Runs `(o) => expr` on a fresh holder; the JSON text of the result (functions shown by name and
-// length), or the error.
-std::string Probe(Engine& e, const std::string& body, bool lazy) {
+// Runs `(o) => expr` on a fresh holder from `make`; the JSON text of the result (functions shown by
+// name and length), or the error.
+std::string ProbeWith(Engine& e, const std::string& body, JSValue (*make)(JSContext*, bool), bool lazy) {
   std::string src =
       "(o) => JSON.stringify((() => {" + body +
       "})(), (k, v) => typeof v === 'function' ? `fn '${v.name}'/${v.length}` : v === undefined ? 'undefined' : v)";
   JSValue fn = e.Eval(src);
   if (JS_IsException(fn)) return "compile: " + TakeError(e.ctx);
-  JSValue holder = MakeHolder(e.ctx, lazy);
+  JSValue holder = make(e.ctx, lazy);
   JSValue r = JS_Call(e.ctx, fn, JS_UNDEFINED, 1, &holder);
   JS_FreeValue(e.ctx, holder);
   JS_FreeValue(e.ctx, fn);
@@ -71,6 +71,8 @@ std::string Probe(Engine& e, const std::string& body, bool lazy) {
   JS_FreeValue(e.ctx, r);
   return text;
 }
+
+std::string Probe(Engine& e, const std::string& body, bool lazy) { return ProbeWith(e, body, &MakeHolder, lazy); }
 
 }  // namespace
 
@@ -215,4 +217,143 @@ TEST(EngineLazyFunction, DataOfAnUnreadFunctionLivesAndDiesWithItsHolder) {
     JS_RunGC(e.rt);
     EXPECT_EQ(g_tracersFreed, read ? 2 : 1) << (read ? "read" : "unread");
   }
+}
+
+// ---- accessors made on first use ----------------------------------------------------------------
+
+namespace {
+
+// A native field per magic: the getter answers 100 * magic + the stored value, the setter stores.
+int g_fields[4];
+
+JSValue GetField(JSContext* ctx, JSValueConst, int magic) { return JS_NewInt32(ctx, 100 * magic + g_fields[magic]); }
+
+JSValue SetField(JSContext* ctx, JSValueConst, JSValueConst val, int magic) {
+  if (JS_ToInt32(ctx, &g_fields[magic], val) < 0) return JS_EXCEPTION;
+  return JS_UNDEFINED;
+}
+
+struct Field {
+  const char* name;
+  bool get, set;
+  int flags;
+};
+
+// Read-write, read-only and write-only fields, fixed (as the binding defines them) and open.
+const Field kFields[] = {
+    {"rw", true, true, 0},
+    {"ro", true, false, 0},
+    {"wo", false, true, 0},
+    {"open", true, true, JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE},
+};
+
+JSValue MakeFieldHolder(JSContext* ctx, bool lazy) {
+  JSValue obj = JS_NewObject(ctx);
+  JS_SetPropertyStr(ctx, obj, "first", JS_NewInt32(ctx, 1));
+  for (int i = 0; i < 4; i++) {
+    const Field& f = kFields[i];
+    JSCFunctionType getter, setter;
+    getter.getter_magic = &GetField;
+    setter.setter_magic = &SetField;
+    JSAtom atom = JS_NewAtom(ctx, f.name);
+    if (lazy) {
+      EXPECT_EQ(JS_DefineLazyCGetSet(ctx, obj, atom, f.get ? getter.generic : nullptr, f.set ? setter.generic : nullptr,
+                                     i, f.flags),
+                1);
+    } else {
+      JSValue g = f.get ? JS_NewCFunction2(ctx, getter.generic, f.name, 0, JS_CFUNC_getter_magic, i) : JS_UNDEFINED;
+      JSValue s = f.set ? JS_NewCFunction2(ctx, setter.generic, f.name, 1, JS_CFUNC_setter_magic, i) : JS_UNDEFINED;
+      EXPECT_EQ(JS_DefinePropertyGetSet(ctx, obj, atom, g, s, f.flags), 1);
+    }
+    JS_FreeAtom(ctx, atom);
+  }
+  JS_SetPropertyStr(ctx, obj, "last", JS_NewInt32(ctx, 2));
+  return obj;
+}
+
+std::string ProbeFields(Engine& e, const std::string& body, bool lazy) {
+  for (int& f : g_fields) f = 0;
+  return ProbeWith(e, body, &MakeFieldHolder, lazy);
+}
+
+}  // namespace
+
+TEST(EngineLazyFunction, AccessorsMadeOnFirstUseLookTheSameToScripts) {
+  struct Case {
+    const char* name;
+    const char* body;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"own names in order", "return Reflect.ownKeys(o)", R"(["first","rw","ro","wo","open","last"])"},
+      {"enumerable keys", "return Object.keys(o)", R"(["first","open","last"])"},
+      {"in checks before any read", "return ['rw' in o, o.hasOwnProperty('wo'), 'none' in o]", "[true,true,false]"},
+      {"descriptors", "return Object.getOwnPropertyDescriptors(o)",
+       R"({"first":{"value":1,"writable":true,"enumerable":true,"configurable":true},)"
+       R"("rw":{"get":"fn 'rw'/0","set":"fn 'rw'/1","enumerable":false,"configurable":false},)"
+       R"("ro":{"get":"fn 'ro'/0","set":"undefined","enumerable":false,"configurable":false},)"
+       R"("wo":{"get":"undefined","set":"fn 'wo'/1","enumerable":false,"configurable":false},)"
+       R"("open":{"get":"fn 'open'/0","set":"fn 'open'/1","enumerable":true,"configurable":true},)"
+       R"("last":{"value":2,"writable":true,"enumerable":true,"configurable":true}})"},
+      {"reads call the getter with its magic", "return [o.rw, o.ro, o.wo, o.open]", R"([0,100,"undefined",300])"},
+      {"writes call the setter", "o.rw = 5; o.wo = 6; o.open = 7; return [o.rw, o.open, o.ro]", "[5,307,100]"},
+      {"a write before any read", "o.wo = 3; return Object.getOwnPropertyDescriptor(o, 'wo').set.length", "1"},
+      {"writing a read-only field, sloppy", "o.ro = 9; return o.ro", "100"},
+      {"writing a read-only field, strict",
+       "'use strict'; try { o.ro = 9; return 'set'; } catch (e) { return e.name; }", R"("TypeError")"},
+      {"one getter per field",
+       "const d = () => Object.getOwnPropertyDescriptor(o, 'rw'); return [d().get === d().get, d().get === d().set]",
+       "[true,false]"},
+      {"delete of a fixed field", "return [delete o.rw, 'rw' in o]", "[false,true]"},
+      {"delete of an open field before any read", "return [delete o.open, 'open' in o, Object.keys(o)]",
+       R"([true,false,["first","last"]])"},
+      {"redefining a fixed field as a value",
+       "try { Object.defineProperty(o, 'rw', {value: 1}); return 'redefined'; } catch (e) { return e.name; }",
+       R"("TypeError")"},
+      {"redefining a fixed field's getter",
+       "try { Object.defineProperty(o, 'ro', {get() { return 1; }}); return 'redefined'; } catch (e) { return e.name; "
+       "}",
+       R"("TypeError")"},
+      {"redefining an open field before any read", "Object.defineProperty(o, 'open', {value: 4}); return o.open", "4"},
+      {"freeze before any read", "Object.freeze(o); o.rw = 8; return [Object.isFrozen(o), o.rw]", "[true,8]"},
+      {"inherited read and write",
+       "const c = Object.create(o); c.rw = 2; return [c.rw, c.ro, c.hasOwnProperty('rw'), o.rw]", "[2,100,false,2]"},
+      {"copied", "return Object.assign({}, o)", R"({"first":1,"open":300,"last":2})"},
+  };
+  Engine e;
+  for (const Case& c : cases) {
+    std::string eager = ProbeFields(e, c.body, false), lazy = ProbeFields(e, c.body, true);
+    EXPECT_EQ(eager, c.want) << c.name;
+    EXPECT_EQ(lazy, eager) << c.name;
+  }
+}
+
+TEST(EngineLazyFunction, AccessorsThatCannotDeferAreMadeAtOnce) {
+  Engine e;
+  JSCFunctionType getter;
+  getter.getter_magic = &GetField;
+  JSAtom name = JS_NewAtom(e.ctx, "f");
+  g_fields[1] = 5;
+
+  // An array (exotic) and a closed object take the accessor at once, or refuse it as a definition would.
+  JSValue arr = JS_NewArray(e.ctx);
+  EXPECT_EQ(JS_DefineLazyCGetSet(e.ctx, arr, name, getter.generic, nullptr, 1, 0), 1);
+  JSValue global = JS_GetGlobalObject(e.ctx);
+  JS_SetPropertyStr(e.ctx, global, "arr", arr);
+  JS_FreeValue(e.ctx, global);
+  EXPECT_EQ(e.EvalString("arr.f"), "105");
+  JSValue closed = JS_NewObject(e.ctx);
+  JS_PreventExtensions(e.ctx, closed);
+  EXPECT_EQ(JS_DefineLazyCGetSet(e.ctx, closed, name, getter.generic, nullptr, 1, 0), 0);
+  JS_FreeValue(e.ctx, closed);
+
+  // Neither function, and not an object.
+  JSValue holder = JS_NewObject(e.ctx);
+  EXPECT_EQ(JS_DefineLazyCGetSet(e.ctx, holder, name, nullptr, nullptr, 1, JS_PROP_CONFIGURABLE), 1);
+  JSValue v = JS_GetProperty(e.ctx, holder, name);
+  EXPECT_TRUE(JS_IsUndefined(v));
+  JS_FreeValue(e.ctx, holder);
+  EXPECT_EQ(JS_DefineLazyCGetSet(e.ctx, JS_NewInt32(e.ctx, 3), name, getter.generic, nullptr, 1, 0), -1);
+  EXPECT_NE(TakeError(e.ctx).find("TypeError"), std::string::npos);
+  JS_FreeAtom(e.ctx, name);
 }

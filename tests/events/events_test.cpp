@@ -257,6 +257,7 @@ TEST(Classes, EachCastTakesItsOwnClassAndGivesZeroForAnother) {
          c.fields.map(f => f.name).join(" "));
       eq(c.name + ": no own properties", Object.keys(cast).length, 0);
       ok(c.name + ": a second cast is another object", k["to" + c.name](e) !== cast);
+      ok(c.name + ": every cast shares one prototype", Object.getPrototypeOf(k["to" + c.name](e)) === proto);
       eq(c.name + ": the event's methods on the cast", cast.GetID(), c.id);
       for (const other of [CLASSES[(row + 1) % 65], CLASSES[(row + 64) % 65]])
         eq(c.name + ": cast to " + other.name, k["to" + other.name](e), 0);

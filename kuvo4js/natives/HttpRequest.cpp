@@ -1,6 +1,7 @@
 #include "HttpRequest.h"
 
 #include "kuvo4js.h"
+#include "qjsanswer.h"
 
 using namespace KUVO;
 
@@ -94,6 +95,7 @@ void HttpRequest::_OnExecute(const SStringA& path) {
 }
 
 void HttpRequest::_OnResult(int code, const SStringA& body) {
+  qjsbind::AnswerCame();
   m_undelivered = false;
   if (!attached()) return;
   // The script object lives through the callback; the hold goes first, as the callback may start
@@ -149,6 +151,7 @@ int HttpRequest::Run(const char* path) {
     m_outstanding = true;
     m_undelivered = true;
     KeepScriptObject();
+    qjsbind::AnswerDueSoon();  // a local server answers within tens of microseconds
     return 1;
   }
 

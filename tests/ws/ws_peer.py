@@ -197,6 +197,12 @@ def fragments(conn):
     conn.echo(reply=False)
 
 
+# Answers nothing, pings included: prints each frame's opcode until the connection ends.
+def silent(conn):
+    while True:
+        out("FRAME", conn.recv_frame()[2])
+
+
 def close_4000(conn):
     conn.send_frame(8, struct.pack("!H", 4000) + b"bye")
     conn.wait_close()
@@ -210,6 +216,7 @@ def deflate(conn):
 
 SCENARIOS = {
     "echo": lambda conn: conn.echo(),
+    "silent": silent,
     "fragments": fragments,
     "close4000": close_4000,
     "deflate": deflate,

@@ -1,5 +1,6 @@
 // The component against an independent peer (tests/ws/ws_peer.py, raw sockets): conforming
 // traffic, and frames a conforming endpoint must refuse, closed with the right code.
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -33,10 +34,15 @@ struct ClientAgainstPeer {
 
 // The peer playing a client of a component server that echoes.
 struct ServerAgainstPeer {
-  explicit ServerAgainstPeer(const char* scenario) : listener(new ServerListener(), false) {
+  // idleTimeout: seconds, 0 for the default of the module (90).
+  explicit ServerAgainstPeer(const char* scenario, int idleTimeout = 0) : listener(new ServerListener(), false) {
     listener->echo = true;
     server.Attach(NewServer(listener));
-    int port = server ? StartPlain(server) : -1;
+    int port = -1;
+    if (server && idleTimeout > 0)
+      port = server->start(0, nullptr, KUVO::StartParams{30, idleTimeout, 3}, KUVO::ServerSslOptions{0, "", ""});
+    else if (server)
+      port = StartPlain(server);
     peer.reset(new Peer({"client", std::to_string(port), scenario}));
   }
   ~ServerAgainstPeer() {
@@ -147,6 +153,40 @@ TEST(ServerAgainstPeer, FragmentsAndEcho) {
   conn->close(nullptr);
   EXPECT_EQ(t.peer->Line(), "CLOSE 1000");
   EXPECT_TRUE(t.listener->WaitFor(Ev::kDisconnect));
+}
+
+// A peer silent for half the idle time-out gets a ping; still silent at the full time-out, it is cut
+// (no close frame: it does not answer). A peer that answers the pings stays connected.
+TEST(ServerAgainstPeer, IdleTimeOutPingsThenCuts) {
+  using Clock = std::chrono::steady_clock;
+  {
+    ServerAgainstPeer t("silent", 2);
+    EXPECT_EQ(t.peer->Until("STATUS"), "STATUS HTTP/1.1 101 Switching Protocols");
+    Clock::time_point open = Clock::now();
+    EXPECT_EQ(t.peer->Line(), "FRAME 9");
+    EXPECT_GE(Clock::now() - open, std::chrono::milliseconds(900));
+    EXPECT_EQ(t.peer->Line(), "EOF");
+    EXPECT_GE(Clock::now() - open, std::chrono::milliseconds(1900));
+    ASSERT_TRUE(t.listener->WaitFor(Ev::kDisconnect));
+    auto errors = t.listener->Of(Ev::kError);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].connId, 1);
+    EXPECT_EQ(errors[0].data, "read: The socket was closed due to a timeout");
+  }
+  {
+    ServerAgainstPeer t("echo", 2);
+    EXPECT_EQ(t.peer->Until("STATUS"), "STATUS HTTP/1.1 101 Switching Protocols");
+    EXPECT_EQ(t.peer->Line(), "PING ");
+    EXPECT_EQ(t.peer->Line(), "PING ");
+    EXPECT_EQ(t.peer->Line(), "PING ");
+    EXPECT_EQ(t.listener->Count(Ev::kDisconnect), 0u);
+    KUVO::ISvrConnection* conn = t.listener->Conn(1);
+    ASSERT_TRUE(conn);
+    EXPECT_TRUE(conn->isValid());
+    conn->close(nullptr);
+    EXPECT_EQ(t.peer->Line(), "CLOSE 1000");
+    EXPECT_TRUE(t.listener->WaitFor(Ev::kDisconnect));
+  }
 }
 
 TEST(ServerAgainstPeer, RequestsThatAreNoUpgrade) {

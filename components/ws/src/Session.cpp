@@ -95,6 +95,7 @@ class SessionT final : public Session, public std::enable_shared_from_this<Sessi
   using Executor = net::io_context::executor_type;
   using Stream = beast::basic_stream<tcp, Executor, beast::unlimited_rate_policy>;
   using Layer = std::conditional_t<kTls, beast::ssl_stream<Stream>, Stream>;
+  using Clock = net::steady_timer::clock_type;
 
  public:
   template <class Arg>
@@ -106,6 +107,7 @@ class SessionT final : public Session, public std::enable_shared_from_this<Sessi
     else
       ws_.emplace(std::forward<Arg>(arg));
     timer_.emplace(exec_);
+    idleTimer_.emplace(exec_);
     resolver_.emplace(exec_);
   }
 
@@ -248,16 +250,19 @@ class SessionT final : public Session, public std::enable_shared_from_this<Sessi
     if (stopping_) return finish();
     open_ = true;
     if (!finished_) events_->sessionOpened();
+    watchIdle();
     read();
   }
 
   void applyOptions(beast::role_type role) {
+    // The idle time-out is ours (watchIdle): the stream's own re-arms its timer before every read.
     websocket::stream_base::timeout timeouts{};
     timeouts.handshake_timeout = settings_.handshakeTimeout;
-    timeouts.idle_timeout = settings_.idleTimeout.count() > 0 ? websocket::stream_base::duration(settings_.idleTimeout)
-                                                              : websocket::stream_base::none();
-    timeouts.keep_alive_pings = settings_.idleTimeout.count() > 0;
+    timeouts.idle_timeout = websocket::stream_base::none();
+    timeouts.keep_alive_pings = false;
     ws_->set_option(timeouts);
+    if (settings_.idleTimeout.count() > 0)
+      ws_->control_callback([this](websocket::frame_type, beast::string_view) { heard(); });
     ws_->read_message_max(kMaxMessage);
     // One frame per message, masked and written in large pieces: fewer system calls per message.
     ws_->auto_fragment(false);
@@ -273,10 +278,13 @@ class SessionT final : public Session, public std::enable_shared_from_this<Sessi
           [](websocket::response_type& res) { res.set(http::field::server, "kuvo4-ws"); }));
   }
 
-  void read() { ws_->async_read(buffer_, beast::bind_front_handler(&SessionT::onRead, shared())); }
+  // A message is read a piece at a time, so that the idle time-out sees a long one arrive.
+  void read() { ws_->async_read_some(buffer_, 0, beast::bind_front_handler(&SessionT::onRead, shared())); }
 
   void onRead(beast::error_code ec, size_t) {
     if (ec) return readFailed(ec);
+    heard();
+    if (!ws_->is_message_done()) return read();
     auto data = buffer_.cdata();
     if (!finished_ && !stopping_) events_->sessionMessage(data.data(), data.size(), ws_->got_binary());
     buffer_.consume(buffer_.size());
@@ -284,6 +292,7 @@ class SessionT final : public Session, public std::enable_shared_from_this<Sessi
   }
 
   void readFailed(beast::error_code ec) {
+    if (timedOut_) ec = beast::error::timeout;
     if (ec == websocket::error::closed) {
       const websocket::close_reason& why = ws_->reason();
       log_(KUVO::LOG_LEVEL_INFO, "%s: closed, code %u, reason of %zu bytes", tag_.c_str(), unsigned(why.code),
@@ -346,6 +355,7 @@ class SessionT final : public Session, public std::enable_shared_from_this<Sessi
   }
 
   void writeFailed(beast::error_code ec) {
+    if (timedOut_) ec = beast::error::timeout;
     writing_ = false;
     dropQueue();
     if (closeStarted_ || stopping_) return finish();
@@ -386,6 +396,41 @@ class SessionT final : public Session, public std::enable_shared_from_this<Sessi
     ws_->async_close(websocket::close_code::going_away, beast::bind_front_handler(&SessionT::onCloseSent, shared()));
   }
 
+  // The idle time-out: a deadline moved by every piece of data from the peer (no system call), which
+  // the timer checks when it fires. Silent for half the time-out, the peer gets a ping; still silent
+  // at the next check, the connection is cut.
+  void heard() {
+    heardAt_ = Clock::now();
+    pinged_ = false;
+  }
+
+  void watchIdle() {
+    if (settings_.idleTimeout.count() <= 0) return;
+    heard();
+    armIdle(heardAt_ + settings_.idleTimeout / 2);
+  }
+
+  void armIdle(Clock::time_point at) {
+    idleTimer_->expires_at(at);
+    idleTimer_->async_wait([self = shared()](beast::error_code ec) {
+      if (!ec) self->checkIdle();
+    });
+  }
+
+  void checkIdle() {
+    if (finished_ || closeStarted_ || stopping_) return;
+    Clock::time_point now = Clock::now();
+    Clock::duration half = settings_.idleTimeout / 2;
+    if (now < heardAt_ + half) return armIdle(heardAt_ + half);
+    if (!pinged_) {
+      pinged_ = true;
+      enqueue({Kind::kPing, std::string()});
+      return armIdle(now + half);
+    }
+    timedOut_ = true;
+    cut();
+  }
+
   // Messages go out when written: a small one must not wait for the peer's acknowledgement.
   void noDelay() {
     beast::error_code ignored;
@@ -415,6 +460,7 @@ class SessionT final : public Session, public std::enable_shared_from_this<Sessi
     finished_ = true;
     bool established = open_.exchange(false) || accepted_;
     timer_->cancel();
+    idleTimer_->cancel();
     resolver_->cancel();
     cut();  // also stops the stream's own timers, which would hold the threads
     events_->sessionClosed(established);
@@ -424,6 +470,10 @@ class SessionT final : public Session, public std::enable_shared_from_this<Sessi
   std::optional<websocket::stream<Layer>> ws_;
   Executor exec_;
   std::optional<net::steady_timer> timer_;
+  std::optional<net::steady_timer> idleTimer_;
+  Clock::time_point heardAt_;
+  bool pinged_ = false;
+  bool timedOut_ = false;
   std::optional<tcp::resolver> resolver_;
   ClientTarget target_;
   beast::flat_buffer buffer_;

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "qjsconv.h"
+#include "qjsproto.h"
 
 #if defined(JS_NAN_BOXING) || defined(CONFIG_CHECK_JSVALUE)
 #error "qjsbind expects the struct form of JSValue (64-bit builds)"
@@ -371,7 +372,7 @@ void NoteWrapped(JSContext* ctx, JSValueConst obj, JsProxy<T>* h) {
 // A new script object of class `id` holding `p`.
 template <class T>
 JSValue WrapObject(JSContext* ctx, JSClassID id, T* p, bool owned) {
-  JSValue obj = JS_NewObjectClass(ctx, static_cast<int>(id));
+  JSValue obj = NewClassObject(ctx, id);
   if (JS_IsException(obj)) {
     if (owned) Deleter<T>::destroy(p);
     return obj;
@@ -662,18 +663,33 @@ class JsClass {
   // One process-wide id per native type, shared by every library that registers T.
   static JSClassID class_id_;
 
-  JsClass(Module* module, const char* name)
-      : ctx_(module->context()), proto_(ctx_, JS_NewObject(ctx_)), module_(module), created_(false), name_(name) {}
+  // A module's class: its prototype is planned here and made when a script first needs it
+  // (qjsproto.h). Row names must outlive the context (literals).
+  JsClass(Module* module, const char* name) : ctx_(module->context()), module_(module), created_(false), name_(name) {
+    if (Context* c = Context::From(ctx_)) {
+      plans_ = &c->protoPlans();
+      planIndex_ = plans_->Add();
+    } else {
+      proto_ = Value(ctx_, JS_NewObject(ctx_));
+    }
+  }
   // A class made outside the module's registration, when it is first needed: it exports nothing, so
-  // it takes no constructor.
+  // it takes no constructor, and its prototype is made at once.
   JsClass(JSContext* ctx, const char* name)
       : ctx_(ctx), proto_(ctx_, JS_NewObject(ctx_)), module_(nullptr), created_(false), name_(name) {}
   JsClass(const JsClass&) = delete;
   JsClass& operator=(const JsClass&) = delete;
 
   JSContext* context() const { return ctx_; }
-  const Value& prototype() const { return proto_; }
   Module* module() const { return module_; }
+  // The prototype, made now if it was only planned: rows added after this go straight onto it.
+  const Value& prototype() {
+    if (plans_) {
+      proto_ = Value(ctx_, detail::PlannedProto(ctx_, planIndex_));
+      plans_ = nullptr;
+    }
+    return proto_;
+  }
   const char* name() const { return name_; }
   bool created() const { return created_; }
 
@@ -681,8 +697,12 @@ class JsClass {
     if (class_id_ == 0) JS_NewClassID(&class_id_);
     MarkBoundClass(class_id_, name_, typeid(T*));
     JS_NewClass(JS_GetRuntime(ctx_), class_id_, def);  // a second definition keeps the first
-    JS_SetClassProto(ctx_, class_id_, proto_.dup());
     created_ = true;
+    if (plans_) {
+      detail::PlanClass(ctx_, planIndex_, class_id_, parentId);
+      return;
+    }
+    JS_SetClassProto(ctx_, class_id_, proto_.dup());
     if (parentId != 0) detail::LinkParent(ctx_, class_id_, parentId, proto_.get());
   }
   // The usual class definition: this class's finalizer, and the mark hook of a callback native
@@ -791,7 +811,16 @@ class JsClass {
     else
       ft.constructor_magic = &ObjConstructor<T, JsClass<T>, &CreateFrom<Create>, Pol...>;
     JSValue ctor = JS_NewCFunction2(ctx_, ft.generic, name_, 0, JS_CFUNC_constructor_magic, magic);
-    JS_SetConstructor(ctx_, ctor, proto_.get());
+    if (plans_) {
+      plan().ctor = Value::Dup(ctx_, ctor);
+      plan().rows.push_back({nullptr, nullptr, nullptr, nullptr, 0, 0, {}});
+      JSAtom prototype = JS_NewAtom(ctx_, "prototype");
+      JS_DefineLazyPropertyValue(ctx_, ctor, prototype, &detail::MakePlannedProto,
+                                 reinterpret_cast<void*>(static_cast<uintptr_t>(planIndex_)), 0);
+      JS_FreeAtom(ctx_, prototype);
+    } else {
+      JS_SetConstructor(ctx_, ctor, proto_.get());
+    }
     if (module_)
       module_->Export(name_, ctor);
     else
@@ -812,14 +841,11 @@ class JsClass {
     if (off < 0 || off > 32767) throw std::length_error("qjsbind: data member offset too large for a property");
     // The getter and setter function objects are made when a script first uses the field, as a
     // method's is: most of the event classes' fields are never read.
-    JSAtom atom = JS_NewAtom(ctx_, name);
-    if (atom == JS_ATOM_NULL) return *this;
     JSCFunctionType getter, setter;
     getter.getter_magic = &MemGet<T, M>;
     setter.setter_magic = setFn;
-    JS_DefineLazyCGetSet(ctx_, proto_.get(), atom, get ? getter.generic : nullptr, set ? setter.generic : nullptr,
-                         static_cast<int>(off), 0);
-    JS_FreeAtom(ctx_, atom);
+    AddRow(
+        {name, nullptr, get ? getter.generic : nullptr, set ? setter.generic : nullptr, static_cast<int>(off), 0, {}});
     return *this;
   }
 
@@ -827,14 +853,23 @@ class JsClass {
   // a script first uses the method, so the many methods an application never calls cost no
   // function object at start.
   void DefineMethod(const char* name, JSCFunctionData* fn, int dataLen, JSValueConst* data) {
-    JSAtom atom = JS_NewAtom(ctx_, name);
-    if (atom == JS_ATOM_NULL) return;
-    JS_DefineLazyCFunctionData(ctx_, proto_.get(), atom, fn, 0, 0, dataLen, data, 0);
-    JS_FreeAtom(ctx_, atom);
+    detail::ProtoRow row{name, fn, nullptr, nullptr, 0, dataLen, {}};
+    for (int i = 0; i < dataLen && i < 2; i++) row.data[i] = data[i];
+    AddRow(row);
   }
 
+  void AddRow(const detail::ProtoRow& row) {
+    if (plans_)
+      plan().rows.push_back(row);
+    else
+      detail::DefineProtoRow(ctx_, proto_.get(), row);
+  }
+  detail::ProtoPlan& plan() { return *plans_->At(planIndex_); }
+
   JSContext* ctx_;
-  Value proto_;
+  Value proto_;  // made at once, for a class outside a module's registration
+  detail::ProtoPlans* plans_ = nullptr;
+  size_t planIndex_ = 0;
   Module* module_;
   bool created_;
   const char* name_;

@@ -430,6 +430,7 @@ void LinkParent(JSContext* ctx, JSClassID id, JSClassID parentId, JSValueConst p
   Context* c = Context::From(ctx);
   if (c) c->AddClassId(id, parentId);
   JSValue pp = JS_UNDEFINED;
+  EnsureClassProto(ctx, parentId);
   if (JS_IsRegisteredClass(JS_GetRuntime(ctx), parentId)) pp = JS_GetClassProto(ctx, parentId);
   if (JS_IsObject(pp)) {
     JS_SetPrototype(ctx, proto, pp);

@@ -109,7 +109,7 @@ EventSpare* EventSpare::Find(JSContext* ctx) {
 }
 
 JSValue EventSpare::LendNew(KUVO::IEvtArgs* e) {
-  JSValue obj = JS_NewObjectClass(ctx_, static_cast<int>(JsClass<KUVO::IEvtArgs>::class_id_));
+  JSValue obj = NewClassObject(ctx_, JsClass<KUVO::IEvtArgs>::class_id_);
   if (JS_IsException(obj)) return obj;
   JSShapeToken* shape = JS_GetShapeToken(ctx_, obj);
   if (!shape) {
@@ -264,7 +264,7 @@ void EventDelivery::Untrack(void* holder) {
 void KeepClassShape(JSContext* ctx, JSClassID id) {
   Context* c = Context::From(ctx);
   if (!c || id == 0) return;
-  Value keeper(ctx, JS_NewObjectClass(ctx, static_cast<int>(id)));
+  Value keeper(ctx, NewClassObject(ctx, id));
   if (keeper.IsException()) {
     JS_FreeValue(ctx, JS_GetException(ctx));
     return;

@@ -96,7 +96,7 @@ JSValue WrapEvent(JSContext* ctx, T* e, const void* source = nullptr) {
   // Before the class exists the event goes out as its address; it is never taken back as one.
   if (id == 0 || !JS_IsRegisteredClass(JS_GetRuntime(ctx), id))
     return JS_NewBigUint64(ctx, reinterpret_cast<uintptr_t>(e));
-  JSValue obj = JS_NewObjectClass(ctx, static_cast<int>(id));
+  JSValue obj = NewClassObject(ctx, id);
   if (JS_IsException(obj)) return obj;
   auto* h = new JsProxy<T>{e, false};
   JS_SetOpaque(obj, h);

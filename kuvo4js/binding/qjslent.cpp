@@ -109,7 +109,7 @@ void LendObject(JSContext* ctx, JSClassID id, void* p, const CountOps* ops, Hold
   if (spares && spares->Take(id, out)) {
     out->holder->ptr = p;
   } else {
-    JSValue obj = JS_NewObjectClass(ctx, static_cast<int>(id));
+    JSValue obj = NewClassObject(ctx, id);
     if (JS_IsException(obj)) {
       out->obj = obj;
       return;

@@ -6,6 +6,7 @@
 
 #include "qjskinds.h"
 #include "qjsobjects.h"
+#include "qjsproto.h"
 #include "quickjs-libc.h"
 
 namespace qjsbind {
@@ -162,6 +163,7 @@ Context::~Context() {
     std::unordered_map<void*, Value> kept;
     kept.swap(kept_);
   }
+  protoPlans_.reset();  // their constructors go back while the context is there
   modules_.clear();
   if (!foreign_) {
     if (ctx_) {
@@ -171,6 +173,11 @@ Context::~Context() {
   } else if (ctx_ && JS_GetContextOpaque(ctx_) == this) {
     JS_SetContextOpaque(ctx_, nullptr);
   }
+}
+
+detail::ProtoPlans& Context::protoPlans() {
+  if (!protoPlans_) protoPlans_.reset(new detail::ProtoPlans);
+  return *protoPlans_;
 }
 
 void Context::KeepAlive(const Value& obj) {

@@ -197,6 +197,10 @@ class QJSBIND_API Runtime {
 
 typedef void (*Printer)(const char* text, int length);
 
+namespace detail {
+class ProtoPlans;
+}
+
 class QJSBIND_API Context {
  public:
   explicit Context(Runtime* runtime);  // creates its own engine context
@@ -240,6 +244,9 @@ class QJSBIND_API Context {
   // The native objects and addresses that this context's scripts reach (qjsobjects.h).
   ObjectTable& objects() { return *objects_; }
 
+  // The class prototypes registered but not made yet (qjsproto.h).
+  detail::ProtoPlans& protoPlans();
+
  private:
   uint32_t thread_id_;
   JSContext* ctx_;
@@ -249,6 +256,7 @@ class QJSBIND_API Context {
   std::unordered_map<unsigned, unsigned> parents_;
   std::unordered_map<void*, Value> kept_;
   std::unique_ptr<ObjectTable> objects_;
+  std::unique_ptr<detail::ProtoPlans> protoPlans_;
 };
 
 class QJSBIND_API Module {

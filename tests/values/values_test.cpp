@@ -147,4 +147,6 @@ TEST_F(Values, WrongThisAndWrongArguments) { RunFixture("wrong_args.js"); }
 
 TEST_F(Values, MethodsLookTheSameBeforeAndAfterFirstUse) { RunFixture("methods_first_use.js"); }
 
+TEST_F(Values, ClassesLookTheSameWhicheverIsReachedFirst) { RunFixture("prototypes_first_use.js"); }
+
 }  // namespace

@@ -425,7 +425,9 @@ TEST_F(EngineLoop, TimersChangedByACallbackAreServedOnlyWhenDue) {
   EXPECT_GT(wl.timeout, 0);
   EXPECT_LE(wl.timeout, 40);
   ASSERT_TRUE(StepUntil(e->ctx, [&] { return e->EvalString("log.join()") == "a,b,c"; }));
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(40));
+  // The engine counts time in whole milliseconds: a deadline made at 10.9 ms for 40 ms is due at
+  // 50 ms, 39.1 ms later in a finer clock.
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::microseconds(39000));
   EXPECT_EQ(Prepare(e->ctx).timeout, -1);
 }
 

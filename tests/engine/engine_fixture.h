@@ -86,4 +86,26 @@ class Engine {
   JSContext* ctx = nullptr;
 };
 
+// Runs `(o) => { body }` on `holder` (taken) and answers the JSON text of its result, functions
+// shown by name and length and undefined as 'undefined'; or the error.
+inline std::string ProbeHolder(Engine& e, const std::string& body, JSValue holder) {
+  std::string src =
+      "(o) => JSON.stringify((() => {" + body +
+      "})(), (k, v) => typeof v === 'function' ? `fn '${v.name}'/${v.length}` : v === undefined ? 'undefined' : v)";
+  JSValue fn = e.Eval(src);
+  if (JS_IsException(fn)) {
+    JS_FreeValue(e.ctx, holder);
+    return "compile: " + TakeError(e.ctx);
+  }
+  JSValue r = JS_Call(e.ctx, fn, JS_UNDEFINED, 1, &holder);
+  JS_FreeValue(e.ctx, holder);
+  JS_FreeValue(e.ctx, fn);
+  if (JS_IsException(r)) return "threw: " + TakeError(e.ctx);
+  const char* s = JS_ToCString(e.ctx, r);
+  std::string text = s ? s : "";
+  JS_FreeCString(e.ctx, s);
+  JS_FreeValue(e.ctx, r);
+  return text;
+}
+
 }  // namespace enginetest

@@ -52,24 +52,9 @@ JSValue MakeHolder(JSContext* ctx, bool lazy) {
   return obj;
 }
 
-// Runs `(o) => expr` on a fresh holder from `make`; the JSON text of the result (functions shown by
-// name and length), or the error.
+// Runs `(o) => expr` on a fresh holder from `make` (see ProbeHolder).
 std::string ProbeWith(Engine& e, const std::string& body, JSValue (*make)(JSContext*, bool), bool lazy) {
-  std::string src =
-      "(o) => JSON.stringify((() => {" + body +
-      "})(), (k, v) => typeof v === 'function' ? `fn '${v.name}'/${v.length}` : v === undefined ? 'undefined' : v)";
-  JSValue fn = e.Eval(src);
-  if (JS_IsException(fn)) return "compile: " + TakeError(e.ctx);
-  JSValue holder = make(e.ctx, lazy);
-  JSValue r = JS_Call(e.ctx, fn, JS_UNDEFINED, 1, &holder);
-  JS_FreeValue(e.ctx, holder);
-  JS_FreeValue(e.ctx, fn);
-  if (JS_IsException(r)) return "threw: " + TakeError(e.ctx);
-  const char* s = JS_ToCString(e.ctx, r);
-  std::string text = s ? s : "";
-  JS_FreeCString(e.ctx, s);
-  JS_FreeValue(e.ctx, r);
-  return text;
+  return ProbeHolder(e, body, make(e.ctx, lazy));
 }
 
 std::string Probe(Engine& e, const std::string& body, bool lazy) { return ProbeWith(e, body, &MakeHolder, lazy); }

@@ -70,22 +70,10 @@ JSValue MakeHolder(JSContext* ctx, bool lazy) {
 
 std::string Probe(Engine& e, const std::string& body, bool lazy) {
   g_made = 0;
-  std::string src = "(o) => JSON.stringify((() => {" + body +
-                    "})(), (k, v) => typeof v === 'function' ? `fn '${v.name}'/${v.length}` : v)";
-  JSValue fn = e.Eval(src);
-  if (JS_IsException(fn)) return "compile: " + TakeError(e.ctx);
   JSValue holder = MakeHolder(e.ctx, lazy);
   if (lazy) EXPECT_EQ(g_made, 0) << "made before any use";
   g_made = 0;  // an eager holder counts from its first use too
-  JSValue r = JS_Call(e.ctx, fn, JS_UNDEFINED, 1, &holder);
-  JS_FreeValue(e.ctx, holder);
-  JS_FreeValue(e.ctx, fn);
-  if (JS_IsException(r)) return "threw: " + TakeError(e.ctx);
-  const char* s = JS_ToCString(e.ctx, r);
-  std::string text = s ? s : "";
-  JS_FreeCString(e.ctx, s);
-  JS_FreeValue(e.ctx, r);
-  return text;
+  return ProbeHolder(e, body, holder);
 }
 
 }  // namespace

@@ -16,63 +16,16 @@ SWindowTree& SWindowTree::ForThread() {
 
 // ---- the handle index -----------------------------------------------------------------------------
 
-namespace {
-size_t Home(SWND swnd, size_t mask) { return (size_t)(swnd * 2654435769u) & mask; }
-}  // namespace
-
 SWindowTree::Index SWindowTree::IndexOf(SWND swnd) const {
   if (swnd == 0) return 0;
   if (swnd == m_recentSwnd[0]) return m_recentIndex[0];
   if (swnd == m_recentSwnd[1]) return m_recentIndex[1];
-  if (swnd == kGoneSlot || m_slots.empty()) return kNone;
-  size_t mask = m_slots.size() - 1;
-  for (size_t i = Home(swnd, mask);; i = (i + 1) & mask) {
-    const Slot& s = m_slots[i];
-    if (s.swnd == swnd) {
-      m_recentSwnd[m_recentNext] = swnd;
-      m_recentIndex[m_recentNext] = s.index;
-      m_recentNext ^= 1;
-      return s.index;
-    }
-    if (s.swnd == 0) return kNone;
-  }
-}
-
-void SWindowTree::IndexPut(SWND swnd, Index index) {
-  if ((m_slotsUsed + 1) * 4 > m_slots.size() * 3) IndexRehash();
-  size_t mask = m_slots.size() - 1;
-  for (size_t i = Home(swnd, mask);; i = (i + 1) & mask) {
-    Slot& s = m_slots[i];
-    if (s.swnd == 0) {
-      s = Slot{swnd, index};
-      m_slotsUsed++;
-      return;
-    }
-  }
-}
-
-void SWindowTree::IndexErase(SWND swnd) {
-  size_t mask = m_slots.size() - 1;
-  for (size_t i = Home(swnd, mask);; i = (i + 1) & mask) {
-    Slot& s = m_slots[i];
-    if (s.swnd == swnd) {
-      s.swnd = kGoneSlot;
-      return;
-    }
-    if (s.swnd == 0) return;
-  }
-}
-
-void SWindowTree::IndexRehash() {
-  // Grows (or only sweeps the freed slots) so that at most a quarter of the slots are live: the
-  // handles of ended windows leave marks, and a layout ends a thousand at once.
-  size_t size = 64;
-  while (size < (m_count + 1) * 4) size *= 2;
-  std::vector<Slot> old(size, Slot{0, kNone});
-  old.swap(m_slots);
-  m_slotsUsed = 0;
-  for (const Slot& s : old)
-    if (s.swnd != 0 && s.swnd != kGoneSlot) IndexPut(s.swnd, s.index);
+  const Index* index = m_index.Find(swnd);
+  if (!index) return kNone;
+  m_recentSwnd[m_recentNext] = swnd;
+  m_recentIndex[m_recentNext] = *index;
+  m_recentNext ^= 1;
+  return *index;
 }
 
 // ---- the node pool --------------------------------------------------------------------------------
@@ -89,14 +42,14 @@ SWindowTree::Index SWindowTree::NewNode(SWND swnd, IWindow* window) {
   }
   m_pool[i].swnd = swnd;
   m_pool[i].window = window;
-  IndexPut(swnd, i);
+  m_index.Put(swnd, i);
   m_count++;
   return i;
 }
 
 void SWindowTree::FreeNode(Index i) {
   Node& n = m_pool[i];
-  IndexErase(n.swnd);
+  m_index.Erase(n.swnd);
   for (SWND& recent : m_recentSwnd)
     if (recent == n.swnd) recent = 0;
   if (m_focus == n.swnd) m_focus = 0;

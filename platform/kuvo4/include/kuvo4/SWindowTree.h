@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "kuvo4/THandleTable.h"
 #include "kuvo4_def.h"
 
 namespace KUVO {
@@ -139,21 +140,10 @@ class KUVO_EXPORT SWindowTree {
   // each handle goes to `gone` when given.
   void EraseSubtree(Index top, std::vector<SWND>* gone);
 
-  // Handles to pool indexes, open addressed (an empty slot holds handle 0, a freed one kGoneSlot).
-  struct Slot {
-    SWND swnd;
-    Index index;
-  };
-  static constexpr SWND kGoneSlot = (SWND)-1;
-  void IndexPut(SWND swnd, Index i);
-  void IndexErase(SWND swnd);
-  void IndexRehash();
-
-  std::vector<Node> m_pool;  // m_pool[0]: the tree itself
-  Index m_freeList = kNone;  // freed nodes, chained through `next`
-  std::vector<Slot> m_slots;
-  size_t m_slotsUsed = 0;  // live and freed slots
-  size_t m_count = 0;      // windows in the tree
+  std::vector<Node> m_pool;     // m_pool[0]: the tree itself
+  Index m_freeList = kNone;     // freed nodes, chained through `next`
+  THandleTable<Index> m_index;  // handles to pool indexes
+  size_t m_count = 0;           // windows in the tree
   // The two handles looked up last: a window's operations ask for it and its parent in turn.
   mutable SWND m_recentSwnd[2] = {0, 0};
   mutable Index m_recentIndex[2] = {0, 0};

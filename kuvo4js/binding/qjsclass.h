@@ -677,6 +677,10 @@ class JsClass {
   // it takes no constructor, and its prototype is made at once.
   JsClass(JSContext* ctx, const char* name)
       : ctx_(ctx), proto_(ctx_, JS_NewObject(ctx_)), module_(nullptr), created_(false), name_(name) {}
+  // The chain's rows go into their plan's block.
+  ~JsClass() {
+    if (plans_) plans_->Close();
+  }
   JsClass(const JsClass&) = delete;
   JsClass& operator=(const JsClass&) = delete;
 
@@ -754,8 +758,7 @@ class JsClass {
     uint64_t bits[2];
     static_assert(sizeof(F) == sizeof bits, "member function pointer layout");
     std::memcpy(bits, &member, sizeof bits);
-    JSValue data[2] = {detail::BitsValue(bits[0]), detail::BitsValue(bits[1])};
-    DefineMethod(name, &MemFun<T, F, Pol...>, 2, data);
+    DefineMethod(name, &MemFun<T, F, Pol...>, 2, bits);
     return *this;
   }
 
@@ -767,8 +770,8 @@ class JsClass {
   JsClass& AddFunc(const char* name, R (*fn)(S, A...), Pol...) {
     typedef R (*F)(S, A...);
     if (!fn) return *this;
-    JSValue data = detail::FuncData<F>(fn);
-    DefineMethod(name, &SelfFun<T, F, Pol...>, 1, &data);
+    uint64_t bits = detail::ValueBits(detail::FuncData<F>(fn));
+    DefineMethod(name, &SelfFun<T, F, Pol...>, 1, &bits);
     return *this;
   }
 
@@ -777,8 +780,8 @@ class JsClass {
   template <class R>
   JsClass& AddMethod(const char* name, R (*fn)(Context*, T*, ArgList&)) {
     typedef R (*F)(Context*, T*, ArgList&);
-    JSValue data = detail::FuncData<F>(fn);
-    DefineMethod(name, &CallCFun2<T, F>, 1, &data);
+    uint64_t bits = detail::ValueBits(detail::FuncData<F>(fn));
+    DefineMethod(name, &CallCFun2<T, F>, 1, &bits);
     return *this;
   }
 
@@ -812,8 +815,8 @@ class JsClass {
       ft.constructor_magic = &ObjConstructor<T, JsClass<T>, &CreateFrom<Create>, Pol...>;
     JSValue ctor = JS_NewCFunction2(ctx_, ft.generic, name_, 0, JS_CFUNC_constructor_magic, magic);
     if (plans_) {
-      plan().ctor = Value::Dup(ctx_, ctor);
-      plan().rows.push_back({nullptr, nullptr, nullptr, nullptr, 0, 0, {}});
+      plans_->At(planIndex_)->ctor = Value::Dup(ctx_, ctor);
+      AddRow(detail::ProtoRow::Constructor());
       JSAtom prototype = JS_NewAtom(ctx_, "prototype");
       JS_DefineLazyPropertyValue(ctx_, ctor, prototype, &detail::MakePlannedProto,
                                  reinterpret_cast<void*>(static_cast<uintptr_t>(planIndex_)), 0);
@@ -844,27 +847,24 @@ class JsClass {
     JSCFunctionType getter, setter;
     getter.getter_magic = &MemGet<T, M>;
     setter.setter_magic = setFn;
-    AddRow(
-        {name, nullptr, get ? getter.generic : nullptr, set ? setter.generic : nullptr, static_cast<int>(off), 0, {}});
+    AddRow(detail::ProtoRow::Accessor(name, get ? getter.generic : nullptr, set ? setter.generic : nullptr,
+                                      static_cast<int>(off)));
     return *this;
   }
 
   // Methods are not writable, enumerable or configurable. Each one's function object is made when
   // a script first uses the method, so the many methods an application never calls cost no
   // function object at start.
-  void DefineMethod(const char* name, JSCFunctionData* fn, int dataLen, JSValueConst* data) {
-    detail::ProtoRow row{name, fn, nullptr, nullptr, 0, dataLen, {}};
-    for (int i = 0; i < dataLen && i < 2; i++) row.data[i] = data[i];
-    AddRow(row);
+  void DefineMethod(const char* name, JSCFunctionData* fn, int dataLen, const uint64_t* words) {
+    AddRow(detail::ProtoRow::Method(name, fn, dataLen, words));
   }
 
   void AddRow(const detail::ProtoRow& row) {
     if (plans_)
-      plan().rows.push_back(row);
+      plans_->AddRow(planIndex_, row);
     else
       detail::DefineProtoRow(ctx_, proto_.get(), row);
   }
-  detail::ProtoPlan& plan() { return *plans_->At(planIndex_); }
 
   JSContext* ctx_;
   Value proto_;  // made at once, for a class outside a module's registration

@@ -1,6 +1,8 @@
 // Class prototypes made on first use (qjsproto.h).
 #include "qjsproto.h"
 
+#include <algorithm>
+
 #include "qjsclass.h"
 
 namespace qjsbind {
@@ -8,34 +10,84 @@ namespace detail {
 
 namespace {
 
+// Room made at once: the module registers about a hundred classes, with ids below a few hundred,
+// and its largest class has about a hundred rows. Untouched room costs no memory pages.
+constexpr size_t kPlansAtStart = 256;
+constexpr size_t kClassIdsAtStart = 512;
+constexpr size_t kOpenRowsAtStart = 128;
+constexpr size_t kNotOpen = SIZE_MAX;
+
 JSValue MakeProto(JSContext* ctx, ProtoPlans& plans, ProtoPlan& plan) {
   if (plan.made) return JS_ThrowInternalError(ctx, "class prototype made twice");
   JSValue proto = JS_NewObject(ctx);
   if (JS_IsException(proto)) return proto;
+  plans.Close();
   plan.made = true;
   if (plan.id != 0 && plans.OfClass(plan.id) == &plan) JS_SetClassProto(ctx, plan.id, JS_DupValue(ctx, proto));
   if (plan.parentId != 0) LinkParent(ctx, plan.id, plan.parentId, proto);
-  for (const ProtoRow& row : plan.rows) {
-    if (row.name)
+  for (uint32_t i = 0; i < plan.count; i++) {
+    const ProtoRow& row = plan.rows[i];
+    if (row.kind != ProtoRow::kConstructor)
       DefineProtoRow(ctx, proto, row);
     else if (JS_IsObject(plan.ctor.get()))
       JS_DefinePropertyValueStr(ctx, proto, "constructor", plan.ctor.dup(), JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
   }
   // The prototype now holds what the plan held.
   plan.ctor = Value();
-  std::vector<ProtoRow>().swap(plan.rows);
+  plan.rows.reset();
+  plan.count = 0;
   return proto;
 }
 
 }  // namespace
 
+ProtoPlans::ProtoPlans() : openIndex_(kNotOpen) {
+  plans_.reserve(kPlansAtStart);
+  byClass_.reserve(kClassIdsAtStart);
+  open_.reserve(kOpenRowsAtStart);
+}
+
+size_t ProtoPlans::Add() {
+  plans_.emplace_back();
+  return plans_.size() - 1;
+}
+
+void ProtoPlans::SetClass(size_t index, JSClassID id) {
+  plans_[index].id = id;
+  if (id >= byClass_.size()) byClass_.resize(id + 1, 0);
+  byClass_[id] = static_cast<uint32_t>(index + 1);
+}
+
+void ProtoPlans::AddRow(size_t index, const ProtoRow& row) {
+  if (openIndex_ != index) {
+    Close();
+    // A plan whose chain goes on after another class's rows gathers its earlier rows again.
+    ProtoPlan& plan = plans_[index];
+    open_.assign(plan.rows.get(), plan.rows.get() + plan.count);
+    openIndex_ = index;
+  }
+  open_.push_back(row);
+}
+
+void ProtoPlans::Close() {
+  if (openIndex_ == kNotOpen) return;
+  ProtoPlan& plan = plans_[openIndex_];
+  plan.rows.reset(new ProtoRow[open_.size()]);
+  std::copy(open_.begin(), open_.end(), plan.rows.get());
+  plan.count = static_cast<uint32_t>(open_.size());
+  open_.clear();
+  openIndex_ = kNotOpen;
+}
+
 void DefineProtoRow(JSContext* ctx, JSValueConst proto, const ProtoRow& row) {
   JSAtom atom = JS_NewAtom(ctx, row.name);
   if (atom == JS_ATOM_NULL) return;
-  if (row.method)
-    JS_DefineLazyCFunctionData(ctx, proto, atom, row.method, 0, 0, row.dataLen, const_cast<JSValue*>(row.data), 0);
-  else
-    JS_DefineLazyCGetSet(ctx, proto, atom, row.getter, row.setter, row.magic, 0);
+  if (row.kind == ProtoRow::kMethod) {
+    JSValue data[2] = {BitsValue(row.data[0]), BitsValue(row.data[1])};
+    JS_DefineLazyCFunctionData(ctx, proto, atom, row.method, 0, 0, row.dataLen, data, 0);
+  } else {
+    JS_DefineLazyCGetSet(ctx, proto, atom, row.getter, row.accessor.setter, row.accessor.magic, 0);
+  }
   JS_FreeAtom(ctx, atom);
 }
 

@@ -4,8 +4,8 @@
 // object of the class made by the binding). An application pays only for the classes it uses.
 #pragma once
 
+#include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "qjsvalue.h"
@@ -13,49 +13,85 @@
 namespace qjsbind {
 namespace detail {
 
-// One method or accessor of a prototype as its row gave it. `name` is the row's literal; a null
-// name is the link to the constructor, which keeps its place among the rows.
+// One method or accessor of a prototype as its row gave it, or the link to the constructor (which
+// keeps its place among the rows). Registration records about a thousand of them, so a row keeps
+// only what its kind needs.
 struct ProtoRow {
-  const char* name;
-  JSCFunctionData* method;  // null for an accessor
-  JSCFunction* getter;
-  JSCFunction* setter;
-  int magic;    // an accessor's
-  int dataLen;  // a method's: raw words, not counted values
-  JSValue data[2];
+  enum Kind : uint8_t { kConstructor, kMethod, kAccessor };
+
+  static ProtoRow Method(const char* name, JSCFunctionData* fn, int dataLen, const uint64_t* words) {
+    ProtoRow r{};
+    r.kind = kMethod;
+    r.name = name;
+    r.method = fn;
+    r.dataLen = static_cast<uint8_t>(dataLen < 2 ? dataLen : 2);
+    for (int i = 0; i < r.dataLen; i++) r.data[i] = words[i];
+    return r;
+  }
+  static ProtoRow Accessor(const char* name, JSCFunction* getter, JSCFunction* setter, int magic) {
+    ProtoRow r{};
+    r.kind = kAccessor;
+    r.name = name;
+    r.getter = getter;
+    r.accessor.setter = setter;
+    r.accessor.magic = magic;
+    return r;
+  }
+  static ProtoRow Constructor() { return ProtoRow{}; }
+
+  const char* name;  // the row's literal; null for the constructor link
+  union {
+    JSCFunctionData* method;
+    JSCFunction* getter;  // null for a set-only accessor
+  };
+  union {
+    uint64_t data[2];  // a method's data: raw words, not counted values
+    struct {
+      JSCFunction* setter;
+      int magic;
+    } accessor;
+  };
+  Kind kind;
+  uint8_t dataLen;
 };
 
 // What a class's prototype is made of, until it is made.
 struct ProtoPlan {
   JSClassID id = 0;
   JSClassID parentId = 0;
-  std::vector<ProtoRow> rows;
-  Value ctor;  // the exported constructor, if any
+  std::unique_ptr<ProtoRow[]> rows;  // `count` of them, in the chain's order
+  uint32_t count = 0;
   bool made = false;
+  Value ctor;  // the exported constructor, if any
 };
 
 // A context's plans. A plan stays at its index for the context's life (its constructor refers to
 // it by index); the class's prototype is that of its latest registration, as a second one
-// replaced the first's.
-class ProtoPlans {
+// replaced the first's. A class's rows are gathered in one list that keeps its size from class to
+// class and are then copied into a block of their exact count, so no plan's rows grow by copies.
+class QJSBIND_API ProtoPlans {
  public:
-  size_t Add() {
-    plans_.emplace_back(new ProtoPlan);
-    return plans_.size() - 1;
-  }
-  ProtoPlan* At(size_t index) { return index < plans_.size() ? plans_[index].get() : nullptr; }
-  void SetClass(size_t index, JSClassID id) {
-    plans_[index]->id = id;
-    byClass_[id] = index;
-  }
+  ProtoPlans();
+  ProtoPlans(const ProtoPlans&) = delete;
+  ProtoPlans& operator=(const ProtoPlans&) = delete;
+
+  size_t Add();
+  ProtoPlan* At(size_t index) { return index < plans_.size() ? &plans_[index] : nullptr; }
+  void SetClass(size_t index, JSClassID id);
   ProtoPlan* OfClass(JSClassID id) {
-    auto it = byClass_.find(id);
-    return it == byClass_.end() ? nullptr : plans_[it->second].get();
+    uint32_t slot = id < byClass_.size() ? byClass_[id] : 0;
+    return slot != 0 ? &plans_[slot - 1] : nullptr;
   }
+  // Appends a row to the plan at `index`.
+  void AddRow(size_t index, const ProtoRow& row);
+  // Moves the rows being gathered into their plan's block; a plan's rows are read only after this.
+  void Close();
 
  private:
-  std::vector<std::unique_ptr<ProtoPlan>> plans_;
-  std::unordered_map<JSClassID, size_t> byClass_;
+  std::vector<ProtoPlan> plans_;   // a pointer to a plan is good until the next Add
+  std::vector<uint32_t> byClass_;  // by class id: its plan's index + 1, or 0
+  std::vector<ProtoRow> open_;     // the rows being gathered, for the plan at openIndex_
+  size_t openIndex_;
 };
 
 // Defines a row on a prototype; its function objects are made when first used.

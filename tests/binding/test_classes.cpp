@@ -150,6 +150,42 @@ TEST(Classes, ParentsRegisteredLateOrNeverGiveNoLink) {
   EXPECT_EQ(env.Run("import {Late} from 'late'; r = new Late().One()"), "1");
 }
 
+struct Left {
+  virtual ~Left() = default;
+  int L1() { return 1; }
+  int L2() { return 2; }
+  int L3() { return 3; }
+  int field = 4;
+};
+struct Right {
+  virtual ~Right() = default;
+  int R1() { return 5; }
+  int R2() { return 6; }
+};
+
+// Two chains whose rows alternate: each prototype gets its own rows, in its chain's order.
+TEST(Classes, InterleavedChainsKeepTheirRowsAndOrder) {
+  Env env;
+  Module* m = env.ctx->NewModule("mix");
+  {
+    JsClass<Left> l(m, "Left");
+    JsClass<Right> r(m, "Right");
+    l.NewClass();
+    r.NewClass();
+    l.AddFunc("L1", &Left::L1);
+    r.AddFunc("R1", &Right::R1);
+    l.AddGetSet("field", &Left::field).AddFunc("L2", &Left::L2);
+    r.AddFunc("R2", &Right::R2).AddCtor<&constructor<Right>>();
+    l.AddCtor<&constructor<Left>>().AddFunc("L3", &Left::L3);
+  }
+  EXPECT_EQ(env.Run("import {Left, Right} from 'mix';"
+                    "const a = new Left(), b = new Right();"
+                    "r = Object.getOwnPropertyNames(Left.prototype).join() + '|' +"
+                    "    Object.getOwnPropertyNames(Right.prototype).join() + '|' +"
+                    "    [a.L1(), a.L2(), a.L3(), a.field, b.R1(), b.R2(), 'L1' in b, 'R1' in a].join()"),
+            "L1,field,L2,constructor,L3|R1,R2,constructor|1,2,3,4,5,6,false,false");
+}
+
 TEST(Classes, NativeExceptionsBecomeScriptErrors) {
   Env env;
   EXPECT_EQ(RunJs(env, "try { new Base().Throw(); } catch (e) { r = e.name + ': ' + e.message; }"),

@@ -42,6 +42,17 @@ const ExpEntry* ExportTable(size_t* count) {
   return table;
 }
 
+// Room made at once for what registering "kuvo4" adds, so that the engine's tables are not grown
+// and copied step by step: about a hundred classes of the families, the event classes (made at
+// their first cast) and a few hundred exports. More may still follow; a class that does not come
+// costs its empty entry, an export its untouched room.
+const int kFamilyClasses = 112;
+const int kEventClasses = 0
+#define KUVO_EVENT(cls, name, fields) +1
+#include "exports/events.def"
+    ;
+const size_t kExports = 360;
+
 // Registering "kuvo4" makes thousands of objects that all stay (prototypes, methods,
 // constructors): a collection in the middle of it walks them and frees nothing. Collections wait
 // until the registration ends; the next one comes once the heap has grown past this size, after
@@ -96,6 +107,8 @@ BOOL ExportKuvo(qjsbind::Context* context) {
   NoCollectionWhileRegistering noCollection(context->context());
   qjsbind::Module* module = context->NewModule("kuvo4");
   if (!module) return FALSE;
+  JS_ReserveClasses(JS_GetRuntime(context->context()), kFamilyClasses + kEventClasses);
+  module->Reserve(kExports);
   size_t count = 0;
   const ExpEntry* table = ExportTable(&count);
   for (size_t i = 0; i < count; i++) {

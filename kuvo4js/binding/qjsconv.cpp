@@ -3,6 +3,7 @@
 #include <atomic>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
@@ -17,11 +18,16 @@ namespace {
 constexpr JSClassID kFastIds = 4096;
 std::atomic<bool> g_bound[kFastIds];
 
+typedef std::vector<std::pair<std::type_index, void* (*)(void*)>> CastList;
+
+// A class by id. Most classes serve only as their own pointer type.
 struct BoundClass {
-  std::string name;
-  // The pointer types its native objects serve as: its own first, then the declared casts.
-  std::vector<std::pair<std::type_index, void* (*)(void*)>> serves;
+  const char* name = nullptr;              // a literal: the libraries that register classes stay loaded
+  const std::type_info* native = nullptr;  // null: the id is not bound
+  std::unique_ptr<CastList> casts;         // the declared casts, if any
 };
+// Room for the class ids of a process (a few hundred); only the ids in use are written.
+constexpr size_t kClassIdsAtStart = 512;
 
 struct TextBuffer {
   std::type_index type;
@@ -31,7 +37,7 @@ struct TextBuffer {
 
 struct Registry {
   std::mutex lock;
-  std::unordered_map<JSClassID, BoundClass> classes;
+  std::vector<BoundClass> classes;  // by class id
   std::unordered_map<const void*, std::type_index> funcs;
   std::unordered_map<const void*, TextBuffer> texts;
   std::unordered_map<void*, const void*> textOf;  // a string's registered buffer
@@ -43,29 +49,45 @@ Registry& registry() {
 
 void* Same(void* p) { return p; }
 
+// The class `id` in the registry (the lock held), made room for when `make`; null when there is none.
+BoundClass* ClassOf(Registry& r, JSClassID id, bool make) {
+  if (id >= r.classes.size()) {
+    if (!make) return nullptr;
+    if (r.classes.capacity() == 0) r.classes.reserve(kClassIdsAtStart);
+    r.classes.resize(id + 1);
+  }
+  return &r.classes[id];
+}
+
 // The cast of a class's native object to `want`; false when the class does not serve as it.
 bool ServesAs(JSClassID id, std::type_index want, void* (**cast)(void*)) {
   Registry& r = registry();
   std::lock_guard<std::mutex> g(r.lock);
-  auto it = r.classes.find(id);
-  if (it == r.classes.end()) return false;
-  for (auto& s : it->second.serves) {
-    if (s.first == want) {
-      *cast = s.second;
-      return true;
+  BoundClass* c = ClassOf(r, id, false);
+  if (!c) return false;
+  if (c->native && std::type_index(*c->native) == want) {
+    *cast = &Same;
+    return true;
+  }
+  if (c->casts) {
+    for (auto& s : *c->casts) {
+      if (s.first == want) {
+        *cast = s.second;
+        return true;
+      }
     }
   }
   return false;
 }
 }  // namespace
 
-void MarkBoundClass(JSClassID id, const char* name, std::type_index native) {
+void MarkBoundClass(JSClassID id, const char* name, const std::type_info& native) {
   Registry& r = registry();
   std::lock_guard<std::mutex> g(r.lock);
-  BoundClass& c = r.classes[id];
-  if (c.serves.empty()) {
+  BoundClass& c = *ClassOf(r, id, true);
+  if (!c.native) {
     c.name = name ? name : "";
-    c.serves.emplace_back(native, &Same);
+    c.native = &native;
   }
   if (id < kFastIds) g_bound[id].store(true, std::memory_order_release);
 }
@@ -75,23 +97,26 @@ bool IsBoundClass(JSClassID id) {
   if (id < kFastIds) return g_bound[id].load(std::memory_order_acquire);
   Registry& r = registry();
   std::lock_guard<std::mutex> g(r.lock);
-  return r.classes.count(id) != 0;
+  BoundClass* c = ClassOf(r, id, false);
+  return c && c->native;
 }
 
 std::string BoundClassName(JSClassID id) {
   Registry& r = registry();
   std::lock_guard<std::mutex> g(r.lock);
-  auto it = r.classes.find(id);
-  return it == r.classes.end() ? std::string("object of its class") : it->second.name;
+  BoundClass* c = ClassOf(r, id, false);
+  return c && c->native ? std::string(c->name) : std::string("object of its class");
 }
 
 void AddBoundClassCast(JSClassID id, std::type_index as, void* (*cast)(void*)) {
   Registry& r = registry();
   std::lock_guard<std::mutex> g(r.lock);
-  auto& serves = r.classes[id].serves;
-  for (auto& s : serves)
+  BoundClass& c = *ClassOf(r, id, true);
+  if (c.native && std::type_index(*c.native) == as) return;
+  if (!c.casts) c.casts.reset(new CastList);
+  for (auto& s : *c.casts)
     if (s.first == as) return;
-  serves.emplace_back(as, cast);
+  c.casts->emplace_back(as, cast);
 }
 
 void* CastBoundObject(JSContext* ctx, JSClassID id, void* native, std::type_index want) {

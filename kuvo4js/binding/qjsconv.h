@@ -23,8 +23,9 @@ class JsClass;
 // ---- process-wide registries ----------------------------------------------------------------
 
 // Class ids allocated by JsClass: only objects of these classes carry a JsProxy holder. Each class
-// records the pointer type of its native objects (`T*` of JsClass<T>).
-QJSBIND_API void MarkBoundClass(JSClassID id, const char* name, std::type_index native);
+// records the pointer type of its native objects (`T*` of JsClass<T>); its name must live as long
+// as the process (a literal of a library that stays loaded).
+QJSBIND_API void MarkBoundClass(JSClassID id, const char* name, const std::type_info& native);
 QJSBIND_API bool IsBoundClass(JSClassID id);
 QJSBIND_API std::string BoundClassName(JSClassID id);
 // Objects of class `id` also serve as pointers of type `as` (an interface without a script class

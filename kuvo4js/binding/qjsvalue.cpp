@@ -2,6 +2,7 @@
 
 #include <marplo.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "qjskinds.h"
@@ -10,6 +11,15 @@
 #include "quickjs-libc.h"
 
 namespace qjsbind {
+
+namespace {
+// Atoms below this are numbered names (array indexes are tagged far above).
+constexpr JSAtom kClaimBitsBelow = 1u << 24;
+// The engine's limit on class ids, and the room the class-parent table takes at its first entry
+// (only the ids in use are written).
+constexpr unsigned kMaxClassId = 0xFFFF;
+constexpr size_t kClassIdsAtStart = 512;
+}  // namespace
 
 const Value undefined_value(nullptr, JS_UNDEFINED);
 const Value null_value(nullptr, JS_NULL);
@@ -308,14 +318,15 @@ Value Context::NewUint8ArrayBuffer(const unsigned char* data, size_t length) {
 Value Context::ThrowOutOfMemory() { return Value(ctx_, JS_ThrowOutOfMemory(ctx_)); }
 
 void Context::AddClassId(unsigned id, unsigned parentId) {
-  if (parentId == 0) return;
-  parents_.emplace(id, parentId);  // the first entry stays
+  if (parentId == 0 || id > kMaxClassId) return;
+  if (id >= parents_.size()) {
+    if (parents_.capacity() == 0) parents_.reserve(kClassIdsAtStart);
+    parents_.resize(id + 1, 0);
+  }
+  if (parents_[id] == 0) parents_[id] = parentId;  // the first entry stays
 }
 
-unsigned Context::GetParentClassId(unsigned id) const {
-  auto it = parents_.find(id);
-  return it == parents_.end() ? 0 : it->second;
-}
+unsigned Context::GetParentClassId(unsigned id) const { return id < parents_.size() ? parents_[id] : 0; }
 
 bool Context::IsClassOrDescendant(unsigned id, unsigned base) const {
   // Bounded walk: a table with a cycle must not hang a call.
@@ -333,39 +344,72 @@ Module::Module(JSContext* ctx, const char* name) : ctx_(ctx), def_(JS_NewCModule
 }
 
 Module::~Module() {
-  for (JSAtom a : names_) JS_FreeAtom(ctx_, a);
+  for (JSValue v : values_) JS_FreeValue(ctx_, v);
 }
 
-bool Module::Export(const char* name, const Value& value) {
-  if (!def_) return false;
+void Module::Reserve(size_t count) {
+  if (!def_ || count > static_cast<size_t>(INT32_MAX)) return;
+  values_.reserve(count);
+  JS_ReserveModuleExports(ctx_, def_, static_cast<int>(count));
+}
+
+bool Module::Claimed(JSAtom name) const {
+  if (name < kClaimBitsBelow) {
+    size_t word = name / 64;
+    return word < claimed_.size() && (claimed_[word] >> (name % 64)) & 1;
+  }
+  return std::find(claimedNumbers_.begin(), claimedNumbers_.end(), name) != claimedNumbers_.end();
+}
+
+void Module::Claim(JSAtom name) {
+  if (name < kClaimBitsBelow) {
+    size_t word = name / 64;
+    if (word >= claimed_.size()) claimed_.resize(word + 1 + claimed_.size() / 2, 0);
+    claimed_[word] |= uint64_t(1) << (name % 64);
+  } else {
+    claimedNumbers_.push_back(name);
+  }
+}
+
+bool Module::Export(const char* name, const Value& value) { return Export(name, value.dup()); }
+
+bool Module::Export(const char* name, JSValue value) {
+  if (!def_) {
+    JS_FreeValue(ctx_, value);
+    return false;
+  }
   JSAtom atom = JS_NewAtom(ctx_, name);
   if (atom == JS_ATOM_NULL) {
+    JS_FreeValue(ctx_, value);
     JS_FreeValue(ctx_, JS_GetException(ctx_));
     return false;
   }
-  if (names_.count(atom) != 0) {  // the first value wins
-    JS_FreeAtom(ctx_, atom);
+  // The module's export entry holds the name from here on; the first value wins.
+  bool added = false;
+  if (!Claimed(atom)) {
+    added = JS_AddModuleExportAtom(ctx_, def_, atom) == 0;
+    if (added)
+      Claim(atom);
+    else
+      JS_FreeValue(ctx_, JS_GetException(ctx_));
+  }
+  JS_FreeAtom(ctx_, atom);
+  if (!added) {
+    JS_FreeValue(ctx_, value);
     return false;
   }
-  if (JS_AddModuleExportAtom(ctx_, def_, atom) < 0) {
-    JS_FreeAtom(ctx_, atom);
-    JS_FreeValue(ctx_, JS_GetException(ctx_));
-    return false;
-  }
-  names_.insert(atom);
   values_.push_back(value);
   return true;
 }
-
-bool Module::Export(const char* name, JSValue value) { return Export(name, Value(ctx_, value)); }
 
 int Module::OnInit(JSContext* ctx, JSModuleDef* def) {
   Context* c = Context::From(ctx);
   if (!c) return -1;
   std::unique_ptr<Module> m = c->GetModule(def);
   if (!m) return -1;
-  for (size_t i = 0; i < m->values_.size(); i++)
-    JS_SetModuleExportAt(ctx, def, static_cast<int>(i), m->values_[i].dup());
+  std::vector<JSValue> values;
+  values.swap(m->values_);
+  for (size_t i = 0; i < values.size(); i++) JS_SetModuleExportAt(ctx, def, static_cast<int>(i), values[i]);
   return 0;
 }
 

@@ -8,7 +8,6 @@
 #include <new>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "quickjs.h"
@@ -253,7 +252,7 @@ class QJSBIND_API Context {
   std::map<JSModuleDef*, std::unique_ptr<Module>> modules_;
   Printer printer_ = nullptr;
   bool foreign_;
-  std::unordered_map<unsigned, unsigned> parents_;
+  std::vector<unsigned> parents_;  // by class id: its parent's id, or 0
   std::unordered_map<void*, Value> kept_;
   std::unique_ptr<ObjectTable> objects_;
   std::unique_ptr<detail::ProtoPlans> protoPlans_;
@@ -268,6 +267,8 @@ class QJSBIND_API Module {
 
   bool Export(const char* name, const Value& value);
   bool Export(const char* name, JSValue value);  // takes over `value`
+  // Makes room for `count` exports at once (more may still follow).
+  void Reserve(size_t count);
   static int OnInit(JSContext* ctx, JSModuleDef* def);
   Value GetImportMeta();
 
@@ -277,10 +278,15 @@ class QJSBIND_API Module {
  private:
   JSContext* ctx_;
   JSModuleDef* def_;
-  // The exported names (atoms held until the module goes) and their values, in the engine's export
-  // order: a module exports hundreds of names, so neither side searches the others by name.
-  std::unordered_set<JSAtom> names_;
-  std::vector<Value> values_;
+  // Whether `name` is exported already, and noting that it is.
+  bool Claimed(JSAtom name) const;
+  void Claim(JSAtom name);
+
+  // The exported values in the engine's export order, and a bit for each exported name's atom: a
+  // module exports hundreds of names, so neither side searches the others by name.
+  std::vector<JSValue> values_;
+  std::vector<uint64_t> claimed_;
+  std::vector<JSAtom> claimedNumbers_;  // names that are array indexes
 };
 
 QJSBIND_API JSContext* InitJsContext(JSRuntime* runtime);

@@ -273,6 +273,61 @@ TEST(EngineModules, ExportsAddedByAtomAreSetByIndexInTheirOrder) {
   EXPECT_EQ(g_badIndexResults[1], -1);
 }
 
+namespace {
+
+constexpr int kManyExports = 40;
+int ManyInit(JSContext* ctx, JSModuleDef* m) {
+  for (int i = 0; i < kManyExports; i++)
+    if (JS_SetModuleExportAt(ctx, m, i, JS_NewInt32(ctx, i)) != 0) return -1;
+  return 0;
+}
+
+}  // namespace
+
+// Room made at once, then filled past it: exports and classes behave as when grown step by step.
+TEST(EngineModules, RoomMadeAtOnceHoldsWhatIsAddedAfterIt) {
+  Engine e;
+  JSModuleDef* m = JS_NewCModule(e.ctx, "many", ManyInit);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(JS_ReserveModuleExports(e.ctx, m, kManyExports / 2), 0);
+  EXPECT_EQ(JS_ReserveModuleExports(e.ctx, m, 1), 0);  // less than there is: nothing changes
+  for (int i = 0; i < kManyExports; i++) {
+    JSAtom atom = JS_NewAtom(e.ctx, ("e" + std::to_string(i)).c_str());
+    EXPECT_EQ(JS_AddModuleExportAtom(e.ctx, m, atom), 0);
+    JS_FreeAtom(e.ctx, atom);
+  }
+  ASSERT_TRUE(e.Run("import * as n from 'many'; globalThis.seen = [n.e0, n.e19, n.e20, n.e39].join();"));
+  EXPECT_EQ(e.EvalString("seen"), "0,19,20,39");
+
+  // A context made before the room keeps its prototypes; the new classes have none until set.
+  JSContext* other = enginetest::NewContext(e.rt);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(JS_ReserveClasses(e.rt, 4), 0);
+  EXPECT_EQ(JS_ReserveClasses(e.rt, 0), 0);
+  JSClassID ids[6] = {};
+  for (JSClassID& id : ids) {
+    JS_NewClassID(&id);
+    JSClassDef def{};
+    def.class_name = "Reserved";
+    ASSERT_EQ(JS_NewClass(e.rt, id, &def), 0);
+    EXPECT_TRUE(JS_IsNull(JS_GetClassProto(other, id)));
+  }
+  for (JSContext* ctx : {e.ctx, other}) {
+    JSValue proto = JS_NewObject(ctx);
+    JS_SetClassProto(ctx, ids[5], proto);
+    JSValue obj = JS_NewObjectClass(ctx, static_cast<int>(ids[5]));
+    ASSERT_FALSE(JS_IsException(obj));
+    JSValue got = JS_GetPrototype(ctx, obj);
+    EXPECT_EQ(JS_VALUE_GET_PTR(got), JS_VALUE_GET_PTR(proto));
+    JS_FreeValue(ctx, got);
+    JS_FreeValue(ctx, obj);
+  }
+  JSValue array = JS_NewArray(other);  // a built-in class's prototype is still there
+  EXPECT_TRUE(JS_IsArray(other, array));
+  JS_FreeValue(other, array);
+  JS_FreeContext(other);
+}
+
 TEST(EngineModules, FailedLibraryImportIsAScriptError) {
   Engine e;
   auto r = e.Run("import { x } from '/nonexistent/engine-test-lib.so';");

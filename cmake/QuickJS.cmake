@@ -5,15 +5,17 @@ set(QJS_TGZ_SHA256 "878ebfb95980cfaa7c80dd87b71a3e39f856589ed3b6948a8c88fcab02b9
 set(QUICKJS_TGZ "" CACHE FILEPATH "Use this qjsc-0.2.2.tgz instead of fetching it (same hash check)")
 # Applied in this order: the main patch, then the runtime's free hooks, the object query, the
 # functions and accessors made on first use, the native modules' exports by atom and index, and
-# the look for other threads' jobs, values made on first use, and room made at once for many
-# classes or exports (kept apart so that each can change without moving the others' hunks).
+# the look for other threads' jobs, values made on first use, room made at once for many
+# classes, exports or properties, and a module namespace built in one pass at its final size
+# (kept apart so that each can change without moving the others' hunks).
 set(QJS_PATCHES "${PROJECT_SOURCE_DIR}/engine/quickjs.patch" "${PROJECT_SOURCE_DIR}/engine/quickjs-free-hooks.patch"
                 "${PROJECT_SOURCE_DIR}/engine/quickjs-object-query.patch"
                 "${PROJECT_SOURCE_DIR}/engine/quickjs-lazy-function.patch"
                 "${PROJECT_SOURCE_DIR}/engine/quickjs-module-exports.patch"
                 "${PROJECT_SOURCE_DIR}/engine/quickjs-job-look.patch"
                 "${PROJECT_SOURCE_DIR}/engine/quickjs-lazy-value.patch"
-                "${PROJECT_SOURCE_DIR}/engine/quickjs-reserve.patch")
+                "${PROJECT_SOURCE_DIR}/engine/quickjs-reserve.patch"
+                "${PROJECT_SOURCE_DIR}/engine/quickjs-module-ns.patch")
 
 set(_cache "${PROJECT_SOURCE_DIR}/.cache")
 if(QUICKJS_TGZ)

@@ -19,9 +19,10 @@ constexpr size_t kNotOpen = SIZE_MAX;
 
 JSValue MakeProto(JSContext* ctx, ProtoPlans& plans, ProtoPlan& plan) {
   if (plan.made) return JS_ThrowInternalError(ctx, "class prototype made twice");
-  JSValue proto = JS_NewObject(ctx);
-  if (JS_IsException(proto)) return proto;
   plans.Close();
+  // Made with room for all its rows: a large class's prototype is not grown row by row.
+  JSValue proto = JS_NewObjectSized(ctx, static_cast<int>(plan.count));
+  if (JS_IsException(proto)) return proto;
   plan.made = true;
   if (plan.id != 0 && plans.OfClass(plan.id) == &plan) JS_SetClassProto(ctx, plan.id, JS_DupValue(ctx, proto));
   if (plan.parentId != 0) LinkParent(ctx, plan.id, plan.parentId, proto);

@@ -2,8 +2,10 @@
 #include <dlfcn.h>
 
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine_fixture.h"
@@ -296,8 +298,11 @@ TEST(EngineModules, RoomMadeAtOnceHoldsWhatIsAddedAfterIt) {
     EXPECT_EQ(JS_AddModuleExportAtom(e.ctx, m, atom), 0);
     JS_FreeAtom(e.ctx, atom);
   }
-  ASSERT_TRUE(e.Run("import * as n from 'many'; globalThis.seen = [n.e0, n.e19, n.e20, n.e39].join();"));
-  EXPECT_EQ(e.EvalString("seen"), "0,19,20,39");
+  ASSERT_TRUE(
+      e.Run("import * as n from 'many'; const k = Object.keys(n);"
+            "globalThis.seen = [n.e0, n.e19, n.e20, n.e39, k.length, k[0], k[1], k[39], n[Symbol.toStringTag],"
+            "                   Object.isExtensible(n)].join();"));
+  EXPECT_EQ(e.EvalString("seen"), "0,19,20,39,40,e0,e1,e9,Module,false");
 
   // A context made before the room keeps its prototypes; the new classes have none until set.
   JSContext* other = enginetest::NewContext(e.rt);
@@ -326,6 +331,41 @@ TEST(EngineModules, RoomMadeAtOnceHoldsWhatIsAddedAfterIt) {
   EXPECT_TRUE(JS_IsArray(other, array));
   JS_FreeValue(other, array);
   JS_FreeContext(other);
+}
+
+// A namespace over star exports: names from two modules collide and drop out, its own stay, all
+// sorted.
+TEST(EngineModules, NamespaceOfStarExportsDropsAmbiguousNames) {
+  Engine e;
+  for (auto [name, src] : {std::pair<const char*, const char*>{"one", "export const x = 1, dup = 2, z = 5;"},
+                           {"two", "export const dup = 3, y = 4, z = 6;"},
+                           {"star", "export * from 'one'; export * from 'two'; export const own = 0, z = 7;"}}) {
+    JSValue m = JS_Eval(e.ctx, src, std::strlen(src), name, JS_EVAL_TYPE_MODULE | JS_EVAL_FLAG_COMPILE_ONLY);
+    ASSERT_FALSE(JS_IsException(m)) << enginetest::TakeError(e.ctx);
+    JS_FreeValue(e.ctx, m);
+  }
+  ASSERT_TRUE(
+      e.Run("import * as s from 'star';"
+            "globalThis.seen = Object.keys(s).map((k) => k + '=' + s[k]).join();"));
+  EXPECT_EQ(e.EvalString("seen"), "own=0,x=1,y=4,z=7");
+}
+
+// A plain object made with room for its properties looks like any other.
+TEST(EngineValues, ObjectMadeWithRoomBehavesAsAnyObject) {
+  Engine e;
+  for (int room : {-1, 0, 3, 100}) {
+    JSValue obj = JS_NewObjectSized(e.ctx, room);
+    ASSERT_FALSE(JS_IsException(obj));
+    for (int i = 0; i < 120; i++)
+      JS_SetPropertyStr(e.ctx, obj, ("p" + std::to_string(i)).c_str(), JS_NewInt32(e.ctx, i));
+    JSValue global = JS_GetGlobalObject(e.ctx);
+    JS_SetPropertyStr(e.ctx, global, "o", obj);
+    JS_FreeValue(e.ctx, global);
+    EXPECT_EQ(e.EvalString("[Object.keys(o).length, o.p0, o.p119, Object.getPrototypeOf(o) === Object.prototype,"
+                           " delete o.p5, 'p5' in o, ({}).constructor === o.constructor].join()"),
+              "120,0,119,true,true,false,true")
+        << room;
+  }
 }
 
 TEST(EngineModules, FailedLibraryImportIsAScriptError) {

@@ -5,12 +5,12 @@
 
 #include <kuvo4/kuvo4.h>
 
-#include "qjsbind.h"
+#include "exports.h"
 
 // Registers STvAdapter (after SLvAdapter and SMcLvAdapter).
-void ExpTree_SAdapter(qjsbind::Module* module) __attribute__((weak));
+void ExpTree_SAdapter(qjsbind::Module* module) __attribute__((weak)) KUVO_REGISTRATION;
 // Registers ITvAdapter (after ILvAdapter and IMcAdapter).
-void ExpTree_IAdapter(qjsbind::Module* module) __attribute__((weak));
+void ExpTree_IAdapter(qjsbind::Module* module) __attribute__((weak)) KUVO_REGISTRATION;
 
 // QueryInterface of any adapter: a missing identifier (not an ArrayBuffer of 16 bytes) asks for the
 // null identifier; an interface the adapter hands out goes to out[0] with its reference for the script.

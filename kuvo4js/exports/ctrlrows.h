@@ -6,12 +6,12 @@
 
 #include <kuvo4/kuvo4.h>
 
-#include "qjsbind.h"
+#include "exports.h"
 
 #define KUVO_CTRL_ROOT(cls, parent) \
   namespace KUVO {                  \
   struct cls;                       \
   }                                 \
-  void CtrlRows_##cls(qjsbind::JsClass<KUVO::cls>& k) __attribute__((weak));
+  void CtrlRows_##cls(qjsbind::JsClass<KUVO::cls>& k) __attribute__((weak)) KUVO_REGISTRATION;
 #define KUVO_CTRL(cls, parent, wndClass, iid) KUVO_CTRL_ROOT(cls, parent)
 #include "ctrls.def"

@@ -36,7 +36,7 @@ I* QueryICtrl(const qjsbind::ClassedPtr<IWindow>& window) {
 }
 
 template <class I, class Parent>
-void RegisterCtrl(qjsbind::Module* module, const char* name, void (*rows)(qjsbind::JsClass<I>&)) {
+KUVO_REGISTRATION void RegisterCtrl(qjsbind::Module* module, const char* name, void (*rows)(qjsbind::JsClass<I>&)) {
   qjsbind::JsClass<I> k(module, name);
   JSClassDef def{};
   def.class_name = name;

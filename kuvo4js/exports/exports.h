@@ -4,8 +4,12 @@
 
 #include "qjsbind.h"
 
-#define KUVO_FAMILY(name) void name(qjsbind::Module* module) __attribute__((weak));
-#define KUVO_MODULE_FUNCTION(name) void name(qjsbind::Module* module) __attribute__((weak));
+// Code that runs only while the module registers: kept together in the library, apart from the
+// code that scripts call, so that registering touches few of the library's pages.
+#define KUVO_REGISTRATION __attribute__((section(".text.startup")))
+
+#define KUVO_FAMILY(name) void name(qjsbind::Module* module) __attribute__((weak)) KUVO_REGISTRATION;
+#define KUVO_MODULE_FUNCTION(name) void name(qjsbind::Module* module) __attribute__((weak)) KUVO_REGISTRATION;
 #include "families.def"
 
 namespace KUVO {

@@ -856,6 +856,7 @@ class JsClass {
   // a script first uses the method, so the many methods an application never calls cost no
   // function object at start.
   void DefineMethod(const char* name, JSCFunctionData* fn, int dataLen, const uint64_t* words) {
+    if (!detail::ProtoRow::Fits(dataLen, words)) throw std::length_error("qjsbind: member adjustment too large");
     AddRow(detail::ProtoRow::Method(name, fn, dataLen, words));
   }
 

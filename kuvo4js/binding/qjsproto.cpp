@@ -84,10 +84,10 @@ void DefineProtoRow(JSContext* ctx, JSValueConst proto, const ProtoRow& row) {
   JSAtom atom = JS_NewAtom(ctx, row.name);
   if (atom == JS_ATOM_NULL) return;
   if (row.kind == ProtoRow::kMethod) {
-    JSValue data[2] = {BitsValue(row.data[0]), BitsValue(row.data[1])};
+    JSValue data[2] = {BitsValue(row.DataWord(0)), BitsValue(row.DataWord(1))};
     JS_DefineLazyCFunctionData(ctx, proto, atom, row.method, 0, 0, row.dataLen, data, 0);
   } else {
-    JS_DefineLazyCGetSet(ctx, proto, atom, row.getter, row.accessor.setter, row.accessor.magic, 0);
+    JS_DefineLazyCGetSet(ctx, proto, atom, row.getter, row.setter, row.extra, 0);
   }
   JS_FreeAtom(ctx, atom);
 }

@@ -14,18 +14,24 @@ namespace qjsbind {
 namespace detail {
 
 // One method or accessor of a prototype as its row gave it, or the link to the constructor (which
-// keeps its place among the rows). Registration records about a thousand of them, so a row keeps
-// only what its kind needs.
+// keeps its place among the rows). Registration records about a thousand of them, so a row is 32
+// bytes: a method keeps its data words (a member's second word, its this-adjustment, is small), an
+// accessor its setter and magic.
 struct ProtoRow {
   enum Kind : uint8_t { kConstructor, kMethod, kAccessor };
 
+  // False when a second data word does not fit the row.
+  static bool Fits(int dataLen, const uint64_t* words) {
+    return dataLen < 2 || static_cast<int64_t>(words[1]) == static_cast<int32_t>(words[1]);
+  }
   static ProtoRow Method(const char* name, JSCFunctionData* fn, int dataLen, const uint64_t* words) {
     ProtoRow r{};
     r.kind = kMethod;
     r.name = name;
     r.method = fn;
     r.dataLen = static_cast<uint8_t>(dataLen < 2 ? dataLen : 2);
-    for (int i = 0; i < r.dataLen; i++) r.data[i] = words[i];
+    if (r.dataLen > 0) r.word = words[0];
+    if (r.dataLen > 1) r.extra = static_cast<int32_t>(words[1]);
     return r;
   }
   static ProtoRow Accessor(const char* name, JSCFunction* getter, JSCFunction* setter, int magic) {
@@ -33,11 +39,14 @@ struct ProtoRow {
     r.kind = kAccessor;
     r.name = name;
     r.getter = getter;
-    r.accessor.setter = setter;
-    r.accessor.magic = magic;
+    r.setter = setter;
+    r.extra = magic;
     return r;
   }
   static ProtoRow Constructor() { return ProtoRow{}; }
+
+  // A method's data words as the engine keeps them.
+  uint64_t DataWord(int i) const { return i == 0 ? word : static_cast<uint64_t>(static_cast<int64_t>(extra)); }
 
   const char* name;  // the row's literal; null for the constructor link
   union {
@@ -45,15 +54,14 @@ struct ProtoRow {
     JSCFunction* getter;  // null for a set-only accessor
   };
   union {
-    uint64_t data[2];  // a method's data: raw words, not counted values
-    struct {
-      JSCFunction* setter;
-      int magic;
-    } accessor;
+    uint64_t word;        // a method's first data word
+    JSCFunction* setter;  // null for a get-only accessor
   };
+  int32_t extra;  // a method's second data word, or an accessor's magic
   Kind kind;
   uint8_t dataLen;
 };
+static_assert(sizeof(ProtoRow) == 32, "a row is four words");
 
 // What a class's prototype is made of, until it is made.
 struct ProtoPlan {

@@ -9,6 +9,7 @@
 
 #include "LazyComponents.h"
 #include "SComMgr.h"
+#include "StartHeap.h"
 
 using namespace KUVO;
 
@@ -16,15 +17,21 @@ namespace {
 
 const int kLogLevel = LOG_LEVEL_WARN;
 const int kHeapTrimThreshold = 32 << 20;
+// About the heap that making the engine context and registering "kuvo4" fill before a script runs.
+const size_t kStartHeap = 320 << 10;
 const char kTag[] = "kuvo4";
 
-SStringA GetExeDir() {
-  char buf[1000];
-  memset(buf, 0, sizeof(buf));
-  GetModuleFileNameA(NULL, buf, sizeof(buf) - 1);
-  char* slash = strrchr(buf, '/');
-  if (slash) *slash = 0;
-  return SStringA(buf);
+// The launcher's folder, read once: start-up asks for it several times.
+const SStringA& GetExeDir() {
+  static const SStringA dir = [] {
+    char buf[1000];
+    memset(buf, 0, sizeof(buf));
+    GetModuleFileNameA(NULL, buf, sizeof(buf) - 1);
+    char* slash = strrchr(buf, '/');
+    if (slash) *slash = 0;
+    return SStringA(buf);
+  }();
+  return dir;
 }
 
 SStringA GetFontPath() {
@@ -150,6 +157,7 @@ int main(int argc, char** argv) {
   // Applications build and drop whole window trees: freed heap is kept for the next one instead of
   // being given back to the system and faulted in again.
   mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold);
+  ReserveStartHeap(kStartHeap);
   for (int i = 0; i < argc; i++) printf("arg %d=%s\n", i, argv[i]);
   fflush(stdout);
   SStringA script("main.js");

@@ -13,7 +13,7 @@ namespace KUVO {
 
 class SComLoader {
  public:
-  SComLoader() : m_hMod(NULL), m_funCreateInst(NULL) { m_szDllPath[0] = 0; }
+  SComLoader() : m_hMod(NULL), m_funCreateInst(NULL) {}
   SComLoader(const SComLoader&) = delete;
   SComLoader& operator=(const SComLoader&) = delete;
 
@@ -22,7 +22,7 @@ class SComLoader {
   BOOL CreateInstance(const char* pszDllPath, IObjRef** ppObj, const char* pszFnName = "SCreateInstance") {
     if (ppObj) *ppObj = NULL;
     if (!pszDllPath || !ppObj || !pszFnName) return FALSE;
-    char path[sizeof(m_szDllPath)];
+    char path[kMaxPath];
     size_t len = strlen(pszDllPath);
     if (len + 4 > sizeof(path)) return FALSE;  // ".so" and the terminator must fit
     if (m_funCreateInst) return m_funCreateInst(ppObj);
@@ -41,24 +41,26 @@ class SComLoader {
       m_hMod = NULL;
       return FALSE;
     }
-    memcpy(m_szDllPath, path, len + 4);
+    m_path = path;
     return m_funCreateInst(ppObj);
   }
 
   BOOL IsLoaded() const { return m_hMod != NULL; }
-  const char* GetPath() const { return m_szDllPath; }
+  const char* GetPath() const { return m_path.c_str(); }
 
   void Unload() {
     if (m_hMod) dlclose(m_hMod);
     m_hMod = NULL;
     m_funCreateInst = NULL;
-    m_szDllPath[0] = 0;
+    m_path.Empty();
   }
 
  private:
+  enum { kMaxPath = 1000 };
   HMODULE m_hMod;
   FunSCreateInstance m_funCreateInst;
-  char m_szDllPath[1000];
+  // Kept out of line: ten loaders of fixed buffers would take ten kilobytes of pages to start.
+  SStringA m_path;
 };
 
 // Loader slots; an index always serves the same component.

@@ -616,8 +616,22 @@ __attribute__((no_sanitize_address)) size_t WidenShort(const char* s, wchar_t* o
   }
   return kNotShort;
 }
+
+// The key of a name of up to 7 ASCII bytes: its bytes as one number (no two such names share
+// one); 0 for any other name. Read as WidenShort reads.
+__attribute__((no_sanitize_address)) uint64_t ShortNameKey(const char* s) {
+  if ((reinterpret_cast<uintptr_t>(s) & 4095) > 4096 - 16) return 0;
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+  if (!(ends & 0xFE)) return 0;  // empty, or longer than 7
+  const unsigned size = static_cast<unsigned>(__builtin_ctz(ends));
+  if (static_cast<unsigned>(_mm_movemask_epi8(bytes)) & ((1u << size) - 1)) return 0;  // not ASCII
+  const uint64_t word = static_cast<uint64_t>(_mm_cvtsi128_si64(bytes));
+  return word & ((uint64_t(1) << (8 * size)) - 1);
+}
 #else
 size_t WidenShort(const char*, wchar_t*, size_t) { return kNotShort; }
+uint64_t ShortNameKey(const char*) { return 0; }
 #endif
 }  // namespace
 
@@ -642,6 +656,25 @@ class SXmlWideStack {
     m_free = m.free;
   }
 
+  // A tag or attribute name as wide text: short names, which repeat through a document, are
+  // converted once per walk and kept till its end; others as Push.
+  const wchar_t* PushName(const char* utf8, size_t* size) {
+    const uint64_t key = ShortNameKey(utf8);
+    if (!key) return Push(utf8, size);
+    KeptName& kept = m_names[(key * 0x9E3779B97F4A7C15ull) >> (64 - kNameBits)];
+    if (kept.key != key) {
+      // A slot, once filled, keeps its name: texts handed out stay as they were.
+      if (kept.key) return Push(utf8, size);
+      kept.key = key;
+      unsigned n = 0;
+      for (; utf8[n]; n++) kept.chars[n] = static_cast<unsigned char>(utf8[n]);
+      kept.chars[n] = 0;
+      kept.size = n;
+    }
+    *size = kept.size;
+    return kept.chars;
+  }
+
   // UTF-8 text as wide text on the stack; *size gets its length in characters.
   const wchar_t* Push(const char* utf8, size_t* size) {
     if (m_free >= kShortRoom) {
@@ -659,6 +692,12 @@ class SXmlWideStack {
 
  private:
   static const size_t kChunk = 4096, kShortRoom = 64;
+  static const unsigned kNameBits = 6;
+  struct KeptName {
+    uint64_t key = 0;  // 0: free
+    unsigned size = 0;
+    wchar_t chars[8];
+  };
   struct Chunk {
     std::unique_ptr<wchar_t[]> chars;
     size_t size;
@@ -701,6 +740,7 @@ class SXmlWideStack {
   }
 
   std::vector<Chunk> m_chunks;
+  KeptName m_names[1 << kNameBits];
   size_t m_chunk = 0;
   wchar_t* m_top = nullptr;  // the first free character of chunk m_chunk
   size_t m_free = 0;
@@ -766,7 +806,7 @@ void SXmlScopedNode::VisitAttributes(void (*fn)(void*, const wchar_t*, size_t, c
   const SXmlWideStack::Mark mark = texts.Top();
   auto visit = [&](const char* name, const char* value) {
     size_t nameSize, valueSize;
-    const wchar_t* wideName = texts.Push(name, &nameSize);
+    const wchar_t* wideName = texts.PushName(name, &nameSize);
     const wchar_t* wideValue = texts.Push(value, &valueSize);
     fn(ctx, wideName, nameSize, wideValue, valueSize);
     texts.Pop(mark);
@@ -788,7 +828,7 @@ void SXmlScopedNode::VisitElements(void (*fn)(void*, const wchar_t*, SXmlScopedN
     const char* name = c.name();
     if (!*name) continue;  // text
     size_t size;
-    const wchar_t* tag = texts.Push(name, &size);
+    const wchar_t* tag = texts.PushName(name, &size);
     SXmlScopedNode child(c.internal_object(), *this);
     fn(ctx, tag, &child);
     texts.Pop(mark);

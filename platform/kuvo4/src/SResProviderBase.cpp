@@ -1,5 +1,7 @@
 #include "kuvo4/SResProviderBase.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -60,6 +62,23 @@ BOOL SResProviderBase::GetRawBuffer(const char* pszType, const char* pszResName,
   uint64_t need;
   if (path.empty() || !StatRes(path, &need) || (!pBuf && need != 0) || size < need) return FALSE;
   return ReadRes(path, pBuf, need) ? TRUE : FALSE;
+}
+
+SResProviderBase::ReadOutcome SResProviderBase::ReadWhole(const char* pszType, const char* pszResName, void** data,
+                                                          uint64_t* size) {
+  std::string path = ResPath(pszType, pszResName);
+  uint64_t need;
+  if (path.empty() || !StatRes(path, &need)) return kResAbsent;
+  if (need >= SIZE_MAX) return kResFailed;
+  void* buf = malloc(need ? size_t(need) : 1);
+  if (!buf) return kResFailed;
+  if (!ReadRes(path, buf, need)) {
+    free(buf);
+    return kResFailed;
+  }
+  *data = buf;
+  *size = need;
+  return kResRead;
 }
 
 void SResProviderBase::EnumResource(EnumResCallback funEnumCB, LPARAM lp) {

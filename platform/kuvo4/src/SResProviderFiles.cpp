@@ -1,7 +1,10 @@
 // A resource provider over a folder: the resource (type, name) is the file <folder>/<type>/<name>,
 // and a NULL or empty type names the file <folder>/<name>. Names never leave the folder.
 #include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -84,6 +87,17 @@ class SResProviderFiles : public SResProviderBase {
     return ok;
   }
 
+  // One open, one status and the reads of the file itself: no lookup before the reading.
+  ReadOutcome ReadWhole(const char* pszType, const char* pszResName, void** data, uint64_t* size) override {
+    std::string file;
+    if (!Resolve(ResPath(pszType, pszResName), file)) return kResAbsent;
+    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? kResAbsent : kResFailed;
+    ReadOutcome outcome = ReadOpen(fd, data, size);
+    close(fd);
+    return outcome;
+  }
+
   std::vector<std::string> ListRes() override {
     std::vector<std::string> files;
     if (!m_folder.empty()) ListFiles(m_folder, "", files);
@@ -95,6 +109,31 @@ class SResProviderFiles : public SResProviderBase {
     if (m_folder.empty() || !SafeRelative(rel)) return false;
     file = m_folder + "/" + rel;
     return true;
+  }
+
+  static ReadOutcome ReadOpen(int fd, void** data, uint64_t* size) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return kResFailed;
+    if (!S_ISREG(st.st_mode)) return kResAbsent;  // a folder is no resource
+    const size_t need = size_t(st.st_size);
+    char* buf = static_cast<char*>(malloc(need ? need : 1));
+    if (!buf) return kResFailed;
+    // The file may change meanwhile: anything but its size as found fails.
+    size_t got = 0;
+    while (got <= need) {
+      char extra;
+      ssize_t n = got < need ? read(fd, buf + got, need - got) : read(fd, &extra, 1);
+      if (n < 0 && errno == EINTR) continue;
+      if (n == 0 && got == need) {
+        *data = buf;
+        *size = need;
+        return kResRead;
+      }
+      if (n <= 0) break;
+      got += size_t(n);
+    }
+    free(buf);
+    return kResFailed;
   }
 
   std::string m_folder;

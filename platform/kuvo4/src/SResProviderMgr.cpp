@@ -3,9 +3,12 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "internal.h"
+#include "kuvo4/SResProviderBase.h"
 
 namespace KUVO {
 
@@ -208,6 +211,44 @@ BOOL SResProviderMgr::GetRawBuffer(const char* pszType, const char* pszResName, 
     return TRUE;
   }
   return FALSE;
+}
+
+void* SResProviderMgr::ReadRawBuffer(const char* pszType, const char* pszResName, unsigned long* pSize) {
+  if (!pszResName || !pSize) return nullptr;
+  std::vector<IResProvider*> list = Snapshot();
+  void* data = nullptr;
+  uint64_t size = 0;
+  bool found = false;
+  for (IResProvider* p : list) {
+    if (auto* base = dynamic_cast<SResProviderBase*>(p)) {
+      SResProviderBase::ReadOutcome outcome = base->ReadWhole(pszType, pszResName, &data, &size);
+      found = outcome != SResProviderBase::kResAbsent;
+    } else if (p->HasResource(pszType, pszResName)) {
+      // Another kind of provider: asked for the size, then for the bytes.
+      found = true;
+      size = p->GetRawBufferSize(pszType, pszResName);
+      data = size ? malloc(size_t(size)) : nullptr;
+      if (data && !p->GetRawBuffer(pszType, pszResName, data, (unsigned long)size)) {
+        free(data);
+        data = nullptr;
+      }
+    }
+    if (found) break;
+  }
+  ReleaseAll(list);
+  if (!found && IsFileType(pszType)) {
+    std::string file;
+    if (internal::ReadFile(FilePath(pszResName), file) && !file.empty() && (data = malloc(file.size()))) {
+      memcpy(data, file.data(), file.size());
+      size = file.size();
+    }
+  }
+  if (data && (size == 0 || size > ULONG_MAX)) {
+    free(data);
+    data = nullptr;
+  }
+  *pSize = data ? (unsigned long)size : 0;
+  return data;
 }
 
 bool SResProviderMgr::ReadResource(const char* pszType, const char* pszResName, std::string& out) {

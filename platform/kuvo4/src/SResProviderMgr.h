@@ -37,6 +37,9 @@ class SResProviderMgr : public IResProviderMgr {
   std::vector<IResProvider*> Snapshot() const;
   // The provider that has the resource, with a reference for the caller, or NULL.
   IResProvider* FindProvider(const char* pszType, const char* pszResName);
+  // A whole resource in a buffer from malloc (the caller frees it), its provider looked up and
+  // read at once; null when no provider has it, it is empty or it cannot be read.
+  void* ReadRawBuffer(const char* pszType, const char* pszResName, unsigned long* pSize);
   // Reads a whole resource; false when no provider has it.
   bool ReadResource(const char* pszType, const char* pszResName, std::string& out);
 

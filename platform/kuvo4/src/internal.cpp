@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "SResProviderMgr.h"
+
 namespace KUVO {
 
 extern "C" {
@@ -89,16 +91,18 @@ IXmlDoc* LoadLayoutDoc(const char* resId) {
     name = id.substr(colon + 1);
   }
   if (type.empty() || name.empty()) return nullptr;
-  IResProviderMgr* mgr = app->GetResProviderMgr();
-  unsigned long size = mgr->GetRawBufferSize(type.c_str(), name.c_str());
-  if (!size) return nullptr;
   // Parsed where it was read: the document takes the buffer over.
-  void* data = malloc(size);
-  if (!data) return nullptr;
-  if (!mgr->GetRawBuffer(type.c_str(), name.c_str(), data, size)) {
+  unsigned long size = 0;
+  void* data = nullptr;
+  IResProviderMgr* mgr = app->GetResProviderMgr();
+  if (auto* own = dynamic_cast<SResProviderMgr*>(mgr)) {
+    data = own->ReadRawBuffer(type.c_str(), name.c_str(), &size);
+  } else if ((size = mgr->GetRawBufferSize(type.c_str(), name.c_str())) != 0 && (data = malloc(size)) &&
+             !mgr->GetRawBuffer(type.c_str(), name.c_str(), data, size)) {
     free(data);
-    return nullptr;
+    data = nullptr;
   }
+  if (!data) return nullptr;
   SXmlDoc* doc = new SXmlDoc();
   if (!doc->LoadBufferInplaceOwn(data, size)) {
     doc->Release();

@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 #include <wctype.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cwchar>
 #include <deque>
@@ -575,46 +579,210 @@ bool SXmlNode::is_element() const { return Item() && N(Item()).type() == pugi::n
 namespace {
 thread_local const SXmlScopedNode* t_innermostScoped = nullptr;
 
-// UTF-8 text as wide text: in `buf` when it is ASCII and fits, else in `spill`.
-template <size_t N>
-const wchar_t* WideInto(const char* s, wchar_t (&buf)[N], std::wstring& spill) {
-  for (size_t i = 0;; i++) {
+// Widens `size` bytes of ASCII and the terminator into `out`; false (with `out` partly written)
+// at the first byte that is not ASCII.
+bool WidenAscii(const char* s, size_t size, wchar_t* out) {
+  for (size_t i = 0; i < size; i++) {
     unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c == 0) {
-      buf[i] = 0;
-      return buf;
-    }
-    if (c >= 0x80 || i + 1 >= N) break;
-    buf[i] = c;
+    if (c >= 0x80) return false;
+    out[i] = c;
   }
-  spill = pugi::as_wide(s);
-  return spill.c_str();
+  out[size] = 0;
+  return true;
 }
+
+const size_t kNotShort = ~size_t(0);
+
+#ifdef __SSE2__
+// A short ASCII text widened sixteen bytes at a time into `out`, which has room for `room`
+// characters (a multiple of 16); its length, or kNotShort when it is longer, not ASCII, or
+// too near the end of a memory page. A block is read whole, also past the text's end (never
+// past the page, so never into memory that is not there); the bytes after the end are ignored.
+__attribute__((no_sanitize_address)) size_t WidenShort(const char* s, wchar_t* out, size_t room) {
+  const __m128i zero = _mm_setzero_si128();
+  for (size_t i = 0; i + 16 <= room; i += 16) {
+    if ((reinterpret_cast<uintptr_t>(s + i) & 4095) > 4096 - 16) return kNotShort;
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
+    const unsigned before = ends ? (ends & (0u - ends)) - 1 : 0xFFFFu;  // the bytes before the end
+    if (static_cast<unsigned>(_mm_movemask_epi8(bytes)) & before) return kNotShort;
+    const __m128i lo = _mm_unpacklo_epi8(bytes, zero), hi = _mm_unpackhi_epi8(bytes, zero);
+    __m128i* to = reinterpret_cast<__m128i*>(out + i);
+    _mm_storeu_si128(to, _mm_unpacklo_epi16(lo, zero));
+    _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(lo, zero));
+    _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(hi, zero));
+    _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(hi, zero));
+    if (ends) return i + static_cast<size_t>(__builtin_ctz(ends));  // its terminator came along
+  }
+  return kNotShort;
+}
+
+// The key of a name of up to 7 ASCII bytes: its bytes as one number (no two such names share
+// one); 0 for any other name. Read as WidenShort reads.
+__attribute__((no_sanitize_address)) uint64_t ShortNameKey(const char* s) {
+  if ((reinterpret_cast<uintptr_t>(s) & 4095) > 4096 - 16) return 0;
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+  if (!(ends & 0xFE)) return 0;  // empty, or longer than 7
+  const unsigned size = static_cast<unsigned>(__builtin_ctz(ends));
+  if (static_cast<unsigned>(_mm_movemask_epi8(bytes)) & ((1u << size) - 1)) return 0;  // not ASCII
+  const uint64_t word = static_cast<uint64_t>(_mm_cvtsi128_si64(bytes));
+  return word & ((uint64_t(1) << (8 * size)) - 1);
+}
+#else
+size_t WidenShort(const char*, wchar_t*, size_t) { return kNotShort; }
+uint64_t ShortNameKey(const char*) { return 0; }
+#endif
 }  // namespace
 
-SXmlScopedNode::SXmlScopedNode(const IXmlNode* node) : m_scope{nullptr, nullptr, 0, true}, m_outer(nullptr) {
+// A stack of wide texts in chunks that never move, so a text stays where it is until popped,
+// whatever is pushed after it; chunks above the top are kept for the next texts.
+class SXmlWideStack {
+ public:
+  struct Mark {
+    size_t chunk;
+    wchar_t* top;
+    size_t free;
+  };
+  // Starts with a chunk, so a mark is never the empty state that every push would leave.
+  SXmlWideStack() {
+    Room(kChunk);
+    Pop({0, m_chunks[0].chars.get(), kChunk});
+  }
+  Mark Top() const { return {m_chunk, m_top, m_free}; }
+  void Pop(const Mark& m) {
+    m_chunk = m.chunk;
+    m_top = m.top;
+    m_free = m.free;
+  }
+
+  // A tag or attribute name as wide text: short names, which repeat through a document, are
+  // converted once per walk and kept till its end; others as Push.
+  const wchar_t* PushName(const char* utf8, size_t* size) {
+    const uint64_t key = ShortNameKey(utf8);
+    if (!key) return Push(utf8, size);
+    KeptName& kept = m_names[(key * 0x9E3779B97F4A7C15ull) >> (64 - kNameBits)];
+    if (kept.key != key) {
+      // A slot, once filled, keeps its name: texts handed out stay as they were.
+      if (kept.key) return Push(utf8, size);
+      kept.key = key;
+      unsigned n = 0;
+      for (; utf8[n]; n++) kept.chars[n] = static_cast<unsigned char>(utf8[n]);
+      kept.chars[n] = 0;
+      kept.size = n;
+    }
+    *size = kept.size;
+    return kept.chars;
+  }
+
+  // UTF-8 text as wide text on the stack; *size gets its length in characters.
+  const wchar_t* Push(const char* utf8, size_t* size) {
+    if (m_free >= kShortRoom) {
+      wchar_t* out = m_top;
+      const size_t n = WidenShort(utf8, out, kShortRoom);
+      if (n != kNotShort) {
+        m_top += n + 1;
+        m_free -= n + 1;
+        *size = n;
+        return out;
+      }
+    }
+    return PushLong(utf8, size);
+  }
+
+ private:
+  static const size_t kChunk = 4096, kShortRoom = 64;
+  static const unsigned kNameBits = 6;
+  struct KeptName {
+    uint64_t key = 0;  // 0: free
+    unsigned size = 0;
+    wchar_t chars[8];
+  };
+  struct Chunk {
+    std::unique_ptr<wchar_t[]> chars;
+    size_t size;
+  };
+
+  __attribute__((noinline)) const wchar_t* PushLong(const char* utf8, size_t* size) {
+    const size_t bytes = strlen(utf8);
+    const Mark mark = Top();
+    wchar_t* out = Room(bytes + 1);
+    if (WidenAscii(utf8, bytes, out)) {
+      *size = bytes;
+      return out;
+    }
+    Pop(mark);
+    std::wstring wide = pugi::as_wide(utf8);
+    out = Room(wide.size() + 1);
+    std::wmemcpy(out, wide.c_str(), wide.size() + 1);
+    *size = wide.size();
+    return out;
+  }
+
+  wchar_t* Room(size_t count) {
+    if (m_free < count) {
+      // The next chunk; nothing above the top is in use, so a chunk too small there is replaced.
+      size_t next = m_top ? m_chunk + 1 : 0;
+      if (next == m_chunks.size()) m_chunks.emplace_back();
+      Chunk& c = m_chunks[next];
+      if (!c.chars || c.size < count) {
+        c.size = std::max(kChunk, count);
+        c.chars.reset(new wchar_t[c.size]);
+      }
+      m_chunk = next;
+      m_top = c.chars.get();
+      m_free = c.size;
+    }
+    wchar_t* p = m_top;
+    m_top += count;
+    m_free -= count;
+    return p;
+  }
+
+  std::vector<Chunk> m_chunks;
+  KeptName m_names[1 << kNameBits];
+  size_t m_chunk = 0;
+  wchar_t* m_top = nullptr;  // the first free character of chunk m_chunk
+  size_t m_free = 0;
+};
+
+SXmlScopedNode::SXmlScopedNode(const IXmlNode* node)
+    : m_scope{nullptr, nullptr, 0, true},
+      m_innermost(&t_innermostScoped),
+      m_texts(nullptr),
+      m_ownsTexts(true),
+      m_attrCount(-1) {
   if (const SXmlNode* n = AsNode(node))
     if (n->Item()) {
       m_scope.item = n->Item();
       m_scope.doc = n->m_cell->doc;
       m_cell = &m_scope;
     }
-  Enter();
+  m_outer = *m_innermost;
+  *m_innermost = this;
 }
 
-SXmlScopedNode::SXmlScopedNode(void* item, SXmlDocData* doc) : m_scope{item, doc, 0, true}, m_outer(nullptr) {
+// A child shares its parent's thread slot and texts.
+SXmlScopedNode::SXmlScopedNode(void* item, const SXmlScopedNode& parent)
+    : m_scope{item, parent.m_scope.doc, 0, true},
+      m_innermost(parent.m_innermost),
+      m_texts(&parent.Texts()),
+      m_ownsTexts(false),
+      m_attrCount(-1) {
   m_cell = &m_scope;
-  Enter();
-}
-
-void SXmlScopedNode::Enter() {
-  m_outer = t_innermostScoped;
-  t_innermostScoped = this;
+  m_outer = *m_innermost;
+  *m_innermost = this;
 }
 
 SXmlScopedNode::~SXmlScopedNode() {
-  t_innermostScoped = m_outer;
+  *m_innermost = m_outer;
   m_cell = nullptr;
+  if (m_ownsTexts) delete m_texts;
+}
+
+SXmlWideStack& SXmlScopedNode::Texts() const {
+  if (!m_texts) m_texts = new SXmlWideStack;
+  return *m_texts;
 }
 
 const SXmlScopedNode* SXmlScopedNode::From(const IXmlNode* node) {
@@ -623,35 +791,65 @@ const SXmlScopedNode* SXmlScopedNode::From(const IXmlNode* node) {
 }
 
 int SXmlScopedNode::AttributeCount() const {
+  if (m_attrCount >= 0) return m_attrCount;
   int count = 0;
   if (Item())
-    for (pugi::xml_attribute a = N(Item()).first_attribute(); a; a = a.next_attribute()) count++;
-  return count;
+    for (pugi::xml_attribute a = N(Item()).first_attribute(); a; a = a.next_attribute(), count++)
+      if (count < kKeptAttrs) m_kept[count] = {a.name(), a.value()};
+  return m_attrCount = count;
 }
 
-void SXmlScopedNode::VisitAttributes(void (*fn)(void*, const wchar_t*, const wchar_t*), void* ctx) const {
+void SXmlScopedNode::VisitAttributes(void (*fn)(void*, const wchar_t*, size_t, const wchar_t*, size_t),
+                                     void* ctx) const {
   if (!Item()) return;
-  wchar_t name[64], value[256];
-  std::wstring nameSpill, valueSpill;
-  for (pugi::xml_attribute a = N(Item()).first_attribute(); a; a = a.next_attribute())
-    fn(ctx, WideInto(a.name(), name, nameSpill), WideInto(a.value(), value, valueSpill));
+  SXmlWideStack& texts = Texts();
+  const SXmlWideStack::Mark mark = texts.Top();
+  auto visit = [&](const char* name, const char* value) {
+    size_t nameSize, valueSize;
+    const wchar_t* wideName = texts.PushName(name, &nameSize);
+    const wchar_t* wideValue = texts.Push(value, &valueSize);
+    fn(ctx, wideName, nameSize, wideValue, valueSize);
+    texts.Pop(mark);
+  };
+  // The names and values read when the attributes were counted serve: the walk's document does
+  // not change under it.
+  if (m_attrCount >= 0 && m_attrCount <= kKeptAttrs) {
+    for (int i = 0; i < m_attrCount; i++) visit(m_kept[i].name, m_kept[i].value);
+    return;
+  }
+  for (pugi::xml_attribute a = N(Item()).first_attribute(); a; a = a.next_attribute()) visit(a.name(), a.value());
 }
 
 void SXmlScopedNode::VisitElements(void (*fn)(void*, const wchar_t*, SXmlScopedNode*), void* ctx) const {
   if (!Item()) return;
-  wchar_t tag[64];
-  std::wstring spill;
+  SXmlWideStack& texts = Texts();
+  const SXmlWideStack::Mark mark = texts.Top();
   for (pugi::xml_node c = N(Item()).first_child(); c; c = c.next_sibling()) {
-    if (!*c.name()) continue;  // text
-    SXmlScopedNode child(c.internal_object(), m_scope.doc);
-    fn(ctx, WideInto(c.name(), tag, spill), &child);
+    const char* name = c.name();
+    if (!*name) continue;  // text
+    size_t size;
+    const wchar_t* tag = texts.PushName(name, &size);
+    SXmlScopedNode child(c.internal_object(), *this);
+    fn(ctx, tag, &child);
+    texts.Pop(mark);
   }
 }
 
 void SXmlScopedNode::VisitText(void (*fn)(void*, const wchar_t*), void* ctx) const {
-  wchar_t text[256];
-  std::wstring spill;
-  fn(ctx, Item() ? WideInto(N(Item()).child_value(), text, spill) : L"");
+  if (!Item()) {
+    fn(ctx, L"");
+    return;
+  }
+  const char* text = N(Item()).child_value();
+  if (!*text) {
+    fn(ctx, L"");
+    return;
+  }
+  SXmlWideStack& texts = Texts();
+  const SXmlWideStack::Mark mark = texts.Top();
+  size_t size;
+  fn(ctx, texts.Push(text, &size));
+  texts.Pop(mark);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -25,6 +25,10 @@ class KUVO_EXPORT SResProviderBase : public TObjRefImpl<IResProvider> {
   void EnumResource(EnumResCallback funEnumCB, LPARAM lp) override;
   void EnumFile(FunEnumFile funEnumFile, void* ctx) override;
 
+  // Reads a whole resource into a buffer from malloc (the caller frees it), looking it up once.
+  enum ReadOutcome { kResAbsent, kResRead, kResFailed };
+  virtual ReadOutcome ReadWhole(const char* pszType, const char* pszResName, void** data, uint64_t* size);
+
   // Resources larger than this are not decoded as images.
   static constexpr uint64_t kMaxImageBytes = uint64_t(512) << 20;
 

@@ -306,12 +306,15 @@ class SXmlNode : public IXmlNode {
   SXmlItemCell* m_cell;
 };
 
+class SXmlWideStack;  // the wide texts of one walk, kept last in, first out
+
 // A node handed, for the length of one call, to a loader that walks a document no one else can
 // reach or change meanwhile (a layout being created from its own private document). It needs
 // none of the document's per-item records: its attributes, text and element children are read
 // in place, each child again as a scoped node. Everything else works as for any SXmlNode, and a
 // copy of it is an ordinary value. Scoped nodes live on the stack; the innermost of the thread is
-// the one From() recognises, so a loader can tell the node it made from any other.
+// the one From() recognises, so a loader can tell the node it made from any other. The wide texts
+// the visits hand out are converted into one buffer that the whole walk reuses.
 class SXmlScopedNode : public SXmlNode {
  public:
   explicit SXmlScopedNode(const IXmlNode* node);  // empty for null or a node of no document
@@ -326,7 +329,15 @@ class SXmlScopedNode : public SXmlNode {
   // f(name, value) for each attribute in order; the texts are valid during the call.
   template <class F>
   void ForEachAttribute(F&& f) const {
-    VisitAttributes([](void* ctx, const wchar_t* n, const wchar_t* v) { (*static_cast<F*>(ctx))(n, v); }, &f);
+    VisitAttributes(
+        [](void* ctx, const wchar_t* n, size_t, const wchar_t* v, size_t) { (*static_cast<F*>(ctx))(n, v); }, &f);
+  }
+  // The same with the texts' lengths in characters: f(name, nameLength, value, valueLength).
+  template <class F>
+  void ForEachAttributeSized(F&& f) const {
+    VisitAttributes([](void* ctx, const wchar_t* n, size_t nn, const wchar_t* v,
+                       size_t vn) { (*static_cast<F*>(ctx))(n, nn, v, vn); },
+                    &f);
   }
   // f(tag, child) for each child that has a name (the elements), in order; both valid during the call.
   template <class F>
@@ -340,14 +351,26 @@ class SXmlScopedNode : public SXmlNode {
   }
 
  private:
-  SXmlScopedNode(void* item, SXmlDocData* doc);
-  void Enter();
-  void VisitAttributes(void (*fn)(void*, const wchar_t*, const wchar_t*), void* ctx) const;
+  SXmlScopedNode(void* item, const SXmlScopedNode& parent);
+  SXmlWideStack& Texts() const;
+  void VisitAttributes(void (*fn)(void*, const wchar_t*, size_t, const wchar_t*, size_t), void* ctx) const;
   void VisitElements(void (*fn)(void*, const wchar_t*, SXmlScopedNode*), void* ctx) const;
   void VisitText(void (*fn)(void*, const wchar_t*), void* ctx) const;
 
+  // The attributes' UTF-8 names and values, read once when first counted (up to kKeptAttrs).
+  static const int kKeptAttrs = 8;
+  struct KeptAttr {
+    const char* name;
+    const char* value;
+  };
+
   SXmlItemCell m_scope;
   const SXmlScopedNode* m_outer;
+  const SXmlScopedNode** m_innermost;  // the thread's slot, looked up once per walk
+  mutable SXmlWideStack* m_texts;      // the walk's, made by its first node when first needed
+  bool m_ownsTexts;
+  mutable int m_attrCount;  // -1 until counted
+  mutable KeptAttr m_kept[kKeptAttrs];
 };
 
 // A reference-counted document that owns its tree. Starts with count 1.

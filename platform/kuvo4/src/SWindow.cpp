@@ -666,12 +666,37 @@ void SWindow::SetRectInternal(const RECT& rc) {
     evt.szWnd = SIZE{rc.right - rc.left, rc.bottom - rc.top};
     RaiseEvent(&evt, FALSE);
   }
-  if (!EqualRect(&old, &rc)) UpdateChildrenPosition();
+  if (old.left != rc.left || old.top != rc.top || old.right != rc.right || old.bottom != rc.bottom)
+    UpdateChildrenPosition();
+}
+
+// The common form of a position, four plain numbers (a minus allowed) with commas and nothing else,
+// read in one pass; false for anything else, which the general reading takes.
+static bool ReadPlainPos(const wchar_t* p, int v[4], bool fromEnd[4]) {
+  for (int i = 0; i < 4; i++) {
+    const bool minus = *p == L'-';
+    p += minus;
+    const wchar_t* digits = p;
+    unsigned n = 0;
+    for (unsigned d; (d = (unsigned)(*p - L'0')) <= 9 && p - digits < 9; p++) n = n * 10 + d;
+    if (p == digits || *p != (i < 3 ? L',' : L'\0')) return false;
+    p++;
+    // A negative right or bottom counts from the parent's right or bottom edge ("-0" is the edge).
+    fromEnd[i] = i >= 2 && minus;
+    v[i] = minus && i < 2 ? -(int)n : (int)n;
+  }
+  return true;
 }
 
 BOOL SWindow::SetPos(const wchar_t* pszPos) {
   if (!pszPos) return FALSE;
   PosSpec spec;
+  if (ReadPlainPos(pszPos, spec.v, spec.fromEnd)) {
+    spec.set = true;
+    m_pos = spec;
+    ApplyPos();
+    return TRUE;
+  }
   const wchar_t* tok = pszPos;
   for (int i = 0; i < 4; i++) {
     const wchar_t* end = tok;
@@ -1086,6 +1111,8 @@ BOOL SWindow::UnregisterDragDrop() {
 // ---- ending -------------------------------------------------------------------------------------
 
 void SWindow::ReleaseEverything() {
+  // Most windows of a layout never had any of these.
+  if (!m_pAnimation && m_timers.empty() && m_slots.empty() && !m_pDropTarget) return;
   if (m_pAnimation) {
     m_pAnimation->Detach();
     m_pAnimation->Release();

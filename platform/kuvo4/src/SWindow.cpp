@@ -114,6 +114,10 @@ bool ParseField(const wchar_t* begin, const wchar_t** end, int* value, bool* neg
 // Only SWindow's constructor puts windows into the thread's tree, so what it holds is an SWindow.
 SWindow* WindowAt(const SWindowTree& tree, SWND swnd) { return static_cast<SWindow*>(tree.GetWindow(swnd)); }
 
+// Events raised on this thread: a walk tells by it whether a handler ran (and may have changed
+// what the walk read) while it went on.
+thread_local unsigned t_eventsFired = 0;
+
 bool IsTrue(const wchar_t* v) { return v && wcscmp(v, L"0") != 0 && wcscmp(v, L"false") != 0 && *v; }
 
 }  // namespace
@@ -721,6 +725,11 @@ void SWindow::ApplyPos() {
   if (!m_pos.set) return;
   RECT parent = {0, 0, 0, 0};
   if (SWindow* p = GetParentWnd()) p->GetClientRect(&parent);  // virtual: a control may narrow it
+  PlaceIn(parent);
+}
+
+void SWindow::PlaceIn(const RECT& parent) {
+  if (!m_pos.set) return;
   RECT rc;
   rc.left = Coord((int64_t)parent.left + m_pos.v[0]);
   rc.top = Coord((int64_t)parent.top + m_pos.v[1]);
@@ -740,8 +749,20 @@ void SWindow::UpdateChildrenPosition() {
   // A handler of a child's size event may change the tree: the children are taken first.
   const SWindowTree::Index node = Node();
   if (m_tree.ChildCountAt(node) == 0) return;
-  for (const SWindowTree::NodeRef& c : m_tree.GetChildNodes(node))
-    if (SWindow* child = static_cast<SWindow*>(m_tree.WindowOf(c))) child->ApplyPos();
+  // The client rectangle is read once for all, until a handler runs (it may move this window or
+  // a child): from then on each child looks its parent up again.
+  const unsigned& fired = t_eventsFired;
+  const unsigned before = fired;
+  RECT client;
+  GetClientRect(&client);  // virtual: a control may narrow it
+  for (const SWindowTree::NodeRef& c : m_tree.GetChildNodes(node)) {
+    SWindow* child = static_cast<SWindow*>(m_tree.WindowOf(c));
+    if (!child) continue;
+    if (fired == before)
+      child->PlaceIn(client);
+    else
+      child->ApplyPos();
+  }
 }
 
 BOOL SWindow::IsLayoutDirty() const { return m_bLayoutDirty ? TRUE : FALSE; }
@@ -843,9 +864,10 @@ IWindow* SWindow::FindIChildByID(int nId) {
 
 IWindow* SWindow::FindIChildByName(const wchar_t* pszName) {
   if (!pszName) return nullptr;
-  return FindDescendant([pszName](IWindow* w) {
-    const wchar_t* name = w->GetName();
-    return name && wcscmp(name, pszName) == 0;
+  const size_t size = wcslen(pszName);
+  return FindDescendant([pszName, size](IWindow* w) {
+    const SWindow* wnd = static_cast<SWindow*>(w);  // the tree holds this framework's windows only
+    return wnd->m_bNamed && wnd->m_strName.equals(pszName, size);
   });
 }
 
@@ -1052,6 +1074,7 @@ BOOL SWindow::RunNamedHandler(IEvtArgs* evt) {
 
 BOOL SWindow::FireEvent(IEvtArgs* evt) {
   if (!evt || m_bMute) return FALSE;
+  t_eventsFired++;
   UINT before = evt->HandleCount();
   SWindow* level = this;
   level->AddRef();

@@ -73,8 +73,10 @@ class SAttrStore {
   // Sets the attribute (added at the end when new) and answers it. The texts may be any, even
   // ones kept here: what moves is copied before its old place is given up.
   SObjectAttr* Set(const wchar_t* name, size_t nameSize, const wchar_t* value, size_t valueSize) {
-    nameSize = Clamp(nameSize);
-    valueSize = Clamp(valueSize);
+    if ((nameSize | valueSize) > kMaxText) {
+      nameSize = Clamp(nameSize);
+      valueSize = Clamp(valueSize);
+    }
     if (SObjectAttr* a = Find(name, nameSize)) {
       if (valueSize <= a->value.m_size) {
         // In place: the old text has the room, and an overlap copies safely.
@@ -134,10 +136,7 @@ class SAttrStore {
   SAttrValue Keep(const wchar_t* text, size_t size) {
     m_low -= (size + 1) * sizeof(wchar_t);
     wchar_t* dst = reinterpret_cast<wchar_t*>(m_block + m_low);
-    if (size > 16)
-      std::memcpy(dst, text, size * sizeof(wchar_t));
-    else
-      for (size_t i = 0; i < size; i++) dst[i] = text[i];
+    std::memcpy(dst, text, size * sizeof(wchar_t));
     dst[size] = 0;
     SAttrValue v;
     v.m_text = dst;

@@ -203,6 +203,8 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   // Sets the rectangle (EVT_SIZE when the size changes) and places the children again.
   void SetRectInternal(const RECT& rc);
   void ApplyPos();
+  // ApplyPos within the parent's client rectangle given.
+  void PlaceIn(const RECT& parent);
   // Runs this window's handlers of the event (slots, then the named script handler); TRUE
   // when one handled it.
   BOOL DeliverHere(IEvtArgs* evt);

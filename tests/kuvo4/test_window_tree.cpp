@@ -263,4 +263,44 @@ TEST_F(WindowTreeTest, ForEachChildWalksInZOrder) {
   EXPECT_TRUE(seen.empty()) << "no such window";
 }
 
+// A window keeps its node to skip the handle look-up: a node it kept and that went to another
+// window is told apart, and the calls by node answer as the calls by handle do.
+TEST_F(WindowTreeTest, KeptNodesAreCheckedAgainstTheirHandles) {
+  const SWindowTree::Index top = tree.InsertNode(1, Obj(1), 0);
+  ASSERT_NE(top, SWindowTree::kNone);
+  EXPECT_EQ(tree.InsertNode(1, Obj(1), 0), SWindowTree::kNone) << "already there";
+  const SWindowTree::Index a = tree.InsertNode(10, Obj(10), 1), b = tree.InsertNode(11, Obj(11), 1);
+  EXPECT_EQ(tree.Locate(10), a);
+  EXPECT_EQ(tree.ParentWindowAt(a), Obj(1));
+  EXPECT_EQ(tree.ParentWindowAt(top), nullptr) << "top-level";
+  EXPECT_EQ(tree.ChildCountAt(top), 2u);
+
+  // Children listed, then one ends and its node goes to a new window: the list finds the rest.
+  std::vector<SWindowTree::NodeRef> kids = tree.GetChildNodes(top);
+  ASSERT_EQ(kids.size(), 2u);
+  ASSERT_TRUE(tree.EraseAt(a));
+  EXPECT_FALSE(tree.EraseAt(SWindowTree::kNone));
+  const SWindowTree::Index c = tree.InsertNode(12, Obj(12), 11);
+  EXPECT_EQ(c, a) << "the freed node is reused";
+  EXPECT_FALSE(tree.Holds(a, 10));
+  EXPECT_TRUE(tree.Holds(c, 12));
+  EXPECT_EQ(tree.Locate(10), SWindowTree::kNone);
+  EXPECT_EQ(tree.WindowOf(kids[0]), nullptr);
+  EXPECT_EQ(tree.WindowOf(kids[1]), Obj(11));
+
+  // Moves by node: not into its own subtree, nor above itself.
+  EXPECT_FALSE(tree.SetParentAt(b, c));
+  EXPECT_FALSE(tree.SetParentAt(b, b));
+  EXPECT_FALSE(tree.SetParentAt(b, top, 11));
+  ASSERT_TRUE(tree.SetParentAt(c, top, SWND_FIRST));
+  EXPECT_EQ(tree.GetChildren(1), (std::vector<SWND>{12, 11}));
+
+  RECT rc = {1, 2, 3, 4}, none = {0, 0, 0, 0}, old, got;
+  ASSERT_TRUE(tree.SetRectAt(c, rc, &old));
+  EXPECT_TRUE(EqualRect(&old, &none));
+  ASSERT_TRUE(tree.GetRect(12, &got));
+  EXPECT_TRUE(EqualRect(&got, &rc));
+  EXPECT_FALSE(tree.GetRectAt(SWindowTree::kNone, &got));
+}
+
 }  // namespace

@@ -114,6 +114,10 @@ bool ParseField(const wchar_t* begin, const wchar_t** end, int* value, bool* neg
 // Only SWindow's constructor puts windows into the thread's tree, so what it holds is an SWindow.
 SWindow* WindowAt(const SWindowTree& tree, SWND swnd) { return static_cast<SWindow*>(tree.GetWindow(swnd)); }
 
+// Events raised on this thread: a walk tells by it whether a handler ran (and may have changed
+// what the walk read) while it went on.
+thread_local unsigned t_eventsFired = 0;
+
 bool IsTrue(const wchar_t* v) { return v && wcscmp(v, L"0") != 0 && wcscmp(v, L"false") != 0 && *v; }
 
 }  // namespace
@@ -121,6 +125,7 @@ bool IsTrue(const wchar_t* v) { return v && wcscmp(v, L"0") != 0 && wcscmp(v, L"
 SWindow::SWindow(const wchar_t* pszClassName)
     : m_tree(SWindowTree::ForThread()),
       m_swnd(0),
+      m_node(SWindowTree::kNone),
       m_strClass(pszClassName ? pszClassName : L"window"),
       m_pContainer(nullptr),
       m_pOwner(nullptr),
@@ -145,8 +150,9 @@ SWindow::SWindow(const wchar_t* pszClassName)
       m_pDropTarget(nullptr),
       m_caretPos{0, 0},
       m_bCaretShown(false) {
+  m_attrs.Lend(m_attrRoom, sizeof m_attrRoom);
   m_swnd = SWindowMgr::NewSwnd(this);
-  m_tree.Insert(m_swnd, this, 0, SWND_LAST);
+  m_node = m_tree.InsertNode(m_swnd, this, 0, SWND_LAST);
 }
 
 SWindow::~SWindow() {
@@ -156,7 +162,7 @@ SWindow::~SWindow() {
   if (!m_bDestroyed) DestroyAllChildren();
   ReleaseEverything();
   if (m_bDestroyed) return;
-  m_tree.Erase(m_swnd);
+  m_tree.EraseAt(Node());
   SWindowMgr::FreeSwnd(m_swnd);
 }
 
@@ -167,7 +173,7 @@ SWindow* SWindow::FromIWindow(const IWindow* pWnd) {
   return pWnd ? dynamic_cast<SWindow*>(const_cast<IWindow*>(pWnd)) : nullptr;
 }
 
-SWindow* SWindow::GetParentWnd() const { return WindowAt(m_tree, m_tree.GetParent(m_swnd)); }
+SWindow* SWindow::GetParentWnd() const { return static_cast<SWindow*>(m_tree.ParentWindowAt(Node())); }
 
 // ---- IObject --------------------------------------------------------------------------------
 
@@ -185,29 +191,39 @@ void SWindow::SetID(int nID) { m_nID = nID; }
 void SWindow::SetName(const wchar_t* pszName) { TObjectImpl<IWindow>::SetName(pszName); }
 
 int SWindow::SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) {
-  int ret = TObjectImpl<IWindow>::SetAttributeW(pszAttr, pszValue, bLoading);
-  if (!ret) return ret;
+  if (!pszAttr || !*pszAttr) return 0;
   const wchar_t* v = pszValue ? pszValue : L"";
-  const size_t size = wcslen(pszAttr);
+  const size_t size = detail::NameSize(pszAttr);
+  KeepAttribute(pszAttr, size, v, wcslen(v), bLoading);
+  // The names this window acts on, told apart by length and first letter.
   using detail::NameIs;
-  if (NameIs(pszAttr, size, L"text")) {
-    SetWindowText(v);
-  } else if (NameIs(pszAttr, size, L"pos")) {
-    SetPos(v);
-  } else if (NameIs(pszAttr, size, L"visible")) {
-    SetVisible(IsTrue(v), TRUE);
-  } else if (NameIs(pszAttr, size, L"enable")) {
-    EnableWindow(IsTrue(v), TRUE);
-  } else if (NameIs(pszAttr, size, L"checked")) {
-    SetCheck(IsTrue(v));
-  } else if (NameIs(pszAttr, size, L"tip")) {
-    SetToolTipText(v);
-  } else if (NameIs(pszAttr, size, L"alpha")) {
-    SetAlpha((BYTE)wcstol(v, nullptr, 10));
-  } else if (NameIs(pszAttr, size, L"layer")) {
-    SetLayer((int)wcstol(v, nullptr, 10));
+  switch (size) {
+    case 3:
+      if (NameIs(pszAttr, size, L"pos"))
+        SetPos(v);
+      else if (NameIs(pszAttr, size, L"tip"))
+        SetToolTipText(v);
+      break;
+    case 4:
+      if (NameIs(pszAttr, size, L"text")) SetWindowText(v);
+      break;
+    case 5:
+      if (NameIs(pszAttr, size, L"alpha"))
+        SetAlpha((BYTE)wcstol(v, nullptr, 10));
+      else if (NameIs(pszAttr, size, L"layer"))
+        SetLayer((int)wcstol(v, nullptr, 10));
+      break;
+    case 6:
+      if (NameIs(pszAttr, size, L"enable")) EnableWindow(IsTrue(v), TRUE);
+      break;
+    case 7:
+      if (NameIs(pszAttr, size, L"visible"))
+        SetVisible(IsTrue(v), TRUE);
+      else if (NameIs(pszAttr, size, L"checked"))
+        SetCheck(IsTrue(v));
+      break;
   }
-  return ret;
+  return 1;
 }
 
 BOOL SWindow::InitFromXml(IXmlNode* pXmlNode) {
@@ -289,8 +305,8 @@ void SWindow::SetContainer(ISwndContainer* pContainer) { SetContainerDeep(pConta
 void SWindow::SetContainerDeep(ISwndContainer* pContainer) {
   m_pContainer = pContainer;
   // Nothing here calls out, so the tree cannot change under the walk.
-  m_tree.ForEachChild(m_swnd, [&](SWND c) {
-    if (SWindow* child = WindowAt(m_tree, c)) child->SetContainerDeep(pContainer);
+  m_tree.ForEachChildAt(Node(), [&](SWindowTree::Index c) {
+    if (SWindow* child = static_cast<SWindow*>(m_tree.WindowAt(c))) child->SetContainerDeep(pContainer);
   });
 }
 
@@ -595,7 +611,7 @@ int SWindow::GetScale() const {
 void SWindow::GetWindowRect(tagRECT* prect) const {
   if (!prect) return;
   *prect = RECT{0, 0, 0, 0};
-  m_tree.GetRect(m_swnd, prect);
+  m_tree.GetRectAt(Node(), prect);
 }
 
 void SWindow::GetClientRect(tagRECT* prect) const { GetWindowRect(prect); }
@@ -647,19 +663,44 @@ void SWindow::Move2(int x, int y, int cx, int cy) {
 
 void SWindow::SetRectInternal(const RECT& rc) {
   RECT old;
-  if (!m_tree.SetRect(m_swnd, rc, &old)) return;
+  if (!m_tree.SetRectAt(Node(), rc, &old)) return;
   bool sized = (old.right - old.left) != (rc.right - rc.left) || (old.bottom - old.top) != (rc.bottom - rc.top);
   if (sized && m_nLoading == 0) {  // a window being loaded raises nothing
     EventSwndSize evt(this);
     evt.szWnd = SIZE{rc.right - rc.left, rc.bottom - rc.top};
     RaiseEvent(&evt, FALSE);
   }
-  if (!EqualRect(&old, &rc)) UpdateChildrenPosition();
+  if (old.left != rc.left || old.top != rc.top || old.right != rc.right || old.bottom != rc.bottom)
+    UpdateChildrenPosition();
+}
+
+// The common form of a position, four plain numbers (a minus allowed) with commas and nothing else,
+// read in one pass; false for anything else, which the general reading takes.
+static bool ReadPlainPos(const wchar_t* p, int v[4], bool fromEnd[4]) {
+  for (int i = 0; i < 4; i++) {
+    const bool minus = *p == L'-';
+    p += minus;
+    const wchar_t* digits = p;
+    unsigned n = 0;
+    for (unsigned d; (d = (unsigned)(*p - L'0')) <= 9 && p - digits < 9; p++) n = n * 10 + d;
+    if (p == digits || *p != (i < 3 ? L',' : L'\0')) return false;
+    p++;
+    // A negative right or bottom counts from the parent's right or bottom edge ("-0" is the edge).
+    fromEnd[i] = i >= 2 && minus;
+    v[i] = minus && i < 2 ? -(int)n : (int)n;
+  }
+  return true;
 }
 
 BOOL SWindow::SetPos(const wchar_t* pszPos) {
   if (!pszPos) return FALSE;
   PosSpec spec;
+  if (ReadPlainPos(pszPos, spec.v, spec.fromEnd)) {
+    spec.set = true;
+    m_pos = spec;
+    ApplyPos();
+    return TRUE;
+  }
   const wchar_t* tok = pszPos;
   for (int i = 0; i < 4; i++) {
     const wchar_t* end = tok;
@@ -684,6 +725,11 @@ void SWindow::ApplyPos() {
   if (!m_pos.set) return;
   RECT parent = {0, 0, 0, 0};
   if (SWindow* p = GetParentWnd()) p->GetClientRect(&parent);  // virtual: a control may narrow it
+  PlaceIn(parent);
+}
+
+void SWindow::PlaceIn(const RECT& parent) {
+  if (!m_pos.set) return;
   RECT rc;
   rc.left = Coord((int64_t)parent.left + m_pos.v[0]);
   rc.top = Coord((int64_t)parent.top + m_pos.v[1]);
@@ -701,9 +747,22 @@ void SWindow::UpdateLayout() {
 
 void SWindow::UpdateChildrenPosition() {
   // A handler of a child's size event may change the tree: the children are taken first.
-  if (m_tree.GetChildCount(m_swnd) == 0) return;
-  for (SWND c : m_tree.GetChildren(m_swnd))
-    if (SWindow* child = WindowAt(m_tree, c)) child->ApplyPos();
+  const SWindowTree::Index node = Node();
+  if (m_tree.ChildCountAt(node) == 0) return;
+  // The client rectangle is read once for all, until a handler runs (it may move this window or
+  // a child): from then on each child looks its parent up again.
+  const unsigned& fired = t_eventsFired;
+  const unsigned before = fired;
+  RECT client;
+  GetClientRect(&client);  // virtual: a control may narrow it
+  for (const SWindowTree::NodeRef& c : m_tree.GetChildNodes(node)) {
+    SWindow* child = static_cast<SWindow*>(m_tree.WindowOf(c));
+    if (!child) continue;
+    if (fired == before)
+      child->PlaceIn(client);
+    else
+      child->ApplyPos();
+  }
 }
 
 BOOL SWindow::IsLayoutDirty() const { return m_bLayoutDirty ? TRUE : FALSE; }
@@ -724,7 +783,7 @@ IWindow* SWindow::GetIChild(int iChild) const {
   return iChild < 0 ? nullptr : m_tree.GetWindow(m_tree.GetChild(m_swnd, (UINT)iChild));
 }
 
-UINT SWindow::GetChildrenCount() const { return m_tree.GetChildCount(m_swnd); }
+UINT SWindow::GetChildrenCount() const { return m_tree.ChildCountAt(Node()); }
 
 BOOL SWindow::IsDescendant(const IWindow* pWnd) const {
   SWindow* ancestor = FromIWindow(pWnd);
@@ -749,7 +808,7 @@ void SWindow::InsertIChild(IWindow* pChild, IWindow* pInsertAfter) {
 }
 
 void SWindow::AttachChild(SWindow* child, SWND insertAfter) {
-  if (!m_tree.SetParent(child->m_swnd, m_swnd, insertAfter)) return;
+  if (!m_tree.SetParentAt(child->Node(), Node(), insertAfter)) return;
   if (!child->m_bHeld) {
     child->AddRef();
     child->m_bHeld = true;
@@ -788,14 +847,13 @@ BOOL SWindow::CreateChildrenFromResId(const char* pszResId) {
 
 IWindow* SWindow::FindDescendant(const std::function<bool(IWindow*)>& match) const {
   // Breadth first: the nearest generation wins. The matchers only read, so the tree stays put.
-  std::vector<SWND> queue;
-  auto enqueue = [&queue](SWND c) { queue.push_back(c); };
-  m_tree.ForEachChild(m_swnd, enqueue);
+  std::vector<SWindowTree::Index> queue;
+  auto enqueue = [&queue](SWindowTree::Index c) { queue.push_back(c); };
+  m_tree.ForEachChildAt(Node(), enqueue);
   for (size_t i = 0; i < queue.size(); i++) {
-    SWND s = queue[i];
-    IWindow* w = m_tree.GetWindow(s);
+    IWindow* w = m_tree.WindowAt(queue[i]);
     if (w && match(w)) return w;
-    m_tree.ForEachChild(s, enqueue);
+    m_tree.ForEachChildAt(queue[i], enqueue);
   }
   return nullptr;
 }
@@ -806,9 +864,10 @@ IWindow* SWindow::FindIChildByID(int nId) {
 
 IWindow* SWindow::FindIChildByName(const wchar_t* pszName) {
   if (!pszName) return nullptr;
-  return FindDescendant([pszName](IWindow* w) {
-    const wchar_t* name = w->GetName();
-    return name && wcscmp(name, pszName) == 0;
+  const size_t size = wcslen(pszName);
+  return FindDescendant([pszName, size](IWindow* w) {
+    const SWindow* wnd = static_cast<SWindow*>(w);  // the tree holds this framework's windows only
+    return wnd->m_bNamed && wnd->m_strName.equals(pszName, size);
   });
 }
 
@@ -825,9 +884,10 @@ BOOL SWindow::DestroyIChild(IWindow* pChild) {
 
 void SWindow::DestroyAllChildren() {
   // A destroy handler may change the tree: the children are taken first.
-  if (m_tree.GetChildCount(m_swnd) == 0) return;
-  for (SWND c : m_tree.GetChildren(m_swnd))
-    if (SWindow* child = WindowAt(m_tree, c)) child->Destroy();
+  const SWindowTree::Index node = Node();
+  if (m_tree.ChildCountAt(node) == 0) return;
+  for (const SWindowTree::NodeRef& c : m_tree.GetChildNodes(node))
+    if (SWindow* child = static_cast<SWindow*>(m_tree.WindowOf(c))) child->Destroy();
 }
 
 BOOL SWindow::Destroy() {
@@ -842,7 +902,7 @@ BOOL SWindow::Destroy() {
   DestroyAllChildren();
   m_bDestroyed = true;
   ReleaseEverything();
-  m_tree.Erase(m_swnd);
+  m_tree.EraseAt(Node());
   SWindowMgr::FreeSwnd(m_swnd);
   if (m_bHeld) {
     m_bHeld = false;
@@ -861,9 +921,12 @@ IWindow* SWindow::GetNextLayoutIChild(const IWindow* pCurChild) const {
 
 // ---- text ---------------------------------------------------------------------------------------
 
-void SWindow::SetWindowText(const wchar_t* lpszText) { m_strText = lpszText ? lpszText : L""; }
+void SWindow::SetWindowText(const wchar_t* lpszText) { m_strText.assign(lpszText); }
 
-void SWindow::SetWindowTextA(const char* lpszText) { m_strText = detail::ToWide(lpszText); }
+void SWindow::SetWindowTextA(const char* lpszText) {
+  std::wstring text = detail::ToWide(lpszText);
+  m_strText.assign(text.c_str(), text.size());
+}
 
 void SWindow::GetWindowText(IStringW* pBuf, BOOL) {
   if (pBuf) pBuf->Assign2(m_strText.c_str(), (int)m_strText.size());
@@ -1011,6 +1074,7 @@ BOOL SWindow::RunNamedHandler(IEvtArgs* evt) {
 
 BOOL SWindow::FireEvent(IEvtArgs* evt) {
   if (!evt || m_bMute) return FALSE;
+  t_eventsFired++;
   UINT before = evt->HandleCount();
   SWindow* level = this;
   level->AddRef();
@@ -1070,6 +1134,8 @@ BOOL SWindow::UnregisterDragDrop() {
 // ---- ending -------------------------------------------------------------------------------------
 
 void SWindow::ReleaseEverything() {
+  // Most windows of a layout never had any of these.
+  if (!m_pAnimation && m_timers.empty() && m_slots.empty() && !m_pDropTarget) return;
   if (m_pAnimation) {
     m_pAnimation->Detach();
     m_pAnimation->Release();

@@ -1,7 +1,9 @@
 // Window handles (swnd) of the process.
 #include "kuvo4/SWindowMgr.h"
 
+#include <atomic>
 #include <mutex>
+#include <thread>
 
 #include "kuvo4/THandleTable.h"
 
@@ -9,10 +11,22 @@ namespace KUVO {
 
 namespace {
 
-std::mutex& Lock() {
-  static std::mutex* m = new std::mutex();
-  return *m;
-}
+// The table is held for a few dozen instructions at a time (a layout takes and gives back a handle
+// per window): a flag costs far less than a mutex, and a waiter gives up its core meanwhile.
+class HandleLock {
+ public:
+  void lock() {
+    while (m_held.exchange(true, std::memory_order_acquire))
+      while (m_held.load(std::memory_order_relaxed)) std::this_thread::yield();
+  }
+  void unlock() { m_held.store(false, std::memory_order_release); }
+
+ private:
+  std::atomic<bool> m_held{false};
+};
+HandleLock g_lock;  // constant-initialized: usable by windows that end after static destructors
+
+HandleLock& Lock() { return g_lock; }
 // Never destroyed: windows of other threads may end after static destructors.
 THandleTable<IWindow*>& Windows() {
   static auto* w = new THandleTable<IWindow*>();
@@ -24,13 +38,13 @@ UINT g_nextSwnd = 0;
 
 IWindow* SWindowMgr::GetWindow(UINT swnd) {
   if (!swnd) return nullptr;
-  std::lock_guard<std::mutex> guard(Lock());
+  std::lock_guard<HandleLock> guard(Lock());
   IWindow* const* wnd = Windows().Find(swnd);
   return wnd ? *wnd : nullptr;
 }
 
 UINT SWindowMgr::NewSwnd(IWindow* pWnd) {
-  std::lock_guard<std::mutex> guard(Lock());
+  std::lock_guard<HandleLock> guard(Lock());
   // Skips 0 and the tree's insert markers, and handles still in use after a wrap.
   do {
     ++g_nextSwnd;
@@ -40,7 +54,7 @@ UINT SWindowMgr::NewSwnd(IWindow* pWnd) {
 }
 
 void SWindowMgr::FreeSwnd(UINT swnd) {
-  std::lock_guard<std::mutex> guard(Lock());
+  std::lock_guard<HandleLock> guard(Lock());
   Windows().Erase(swnd);
 }
 

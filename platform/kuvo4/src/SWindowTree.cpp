@@ -106,12 +106,16 @@ void SWindowTree::Unlink(Index child) {
 }
 
 bool SWindowTree::Insert(SWND swnd, IWindow* window, SWND parent, SWND insertAfter) {
-  if (swnd == 0 || swnd == SWND_LAST || Contains(swnd)) return false;
+  return InsertNode(swnd, window, parent, insertAfter) != kNone;
+}
+
+SWindowTree::Index SWindowTree::InsertNode(SWND swnd, IWindow* window, SWND parent, SWND insertAfter) {
+  if (swnd == 0 || swnd == SWND_LAST || Contains(swnd)) return kNone;
   Index p = IndexOf(parent);
-  if (p == kNone || !CanLink(p, insertAfter)) return false;
+  if (p == kNone || !CanLink(p, insertAfter)) return kNone;
   Index n = NewNode(swnd, window);
   Link(n, p, insertAfter);
-  return true;
+  return n;
 }
 
 void SWindowTree::EraseSubtree(Index top, std::vector<SWND>* gone) {
@@ -142,20 +146,25 @@ std::vector<SWND> SWindowTree::Remove(SWND swnd) {
   return gone;
 }
 
-bool SWindowTree::Erase(SWND swnd) {
-  Index n = swnd ? IndexOf(swnd) : kNone;
-  if (n == kNone) return false;
+bool SWindowTree::Erase(SWND swnd) { return EraseAt(swnd ? IndexOf(swnd) : kNone); }
+
+bool SWindowTree::EraseAt(Index n) {
+  if (n == kNone || n == 0) return false;
   Unlink(n);
   EraseSubtree(n, nullptr);
   return true;
 }
 
 bool SWindowTree::SetParent(SWND swnd, SWND parent, SWND insertAfter) {
-  Index n = swnd ? IndexOf(swnd) : kNone;
-  Index p = IndexOf(parent);
-  if (n == kNone || p == kNone || parent == swnd || insertAfter == swnd || IsDescendant(parent, swnd) ||
-      !CanLink(p, insertAfter))
-    return false;
+  return SetParentAt(swnd ? IndexOf(swnd) : kNone, IndexOf(parent), insertAfter);
+}
+
+bool SWindowTree::SetParentAt(Index n, Index p, SWND insertAfter) {
+  if (n == kNone || n == 0 || p == kNone) return false;
+  if (p == n || insertAfter == m_pool[n].swnd || !CanLink(p, insertAfter)) return false;
+  // Not into its own subtree: the new parent may not have it above.
+  for (Index a = p; a != 0; a = m_pool[a].parent)
+    if (a == n) return false;
   Unlink(n);
   Link(n, p, insertAfter);
   DropUnusableFocus();
@@ -217,6 +226,14 @@ std::vector<SWND> SWindowTree::GetChildren(SWND parent) const {
   if (p == kNone) return kids;
   kids.reserve(m_pool[p].childCount);
   for (Index c = m_pool[p].firstChild; c != kNone; c = m_pool[c].next) kids.push_back(m_pool[c].swnd);
+  return kids;
+}
+
+std::vector<SWindowTree::NodeRef> SWindowTree::GetChildNodes(Index parent) const {
+  std::vector<NodeRef> kids;
+  if (parent == kNone) return kids;
+  kids.reserve(m_pool[parent].childCount);
+  for (Index c = m_pool[parent].firstChild; c != kNone; c = m_pool[c].next) kids.push_back(NodeRef{m_pool[c].swnd, c});
   return kids;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "IObject.h"
+#include "SAttrStore.h"
 #include "TInlineString.h"
 
 namespace KUVO {
@@ -46,19 +47,18 @@ inline bool NameIs(const wchar_t* name, size_t size, const wchar_t (&lit)[N]) {
     if (name[i] != lit[i]) return false;
   return true;
 }
+// The length of a name: a few characters, counted without a library call.
+inline size_t NameSize(const wchar_t* name) {
+  size_t n = 0;
+  while (name[n]) n++;
+  return n;
+}
 }  // namespace detail
-
-// One attribute of an object: its name and value, both kept in place when short.
-typedef TInlineString<16> SAttrValue;  // "l,t,r,b" positions fit
-struct SObjectAttr {
-  TInlineString<8> name;
-  SAttrValue value;
-};
 
 // Implements the IObject operations of T. The class name comes from the derived class
 // (GetObjectClass); IsClass accepts that name. Attributes keep their order of first setting, in
-// one block per object; a value's text stays where it is until an attribute of the object is set
-// (so such a text is never passed back to SetAttributeW of the same object).
+// one block per object (SAttrStore); a value's text stays where it is until an attribute of the
+// object is set.
 // "id" and "name" set the object's id and name as well as being kept.
 template <class T>
 class TObjectImpl : public T {
@@ -83,16 +83,11 @@ class TObjectImpl : public T {
     }
     return m_strNameA.c_str();
   }
-  void SetName(const wchar_t* pszName) override {
-    m_bNamed = pszName != NULL;
-    m_strName.assign(pszName);
-    m_bNameA = false;
-  }
+  void SetName(const wchar_t* pszName) override { AssignName(pszName, pszName ? wcslen(pszName) : 0); }
   BOOL InitFromXml(IXmlNode* pXmlNode) override {
     if (!pXmlNode) return FALSE;
     // A loader's own node is read in place; any other through its interface.
     if (const SXmlScopedNode* scoped = SXmlScopedNode::From(pXmlNode)) {
-      m_attrs.reserve(m_attrs.size() + scoped->AttributeCount());
       scoped->ForEachAttribute(
           [this](const wchar_t* name, const wchar_t* value) { this->SetAttributeW(name, value, TRUE); });
     } else {
@@ -106,31 +101,7 @@ class TObjectImpl : public T {
   int SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) override {
     if (!pszAttr || !*pszAttr) return 0;
     const wchar_t* value = pszValue ? pszValue : L"";
-    const size_t nameSize = wcslen(pszAttr);
-    if (detail::NameIs(pszAttr, nameSize, L"id")) m_nID = detail::ParseId(value);
-    if (detail::NameIs(pszAttr, nameSize, L"name")) SetName(value);
-    if (SObjectAttr* a = Find(pszAttr, nameSize)) {
-      a->value.assign(value);
-    } else if (m_attrs.size() < m_attrs.capacity()) {
-      // Room in the block: nothing moves, so the texts may be another attribute's.
-      SObjectAttr& added = m_attrs.emplace_back();
-      added.name.assign(pszAttr, nameSize);
-      added.value.assign(value);
-      pszAttr = added.name.c_str();
-      value = added.value.c_str();
-    } else {
-      // Made before it joins: the texts may be another attribute's, which a growing block moves.
-      SObjectAttr added;
-      added.name.assign(pszAttr, nameSize);
-      added.value.assign(value);
-      m_attrs.push_back(std::move(added));
-      pszAttr = m_attrs.back().name.c_str();
-      value = m_attrs.back().value.c_str();
-    }
-    if (m_attrHandler) {
-      SStringW name(pszAttr), val(value);
-      m_attrHandler(this, &name, &val, bLoading);
-    }
+    KeepAttribute(pszAttr, detail::NameSize(pszAttr), value, wcslen(value), bLoading);
     return 1;
   }
   int SetAttributeA(const char* pszAttr, const char* pszValue, BOOL bLoading) override {
@@ -158,12 +129,28 @@ class TObjectImpl : public T {
   void SetAttrHandler(FunAttrHandler handler) override { m_attrHandler = handler; }
 
   // Every attribute, in order.
-  const std::vector<SObjectAttr>& Attributes() const { return m_attrs; }
+  const SAttrStore& Attributes() const { return m_attrs; }
 
  protected:
+  // Keeps the attribute (texts of the lengths given, the value NUL-terminated too), takes the id
+  // or name it gives, and tells the attribute handler.
+  void KeepAttribute(const wchar_t* name, size_t nameSize, const wchar_t* value, size_t valueSize, BOOL bLoading) {
+    if (detail::NameIs(name, nameSize, L"id")) m_nID = detail::ParseId(value);
+    if (detail::NameIs(name, nameSize, L"name")) AssignName(value, valueSize);
+    const SObjectAttr* kept = m_attrs.Set(name, nameSize, value, valueSize);
+    if (m_attrHandler) {
+      SStringW n(kept->name.c_str()), v(kept->value.c_str());
+      m_attrHandler(this, &n, &v, bLoading);
+    }
+  }
+  void AssignName(const wchar_t* pszName, size_t size) {
+    m_bNamed = pszName != NULL;
+    m_strName.assign(pszName, size);
+    m_bNameA = false;
+  }
   // The value of an attribute; valid until an attribute of the object is set.
   const SAttrValue* FindAttr(const wchar_t* pszAttr) const {
-    const SObjectAttr* a = const_cast<TObjectImpl*>(this)->Find(pszAttr);
+    const SObjectAttr* a = pszAttr ? m_attrs.Find(pszAttr, wcslen(pszAttr)) : NULL;
     return a ? &a->value : NULL;
   }
 
@@ -172,16 +159,8 @@ class TObjectImpl : public T {
   mutable bool m_bNameA;
   TInlineString<16> m_strName;
   mutable std::string m_strNameA;
-  std::vector<SObjectAttr> m_attrs;
+  SAttrStore m_attrs;
   FunAttrHandler m_attrHandler;
-
- private:
-  SObjectAttr* Find(const wchar_t* pszAttr) { return pszAttr ? Find(pszAttr, wcslen(pszAttr)) : NULL; }
-  SObjectAttr* Find(const wchar_t* pszAttr, size_t size) {
-    for (SObjectAttr& a : m_attrs)
-      if (a.name.equals(pszAttr, size)) return &a;
-    return NULL;
-  }
 };
 
 }  // namespace KUVO

@@ -203,6 +203,8 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   // Sets the rectangle (EVT_SIZE when the size changes) and places the children again.
   void SetRectInternal(const RECT& rc);
   void ApplyPos();
+  // ApplyPos within the parent's client rectangle given.
+  void PlaceIn(const RECT& parent);
   // Runs this window's handlers of the event (slots, then the named script handler); TRUE
   // when one handled it.
   BOOL DeliverHere(IEvtArgs* evt);
@@ -222,15 +224,22 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   void SetContainerDeep(ISwndContainer* pContainer);
   IWindow* FindDescendant(const std::function<bool(IWindow*)>& match) const;
 
+  // The window's node in its tree, found again by handle only when it is no longer the window's.
+  SWindowTree::Index Node() const {
+    if (!m_tree.Holds(m_node, m_swnd)) m_node = m_tree.Locate(m_swnd);
+    return m_node;
+  }
+
   SWindowTree& m_tree;
   SWND m_swnd;
+  mutable SWindowTree::Index m_node;
   TInlineString<16> m_strClass;
   ISwndContainer* m_pContainer;
   IWindow* m_pOwner;
-  bool m_bHeld;            // the window structure holds a reference
-  bool m_bDestroyed;       // Destroy ran
-  bool m_bDestroying;      // Destroy runs: a destroy handler asking again is refused
-  std::wstring m_strText;  // the UTF-8 form is made when asked for
+  bool m_bHeld;                 // the window structure holds a reference
+  bool m_bDestroyed;            // Destroy ran
+  bool m_bDestroying;           // Destroy runs: a destroy handler asking again is refused
+  TInlineString<16> m_strText;  // the UTF-8 form is made when asked for
   std::wstring m_strToolTip;
   UINT m_dwState;
   ULONG_PTR m_uData;
@@ -255,6 +264,8 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   std::vector<SlotEntry> m_slots;
   std::map<UINT, std::wstring> m_eventNames;  // AddEvent
   std::map<char, unsigned long> m_timers;     // window timer id -> platform timer id
+  // The first attributes' block: a layout's window keeps its few attributes in its own memory.
+  alignas(void*) unsigned char m_attrRoom[320];
 };
 
 }  // namespace KUVO

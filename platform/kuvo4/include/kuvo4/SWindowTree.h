@@ -105,11 +105,59 @@ class KUVO_EXPORT SWindowTree {
   bool ReleaseCapture(SWND swnd);
   SWND GetCapture() const { return m_capture; }
 
- private:
+  // ---- by node ----
   // Nodes live in one pool, linked by index: a window costs no allocation of its own, and
-  // linking or unlinking a child touches only its neighbours.
+  // linking or unlinking a child touches only its neighbours. A window may keep the index of its
+  // node to skip the handle look-up: Locate answers it again when Holds says the node it kept is
+  // no longer its own (a node is reused once its window leaves the tree).
   typedef uint32_t Index;
   static constexpr Index kNone = (Index)-1;
+  // A child as GetChildNodes lists it: WindowOf finds it again while it is still in the tree.
+  struct NodeRef {
+    SWND swnd;
+    Index index;
+  };
+
+  Index Locate(SWND swnd) const { return swnd ? IndexOf(swnd) : kNone; }
+  bool Holds(Index i, SWND swnd) const { return swnd && i < m_pool.size() && m_pool[i].swnd == swnd; }
+  // The parent's window; null for a top-level window or kNone.
+  IWindow* ParentWindowAt(Index i) const {
+    if (i == kNone || i == 0) return nullptr;
+    Index p = m_pool[i].parent;
+    return p == kNone ? nullptr : m_pool[p].window;
+  }
+  bool GetRectAt(Index i, RECT* rc) const {
+    if (i == kNone || i == 0) return false;
+    *rc = m_pool[i].rc;
+    return true;
+  }
+  bool SetRectAt(Index i, const RECT& rc, RECT* old) {
+    if (i == kNone || i == 0) return false;
+    *old = m_pool[i].rc;
+    m_pool[i].rc = rc;
+    return true;
+  }
+  UINT ChildCountAt(Index i) const { return i == kNone ? 0 : m_pool[i].childCount; }
+  // The children, bottom first, to be found again one by one (the tree may change meanwhile).
+  std::vector<NodeRef> GetChildNodes(Index parent) const;
+  IWindow* WindowOf(const NodeRef& ref) const {
+    Index i = Holds(ref.index, ref.swnd) ? ref.index : Locate(ref.swnd);
+    return i == kNone ? nullptr : m_pool[i].window;
+  }
+  // f(child node) for each child, bottom first, without a copy: f must not change the tree.
+  template <class F>
+  void ForEachChildAt(Index parent, F&& f) const {
+    if (parent == kNone) return;
+    for (Index c = m_pool[parent].firstChild; c != kNone; c = m_pool[c].next) f(c);
+  }
+  IWindow* WindowAt(Index i) const { return i == kNone ? nullptr : m_pool[i].window; }
+  // Insert, answering the new node (kNone when refused).
+  Index InsertNode(SWND swnd, IWindow* window, SWND parent, SWND insertAfter = SWND_LAST);
+  // SetParent and Erase of the window at a node (the parent also given by its node).
+  bool SetParentAt(Index n, Index parent, SWND insertAfter = SWND_LAST);
+  bool EraseAt(Index n);
+
+ private:
   struct Node {
     IWindow* window = nullptr;
     SWND swnd = 0;

@@ -22,7 +22,7 @@ using File = std::unique_ptr<FILE, FileCloser>;
 
 UINT SRichEdit::SaveRtf(const char* pszFileName) {
   if (!pszFileName || !*pszFileName) return 0;
-  std::string doc = TextToRtf(m_strText);
+  std::string doc = TextToRtf(m_editText);
   File f(fopen(pszFileName, "wb"));
   if (!f) return 0;
   size_t written = fwrite(doc.data(), 1, doc.size(), f.get());

@@ -22,13 +22,21 @@ class TEditCtrl : public Base {
 
   // A new text (not limited, read-only or not): the caret goes to the start, the undo step goes.
   void SetWindowText(const wchar_t* lpszText) override {
-    Base::SetWindowText(lpszText);
+    m_editText = lpszText ? lpszText : L"";
     m_selStart = m_selEnd = 0;
     m_undo.valid = false;
     m_typing = false;
     Changed();
   }
   void SetWindowTextA(const char* lpszText) override { SetWindowText(detail::ToWide(lpszText).c_str()); }
+  void GetWindowText(IStringW* pBuf, BOOL) override {
+    if (pBuf) pBuf->Assign2(m_editText.c_str(), (int)m_editText.size());
+  }
+  void GetWindowTextA(IStringA* pBuf, BOOL) override {
+    if (!pBuf) return;
+    std::string text = detail::ToUtf8(m_editText.c_str());
+    pBuf->Assign2(text.c_str(), (int)text.size());
+  }
   BOOL IsFocusable() const override { return TRUE; }
 
   int SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) override {
@@ -69,7 +77,7 @@ class TEditCtrl : public Base {
         *lResult = 0;
         return TRUE;
       case EM_GETLINECOUNT:
-        *lResult = 1 + std::count(this->m_strText.begin(), this->m_strText.end(), L'\n');
+        *lResult = 1 + std::count(m_editText.begin(), m_editText.end(), L'\n');
         return TRUE;
       case EM_LIMITTEXT:
         SetLimit((int)wParam);
@@ -103,7 +111,9 @@ class TEditCtrl : public Base {
   }
 
  protected:
-  long Length() const { return (long)this->m_strText.size(); }
+  std::wstring m_editText;  // the window text: edited in place, so the field keeps its own
+
+  long Length() const { return (long)m_editText.size(); }
 
   // Keeps both ends within the text; a start of -1 takes the selection away, an end below 0 is
   // the end of the text.
@@ -132,9 +142,9 @@ class TEditCtrl : public Base {
       m_undo.valid = false;
     } else if (!(bTyping && m_typing && m_undo.valid)) {
       // Consecutive typing is one step.
-      m_undo = UndoStep{this->m_strText, m_selStart, m_selEnd, true};
+      m_undo = UndoStep{m_editText, m_selStart, m_selEnd, true};
     }
-    this->m_strText.replace((size_t)m_selStart, (size_t)(m_selEnd - m_selStart), text);
+    m_editText.replace((size_t)m_selStart, (size_t)(m_selEnd - m_selStart), text);
     m_selStart = m_selEnd = m_selStart + (long)text.size();
     m_typing = bTyping;
     Changed();
@@ -144,8 +154,8 @@ class TEditCtrl : public Base {
   // Goes back to the text before the last change; undoing again redoes it.
   bool Undo() {
     if (!m_undo.valid) return false;
-    UndoStep now{this->m_strText, m_selStart, m_selEnd, true};
-    this->m_strText = m_undo.text;
+    UndoStep now{m_editText, m_selStart, m_selEnd, true};
+    m_editText = m_undo.text;
     m_selStart = std::min(m_undo.selStart, Length());
     m_selEnd = std::min(m_undo.selEnd, Length());
     m_undo = now;
@@ -212,7 +222,7 @@ class TEditCtrl : public Base {
   // The editing keys; FALSE for the others.
   bool OnKeyDown(UINT vk) {
     long len = Length();
-    const std::wstring& text = this->m_strText;
+    const std::wstring& text = m_editText;
     switch (vk) {
       case VK_LEFT:
         m_selStart = m_selEnd = m_selStart != m_selEnd ? m_selStart : std::max(0L, m_selEnd - 1);

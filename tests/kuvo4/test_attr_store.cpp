@@ -1,0 +1,107 @@
+#include <kuvo4/SAttrStore.h>
+
+#include <string>
+#include <vector>
+
+#include "helpers.h"
+
+using namespace KUVO;
+
+namespace {
+
+std::wstring Value(const SAttrStore& store, const std::wstring& name) {
+  const SObjectAttr* a = store.Find(name.c_str(), name.size());
+  return a ? std::wstring(a->value.c_str(), a->value.size()) : L"<none>";
+}
+
+std::vector<std::wstring> Names(const SAttrStore& store) {
+  std::vector<std::wstring> names;
+  for (const SObjectAttr& a : store) names.emplace_back(a.name.c_str(), a.name.size());
+  return names;
+}
+
+void Set(SAttrStore& store, const std::wstring& name, const std::wstring& value) {
+  store.Set(name.c_str(), name.size(), value.c_str(), value.size());
+}
+
+// Stores that start in lent room of several sizes (none, too small for one attribute, a few,
+// plenty), so that every way of growing out of it is taken.
+struct AttrStoreTest : ::testing::TestWithParam<size_t> {
+  alignas(void*) unsigned char room[512];
+  SAttrStore store;
+  void SetUp() override {
+    if (GetParam()) store.Lend(room, GetParam());
+  }
+};
+
+TEST_P(AttrStoreTest, KeepsOrderAndValuesAcrossGrowth) {
+  std::vector<std::wstring> expected;
+  for (int i = 0; i < 40; i++) {
+    std::wstring name = i % 4 == 0 ? L"n" + std::to_wstring(i) : std::wstring(i + 1, L'a' + i % 26);
+    Set(store, name, std::wstring(i * 3, L'0' + i % 10));
+    expected.push_back(name);
+    // Every attribute so far still answers its own value.
+    for (int j = 0; j <= i; j++)
+      ASSERT_EQ(Value(store, expected[j]), std::wstring(j * 3, L'0' + j % 10)) << i << " " << j;
+  }
+  EXPECT_EQ(Names(store), expected);
+  EXPECT_EQ(store.size(), 40u);
+  EXPECT_EQ(Value(store, L"missing"), L"<none>");
+}
+
+TEST_P(AttrStoreTest, SettingAgainShrinksInPlaceAndGrowsAnew) {
+  Set(store, L"id", L"12");
+  Set(store, L"pos", L"1,2,3,4");
+  Set(store, L"custom", L"x");
+  struct Step {
+    const wchar_t* name;
+    std::wstring value;
+  } steps[] = {
+      {L"pos", L"1,2"},                     // shorter: in place
+      {L"pos", std::wstring(300, L'p')},    // longer than the room
+      {L"custom", L""},                     // empty
+      {L"custom", std::wstring(20, L'c')},  // longer again
+      {L"id", L"7"},
+  };
+  for (const Step& s : steps) {
+    Set(store, s.name, s.value);
+    EXPECT_EQ(Value(store, s.name), s.value) << s.name;
+  }
+  EXPECT_EQ(Names(store), (std::vector<std::wstring>{L"id", L"pos", L"custom"}));
+  EXPECT_EQ(Value(store, L"pos"), std::wstring(300, L'p'));
+  EXPECT_EQ(Value(store, L"custom"), std::wstring(20, L'c'));
+}
+
+// A text kept by the store may be set again as another attribute's name or value, or as its
+// own, even when that makes the block move.
+TEST_P(AttrStoreTest, ItsOwnTextsMayBeSetAgain) {
+  Set(store, L"a", L"first-value");
+  Set(store, L"long", std::wstring(200, L'l'));
+  for (int i = 0; i < 6; i++) {
+    const SObjectAttr* a = store.Find(L"a", 1);
+    ASSERT_NE(a, nullptr);
+    // A new attribute named after the kept value, holding the long text (room runs out).
+    const SObjectAttr* l = store.Find(L"long", 4);
+    std::wstring name = std::wstring(a->value.c_str()) + std::to_wstring(i);
+    store.Set(name.c_str(), name.size(), l->value.c_str(), l->value.size());
+    EXPECT_EQ(Value(store, name), std::wstring(200, L'l'));
+    // A value set from itself, and one set from a part of itself.
+    a = store.Find(L"a", 1);
+    store.Set(L"a", 1, a->value.c_str(), a->value.size());
+    EXPECT_EQ(Value(store, L"a"), L"first-value");
+    l = store.Find(L"long", 4);
+    store.Set(L"long", 4, l->value.c_str() + 100, 100);
+    EXPECT_EQ(Value(store, L"long"), std::wstring(100, L'l'));
+    Set(store, L"long", std::wstring(200, L'l'));
+  }
+  // The common names read back like any other.
+  Set(store, L"name", L"n");
+  Set(store, L"text", L"t");
+  EXPECT_EQ(Value(store, L"name"), L"n");
+  EXPECT_EQ(Value(store, L"text"), L"t");
+  EXPECT_EQ(store.size(), 10u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rooms, AttrStoreTest, ::testing::Values(0, 24, 160, 512));
+
+}  // namespace

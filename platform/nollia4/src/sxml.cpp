@@ -691,8 +691,8 @@ class SXmlWideStack {
   }
 
  private:
-  static const size_t kChunk = 4096, kShortRoom = 64;
-  static const unsigned kNameBits = 6;
+  static constexpr size_t kChunk = 4096, kShortRoom = 64;
+  static constexpr unsigned kNameBits = 6;
   struct KeptName {
     uint64_t key = 0;  // 0: free
     unsigned size = 0;

@@ -677,7 +677,7 @@ class JsClass {
   // it takes no constructor, and its prototype is made at once.
   JsClass(JSContext* ctx, const char* name)
       : ctx_(ctx), proto_(ctx_, JS_NewObject(ctx_)), module_(nullptr), created_(false), name_(name) {}
-  // The chain's rows go into their plan's block.
+  // The chain's rows go into their plan's block (or, short of memory, when next needed).
   ~JsClass() {
     if (plans_) plans_->Close();
   }

@@ -2,6 +2,7 @@
 #include "qjsproto.h"
 
 #include <algorithm>
+#include <new>
 
 #include "qjsclass.h"
 
@@ -19,7 +20,7 @@ constexpr size_t kNotOpen = SIZE_MAX;
 
 JSValue MakeProto(JSContext* ctx, ProtoPlans& plans, ProtoPlan& plan) {
   if (plan.made) return JS_ThrowInternalError(ctx, "class prototype made twice");
-  plans.Close();
+  if (!plans.Close()) return JS_ThrowOutOfMemory(ctx);
   // Made with room for all its rows: a large class's prototype is not grown row by row.
   JSValue proto = JS_NewObjectSized(ctx, static_cast<int>(plan.count));
   if (JS_IsException(proto)) return proto;
@@ -61,7 +62,7 @@ void ProtoPlans::SetClass(size_t index, JSClassID id) {
 
 void ProtoPlans::AddRow(size_t index, const ProtoRow& row) {
   if (openIndex_ != index) {
-    Close();
+    if (!Close()) throw std::bad_alloc();
     // A plan whose chain goes on after another class's rows gathers its earlier rows again.
     ProtoPlan& plan = plans_[index];
     open_.assign(plan.rows.get(), plan.rows.get() + plan.count);
@@ -70,14 +71,17 @@ void ProtoPlans::AddRow(size_t index, const ProtoRow& row) {
   open_.push_back(row);
 }
 
-void ProtoPlans::Close() {
-  if (openIndex_ == kNotOpen) return;
+bool ProtoPlans::Close() noexcept {
+  if (openIndex_ == kNotOpen) return true;
+  ProtoRow* block = new (std::nothrow) ProtoRow[open_.size()];
+  if (!block) return false;  // the rows stay gathered
+  std::copy(open_.begin(), open_.end(), block);
   ProtoPlan& plan = plans_[openIndex_];
-  plan.rows.reset(new ProtoRow[open_.size()]);
-  std::copy(open_.begin(), open_.end(), plan.rows.get());
+  plan.rows.reset(block);
   plan.count = static_cast<uint32_t>(open_.size());
   open_.clear();
   openIndex_ = kNotOpen;
+  return true;
 }
 
 void DefineProtoRow(JSContext* ctx, JSValueConst proto, const ProtoRow& row) {

@@ -93,7 +93,8 @@ class QJSBIND_API ProtoPlans {
   // Appends a row to the plan at `index`.
   void AddRow(size_t index, const ProtoRow& row);
   // Moves the rows being gathered into their plan's block; a plan's rows are read only after this.
-  void Close();
+  // False when there was no memory for the block (the rows stay gathered).
+  bool Close() noexcept;
 
  private:
   std::vector<ProtoPlan> plans_;   // a pointer to a plan is good until the next Add

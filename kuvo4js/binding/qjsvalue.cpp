@@ -13,7 +13,8 @@
 namespace qjsbind {
 
 namespace {
-// Atoms below this are numbered names (array indexes are tagged far above).
+// A name's atom is its index in the engine's atom table; only names that read as array indexes
+// are tagged above this, and those are kept in a list.
 constexpr JSAtom kClaimBitsBelow = 1u << 24;
 // The engine's limit on class ids, and the room the class-parent table takes at its first entry
 // (only the ids in use are written).

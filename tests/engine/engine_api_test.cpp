@@ -257,17 +257,22 @@ int IndexedInit(JSContext* ctx, JSModuleDef* m) {
   return 0;
 }
 
+// Adds the names as exports of `m` by atom; the module holds its own reference to each.
+void AddExportsByAtom(JSContext* ctx, JSModuleDef* m, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    JSAtom atom = JS_NewAtom(ctx, name.c_str());
+    EXPECT_EQ(JS_AddModuleExportAtom(ctx, m, atom), 0);
+    JS_FreeAtom(ctx, atom);
+  }
+}
+
 }  // namespace
 
 TEST(EngineModules, ExportsAddedByAtomAreSetByIndexInTheirOrder) {
   Engine e;
   JSModuleDef* m = JS_NewCModule(e.ctx, "indexed", IndexedInit);
   ASSERT_NE(m, nullptr);
-  for (const char* name : {"zero", "ten", "twenty"}) {
-    JSAtom atom = JS_NewAtom(e.ctx, name);
-    EXPECT_EQ(JS_AddModuleExportAtom(e.ctx, m, atom), 0);
-    JS_FreeAtom(e.ctx, atom);  // the module holds its own reference
-  }
+  AddExportsByAtom(e.ctx, m, {"zero", "ten", "twenty"});
   ASSERT_TRUE(e.Run(
       "import * as n from 'indexed'; globalThis.seen = JSON.stringify([n.zero, n.ten, n.twenty, Object.keys(n)]);"));
   EXPECT_EQ(e.EvalString("seen"), R"([0,10,20,["ten","twenty","zero"]])");
@@ -293,11 +298,9 @@ TEST(EngineModules, RoomMadeAtOnceHoldsWhatIsAddedAfterIt) {
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(JS_ReserveModuleExports(e.ctx, m, kManyExports / 2), 0);
   EXPECT_EQ(JS_ReserveModuleExports(e.ctx, m, 1), 0);  // less than there is: nothing changes
-  for (int i = 0; i < kManyExports; i++) {
-    JSAtom atom = JS_NewAtom(e.ctx, ("e" + std::to_string(i)).c_str());
-    EXPECT_EQ(JS_AddModuleExportAtom(e.ctx, m, atom), 0);
-    JS_FreeAtom(e.ctx, atom);
-  }
+  std::vector<std::string> names;
+  for (int i = 0; i < kManyExports; i++) names.push_back("e" + std::to_string(i));
+  AddExportsByAtom(e.ctx, m, names);
   ASSERT_TRUE(
       e.Run("import * as n from 'many'; const k = Object.keys(n);"
             "globalThis.seen = [n.e0, n.e19, n.e20, n.e39, k.length, k[0], k[1], k[39], n[Symbol.toStringTag],"

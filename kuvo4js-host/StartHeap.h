@@ -5,7 +5,8 @@
 namespace KUVO {
 
 // Grows the main heap by `bytes` at once and asks the kernel to fill those pages in one call.
-// Where the kernel lacks that call nothing more happens: the pages come one fault at a time.
+// Where the kernel lacks that call nothing more happens: the pages come one fault at a time. The
+// trim threshold must already be above `bytes`, or the free top is given back at once.
 void ReserveStartHeap(size_t bytes);
 
 }  // namespace KUVO

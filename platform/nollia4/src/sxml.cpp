@@ -691,8 +691,8 @@ class SXmlWideStack {
   }
 
  private:
-  static const size_t kChunk = 4096, kShortRoom = 64;
-  static const unsigned kNameBits = 6;
+  static constexpr size_t kChunk = 4096, kShortRoom = 64;
+  static constexpr unsigned kNameBits = 6;
   struct KeptName {
     uint64_t key = 0;  // 0: free
     unsigned size = 0;
@@ -780,8 +780,8 @@ SXmlScopedNode::~SXmlScopedNode() {
   if (m_ownsTexts) delete m_texts;
 }
 
-SXmlWideStack& SXmlScopedNode::Texts() const {
-  if (!m_texts) m_texts = new SXmlWideStack;
+SXmlWideStack& SXmlScopedNode::MakeTexts() const {
+  m_texts = new SXmlWideStack;
   return *m_texts;
 }
 
@@ -798,6 +798,8 @@ int SXmlScopedNode::AttributeCount() const {
       if (count < kKeptAttrs) m_kept[count] = {a.name(), a.value()};
   return m_attrCount = count;
 }
+
+bool SXmlScopedNode::HasChildNodes() const { return Item() && N(Item()).first_child(); }
 
 void SXmlScopedNode::VisitAttributes(void (*fn)(void*, const wchar_t*, size_t, const wchar_t*, size_t),
                                      void* ctx) const {

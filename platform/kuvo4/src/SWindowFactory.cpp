@@ -1,7 +1,6 @@
 // The window classes that layouts name: a tag is the class name of the window it makes.
+#include <algorithm>
 #include <cwchar>
-#include <string_view>
-#include <unordered_map>
 
 #include "SButton.h"
 #include "ctrls/SCtrlFactory.h"
@@ -16,36 +15,49 @@ const WindowClassRow kButtons[] = {
     {L"radio", [] { return static_cast<SWindow*>(new SRadioBox()); }},
 };
 
-// Tags are short: every character counts, cheaply.
-struct TagHash {
-  size_t operator()(std::wstring_view tag) const noexcept {
-    size_t h = tag.size();
-    for (wchar_t c : tag) h = h * 131 + (size_t)c;
-    return h;
-  }
-};
-
-// Every class by its tag, looked up once per element of a layout.
-const std::unordered_map<std::wstring_view, SWindow* (*)(), TagHash>& ClassesByTag() {
-  static const auto* byTag = [] {
-    auto* m = new std::unordered_map<std::wstring_view, SWindow* (*)(), TagHash>();
+// Every class by its tag, in an open-addressed table: one pass over the tag finds its slot,
+// comparing it with the one class there, or a few.
+class ClassTable {
+ public:
+  ClassTable() {
     size_t count = 0;
     const WindowClassRow* controls = ControlClasses(&count);
-    for (size_t i = 0; i < count; i++) m->emplace(controls[i].name, controls[i].create);
-    for (const WindowClassRow& c : kButtons) m->emplace(c.name, c.create);
-    return m;
-  }();
-  return *byTag;
-}
+    for (size_t i = 0; i < count; i++) Add(controls[i]);
+    for (const WindowClassRow& c : kButtons) Add(c);
+  }
+  SWindow* (*Find(const wchar_t* tag) const)() {
+    size_t size;
+    for (size_t i = Hash(tag, &size) & kMask; m_slots[i].row; i = (i + 1) & kMask)
+      if (m_slots[i].size == size && std::equal(tag, tag + size, m_slots[i].row->name)) return m_slots[i].row->create;
+    return nullptr;
+  }
+
+ private:
+  static constexpr size_t kMask = 63;  // more than twice the classes
+  struct Slot {
+    const WindowClassRow* row;
+    size_t size;
+  };
+  // The length and the two ends tell the classes apart well enough.
+  static size_t Hash(const wchar_t* s, size_t* size) {
+    const size_t n = wcslen(s);
+    *size = n;
+    return n ? n * 7 + (size_t)s[0] * 31 + (size_t)s[n - 1] : 0;
+  }
+  void Add(const WindowClassRow& row) {
+    size_t size, i = Hash(row.name, &size) & kMask;
+    while (m_slots[i].row) i = (i + 1) & kMask;
+    m_slots[i] = {&row, size};
+  }
+  Slot m_slots[kMask + 1] = {};
+};
 
 }  // namespace
 
 SWindow* SWindow::CreateByClass(const wchar_t* pszClassName) {
-  if (pszClassName) {
-    const auto& byTag = ClassesByTag();
-    auto it = byTag.find(pszClassName);
-    if (it != byTag.end()) return it->second();
-  }
+  static const ClassTable table;
+  if (pszClassName)
+    if (SWindow * (*create)() = table.Find(pszClassName)) return create();
   // An unknown tag is a plain window that keeps its class name.
   return new SWindow(pszClassName && *pszClassName ? pszClassName : L"window");
 }

@@ -577,7 +577,9 @@ bool SXmlNode::is_element() const { return Item() && N(Item()).type() == pugi::n
 // SXmlScopedNode
 
 namespace {
-thread_local const SXmlScopedNode* t_innermostScoped = nullptr;
+// The library is loaded with the program (the launcher links it), so this pointer sits in the
+// threads' static storage and is read without a lookup call: loaders ask for it per element.
+__attribute__((tls_model("initial-exec"))) thread_local const SXmlScopedNode* t_innermostScoped = nullptr;
 
 // Widens `size` bytes of ASCII and the terminator into `out`; false (with `out` partly written)
 // at the first byte that is not ASCII.

@@ -104,6 +104,46 @@ TEST_F(LayoutAppTest, ALayoutThatIsNotThereGivesAnEmptyRoot) {
   host->Release();
 }
 
+// A layout comes from the first provider that has a file of its name; a folder of that name is
+// no layout, an empty file is one with nothing in it.
+TEST_F(LayoutAppTest, LayoutsComeFromTheFirstProviderThatHasThem) {
+  k4test::TempDir second;
+  IResProvider* provider = CreateKuvoFactory()->CreateResProvider(RES_FILE);
+  ASSERT_TRUE(provider->Init((WPARAM)second.path().c_str(), 0));
+  app->GetResProviderMgr()->AddResProvider(provider, nullptr);
+  provider->Release();
+  const char kOne[] = "<host><root><button id=\"1\" name=\"from_%s\"/></root></host>";
+  auto layoutFrom = [&](const char* where) {
+    char xml[128];
+    snprintf(xml, sizeof xml, kOne, where);
+    return std::string(xml);
+  };
+  Layout("both", layoutFrom("first"));
+  second.Write("layout/both", layoutFrom("second"));
+  second.Write("layout/second_only", layoutFrom("second"));
+  dir.Write("layout/shadow/inside", "not a layout");  // a folder named as the layout
+  second.Write("layout/shadow", layoutFrom("second"));
+  Layout("empty", "");
+  second.Write("layout/empty", layoutFrom("second"));
+
+  struct Case {
+    const char* layout;
+    const char* child;  // the name of the root's only child; nullptr: none
+  } cases[] = {
+      {"layout:both", "from_first"}, {"layout:second_only", "from_second"}, {"layout:shadow", "from_second"},
+      {"layout:empty", nullptr},     {"layout:shadow/inside", nullptr},  // found, but not XML
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout);
+    IHostWnd* host = MakeHost(c.layout);
+    IWindow* root = host->GetIRoot();
+    ASSERT_EQ(root->GetChildrenCount(), c.child ? 1u : 0u);
+    if (c.child) EXPECT_STREQ(root->GetIChild(0)->GetNameA(), c.child);
+    host->DestroyWindow();
+    host->Release();
+  }
+}
+
 TEST_F(LayoutAppTest, EdgeAnchoredWindowsFollowTheirParent) {
   IHostWnd* host = MakeHost("layout:form");
   ASSERT_TRUE(host->MoveWindow(0, 0, 500, 400));

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <nollia4.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <string>
@@ -501,4 +503,115 @@ TEST(SXml, ScopedNodesReadInPlaceAndCopyAsOrdinaryValues) {
   none.ForEachElement([&](const wchar_t*, SXmlScopedNode*) { calls++; });
   none.ForEachAttribute([&](const wchar_t*, const wchar_t*) { calls++; });
   EXPECT_EQ(calls, 0);
+}
+
+namespace {
+
+// Every attribute of `node` as "name=value", checking the lengths handed along.
+std::vector<std::wstring> SizedAttributes(const SXmlScopedNode& node) {
+  std::vector<std::wstring> out;
+  node.ForEachAttributeSized([&](const wchar_t* n, size_t nn, const wchar_t* v, size_t vn) {
+    EXPECT_EQ(nn, wcslen(n));
+    EXPECT_EQ(vn, wcslen(v));
+    out.push_back(std::wstring(n) + L"=" + v);
+  });
+  return out;
+}
+
+std::wstring Escaped(const std::wstring& s) {
+  std::wstring out;
+  for (wchar_t c : s) out += c == L'&' ? L"&amp;" : c == L'"' ? L"&quot;" : std::wstring(1, c);
+  return out;
+}
+
+}  // namespace
+
+// Texts of every length and kind come out whole, with their lengths, in order; the names and
+// tags handed out stay as they were while the walk goes on below them.
+TEST(SXml, ScopedNodesConvertEveryKindOfText) {
+  const std::vector<std::pair<std::wstring, std::wstring>> attrs = {
+      {L"a", L""},
+      {L"id", L"7"},
+      {L"abcdefg", std::wstring(15, L'x')},   // the longest kept name; one block less a byte
+      {L"abcdefgh", std::wstring(16, L'y')},  // a name just too long to keep; a whole block
+      {L"n\u00e4me", std::wstring(17, L'z')},
+      {L"very_long_attribute_name", std::wstring(63, L'q')},
+      {L"b", std::wstring(64, L'r')},
+      {L"c", std::wstring(65, L's')},
+      {L"d", std::wstring(300, L't')},
+      {L"e", L"\u00e9t\u00e9"},
+      {L"f", std::wstring(20, L'u') + L"\u20ac"},  // not ASCII in the second block
+      {L"g", std::wstring(100, L'\u4e2d')},
+      {L"h", L"a & \"b\""},
+  };
+  std::wstring few = L"<few", many = L"<many";
+  for (size_t i = 0; i < attrs.size(); i++) {
+    std::wstring a = L" " + attrs[i].first + L"=\"" + Escaped(attrs[i].second) + L"\"";
+    if (i < 8) few += a;  // counted ones are read once
+    many += a;
+  }
+  std::wstring xml = L"<top>" + few + L"/>" + many + L"/>";
+  // Children with long texts (more than the buffer's first chunk) and more distinct short names
+  // than are kept, below a parent whose tag must not change meanwhile.
+  xml += L"<parent_tag>";
+  for (int i = 0; i < 100; i++)
+    xml += L"<c" + std::to_wstring(i) + L" k" + std::to_wstring(i) + L"=\"" + std::wstring(2000, L'v') + L"\" k" +
+           std::to_wstring(i) + L"b=\"" + std::to_wstring(i) + L"\"/>";
+  xml += L"</parent_tag></top>";
+  Doc doc;
+  ASSERT_TRUE(doc->LoadString(xml.c_str()));
+
+  std::vector<std::wstring> expect;
+  for (auto& a : attrs) expect.push_back(a.first + L"=" + a.second);
+  SXmlScopedNode top(doc->Root()->FirstChild());
+  int elements = 0;
+  top.ForEachElement([&](const wchar_t* tag, SXmlScopedNode* child) {
+    const std::wstring tagCopy = tag;
+    if (tagCopy == L"few") {
+      EXPECT_EQ(child->AttributeCount(), 8);
+      EXPECT_EQ(SizedAttributes(*child), std::vector<std::wstring>(expect.begin(), expect.begin() + 8));
+      EXPECT_EQ(SizedAttributes(*child), std::vector<std::wstring>(expect.begin(), expect.begin() + 8));  // again
+    } else if (tagCopy == L"many") {
+      EXPECT_EQ(child->AttributeCount(), (int)attrs.size());
+      EXPECT_EQ(SizedAttributes(*child), expect);
+    } else {
+      int i = 0;
+      child->ForEachElement([&](const wchar_t* inner, SXmlScopedNode* c) {
+        const std::wstring innerCopy = inner;
+        std::vector<std::wstring> got = SizedAttributes(*c);
+        ASSERT_EQ(got.size(), 2u);
+        EXPECT_EQ(got[0], L"k" + std::to_wstring(i) + L"=" + std::wstring(2000, L'v'));
+        EXPECT_EQ(got[1], L"k" + std::to_wstring(i) + L"b=" + std::to_wstring(i));
+        EXPECT_EQ(innerCopy, L"c" + std::to_wstring(i));
+        EXPECT_EQ(W(inner), innerCopy);  // unchanged by its attributes' texts
+        i++;
+      });
+      EXPECT_EQ(i, 100);
+    }
+    EXPECT_EQ(W(tag), tagCopy);  // unchanged by everything converted below it
+    elements++;
+  });
+  EXPECT_EQ(elements, 3);
+}
+
+// Texts that end at the end of readable memory are read without touching what lies beyond.
+TEST(SXml, ScopedNodesReadTextsThatEndAtTheEndOfMemory) {
+  const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+  char* mem = static_cast<char*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(mem, MAP_FAILED);
+  ASSERT_EQ(mprotect(mem + page, page, PROT_NONE), 0);
+  for (size_t size = 0; size <= 40; size++) {
+    SCOPED_TRACE(size);
+    const std::string value(size, 'x');
+    const std::string xml = "<abc id=\"1\" v=\"" + value + "\" w=\"" + value + "\"></abc>";
+    char* at = mem + page - xml.size();  // the document ends where the readable memory does
+    memcpy(at, xml.data(), xml.size());
+    Doc doc;
+    ASSERT_TRUE(doc->LoadBufferInplace(at, xml.size(), xml_parse_default, enc_utf8));
+    SXmlScopedNode node(doc->Root()->FirstChild());
+    const std::wstring wide(size, L'x');
+    EXPECT_EQ(SizedAttributes(node), (std::vector<std::wstring>{L"id=1", L"v=" + wide, L"w=" + wide}));
+    EXPECT_EQ(W(node.Name()), L"abc");
+  }
+  munmap(mem, 2 * page);
 }

@@ -237,6 +237,7 @@ void SWindow::OnInitFinished(IXmlNode* pXmlNode) {
   if (!pXmlNode) return;
   // A loader's own node is read in place, its children handed on as scoped nodes too.
   if (const SXmlScopedNode* scoped = SXmlScopedNode::From(pXmlNode)) {
+    if (!scoped->HasChildNodes()) return;  // no text, no children: most elements of a layout
     if (!HasAttribute(L"text"))
       scoped->WithText([this](const wchar_t* text) {
         if (*text) SetWindowText(text);

@@ -577,7 +577,9 @@ bool SXmlNode::is_element() const { return Item() && N(Item()).type() == pugi::n
 // SXmlScopedNode
 
 namespace {
-thread_local const SXmlScopedNode* t_innermostScoped = nullptr;
+// The library is loaded with the program (the launcher links it), so this pointer sits in the
+// threads' static storage and is read without a lookup call: loaders ask for it per element.
+__attribute__((tls_model("initial-exec"))) thread_local const SXmlScopedNode* t_innermostScoped = nullptr;
 
 // Widens `size` bytes of ASCII and the terminator into `out`; false (with `out` partly written)
 // at the first byte that is not ASCII.
@@ -780,8 +782,8 @@ SXmlScopedNode::~SXmlScopedNode() {
   if (m_ownsTexts) delete m_texts;
 }
 
-SXmlWideStack& SXmlScopedNode::Texts() const {
-  if (!m_texts) m_texts = new SXmlWideStack;
+SXmlWideStack& SXmlScopedNode::MakeTexts() const {
+  m_texts = new SXmlWideStack;
   return *m_texts;
 }
 
@@ -798,6 +800,8 @@ int SXmlScopedNode::AttributeCount() const {
       if (count < kKeptAttrs) m_kept[count] = {a.name(), a.value()};
   return m_attrCount = count;
 }
+
+bool SXmlScopedNode::HasChildNodes() const { return Item() && N(Item()).first_child(); }
 
 void SXmlScopedNode::VisitAttributes(void (*fn)(void*, const wchar_t*, size_t, const wchar_t*, size_t),
                                      void* ctx) const {

@@ -1,10 +1,6 @@
 // The controls that layouts create by window class name: one row per control class.
 #include "SCtrlFactory.h"
 
-#include <cwchar>
-#include <string_view>
-#include <unordered_map>
-
 #include "SAnimateImgWnd.h"
 #include "SComboBox.h"
 #include "SComboView.h"
@@ -39,12 +35,7 @@ SWindow* Make() {
   return new C();
 }
 
-struct ControlClass {
-  const wchar_t* name;
-  SWindow* (*create)();
-};
-
-const ControlClass kControls[] = {
+const WindowClassRow kControls[] = {
     {L"div", &Make<SPanel>},
     {L"scrollview", &Make<SScrollView>},
     {L"osrPanel", &Make<SOsrPanel>},
@@ -74,16 +65,9 @@ const ControlClass kControls[] = {
 
 }  // namespace
 
-SWindow* CreateControlByClass(const wchar_t* pszClassName) {
-  if (!pszClassName) return nullptr;
-  // Looked up by hash: a layout asks once per element.
-  static const auto* byName = [] {
-    auto* m = new std::unordered_map<std::wstring_view, SWindow* (*)()>();
-    for (const ControlClass& c : kControls) m->emplace(c.name, c.create);
-    return m;
-  }();
-  auto it = byName->find(pszClassName);
-  return it == byName->end() ? nullptr : it->second();
+const WindowClassRow* ControlClasses(size_t* count) {
+  *count = sizeof kControls / sizeof kControls[0];
+  return kControls;
 }
 
 }  // namespace KUVO

@@ -4,8 +4,14 @@
 
 namespace KUVO {
 
-// A new control of that window class (one reference for the caller), NULL for a class that is no
-// control.
-SWindow* CreateControlByClass(const wchar_t* pszClassName);
+// A window class that layouts name: its tag, and how to make a window of it (one reference for
+// the caller).
+struct WindowClassRow {
+  const wchar_t* name;
+  SWindow* (*create)();
+};
+
+// The controls' classes; *count gets their number.
+const WindowClassRow* ControlClasses(size_t* count);
 
 }  // namespace KUVO

@@ -326,6 +326,8 @@ class SXmlScopedNode : public SXmlNode {
   static const SXmlScopedNode* From(const IXmlNode* node);
 
   int AttributeCount() const;
+  // Whether the element has any child node (elements, text, comments...).
+  bool HasChildNodes() const;
   // f(name, value) for each attribute in order; the texts are valid during the call.
   template <class F>
   void ForEachAttribute(F&& f) const {
@@ -352,13 +354,14 @@ class SXmlScopedNode : public SXmlNode {
 
  private:
   SXmlScopedNode(void* item, const SXmlScopedNode& parent);
-  SXmlWideStack& Texts() const;
+  SXmlWideStack& Texts() const { return m_texts ? *m_texts : MakeTexts(); }
+  SXmlWideStack& MakeTexts() const;
   void VisitAttributes(void (*fn)(void*, const wchar_t*, size_t, const wchar_t*, size_t), void* ctx) const;
   void VisitElements(void (*fn)(void*, const wchar_t*, SXmlScopedNode*), void* ctx) const;
   void VisitText(void (*fn)(void*, const wchar_t*), void* ctx) const;
 
   // The attributes' UTF-8 names and values, read once when first counted (up to kKeptAttrs).
-  static const int kKeptAttrs = 8;
+  static constexpr int kKeptAttrs = 8;
   struct KeptAttr {
     const char* name;
     const char* value;

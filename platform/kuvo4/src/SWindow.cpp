@@ -682,9 +682,9 @@ static bool ReadPlainPos(const wchar_t* p, int v[4], bool fromEnd[4]) {
     const bool minus = *p == L'-';
     p += minus;
     const wchar_t* digits = p;
-    unsigned n = 0;
-    for (unsigned d; (d = (unsigned)(*p - L'0')) <= 9 && p - digits < 9; p++) n = n * 10 + d;
-    if (p == digits || *p != (i < 3 ? L',' : L'\0')) return false;
+    unsigned n = 0;  // past nine digits it may wrap, and the general reading takes the text
+    for (unsigned d; (d = (unsigned)(*p - L'0')) <= 9; p++) n = n * 10 + d;
+    if (p == digits || p - digits > 9 || *p != (i < 3 ? L',' : L'\0')) return false;
     p++;
     // A negative right or bottom counts from the parent's right or bottom edge ("-0" is the edge).
     fromEnd[i] = i >= 2 && minus;

@@ -26,8 +26,6 @@ struct BoundClass {
   const std::type_info* native = nullptr;  // null: the id is not bound
   std::unique_ptr<CastList> casts;         // the declared casts, if any
 };
-// Room for the class ids of a process (a few hundred); only the ids in use are written.
-constexpr size_t kClassIdsAtStart = 512;
 
 struct TextBuffer {
   std::type_index type;
@@ -37,7 +35,7 @@ struct TextBuffer {
 
 struct Registry {
   std::mutex lock;
-  std::vector<BoundClass> classes;  // by class id
+  detail::ClassIdTable<BoundClass> classes;
   std::unordered_map<const void*, std::type_index> funcs;
   std::unordered_map<const void*, TextBuffer> texts;
   std::unordered_map<void*, const void*> textOf;  // a string's registered buffer
@@ -49,21 +47,11 @@ Registry& registry() {
 
 void* Same(void* p) { return p; }
 
-// The class `id` in the registry (the lock held), made room for when `make`; null when there is none.
-BoundClass* ClassOf(Registry& r, JSClassID id, bool make) {
-  if (id >= r.classes.size()) {
-    if (!make) return nullptr;
-    if (r.classes.capacity() == 0) r.classes.reserve(kClassIdsAtStart);
-    r.classes.resize(id + 1);
-  }
-  return &r.classes[id];
-}
-
 // The cast of a class's native object to `want`; false when the class does not serve as it.
 bool ServesAs(JSClassID id, std::type_index want, void* (**cast)(void*)) {
   Registry& r = registry();
   std::lock_guard<std::mutex> g(r.lock);
-  BoundClass* c = ClassOf(r, id, false);
+  BoundClass* c = r.classes.Find(id);
   if (!c) return false;
   if (c->native && std::type_index(*c->native) == want) {
     *cast = &Same;
@@ -84,7 +72,7 @@ bool ServesAs(JSClassID id, std::type_index want, void* (**cast)(void*)) {
 void MarkBoundClass(JSClassID id, const char* name, const std::type_info& native) {
   Registry& r = registry();
   std::lock_guard<std::mutex> g(r.lock);
-  BoundClass& c = *ClassOf(r, id, true);
+  BoundClass& c = r.classes.At(id);
   if (!c.native) {
     c.name = name ? name : "";
     c.native = &native;
@@ -97,21 +85,21 @@ bool IsBoundClass(JSClassID id) {
   if (id < kFastIds) return g_bound[id].load(std::memory_order_acquire);
   Registry& r = registry();
   std::lock_guard<std::mutex> g(r.lock);
-  BoundClass* c = ClassOf(r, id, false);
+  BoundClass* c = r.classes.Find(id);
   return c && c->native;
 }
 
 std::string BoundClassName(JSClassID id) {
   Registry& r = registry();
   std::lock_guard<std::mutex> g(r.lock);
-  BoundClass* c = ClassOf(r, id, false);
+  BoundClass* c = r.classes.Find(id);
   return c && c->native ? std::string(c->name) : std::string("object of its class");
 }
 
 void AddBoundClassCast(JSClassID id, std::type_index as, void* (*cast)(void*)) {
   Registry& r = registry();
   std::lock_guard<std::mutex> g(r.lock);
-  BoundClass& c = *ClassOf(r, id, true);
+  BoundClass& c = r.classes.At(id);
   if (c.native && std::type_index(*c.native) == as) return;
   if (!c.casts) c.casts.reset(new CastList);
   for (auto& s : *c.casts)

@@ -11,10 +11,9 @@ namespace detail {
 
 namespace {
 
-// Room made at once: the module registers about a hundred classes, with ids below a few hundred,
-// and its largest class has about a hundred rows. Untouched room costs no memory pages.
+// Room made at once: the module registers about a hundred classes, and its largest class has
+// about a hundred rows. Untouched room costs no memory pages.
 constexpr size_t kPlansAtStart = 256;
-constexpr size_t kClassIdsAtStart = 512;
 constexpr size_t kOpenRowsAtStart = 128;
 constexpr size_t kNotOpen = SIZE_MAX;
 
@@ -45,7 +44,6 @@ JSValue MakeProto(JSContext* ctx, ProtoPlans& plans, ProtoPlan& plan) {
 
 ProtoPlans::ProtoPlans() : openIndex_(kNotOpen) {
   plans_.reserve(kPlansAtStart);
-  byClass_.reserve(kClassIdsAtStart);
   open_.reserve(kOpenRowsAtStart);
 }
 
@@ -56,8 +54,7 @@ size_t ProtoPlans::Add() {
 
 void ProtoPlans::SetClass(size_t index, JSClassID id) {
   plans_[index].id = id;
-  if (id >= byClass_.size()) byClass_.resize(id + 1, 0);
-  byClass_[id] = static_cast<uint32_t>(index + 1);
+  byClass_.At(id) = static_cast<uint32_t>(index + 1);
 }
 
 void ProtoPlans::AddRow(size_t index, const ProtoRow& row) {

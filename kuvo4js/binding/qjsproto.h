@@ -87,8 +87,8 @@ class QJSBIND_API ProtoPlans {
   ProtoPlan* At(size_t index) { return index < plans_.size() ? &plans_[index] : nullptr; }
   void SetClass(size_t index, JSClassID id);
   ProtoPlan* OfClass(JSClassID id) {
-    uint32_t slot = id < byClass_.size() ? byClass_[id] : 0;
-    return slot != 0 ? &plans_[slot - 1] : nullptr;
+    const uint32_t* slot = byClass_.Find(id);
+    return slot && *slot != 0 ? &plans_[*slot - 1] : nullptr;
   }
   // Appends a row to the plan at `index`.
   void AddRow(size_t index, const ProtoRow& row);
@@ -97,9 +97,9 @@ class QJSBIND_API ProtoPlans {
   bool Close() noexcept;
 
  private:
-  std::vector<ProtoPlan> plans_;   // a pointer to a plan is good until the next Add
-  std::vector<uint32_t> byClass_;  // by class id: its plan's index + 1, or 0
-  std::vector<ProtoRow> open_;     // the rows being gathered, for the plan at openIndex_
+  std::vector<ProtoPlan> plans_;    // a pointer to a plan is good until the next Add
+  ClassIdTable<uint32_t> byClass_;  // by class id: its plan's index + 1, or 0
+  std::vector<ProtoRow> open_;      // the rows being gathered, for the plan at openIndex_
   size_t openIndex_;
 };
 

@@ -16,10 +16,8 @@ namespace {
 // A name's atom is its index in the engine's atom table; only names that read as array indexes
 // are tagged above this, and those are kept in a list.
 constexpr JSAtom kClaimBitsBelow = 1u << 24;
-// The engine's limit on class ids, and the room the class-parent table takes at its first entry
-// (only the ids in use are written).
+// The engine's limit on class ids.
 constexpr unsigned kMaxClassId = 0xFFFF;
-constexpr size_t kClassIdsAtStart = 512;
 }  // namespace
 
 const Value undefined_value(nullptr, JS_UNDEFINED);
@@ -320,14 +318,14 @@ Value Context::ThrowOutOfMemory() { return Value(ctx_, JS_ThrowOutOfMemory(ctx_)
 
 void Context::AddClassId(unsigned id, unsigned parentId) {
   if (parentId == 0 || id > kMaxClassId) return;
-  if (id >= parents_.size()) {
-    if (parents_.capacity() == 0) parents_.reserve(kClassIdsAtStart);
-    parents_.resize(id + 1, 0);
-  }
-  if (parents_[id] == 0) parents_[id] = parentId;  // the first entry stays
+  unsigned& parent = parents_.At(id);
+  if (parent == 0) parent = parentId;  // the first entry stays
 }
 
-unsigned Context::GetParentClassId(unsigned id) const { return id < parents_.size() ? parents_[id] : 0; }
+unsigned Context::GetParentClassId(unsigned id) const {
+  const unsigned* parent = parents_.Find(id);
+  return parent ? *parent : 0;
+}
 
 bool Context::IsClassOrDescendant(unsigned id, unsigned base) const {
   // Bounded walk: a table with a cycle must not hang a call.

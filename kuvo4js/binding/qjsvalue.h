@@ -198,7 +198,31 @@ typedef void (*Printer)(const char* text, int length);
 
 namespace detail {
 class ProtoPlans;
-}
+
+// A table by engine class id. Ids are small and dense (a process has a few hundred), so a vector
+// grown to the largest id in use serves instead of a hash map; room for the usual ids is made at
+// the first entry, and room never written costs no memory pages.
+template <class T>
+class ClassIdTable {
+ public:
+  // One past the largest id that has an entry.
+  size_t size() const { return slots_.size(); }
+  T* Find(JSClassID id) { return id < slots_.size() ? &slots_[id] : nullptr; }
+  const T* Find(JSClassID id) const { return id < slots_.size() ? &slots_[id] : nullptr; }
+  // The entry of `id`, made (value-initialized) when new.
+  T& At(JSClassID id) {
+    if (id >= slots_.size()) {
+      if (slots_.capacity() == 0) slots_.reserve(kRoom);
+      slots_.resize(size_t(id) + 1);
+    }
+    return slots_[id];
+  }
+
+ private:
+  static constexpr size_t kRoom = 512;
+  std::vector<T> slots_;
+};
+}  // namespace detail
 
 class QJSBIND_API Context {
  public:
@@ -252,7 +276,7 @@ class QJSBIND_API Context {
   std::map<JSModuleDef*, std::unique_ptr<Module>> modules_;
   Printer printer_ = nullptr;
   bool foreign_;
-  std::vector<unsigned> parents_;  // by class id: its parent's id, or 0
+  detail::ClassIdTable<unsigned> parents_;  // by class id: its parent's id, or 0
   std::unordered_map<void*, Value> kept_;
   std::unique_ptr<ObjectTable> objects_;
   std::unique_ptr<detail::ProtoPlans> protoPlans_;

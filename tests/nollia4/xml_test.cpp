@@ -547,7 +547,7 @@ TEST(SXml, ScopedNodesConvertEveryKindOfText) {
   std::wstring few = L"<few", many = L"<many";
   for (size_t i = 0; i < attrs.size(); i++) {
     std::wstring a = L" " + attrs[i].first + L"=\"" + Escaped(attrs[i].second) + L"\"";
-    if (i < 8) few += a;  // counted ones are read once
+    if (i < 8) few += a;  // the first eight on a shorter element
     many += a;
   }
   std::wstring xml = L"<top>" + few + L"/>" + many + L"/>";

@@ -749,11 +749,7 @@ class SXmlWideStack {
 };
 
 SXmlScopedNode::SXmlScopedNode(const IXmlNode* node)
-    : m_scope{nullptr, nullptr, 0, true},
-      m_innermost(&t_innermostScoped),
-      m_texts(nullptr),
-      m_ownsTexts(true),
-      m_attrCount(-1) {
+    : m_scope{nullptr, nullptr, 0, true}, m_innermost(&t_innermostScoped), m_texts(nullptr), m_ownsTexts(true) {
   if (const SXmlNode* n = AsNode(node))
     if (n->Item()) {
       m_scope.item = n->Item();
@@ -769,8 +765,7 @@ SXmlScopedNode::SXmlScopedNode(void* item, const SXmlScopedNode& parent)
     : m_scope{item, parent.m_scope.doc, 0, true},
       m_innermost(parent.m_innermost),
       m_texts(&parent.Texts()),
-      m_ownsTexts(false),
-      m_attrCount(-1) {
+      m_ownsTexts(false) {
   m_cell = &m_scope;
   m_outer = *m_innermost;
   *m_innermost = this;
@@ -793,12 +788,10 @@ const SXmlScopedNode* SXmlScopedNode::From(const IXmlNode* node) {
 }
 
 int SXmlScopedNode::AttributeCount() const {
-  if (m_attrCount >= 0) return m_attrCount;
   int count = 0;
   if (Item())
-    for (pugi::xml_attribute a = N(Item()).first_attribute(); a; a = a.next_attribute(), count++)
-      if (count < kKeptAttrs) m_kept[count] = {a.name(), a.value()};
-  return m_attrCount = count;
+    for (pugi::xml_attribute a = N(Item()).first_attribute(); a; a = a.next_attribute()) count++;
+  return count;
 }
 
 bool SXmlScopedNode::HasChildNodes() const { return Item() && N(Item()).first_child(); }
@@ -808,20 +801,13 @@ void SXmlScopedNode::VisitAttributes(void (*fn)(void*, const wchar_t*, size_t, c
   if (!Item()) return;
   SXmlWideStack& texts = Texts();
   const SXmlWideStack::Mark mark = texts.Top();
-  auto visit = [&](const char* name, const char* value) {
+  for (pugi::xml_attribute a = N(Item()).first_attribute(); a; a = a.next_attribute()) {
     size_t nameSize, valueSize;
-    const wchar_t* wideName = texts.PushName(name, &nameSize);
-    const wchar_t* wideValue = texts.Push(value, &valueSize);
-    fn(ctx, wideName, nameSize, wideValue, valueSize);
+    const wchar_t* name = texts.PushName(a.name(), &nameSize);
+    const wchar_t* value = texts.Push(a.value(), &valueSize);
+    fn(ctx, name, nameSize, value, valueSize);
     texts.Pop(mark);
-  };
-  // The names and values read when the attributes were counted serve: the walk's document does
-  // not change under it.
-  if (m_attrCount >= 0 && m_attrCount <= kKeptAttrs) {
-    for (int i = 0; i < m_attrCount; i++) visit(m_kept[i].name, m_kept[i].value);
-    return;
   }
-  for (pugi::xml_attribute a = N(Item()).first_attribute(); a; a = a.next_attribute()) visit(a.name(), a.value());
 }
 
 void SXmlScopedNode::VisitElements(void (*fn)(void*, const wchar_t*, SXmlScopedNode*), void* ctx) const {

@@ -360,20 +360,11 @@ class SXmlScopedNode : public SXmlNode {
   void VisitElements(void (*fn)(void*, const wchar_t*, SXmlScopedNode*), void* ctx) const;
   void VisitText(void (*fn)(void*, const wchar_t*), void* ctx) const;
 
-  // The attributes' UTF-8 names and values, read once when first counted (up to kKeptAttrs).
-  static constexpr int kKeptAttrs = 8;
-  struct KeptAttr {
-    const char* name;
-    const char* value;
-  };
-
   SXmlItemCell m_scope;
   const SXmlScopedNode* m_outer;
   const SXmlScopedNode** m_innermost;  // the thread's slot, looked up once per walk
   mutable SXmlWideStack* m_texts;      // the walk's, made by its first node when first needed
   bool m_ownsTexts;
-  mutable int m_attrCount;  // -1 until counted
-  mutable KeptAttr m_kept[kKeptAttrs];
 };
 
 // A reference-counted document that owns its tree. Starts with count 1.

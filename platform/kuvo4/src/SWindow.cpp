@@ -696,25 +696,22 @@ static bool ReadPlainPos(const wchar_t* p, int v[4], bool fromEnd[4]) {
 BOOL SWindow::SetPos(const wchar_t* pszPos) {
   if (!pszPos) return FALSE;
   PosSpec spec;
-  if (ReadPlainPos(pszPos, spec.v, spec.fromEnd)) {
-    spec.set = true;
-    m_pos = spec;
-    ApplyPos();
-    return TRUE;
-  }
-  const wchar_t* tok = pszPos;
-  for (int i = 0; i < 4; i++) {
-    const wchar_t* end = tok;
-    bool negative = false;
-    if (!ParseField(tok, &end, &spec.v[i], &negative)) return FALSE;
-    // Exactly four numbers: a comma after the fourth, or none before it, is no position.
-    if ((i < 3) != (*end == L',')) return FALSE;
-    // A negative right or bottom counts from the parent's right or bottom edge ("-0" is the edge).
-    if (i >= 2 && negative) {
-      spec.fromEnd[i] = true;
-      spec.v[i] = -spec.v[i];
+  if (!ReadPlainPos(pszPos, spec.v, spec.fromEnd)) {
+    spec = PosSpec();  // the plain reading may have stopped half way
+    const wchar_t* tok = pszPos;
+    for (int i = 0; i < 4; i++) {
+      const wchar_t* end = tok;
+      bool negative = false;
+      if (!ParseField(tok, &end, &spec.v[i], &negative)) return FALSE;
+      // Exactly four numbers: a comma after the fourth, or none before it, is no position.
+      if ((i < 3) != (*end == L',')) return FALSE;
+      // A negative right or bottom counts from the parent's right or bottom edge ("-0" is the edge).
+      if (i >= 2 && negative) {
+        spec.fromEnd[i] = true;
+        spec.v[i] = -spec.v[i];
+      }
+      tok = end + 1;
     }
-    tok = end + 1;
   }
   spec.set = true;
   m_pos = spec;

@@ -99,7 +99,19 @@ inline F DataFunc(JSValueConst v) {
   return fn;
 }
 
-QJSBIND_API JSValue ThrowNativeException(JSContext* ctx);  // call inside a catch block
+// Call inside a catch block. Kept inside each library that includes it, never exported: a library
+// may carry its own copy of the C++ run time, and the rethrow must run in the copy that caught.
+__attribute__((visibility("hidden"))) inline JSValue ThrowNativeException(JSContext* ctx) {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return JS_ThrowOutOfMemory(ctx);
+  } catch (const std::exception& e) {
+    return JS_ThrowInternalError(ctx, "native exception: %s", e.what());
+  } catch (...) {
+    return JS_ThrowInternalError(ctx, "native exception");
+  }
+}
 QJSBIND_API void LinkParent(JSContext* ctx, JSClassID id, JSClassID parentId, JSValueConst proto);
 // Finishes a native entry that ran in a CallScope: a failed conversion turns the result into the
 // pending exception.

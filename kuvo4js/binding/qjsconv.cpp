@@ -427,18 +427,6 @@ JSValue ThrowNoThis(JSContext* ctx) { return JS_ThrowTypeError(ctx, "no this poi
 
 namespace detail {
 
-JSValue ThrowNativeException(JSContext* ctx) {
-  try {
-    throw;
-  } catch (const std::bad_alloc&) {
-    return JS_ThrowOutOfMemory(ctx);
-  } catch (const std::exception& e) {
-    return JS_ThrowInternalError(ctx, "native exception: %s", e.what());
-  } catch (...) {
-    return JS_ThrowInternalError(ctx, "native exception");
-  }
-}
-
 void LinkParent(JSContext* ctx, JSClassID id, JSClassID parentId, JSValueConst proto) {
   Context* c = Context::From(ctx);
   if (c) c->AddClassId(id, parentId);

@@ -391,3 +391,6 @@ extern "C" BOOL SCreateInstance(IObjRef** ppObj) {
 }
 
 extern "C" BOOL Kuvo4Js_SCreateInstance(IObjRef** ppObj) { return SCreateInstance(ppObj); }
+
+// The launcher's word that the process ends after the teardown it is about to do.
+extern "C" __attribute__((visibility("default"))) void Kuvo4Js_ProcessEnds() { qjsbind::Runtime::ProcessEnds(); }

@@ -150,8 +150,11 @@ void* RuntimeMalloc(JSMallocState* s, size_t size) {
 void RuntimeFree(JSMallocState* s, void* p) {
   if (!p) return;
   s->malloc_count--;
+  // At the end the counted size stays where it was: the teardown allocates next to nothing, so
+  // it can only pace a collection as if nothing had been freed.
+  if (!kFreesAtExit && g_processEnds.load(std::memory_order_relaxed)) return;
   s->malloc_size -= malloc_usable_size(p) + kBlockOverhead;
-  if (kFreesAtExit || !g_processEnds.load(std::memory_order_relaxed)) free(p);
+  free(p);
 }
 
 void* RuntimeRealloc(JSMallocState* s, void* p, size_t size) {

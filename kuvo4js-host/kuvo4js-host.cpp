@@ -143,7 +143,14 @@ int RunHost(HMODULE hInst, const SStringA& workDir, const SStringA& script) {
         }
       }
     }
-    // The script module before the application, both before their components are unloaded.
+    // The process ends after this teardown: the script runtime leaves the memory it frees to the
+    // exit, and the components stay loaded until then.
+    typedef void (*FunProcessEnds)();
+    if (FunProcessEnds ends =
+            reinterpret_cast<FunProcessEnds>(comMgr.Loader(COM_SCRIPT).GetProc("Kuvo4Js_ProcessEnds")))
+      ends();
+    comMgr.KeepLoaded();
+    // The script module before the application, both before their components would be unloaded.
     if (module) module->Release();
     if (app) app->Release();
   }

@@ -46,6 +46,8 @@ class SComLoader {
   }
 
   BOOL IsLoaded() const { return m_hMod != NULL; }
+  // Another entry of the loaded component, NULL when it is not loaded or lacks the entry.
+  void* GetProc(const char* pszFnName) const { return m_hMod && pszFnName ? dlsym(m_hMod, pszFnName) : NULL; }
   const char* GetPath() const { return m_path.c_str(); }
 
   void Unload() {
@@ -86,12 +88,17 @@ class SComMgr2 {
   SComMgr2& operator=(const SComMgr2&) = delete;
 
   // Objects made by the components must be gone before: their code is unloaded here, from the
-  // last loader down to the first.
+  // last loader down to the first (unless the process ends next, see KeepLoaded).
   ~SComMgr2() {
     m_strImgDecoder.Empty();
     m_strDllPath.Empty();
+    if (m_keepLoaded) return;
     for (int i = COM_COUNT - 1; i >= 0; i--) m_loaders[i].Unload();
   }
+
+  // For a manager that lives until the process ends: its components stay loaded, and the exit
+  // runs their destructors and unmaps them with everything else.
+  void KeepLoaded() { m_keepLoaded = true; }
 
   // Loads `pszName` (folder prefix + name + ".so") in loader `index` and asks it for an object.
   BOOL CreateInstance(int index, const char* pszName, IObjRef** ppObj) {
@@ -110,6 +117,7 @@ class SComMgr2 {
   SComLoader m_loaders[COM_COUNT];
   SStringA m_strImgDecoder;
   SStringA m_strDllPath;
+  bool m_keepLoaded = false;
 };
 
 }  // namespace KUVO

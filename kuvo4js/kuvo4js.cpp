@@ -1,6 +1,10 @@
 // The script factory, the script module and the registration of module "kuvo4".
 #include "kuvo4js.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -78,6 +82,35 @@ struct UnloadGuard {
     if (SLog::getLogCallback() == &DebugLogCallback) SLog::setLogCallback(NULL);
   }
 } g_unloadGuard;
+
+// The whole file behind `fd`, terminated, in a malloc'd buffer of `*size` bytes (NULL when it cannot
+// be read). One fstat and, for a file that keeps its size, one read: asking for a byte more than the
+// size shows the end without a second read.
+char* ReadWholeFile(int fd, size_t* size) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || st.st_size < 0) return NULL;
+  const size_t expected = static_cast<size_t>(st.st_size);
+  size_t cap = expected + 1, got = 0;
+  char* buf = static_cast<char*>(malloc(cap + 1));
+  while (buf) {
+    ssize_t n = read(fd, buf + got, cap - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    got += static_cast<size_t>(n);
+    if (n == 0 || (got == expected && S_ISREG(st.st_mode))) {
+      buf[got] = 0;
+      *size = got;
+      return buf;
+    }
+    if (got < cap) continue;
+    char* bigger = static_cast<char*>(realloc(buf, cap * 2 + 1));  // it grew, or its size was not known
+    if (!bigger) break;
+    buf = bigger;
+    cap *= 2;
+  }
+  free(buf);
+  return NULL;
+}
 
 }  // namespace
 
@@ -183,20 +216,10 @@ BOOL Kuvo4Js::executeScriptFile(const char* pszScriptFileName) {
   SStringW path = SStrCpCvt::CvtA2W(SStringA(pszScriptFileName), CP_UTF8);
   FILE* f = _wfopen(path.c_str(), L"rb");
   if (!f) return FALSE;
-  long size = -1;
-  if (fseek(f, 0, SEEK_END) == 0) size = ftell(f);
-  if (size < 0 || fseek(f, 0, SEEK_SET) != 0) {
-    fclose(f);
-    return FALSE;
-  }
-  char* buf = static_cast<char*>(malloc(static_cast<size_t>(size) + 1));
-  if (!buf) {
-    fclose(f);
-    return FALSE;
-  }
-  size_t got = fread(buf, 1, static_cast<size_t>(size), f);
-  buf[got] = 0;
+  size_t got = 0;
+  char* buf = ReadWholeFile(fileno(f), &got);
   fclose(f);
+  if (!buf) return FALSE;
 
   if (path.EndsWith(L"bjs", FALSE)) {
     // Byte code goes through the binding's loader: a broken file is a failed start, never an exit
@@ -368,3 +391,6 @@ extern "C" BOOL SCreateInstance(IObjRef** ppObj) {
 }
 
 extern "C" BOOL Kuvo4Js_SCreateInstance(IObjRef** ppObj) { return SCreateInstance(ppObj); }
+
+// The launcher's word that the process ends after the teardown it is about to do.
+extern "C" __attribute__((visibility("default"))) void Kuvo4Js_ProcessEnds() { qjsbind::Runtime::ProcessEnds(); }

@@ -1,9 +1,12 @@
 #include "qjsvalue.h"
 
+#include <malloc.h>
 #include <marplo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 
 #include "qjskinds.h"
 #include "qjsobjects.h"
@@ -122,7 +125,61 @@ Value WeakValue::GetPrototype() const {
 
 // ---- Runtime ---------------------------------------------------------------------------------------
 
-Runtime::Runtime() : rt_(JS_NewRuntime()), owned_(true) {}
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+const bool kFreesAtExit = true;
+#else
+const bool kFreesAtExit = false;
+#endif
+std::atomic<bool> g_processEnds{false};
+
+// The engine's own accounting (its size limit and the collection pacing read it), with the engine's
+// allowance per block.
+const size_t kBlockOverhead = 8;
+
+void* RuntimeMalloc(JSMallocState* s, size_t size) {
+  if (s->malloc_size + size > s->malloc_limit) return nullptr;
+  void* p = malloc(size);
+  if (!p) return nullptr;
+  s->malloc_count++;
+  s->malloc_size += malloc_usable_size(p) + kBlockOverhead;
+  return p;
+}
+
+void RuntimeFree(JSMallocState* s, void* p) {
+  if (!p) return;
+  s->malloc_count--;
+  // At the end the counted size stays where it was: the teardown allocates next to nothing, so
+  // it can only pace a collection as if nothing had been freed.
+  if (!kFreesAtExit && g_processEnds.load(std::memory_order_relaxed)) return;
+  s->malloc_size -= malloc_usable_size(p) + kBlockOverhead;
+  free(p);
+}
+
+void* RuntimeRealloc(JSMallocState* s, void* p, size_t size) {
+  if (!p) return size == 0 ? nullptr : RuntimeMalloc(s, size);
+  if (size == 0) {
+    RuntimeFree(s, p);
+    return nullptr;
+  }
+  size_t oldSize = malloc_usable_size(p);
+  if (s->malloc_size + size - oldSize > s->malloc_limit) return nullptr;
+  void* q = realloc(p, size);
+  if (!q) return nullptr;
+  s->malloc_size += malloc_usable_size(q) - oldSize;
+  return q;
+}
+
+const JSMallocFunctions kRuntimeMemory = {&RuntimeMalloc, &RuntimeFree, &RuntimeRealloc,
+                                          reinterpret_cast<size_t (*)(const void*)>(&malloc_usable_size)};
+
+}  // namespace
+
+Runtime::Runtime() : rt_(JS_NewRuntime2(&kRuntimeMemory, nullptr)), owned_(true) {}
+
+void Runtime::ProcessEnds() { g_processEnds.store(true, std::memory_order_relaxed); }
+
 Runtime::Runtime(JSRuntime* rt, bool owned) : rt_(rt), owned_(owned) {}
 Runtime::~Runtime() {
   if (owned_ && rt_) JS_FreeRuntime(rt_);

@@ -186,6 +186,11 @@ class QJSBIND_API Runtime {
 
   JSRuntime* get() const { return rt_; }
 
+  // For the process's last teardown only: memory that runtimes made here free from now on is left
+  // to the exit, which gives it all back at once. Collections and finalizers still run, so files
+  // are flushed and native objects released. Sanitizer builds keep freeing for the leak checker.
+  static void ProcessEnds();
+
   static void PromiseRejectionTracker(JSContext* ctx, JSValueConst promise, JSValueConst reason, int handled,
                                       void* opaque);
 

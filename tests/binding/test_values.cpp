@@ -10,6 +10,39 @@ Value Eval(JSContext* c, const char* src) {
   return Value(c, JS_Eval(c, src, std::strlen(src), "<expr>", JS_EVAL_TYPE_GLOBAL));
 }
 
+// The runtime's allocator keeps the engine's accounting: what a script allocates and frees is
+// counted, and a memory limit refuses what would pass it without harming the runtime.
+TEST(Runtimes, MemoryIsCountedAndTheLimitHolds) {
+  Runtime rt;
+  JSContext* c = JS_NewContext(rt.get());
+  ASSERT_NE(c, nullptr);
+  auto used = [&] {
+    JSMemoryUsage mu;
+    JS_ComputeMemoryUsage(rt.get(), &mu);
+    return mu.malloc_size;
+  };
+  JS_RunGC(rt.get());
+  const int64_t start = used();
+  JSValue big = JS_Eval(c, "new Uint8Array(1 << 20)", 23, "<expr>", JS_EVAL_TYPE_GLOBAL);
+  ASSERT_FALSE(JS_IsException(big));
+  EXPECT_GE(used() - start, 1 << 20);
+  JS_FreeValue(c, big);
+  JS_RunGC(rt.get());
+  EXPECT_LT(used() - start, 64 << 10);
+
+  JS_SetMemoryLimit(rt.get(), static_cast<size_t>(used()) + (256 << 10));
+  JSValue refused = JS_Eval(c, "new Uint8Array(1 << 20)", 23, "<expr>", JS_EVAL_TYPE_GLOBAL);
+  EXPECT_TRUE(JS_IsException(refused));
+  JS_FreeValue(c, JS_GetException(c));
+  JSValue small = JS_Eval(c, "new Uint8Array(1024).length", 27, "<expr>", JS_EVAL_TYPE_GLOBAL);
+  int32_t length = 0;
+  EXPECT_EQ(JS_ToInt32(c, &length, small), 0);
+  EXPECT_EQ(length, 1024);
+  JS_FreeValue(c, small);
+  JS_SetMemoryLimit(rt.get(), static_cast<size_t>(-1));  // none
+  JS_FreeContext(c);
+}
+
 TEST(Values, ConstantsNeverTouchTheEngine) {
   Value copy = undefined_value;
   {

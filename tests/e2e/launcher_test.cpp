@@ -1,6 +1,7 @@
 // The launcher end to end: arguments, working folder, `main` and its result, start-script failures,
 // byte-code start scripts and missing components.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -136,6 +137,23 @@ TEST(Launcher, EmptyStartScriptRunsAndLacksMain) {
   RunResult r = inst.Run({inst.work()});
   EXPECT_EQ(r.Count("load js file"), 0) << r.err;
   EXPECT_EQ(r.exitCode, kFailed);  // evaluated fine; there is no main to call
+}
+
+TEST(Launcher, StartScriptIsReadWholeAndAFolderIsRefused) {
+  // Sizes around the reader's one-read path, and past anything a single buffer would hold.
+  for (size_t padding : {size_t(0), size_t(4095), size_t(4096), size_t(3) << 20}) {
+    SCOPED_TRACE(padding);
+    Install inst;
+    WriteFile(inst.work() + "/main.js", MainScript("return globalThis.tail === 1 ? 7 : 1;") + "//" +
+                                            std::string(padding, 'x') + "\nglobalThis.tail = 1;");
+    RunResult r = inst.Run({inst.work()});
+    EXPECT_EQ(r.exitCode, 7) << r.err;
+  }
+  Install inst;
+  ASSERT_EQ(mkdir((inst.work() + "/dir.js").c_str(), 0755), 0);
+  RunResult r = inst.Run({inst.work(), "dir.js"});
+  EXPECT_EQ(r.exitCode, kFailed);
+  EXPECT_EQ(r.Count("MessageBox [error] load js file dir.js failed!\n"), 1) << r.err;
 }
 
 // Imports of a module being compiled are only named, not loaded.

@@ -76,6 +76,33 @@ TEST(LogManagerScript, LevelsFilterRecordsAndDisplayEchoesThem) {
   EXPECT_EQ(logged.find("while-disabled"), std::string::npos);
 }
 
+// What a script leaves open when `main` returns is finished by the exit: files it never closed
+// (one held by a global, one only by an unreachable cycle) keep what was written, and the last
+// record reaches the log manager it left running.
+TEST(LogManagerScript, ExitFinishesWhatTheScriptLeftOpen) {
+  Install inst;
+  WriteFile(inst.work() + "/main.js",
+            MainScript("const app = k.GetApp();\n"
+                       "const mgr = k.CreateLogMgr();\n"
+                       "if (!mgr || !mgr.configFromString('name = app\\npath = ' + workDir + '/logs\\n')) return 90;\n"
+                       "if (!mgr.start()) return 91;\n"
+                       "app.SetLogManager(mgr);\n"
+                       "globalThis.kept = { mgr, file: std.open(workDir + '/global.txt', 'w') };\n"
+                       "kept.file.puts('held by a global');\n"
+                       "(() => {\n"
+                       "  const cycle = { file: std.open(workDir + '/cycle.txt', 'w') };\n"
+                       "  cycle.self = cycle;\n"
+                       "  cycle.file.puts('held by a cycle');\n"
+                       "})();\n"
+                       "k.log('the last record');\n"
+                       "return 0;\n"));
+  RunResult r = inst.Run({inst.work()});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(ReadFile(inst.work() + "/global.txt"), "held by a global");
+  EXPECT_EQ(ReadFile(inst.work() + "/cycle.txt"), "held by a cycle");
+  EXPECT_NE(AllText(inst.work() + "/logs").find("[qjs] the last record"), std::string::npos) << r.err;
+}
+
 // Files named by the script, rotated by size; records of another thread, and the thread of every
 // callback, seen through the debug log echo.
 TEST(LogManagerScript, ScriptNamesRotatedFilesOnItsOwnThread) {

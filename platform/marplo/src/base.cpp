@@ -28,11 +28,15 @@ uint64_t now_ms() {
   return uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
 }
 
-std::string exe_path() {
-  char buf[4096];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return std::string();
-  return std::string(buf, size_t(n));
+// Read once per process: each look through /proc walks the path in the kernel, and start-up asks
+// for it every time a library is loaded.
+const std::string& exe_path() {
+  static const std::string path = [] {
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, size_t(n)) : std::string();
+  }();
+  return path;
 }
 
 uintptr_t next_id() {

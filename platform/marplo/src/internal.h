@@ -9,10 +9,10 @@
 namespace marplo {
 
 void set_error(DWORD code);
-std::mutex& env_mutex();  // guards getenv/setenv inside this library
-uint64_t now_ms();        // monotonic milliseconds
-std::string exe_path();   // absolute path of the running executable, empty if unknown
-uintptr_t next_id();      // opaque ids for handles and windows; never a pointer
+std::mutex& env_mutex();        // guards getenv/setenv inside this library
+uint64_t now_ms();              // monotonic milliseconds
+const std::string& exe_path();  // absolute path of the running executable, empty if unknown
+uintptr_t next_id();            // opaque ids for handles and windows; never a pointer
 
 // ---- handle registry ----
 struct Waitable;

@@ -16,7 +16,7 @@ HMODULE main_handle() {
 }
 
 std::string exe_dir() {
-  std::string p = exe_path();
+  const std::string& p = exe_path();
   size_t slash = p.rfind('/');
   return slash == std::string::npos ? std::string() : p.substr(0, slash);
 }
@@ -67,11 +67,13 @@ HMODULE LoadLibraryA(const char* path) {
     std::string dir = exe_dir();
     if (!dir.empty()) {
       std::string local = dir + "/" + path;
-      // A file beside the executable wins; if it is there but cannot load, that error is the one to report.
+      // A file beside the executable wins; if it is there but cannot load, that error (still the
+      // loader's last one) is the one to report. Loaded at once: the usual case needs no probe.
+      HMODULE h = dlopen(local.c_str(), RTLD_NOW | RTLD_LOCAL);
+      if (h) return h;
       if (access(local.c_str(), F_OK) == 0) {
-        HMODULE h = dlopen(local.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!h) set_error(ERROR_FILE_NOT_FOUND);
-        return h;
+        set_error(ERROR_FILE_NOT_FOUND);
+        return nullptr;
       }
     }
   }

@@ -84,26 +84,29 @@ struct UnloadGuard {
 } g_unloadGuard;
 
 // The whole file behind `fd`, terminated, in a malloc'd buffer of `*size` bytes (NULL when it cannot
-// be read). One fstat and, for a file that keeps its size, one read: asking for a byte more than the
-// size shows the end without a second read.
+// be read). A regular file costs one fstat and, while it keeps its size, one read: asking for a byte
+// more than the size shows the end without a second read. A device gives as much as its size says
+// (none for most), so an endless one cannot fill memory; folders, pipes and sockets are refused.
 char* ReadWholeFile(int fd, size_t* size) {
   struct stat st;
   if (fstat(fd, &st) != 0 || st.st_size < 0) return NULL;
+  const bool regular = S_ISREG(st.st_mode);
+  if (!regular && !S_ISCHR(st.st_mode) && !S_ISBLK(st.st_mode)) return NULL;
   const size_t expected = static_cast<size_t>(st.st_size);
-  size_t cap = expected + 1, got = 0;
+  size_t cap = regular ? expected + 1 : expected, got = 0;
   char* buf = static_cast<char*>(malloc(cap + 1));
   while (buf) {
     ssize_t n = read(fd, buf + got, cap - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) break;
     got += static_cast<size_t>(n);
-    if (n == 0 || (got == expected && S_ISREG(st.st_mode))) {
+    if (n == 0 || got == (regular ? expected : cap)) {
       buf[got] = 0;
       *size = got;
       return buf;
     }
     if (got < cap) continue;
-    char* bigger = static_cast<char*>(realloc(buf, cap * 2 + 1));  // it grew, or its size was not known
+    char* bigger = static_cast<char*>(realloc(buf, cap * 2 + 1));  // the file grew meanwhile
     if (!bigger) break;
     buf = bigger;
     cap *= 2;

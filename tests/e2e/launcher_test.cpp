@@ -139,7 +139,7 @@ TEST(Launcher, EmptyStartScriptRunsAndLacksMain) {
   EXPECT_EQ(r.exitCode, kFailed);  // evaluated fine; there is no main to call
 }
 
-TEST(Launcher, StartScriptIsReadWholeAndAFolderIsRefused) {
+TEST(Launcher, StartScriptIsReadWholeAFolderRefusedADeviceBySize) {
   // Sizes around the reader's one-read path, and past anything a single buffer would hold.
   for (size_t padding : {size_t(0), size_t(4095), size_t(4096), size_t(3) << 20}) {
     SCOPED_TRACE(padding);
@@ -154,6 +154,11 @@ TEST(Launcher, StartScriptIsReadWholeAndAFolderIsRefused) {
   RunResult r = inst.Run({inst.work(), "dir.js"});
   EXPECT_EQ(r.exitCode, kFailed);
   EXPECT_EQ(r.Count("MessageBox [error] load js file dir.js failed!\n"), 1) << r.err;
+  // An endless device is read by the size it reports (none): an empty script, which lacks main.
+  ASSERT_EQ(symlink("/dev/zero", (inst.work() + "/zero.js").c_str()), 0);
+  r = inst.Run({inst.work(), "zero.js"});
+  EXPECT_EQ(r.exitCode, kFailed);
+  EXPECT_EQ(r.Count("load js file"), 0) << r.err;
 }
 
 // Imports of a module being compiled are only named, not loaded.

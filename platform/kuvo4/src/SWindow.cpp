@@ -1065,7 +1065,13 @@ bool SWindow::HasHandler(UINT evtId, const wchar_t* evtClass) const {
   if (m_bMute || m_nLoading > 0) return false;
   for (const SlotEntry& e : m_slots)
     if (e.id == evtId) return true;
-  return m_eventNames.count(evtId) || FindAttr(evtClass);
+  if (!m_eventNames.empty() && m_eventNames.count(evtId)) return true;
+  // A handler named by an attribute: the first letters rule out a window's usual attributes
+  // without measuring the class name.
+  if (!evtClass) return false;
+  for (const SObjectAttr& a : m_attrs)
+    if (a.name.c_str()[0] == evtClass[0] && a.name == evtClass) return true;
+  return false;
 }
 
 BOOL SWindow::DeliverHere(IEvtArgs* evt) {

@@ -102,6 +102,44 @@ TEST_P(AttrStoreTest, ItsOwnTextsMayBeSetAgain) {
   EXPECT_EQ(store.size(), 10u);
 }
 
+// Known names are set, found and set again like any other, beside names that look like them.
+TEST_P(AttrStoreTest, KnownNamesAndTheirLookAlikes) {
+  const std::vector<std::wstring> names = {L"pos",     L"po",      L"id",      L"ix",      L"Id",     L"text",
+                                           L"texts",   L"tip",     L"top",     L"name",    L"nama",   L"skin",
+                                           L"alpha",   L"alpho",   L"layer",   L"title",   L"enable", L"enablE",
+                                           L"visible", L"checked", L"checker", L"visiblex"};
+  for (int round = 0; round < 3; round++)
+    for (size_t i = 0; i < names.size(); i++) Set(store, names[i], std::to_wstring(round * 100 + i));
+  EXPECT_EQ(Names(store), names);
+  for (size_t i = 0; i < names.size(); i++) EXPECT_EQ(Value(store, names[i]), std::to_wstring(200 + i)) << i;
+  EXPECT_EQ(Value(store, L"p"), L"<none>");
+  EXPECT_EQ(Value(store, L"chec"), L"<none>");
+}
+
+TEST(AttrName, KnownNamesAreToldByLengthAndLetters) {
+  struct Case {
+    const wchar_t* name;
+    SAttrName::Known known;
+  } cases[] = {
+      {L"id", SAttrName::kId},         {L"pos", SAttrName::kPos},          {L"tip", SAttrName::kTip},
+      {L"name", SAttrName::kName},     {L"text", SAttrName::kText},        {L"skin", SAttrName::kSkin},
+      {L"alpha", SAttrName::kAlpha},   {L"layer", SAttrName::kLayer},      {L"title", SAttrName::kTitle},
+      {L"enable", SAttrName::kEnable}, {L"visible", SAttrName::kVisible},  {L"checked", SAttrName::kChecked},
+      {L"", SAttrName::kOther},        {L"i", SAttrName::kOther},          {L"ie", SAttrName::kOther},
+      {L"pot", SAttrName::kOther},     {L"tix", SAttrName::kOther},        {L"nam", SAttrName::kOther},
+      {L"texT", SAttrName::kOther},    {L"skim", SAttrName::kOther},       {L"alphax", SAttrName::kOther},
+      {L"Layer", SAttrName::kOther},   {L"titl\u00e9", SAttrName::kOther}, {L"enablf", SAttrName::kOther},
+      {L"visibl", SAttrName::kOther},  {L"checkex", SAttrName::kOther},    {L"checkedx", SAttrName::kOther},
+  };
+  for (const Case& c : cases) {
+    std::wstring name = c.name;
+    EXPECT_EQ(SAttrName::Of(name.c_str(), name.size()), c.known) << std::string(name.begin(), name.end());
+  }
+  // The lengths decide: a known name's letters inside a longer text are not the name.
+  EXPECT_EQ(SAttrName::Of(L"pos=1", 3), SAttrName::kPos);
+  EXPECT_EQ(SAttrName::Of(L"position", 8), SAttrName::kOther);
+}
+
 INSTANTIATE_TEST_SUITE_P(Rooms, AttrStoreTest, ::testing::Values(0, 24, 160, 512));
 
 }  // namespace

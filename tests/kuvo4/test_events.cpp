@@ -307,6 +307,32 @@ TEST_F(LayoutAppTest, NamedHandlersRunInTheApplicationsScriptModule) {
   host->Release();
 }
 
+// Ending a window raises its destroy event only for the handlers named for it: by the attribute
+// of the event's class name or by AddEvent; look-alike attribute names name nothing.
+TEST_F(LayoutAppTest, DestroyRunsOnlyTheHandlersNamedForIt) {
+  std::vector<std::string> calls;
+  FakeScriptFactory* factory = new FakeScriptFactory(&calls);
+  app->SetScriptFactory(factory);
+  factory->Release();
+  IScriptModule* module = nullptr;
+  ASSERT_EQ(app->CreateScriptModule(&module), S_OK);
+  Layout("ends",
+         "<host><root><window id=\"1\" name=\"a\" on_destroy=\"gone1\" on_command=\"cmd\"/>"
+         "<window id=\"2\" on_destro=\"no\" on_destroyed=\"no\" o=\"no\" On_destroy=\"no\"/>"
+         "<window id=\"3\"/><window id=\"4\" pos=\"0,0,1,1\" text=\"t\"/></root></host>");
+  IHostWnd* host = MakeHost("layout:ends");
+  host->FindIChildByID(3)->AddEvent(EVT_DESTROY, L"gone3");
+  for (int id : {1, 2, 3, 4}) {
+    IWindow* w = host->FindIChildByID(id);
+    ASSERT_NE(w, nullptr) << id;
+    EXPECT_TRUE(w->Destroy()) << id;
+  }
+  EXPECT_EQ(calls, (std::vector<std::string>{"gone1(on_destroy)", "gone3(on_destroy)"}));
+  module->Release();
+  host->DestroyWindow();
+  host->Release();
+}
+
 TEST_F(LayoutAppTest, WindowTimersRaiseTheTimerEventOnTheirWindow) {
   IHostWnd* host = MakeHost("layout:form");
   IWindow* btn = host->FindIChildByID(100);

@@ -1,4 +1,6 @@
 // Host windows made from layout resources: the window tree, positions, attributes, texts.
+#include <kuvo4/SWindow.h>
+
 #include "layout_fixture.h"
 
 using namespace KUVO;
@@ -312,6 +314,39 @@ TEST_F(LayoutAppTest, AttributesAndTextsOfEveryLengthReadBack) {
   EXPECT_STREQ(w->GetName(), L"n");
   w->SetName(nullptr);
   EXPECT_EQ(w->GetNameA(), nullptr);
+  host->DestroyWindow();
+  host->Release();
+}
+
+// An element may repeat an attribute: the later value wins, in the place of the first, for the
+// names a window acts on and for any other; names close to the acted-on ones are only kept.
+TEST_F(LayoutAppTest, RepeatedAndLookAlikeAttributesOfALayout) {
+  Layout("repeat",
+         "<host><root><window id=\"1\" name=\"first\" pos=\"1,2,3,4\" x=\"a\" text=\"one\" id=\"2\" x=\"bb\" "
+         "name=\"second\" pos=\"10,20,30,40\" text=\"two\" ix=\"7\" po=\"1\" pot=\"2\" texts=\"3\" Name=\"4\" "
+         "visiblE=\"0\" checkeD=\"1\"/></root></host>");
+  IHostWnd* host = MakeHost("layout:repeat");
+  IWindow* w = host->FindIChildByID(2);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(host->FindIChildByID(1), nullptr);
+  EXPECT_EQ(host->FindIChildByName(L"first"), nullptr);
+  EXPECT_EQ(host->FindIChildByName(L"second"), w);
+  EXPECT_EQ(Str(Rect(w)), "10,20,30,40");
+  EXPECT_EQ(Text(w), "two");
+  EXPECT_TRUE(w->IsVisible(FALSE));
+  EXPECT_FALSE(w->IsChecked());
+  struct Case {
+    const wchar_t* name;
+    const char* value;
+  } cases[] = {{L"id", "2"},      {L"name", "second"}, {L"pos", "10,20,30,40"}, {L"x", "bb"},    {L"text", "two"},
+               {L"ix", "7"},      {L"po", "1"},        {L"pot", "2"},           {L"texts", "3"}, {L"Name", "4"},
+               {L"visiblE", "0"}, {L"checkeD", "1"}};
+  for (const Case& c : cases) EXPECT_EQ(Attr(w, c.name), c.value) << detail::ToUtf8(c.name);
+  // Each name once, in the order of its first setting.
+  std::vector<std::string> names;
+  for (const SObjectAttr& a : static_cast<SWindow*>(w)->Attributes()) names.push_back(detail::ToUtf8(a.name.c_str()));
+  EXPECT_EQ(names, (std::vector<std::string>{"id", "name", "pos", "x", "text", "ix", "po", "pot", "texts", "Name",
+                                             "visiblE", "checkeD"}));
   host->DestroyWindow();
   host->Release();
 }

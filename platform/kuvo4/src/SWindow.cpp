@@ -193,44 +193,60 @@ void SWindow::SetName(const wchar_t* pszName) { TObjectImpl<IWindow>::SetName(ps
 int SWindow::SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) {
   if (!pszAttr || !*pszAttr) return 0;
   const wchar_t* v = pszValue ? pszValue : L"";
-  const size_t size = detail::NameSize(pszAttr);
-  KeepAttribute(pszAttr, size, v, wcslen(v), bLoading);
-  // The names this window acts on, told apart by length and first letter.
-  using detail::NameIs;
-  switch (size) {
-    case 3:
-      if (NameIs(pszAttr, size, L"pos"))
-        SetPos(v);
-      else if (NameIs(pszAttr, size, L"tip"))
-        SetToolTipText(v);
+  return SetAttribute(pszAttr, detail::NameSize(pszAttr), v, wcslen(v), bLoading);
+}
+
+int SWindow::SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
+                          BOOL bLoading) {
+  if (!pszAttr || !nameSize) return 0;
+  const SAttrName::Known known = SAttrName::Of(pszAttr, nameSize);
+  KeepAttribute(known, pszAttr, nameSize, pszValue, valueSize, bLoading);
+  switch (known) {
+    case SAttrName::kPos:
+      SetPos(pszValue);
       break;
-    case 4:
-      if (NameIs(pszAttr, size, L"text")) SetWindowText(v);
+    case SAttrName::kTip:
+      SetToolTipText(pszValue);
       break;
-    case 5:
-      if (NameIs(pszAttr, size, L"alpha"))
-        SetAlpha((BYTE)wcstol(v, nullptr, 10));
-      else if (NameIs(pszAttr, size, L"layer"))
-        SetLayer((int)wcstol(v, nullptr, 10));
+    case SAttrName::kText:
+      SetWindowText(pszValue);  // virtual: an edit control keeps its own text
       break;
-    case 6:
-      if (NameIs(pszAttr, size, L"enable")) EnableWindow(IsTrue(v), TRUE);
+    case SAttrName::kAlpha:
+      SetAlpha((BYTE)wcstol(pszValue, nullptr, 10));
       break;
-    case 7:
-      if (NameIs(pszAttr, size, L"visible"))
-        SetVisible(IsTrue(v), TRUE);
-      else if (NameIs(pszAttr, size, L"checked"))
-        SetCheck(IsTrue(v));
+    case SAttrName::kLayer:
+      SetLayer((int)wcstol(pszValue, nullptr, 10));
+      break;
+    case SAttrName::kEnable:
+      EnableWindow(IsTrue(pszValue), TRUE);
+      break;
+    case SAttrName::kVisible:
+      SetVisible(IsTrue(pszValue), TRUE);
+      break;
+    case SAttrName::kChecked:
+      SetCheck(IsTrue(pszValue));
+      break;
+    default:
       break;
   }
   return 1;
 }
 
 BOOL SWindow::InitFromXml(IXmlNode* pXmlNode) {
+  if (!pXmlNode) return FALSE;
   m_nLoading++;
-  BOOL ret = TObjectImpl<IWindow>::InitFromXml(pXmlNode);
+  // A loader's own node is read in place, with the texts' lengths the walk knows.
+  if (const SXmlScopedNode* scoped = SXmlScopedNode::From(pXmlNode)) {
+    scoped->ForEachAttributeSized([this](const wchar_t* name, size_t nameSize, const wchar_t* value, size_t valueSize) {
+      SetAttribute(name, nameSize, value, valueSize, TRUE);
+    });
+  } else {
+    for (IXmlAttr* attr = pXmlNode->FirstAttribute(); attr; attr = attr->Next())
+      SetAttributeW(attr->Name(), attr->Value(), TRUE);
+  }
+  OnInitFinished(pXmlNode);
   m_nLoading--;
-  return ret;
+  return TRUE;
 }
 
 void SWindow::OnInitFinished(IXmlNode* pXmlNode) {
@@ -663,33 +679,53 @@ void SWindow::Move2(int x, int y, int cx, int cy) {
 }
 
 void SWindow::SetRectInternal(const RECT& rc) {
+  const SWindowTree::Index node = Node();
   RECT old;
-  if (!m_tree.SetRectAt(Node(), rc, &old)) return;
+  if (!m_tree.SetRectAt(node, rc, &old)) return;
   bool sized = (old.right - old.left) != (rc.right - rc.left) || (old.bottom - old.top) != (rc.bottom - rc.top);
+  bool raised = false;
   if (sized && m_nLoading == 0) {  // a window being loaded raises nothing
     EventSwndSize evt(this);
     evt.szWnd = SIZE{rc.right - rc.left, rc.bottom - rc.top};
     RaiseEvent(&evt, FALSE);
+    raised = true;
   }
-  if (old.left != rc.left || old.top != rc.top || old.right != rc.right || old.bottom != rc.bottom)
+  // A window placed while it is loaded has no children yet; one whose size event ran a handler
+  // may have gained some.
+  if ((old.left != rc.left || old.top != rc.top || old.right != rc.right || old.bottom != rc.bottom) &&
+      (raised || m_tree.ChildCountAt(node) != 0))
     UpdateChildrenPosition();
+}
+
+// One field of the common form of a position: up to nine digits with an optional minus, ended
+// by `stop`; the text after the stop, or null for anything else.
+static inline const wchar_t* ReadPlainField(const wchar_t* p, wchar_t stop, unsigned* n, bool* minus) {
+  *minus = *p == L'-';
+  p += *minus;
+  const wchar_t* digits = p;
+  unsigned v = 0;  // past nine digits it may wrap, and the general reading takes the text
+  for (unsigned d; (d = (unsigned)(*p - L'0')) <= 9; p++) v = v * 10 + d;
+  if (p == digits || p - digits > 9 || *p != stop) return nullptr;
+  *n = v;
+  return p + 1;
 }
 
 // The common form of a position, four plain numbers (a minus allowed) with commas and nothing else,
 // read in one pass; false for anything else, which the general reading takes.
 static bool ReadPlainPos(const wchar_t* p, int v[4], bool fromEnd[4]) {
-  for (int i = 0; i < 4; i++) {
-    const bool minus = *p == L'-';
-    p += minus;
-    const wchar_t* digits = p;
-    unsigned n = 0;  // past nine digits it may wrap, and the general reading takes the text
-    for (unsigned d; (d = (unsigned)(*p - L'0')) <= 9; p++) n = n * 10 + d;
-    if (p == digits || p - digits > 9 || *p != (i < 3 ? L',' : L'\0')) return false;
-    p++;
-    // A negative right or bottom counts from the parent's right or bottom edge ("-0" is the edge).
-    fromEnd[i] = i >= 2 && minus;
-    v[i] = minus && i < 2 ? -(int)n : (int)n;
-  }
+  unsigned n[4];
+  bool minus[4];
+  if (!(p = ReadPlainField(p, L',', &n[0], &minus[0])) || !(p = ReadPlainField(p, L',', &n[1], &minus[1])) ||
+      !(p = ReadPlainField(p, L',', &n[2], &minus[2])) || !ReadPlainField(p, L'\0', &n[3], &minus[3]))
+    return false;
+  v[0] = minus[0] ? -(int)n[0] : (int)n[0];
+  v[1] = minus[1] ? -(int)n[1] : (int)n[1];
+  // A negative right or bottom counts from the parent's right or bottom edge ("-0" is the edge).
+  v[2] = (int)n[2];
+  v[3] = (int)n[3];
+  fromEnd[0] = fromEnd[1] = false;
+  fromEnd[2] = minus[2];
+  fromEnd[3] = minus[3];
   return true;
 }
 
@@ -1029,7 +1065,13 @@ bool SWindow::HasHandler(UINT evtId, const wchar_t* evtClass) const {
   if (m_bMute || m_nLoading > 0) return false;
   for (const SlotEntry& e : m_slots)
     if (e.id == evtId) return true;
-  return m_eventNames.count(evtId) || FindAttr(evtClass);
+  if (!m_eventNames.empty() && m_eventNames.count(evtId)) return true;
+  // A handler named by an attribute: the first letters rule out a window's usual attributes
+  // without measuring the class name.
+  if (!evtClass) return false;
+  for (const SObjectAttr& a : m_attrs)
+    if (a.name.c_str()[0] == evtClass[0] && a.name == evtClass) return true;
+  return false;
 }
 
 BOOL SWindow::DeliverHere(IEvtArgs* evt) {

@@ -29,6 +29,59 @@ class SAttrValue {
   uint32_t m_size;
 };
 
+// The names most windows have or act on, told by a number: a store keeps them as literals
+// instead of copies and knows by one bit whether it has one, and a window acts on the number.
+struct SAttrName {
+  enum Known : int {
+    kOther = -1,  // any other name
+    kId,
+    kPos,
+    kTip,
+    kName,
+    kText,
+    kSkin,
+    kAlpha,
+    kLayer,
+    kTitle,
+    kEnable,
+    kVisible,
+    kChecked,
+  };
+  static const wchar_t* Text(Known known) {
+    static const wchar_t* const kTexts[] = {L"id",    L"pos",   L"tip",   L"name",   L"text",    L"skin",
+                                            L"alpha", L"layer", L"title", L"enable", L"visible", L"checked"};
+    return kTexts[known];
+  }
+  // The number of a name of `size` characters: the length picks the candidates, whose letters
+  // are compared as constants.
+  static Known Of(const wchar_t* name, size_t size) {
+    switch (size) {
+      case 2:
+        return Is(name, L"id") ? kId : kOther;
+      case 3:
+        return Is(name, L"pos") ? kPos : Is(name, L"tip") ? kTip : kOther;
+      case 4:
+        return Is(name, L"name") ? kName : Is(name, L"text") ? kText : Is(name, L"skin") ? kSkin : kOther;
+      case 5:
+        return Is(name, L"alpha") ? kAlpha : Is(name, L"layer") ? kLayer : Is(name, L"title") ? kTitle : kOther;
+      case 6:
+        return Is(name, L"enable") ? kEnable : kOther;
+      case 7:
+        return Is(name, L"visible") ? kVisible : Is(name, L"checked") ? kChecked : kOther;
+      default:
+        return kOther;
+    }
+  }
+
+ private:
+  template <size_t N>
+  static bool Is(const wchar_t* name, const wchar_t (&literal)[N]) {
+    for (size_t i = 0; i < N - 1; i++)
+      if (name[i] != literal[i]) return false;
+    return true;
+  }
+};
+
 // One attribute: its name and value.
 struct SObjectAttr {
   SAttrValue name;
@@ -60,24 +113,48 @@ class SAttrStore {
   const SObjectAttr* begin() const { return Entries(); }
   const SObjectAttr* end() const { return Entries() + m_count; }
 
-  SObjectAttr* Find(const wchar_t* name, size_t size) {
+  SObjectAttr* Find(const wchar_t* name, size_t size) { return Find(SAttrName::Of(name, size), name, size); }
+  const SObjectAttr* Find(const wchar_t* name, size_t size) const {
+    return const_cast<SAttrStore*>(this)->Find(name, size);
+  }
+  // The same for a name whose number is known already.
+  SObjectAttr* Find(SAttrName::Known known, const wchar_t* name, size_t size) {
+    if (!MayHave(known)) return nullptr;
     SObjectAttr* e = Entries();
     for (uint32_t i = 0; i < m_count; i++)
       if (e[i].name.equals(name, size)) return &e[i];
     return nullptr;
   }
-  const SObjectAttr* Find(const wchar_t* name, size_t size) const {
-    return const_cast<SAttrStore*>(this)->Find(name, size);
-  }
 
   // Sets the attribute (added at the end when new) and answers it. The texts may be any, even
   // ones kept here: what moves is copied before its old place is given up.
   SObjectAttr* Set(const wchar_t* name, size_t nameSize, const wchar_t* value, size_t valueSize) {
+    return Set(SAttrName::Of(name, nameSize), name, nameSize, value, valueSize);
+  }
+  // The same for a name whose number is known already. A name the store cannot have yet (the
+  // first of its kind) is added without a search: most windows set a few different ones once.
+  SObjectAttr* Set(SAttrName::Known known, const wchar_t* name, size_t nameSize, const wchar_t* value,
+                   size_t valueSize) {
+    // The common case, a new name whose texts fit: an entry and a copy or two.
+    const bool other = known == SAttrName::kOther;
+    const size_t chars = (other ? nameSize + 1 : 0) + valueSize + 1;
+    if (MayHave(known) || (nameSize | valueSize) > kMaxText || sizeof(SObjectAttr) + chars * sizeof(wchar_t) > Free())
+      return SetSlowly(known, name, nameSize, value, valueSize);
+    return Add(known, name, nameSize, value, valueSize);
+  }
+
+ private:
+  static constexpr size_t kMaxText = 0x3FFFFFFF;  // past what any attribute of a window can be
+  static size_t Clamp(size_t n) { return n > kMaxText ? kMaxText : n; }
+
+  // Set when the name may be here already, a text is huge, or the block must grow.
+  __attribute__((noinline)) SObjectAttr* SetSlowly(SAttrName::Known known, const wchar_t* name, size_t nameSize,
+                                                   const wchar_t* value, size_t valueSize) {
     if ((nameSize | valueSize) > kMaxText) {
       nameSize = Clamp(nameSize);
       valueSize = Clamp(valueSize);
     }
-    if (SObjectAttr* a = Find(name, nameSize)) {
+    if (SObjectAttr* a = Find(known, name, nameSize)) {
       if (valueSize <= a->value.m_size) {
         // In place: the old text has the room, and an overlap copies safely.
         wchar_t* dst = const_cast<wchar_t*>(a->value.m_text);
@@ -93,43 +170,35 @@ class SAttrStore {
       if (old) ::operator delete(old);
       return a;
     }
-    const wchar_t* common = CommonName(name, nameSize);
-    void* old = MakeRoom(1, (common ? 0 : nameSize + 1) + valueSize + 1);
-    SObjectAttr* a = Entries() + m_count;
-    if (common) {
-      a->name.m_text = common;
-      a->name.m_size = (uint32_t)nameSize;
-    } else {
-      a->name = Keep(name, nameSize);
-    }
-    a->value = Keep(value, valueSize);
-    m_count++;
+    void* old = MakeRoom(1, (known == SAttrName::kOther ? nameSize + 1 : 0) + valueSize + 1);
+    SObjectAttr* a = Add(known, name, nameSize, value, valueSize);
     if (old) ::operator delete(old);
     return a;
   }
 
- private:
-  static constexpr size_t kMaxText = 0x3FFFFFFF;  // past what any attribute of a window can be
-  static size_t Clamp(size_t n) { return n > kMaxText ? kMaxText : n; }
+  // Adds an attribute of a name not here yet; MakeRoom made room for it.
+  SObjectAttr* Add(SAttrName::Known known, const wchar_t* name, size_t nameSize, const wchar_t* value,
+                   size_t valueSize) {
+    SObjectAttr* a = Entries() + m_count;
+    if (known == SAttrName::kOther) {
+      a->name = Keep(name, nameSize);
+      m_others++;
+    } else {
+      a->name.m_text = SAttrName::Text(known);
+      a->name.m_size = (uint32_t)nameSize;
+      m_known |= 1u << known;
+    }
+    a->value = Keep(value, valueSize);
+    m_count++;
+    return a;
+  }
 
   SObjectAttr* Entries() const { return reinterpret_cast<SObjectAttr*>(m_block); }
   size_t Free() const { return m_low - m_count * sizeof(SObjectAttr); }
 
-  // The names most attributes have, kept as literals instead of copies.
-  static const wchar_t* CommonName(const wchar_t* n, size_t size) {
-    switch (size) {
-      case 2:
-        return n[0] == L'i' && n[1] == L'd' ? L"id" : nullptr;
-      case 3:
-        return n[0] == L'p' && n[1] == L'o' && n[2] == L's' ? L"pos" : nullptr;
-      case 4:
-        if (n[0] == L'n' && n[1] == L'a' && n[2] == L'm' && n[3] == L'e') return L"name";
-        if (n[0] == L't' && n[1] == L'e' && n[2] == L'x' && n[3] == L't') return L"text";
-        if (n[0] == L's' && n[1] == L'k' && n[2] == L'i' && n[3] == L'n') return L"skin";
-        return nullptr;
-      default:
-        return nullptr;
-    }
+  // Whether an attribute of the name may be here: known names by their bit, others when any is.
+  bool MayHave(SAttrName::Known known) const {
+    return known == SAttrName::kOther ? m_others != 0 : (m_known >> known) & 1u;
   }
 
   // A copy of the text at the low end of the texts; MakeRoom made room for it.
@@ -192,7 +261,9 @@ class SAttrStore {
   size_t m_cap = 0;  // bytes in the block
   size_t m_low = 0;  // where the texts begin
   uint32_t m_count = 0;
-  bool m_heap = false;  // the block is the store's own
+  uint32_t m_others = 0;  // entries whose names are not known ones
+  uint32_t m_known = 0;   // the known names present, one bit each
+  bool m_heap = false;    // the block is the store's own
 };
 
 }  // namespace KUVO

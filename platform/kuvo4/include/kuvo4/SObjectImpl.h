@@ -135,13 +135,21 @@ class TObjectImpl : public T {
   // Keeps the attribute (texts of the lengths given, the value NUL-terminated too), takes the id
   // or name it gives, and tells the attribute handler.
   void KeepAttribute(const wchar_t* name, size_t nameSize, const wchar_t* value, size_t valueSize, BOOL bLoading) {
-    if (detail::NameIs(name, nameSize, L"id")) m_nID = detail::ParseId(value);
-    if (detail::NameIs(name, nameSize, L"name")) AssignName(value, valueSize);
-    const SObjectAttr* kept = m_attrs.Set(name, nameSize, value, valueSize);
-    if (m_attrHandler) {
-      SStringW n(kept->name.c_str()), v(kept->value.c_str());
-      m_attrHandler(this, &n, &v, bLoading);
-    }
+    KeepAttribute(SAttrName::Of(name, nameSize), name, nameSize, value, valueSize, bLoading);
+  }
+  // The same for a name whose number is known already.
+  void KeepAttribute(SAttrName::Known known, const wchar_t* name, size_t nameSize, const wchar_t* value,
+                     size_t valueSize, BOOL bLoading) {
+    if (known == SAttrName::kId)
+      m_nID = detail::ParseId(value);
+    else if (known == SAttrName::kName)
+      AssignName(value, valueSize);
+    const SObjectAttr* kept = m_attrs.Set(known, name, nameSize, value, valueSize);
+    if (m_attrHandler) TellAttrHandler(kept, bLoading);
+  }
+  __attribute__((noinline)) void TellAttrHandler(const SObjectAttr* kept, BOOL bLoading) {
+    SStringW n(kept->name.c_str()), v(kept->value.c_str());
+    m_attrHandler(this, &n, &v, bLoading);
   }
   void AssignName(const wchar_t* pszName, size_t size) {
     m_bNamed = pszName != NULL;

@@ -39,7 +39,8 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   int GetObjectType() const override;
   void SetID(int nID) override;
   void SetName(const wchar_t* pszName) override;
-  int SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) override;
+  // Measures the texts once and hands them on to SetAttribute below.
+  int SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) final;
   // Reads a layout element: its attributes, then its text (when no "text" attribute gave one)
   // and its children. Loading raises no events.
   BOOL InitFromXml(IXmlNode* pXmlNode) override;
@@ -166,6 +167,11 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   void SetLayer(int nLayer) override;
 
   // ---- the stand-in's own ----
+  // Sets an attribute whose texts' lengths are known (a layout's walk knows them; both texts are
+  // NUL-terminated too): keeps it, then acts on the names the window knows. Controls that act on
+  // names of their own override this, calling it first.
+  virtual int SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
+                           BOOL bLoading);
   // Window objects come and go by the thousand with their layouts: their memory is reused.
   static void* operator new(size_t size);
   static void operator delete(void* block, size_t size);

@@ -13,8 +13,9 @@ class SAnimateImgWnd : public TCtrl<IAnimateImgWnd> {
   void Stop() override { m_bPlaying = false; }
   BOOL IsPlaying() const override { return m_bPlaying ? TRUE : FALSE; }
 
-  int SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) override {
-    int ret = TCtrl::SetAttributeW(pszAttr, pszValue, bLoading);
+  int SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
+                   BOOL bLoading) override {
+    int ret = TCtrl::SetAttribute(pszAttr, nameSize, pszValue, valueSize, bLoading);
     if (ret && wcscmp(pszAttr, L"autoStart") == 0) m_bPlaying = pszValue && wcscmp(pszValue, L"0") != 0;
     return ret;
   }

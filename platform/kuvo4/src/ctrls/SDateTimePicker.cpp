@@ -109,8 +109,9 @@ BOOL SDateTimePicker::SwndProc(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT*
   }
 }
 
-int SDateTimePicker::SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) {
-  int ret = TCtrl::SetAttributeW(pszAttr, pszValue, bLoading);
+int SDateTimePicker::SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
+                                  BOOL bLoading) {
+  int ret = TCtrl::SetAttribute(pszAttr, nameSize, pszValue, valueSize, bLoading);
   if (!ret || wcscmp(pszAttr, L"time") != 0) return ret;
   int parts[kParts] = {0, 0, 0, 0, 0, 0};
   const wchar_t* p = pszValue ? pszValue : L"";

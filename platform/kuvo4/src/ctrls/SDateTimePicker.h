@@ -18,7 +18,8 @@ class SDateTimePicker : public TCtrl<IDateTimePicker> {
   void DropDown() override { m_bDropped = true; }
   void Clear() override;
 
-  int SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) override;
+  int SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
+                   BOOL bLoading) override;
   BOOL SwndProc(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT* lResult) override;
   BOOL IsFocusable() const override { return TRUE; }
 

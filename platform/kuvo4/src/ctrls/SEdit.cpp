@@ -9,8 +9,9 @@ void SEdit::GetCueText(IStringA* pStr) const {
   if (pStr) pStr->Assign2(m_strCue.c_str(), (int)m_strCue.size());
 }
 
-int SEdit::SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) {
-  int ret = TEditCtrl::SetAttributeW(pszAttr, pszValue, bLoading);
+int SEdit::SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
+                        BOOL bLoading) {
+  int ret = TEditCtrl::SetAttribute(pszAttr, nameSize, pszValue, valueSize, bLoading);
   if (!ret) return ret;
   if (wcscmp(pszAttr, L"cueText") == 0) {
     m_strCue = detail::ToUtf8(pszValue ? pszValue : L"");

@@ -12,7 +12,8 @@ class SEdit : public TEditCtrl<TCtrl<IEdit>> {
   void GetCueText(IStringA* pStr) const override;
   UINT GetCueColor() const override { return m_crCue; }
 
-  int SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) override;
+  int SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
+                   BOOL bLoading) override;
 
  private:
   std::string m_strCue;

@@ -187,8 +187,9 @@ BOOL SListBox::SwndProc(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT* lResul
   }
 }
 
-int SListBox::SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) {
-  int ret = TPanel<IListBox>::SetAttributeW(pszAttr, pszValue, bLoading);
+int SListBox::SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
+                           BOOL bLoading) {
+  int ret = TPanel<IListBox>::SetAttribute(pszAttr, nameSize, pszValue, valueSize, bLoading);
   if (!ret) return ret;
   int v = (int)wcstol(pszValue ? pszValue : L"", nullptr, 10);
   if (wcscmp(pszAttr, L"itemHeight") == 0)

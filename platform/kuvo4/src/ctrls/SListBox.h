@@ -31,7 +31,8 @@ class SListBox : public TPanel<IListBox> {
   BOOL SetItemImage(int nIndex, int iImage) override;
   int GetItemImage(int nIndex) override;
 
-  int SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) override;
+  int SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
+                   BOOL bLoading) override;
   void OnInitFinished(IXmlNode* pXmlNode) override;
   BOOL SwndProc(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT* lResult) override;
   void UpdateChildrenPosition() override;

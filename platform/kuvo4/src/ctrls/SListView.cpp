@@ -5,8 +5,9 @@
 
 namespace KUVO {
 
-int SListView::SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) {
-  int ret = TListView::SetAttributeW(pszAttr, pszValue, bLoading);
+int SListView::SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
+                            BOOL bLoading) {
+  int ret = TListView::SetAttribute(pszAttr, nameSize, pszValue, valueSize, bLoading);
   if (ret && m_locator && wcscmp(pszAttr, L"itemHeight") == 0) {
     m_locator->SetItemHeight((int)wcstol(pszValue ? pszValue : L"", nullptr, 10));
     Relayout();

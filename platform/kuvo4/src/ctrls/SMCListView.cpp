@@ -118,8 +118,9 @@ void SMCListView::OnColumnClick(int hit) {
   adapter->Release();
 }
 
-int SMCListView::SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) {
-  int ret = TListView::SetAttributeW(pszAttr, pszValue, bLoading);
+int SMCListView::SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
+                              BOOL bLoading) {
+  int ret = TListView::SetAttribute(pszAttr, nameSize, pszValue, valueSize, bLoading);
   if (!ret) return ret;
   int v = (int)wcstol(pszValue ? pszValue : L"", nullptr, 10);
   if (wcscmp(pszAttr, L"itemHeight") == 0 && m_locator) {

@@ -25,7 +25,8 @@ class SMCListView : public TListView<IMcListView, IMcAdapter, IListViewItemLocat
   void DeleteColumn(int iCol) override;
   int GetColumnCount() const override { return (int)m_columns.size(); }
 
-  int SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) override;
+  int SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
+                   BOOL bLoading) override;
   void OnInitFinished(IXmlNode* pXmlNode) override;
 
   // A click on the header item of column `iCol`.

@@ -22,8 +22,9 @@ void SProgress::GetRange(int* pMin, int* pMax) const {
   if (pMax) *pMax = m_nMax;
 }
 
-int SProgress::SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) {
-  int ret = TCtrl::SetAttributeW(pszAttr, pszValue, bLoading);
+int SProgress::SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
+                            BOOL bLoading) {
+  int ret = TCtrl::SetAttribute(pszAttr, nameSize, pszValue, valueSize, bLoading);
   if (!ret) return ret;
   int v = (int)wcstol(pszValue ? pszValue : L"", nullptr, 10);
   if (wcscmp(pszAttr, L"min") == 0)

@@ -13,7 +13,8 @@ class SProgress : public TCtrl<IProgress> {
   void GetRange(int* pMin, int* pMax) const override;
   BOOL IsVertical() const override { return m_bVertical ? TRUE : FALSE; }
 
-  int SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) override;
+  int SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
+                   BOOL bLoading) override;
 
  private:
   int m_nMin = 0;

@@ -76,8 +76,9 @@ UINT SRichEdit::SetDefaultTextColor(UINT color) {
   return old;
 }
 
-int SRichEdit::SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) {
-  int ret = TEditCtrl::SetAttributeW(pszAttr, pszValue, bLoading);
+int SRichEdit::SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
+                            BOOL bLoading) {
+  int ret = TEditCtrl::SetAttribute(pszAttr, nameSize, pszValue, valueSize, bLoading);
   if (!ret) return ret;
   int v = (int)wcstol(pszValue ? pszValue : L"", nullptr, 10);
   if (wcscmp(pszAttr, L"wordWrap") == 0)

@@ -28,7 +28,8 @@ class SRichEdit : public TEditCtrl<TPanel<IRichEdit>> {
   BOOL SetSaveSelection(BOOL fSave) override;
   UINT SetDefaultTextColor(UINT color) override;
 
-  int SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) override;
+  int SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
+                   BOOL bLoading) override;
 
  private:
   bool m_bWordWrap = false;

@@ -81,8 +81,9 @@ void SScrollView::OffsetChildren(int dx, int dy) {
   }
 }
 
-int SScrollView::SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) {
-  int ret = TPanel<IScrollView>::SetAttributeW(pszAttr, pszValue, bLoading);
+int SScrollView::SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
+                              BOOL bLoading) {
+  int ret = TPanel<IScrollView>::SetAttribute(pszAttr, nameSize, pszValue, valueSize, bLoading);
   if (ret && wcscmp(pszAttr, L"viewSize") == 0) {
     SIZE sz = {0, 0};
     if (swscanf(pszValue ? pszValue : L"", L"%d,%d", &sz.cx, &sz.cy) == 2) SetViewSize(sz);

@@ -13,7 +13,8 @@ class SScrollView : public TPanel<IScrollView> {
   void GetViewOrigin(tagPOINT* ptOri) const override;
   void SetViewOrigin(tagPOINT pt) override;
 
-  int SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) override;
+  int SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
+                   BOOL bLoading) override;
   void UpdateChildrenPosition() override;
 
  protected:

@@ -57,8 +57,9 @@ BOOL SSpinButtonCtrl::SwndProc(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT*
   return TRUE;
 }
 
-int SSpinButtonCtrl::SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) {
-  int ret = TCtrl::SetAttributeW(pszAttr, pszValue, bLoading);
+int SSpinButtonCtrl::SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
+                                  BOOL bLoading) {
+  int ret = TCtrl::SetAttribute(pszAttr, nameSize, pszValue, valueSize, bLoading);
   if (!ret) return ret;
   const wchar_t* text = pszValue ? pszValue : L"";
   const int v = (int)std::min<long>(std::max<long>(wcstol(text, nullptr, 10), INT_MIN), INT_MAX);

@@ -18,7 +18,8 @@ class SSpinButtonCtrl : public TCtrl<ISpinButtonCtrl> {
   int GetValue() const override { return m_nValue; }
   IWindow* GetIBuddy() const override;
 
-  int SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) override;
+  int SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
+                   BOOL bLoading) override;
   void OnInitFinished(IXmlNode* pXmlNode) override;
   BOOL SwndProc(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT* lResult) override;
 

@@ -218,8 +218,9 @@ BOOL STabCtrl::SwndProc(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT* lResul
   }
 }
 
-int STabCtrl::SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) {
-  int ret = TCtrl::SetAttributeW(pszAttr, pszValue, bLoading);
+int STabCtrl::SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
+                           BOOL bLoading) {
+  int ret = TCtrl::SetAttribute(pszAttr, nameSize, pszValue, valueSize, bLoading);
   if (!ret) return ret;
   int v = (int)wcstol(pszValue ? pszValue : L"", nullptr, 10);
   if (wcscmp(pszAttr, L"tabWidth") == 0) {

@@ -22,7 +22,8 @@ class STabCtrl : public TCtrl<ITabCtrl> {
   void RemoveAllItems() override;
   int GetPageIndex(const char* pszName, int bTitle) override;
 
-  int SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) override;
+  int SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
+                   BOOL bLoading) override;
   void OnInitFinished(IXmlNode* pXmlNode) override;
   BOOL SwndProc(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT* lResult) override;
 

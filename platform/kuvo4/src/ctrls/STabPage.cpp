@@ -10,8 +10,9 @@ void STabPage::SetTitle(const char* lpszTitle) {
   m_strTitle = lpszTitle ? lpszTitle : "";
 }
 
-int STabPage::SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) {
-  int ret = TCtrl::SetAttributeW(pszAttr, pszValue, bLoading);
+int STabPage::SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
+                           BOOL bLoading) {
+  int ret = TCtrl::SetAttribute(pszAttr, nameSize, pszValue, valueSize, bLoading);
   if (!ret) return ret;
   if (wcscmp(pszAttr, L"title") == 0)
     SetTitle(detail::ToUtf8(pszValue ? pszValue : L"").c_str());

@@ -14,7 +14,8 @@ class STabPage : public TCtrl<ITabPage> {
   int GetIconIndex() const override { return m_iIcon; }
   void SetIconIndex(int iIcon) override { m_iIcon = iIcon; }
 
-  int SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) override;
+  int SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
+                   BOOL bLoading) override;
 
  private:
   std::string m_strTitle;  // UTF-8

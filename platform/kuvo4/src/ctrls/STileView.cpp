@@ -5,8 +5,9 @@
 
 namespace KUVO {
 
-int STileView::SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) {
-  int ret = TListView::SetAttributeW(pszAttr, pszValue, bLoading);
+int STileView::SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
+                            BOOL bLoading) {
+  int ret = TListView::SetAttribute(pszAttr, nameSize, pszValue, valueSize, bLoading);
   if (!ret || !m_locator) return ret;
   int v = (int)wcstol(pszValue ? pszValue : L"", nullptr, 10);
   if (wcscmp(pszAttr, L"itemWidth") == 0) {

@@ -9,7 +9,8 @@ namespace KUVO {
 class STileView : public TListView<ITileView, ILvAdapter, ITileViewItemLocator> {
  public:
   STileView() : TListView(new STileViewItemLocator(100, 100)) {}
-  int SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) override;
+  int SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
+                   BOOL bLoading) override;
 };
 
 }  // namespace KUVO

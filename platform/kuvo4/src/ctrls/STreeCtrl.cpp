@@ -458,8 +458,9 @@ BOOL STreeCtrl::SwndProc(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT* lResu
   return TRUE;
 }
 
-int STreeCtrl::SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) {
-  int ret = TPanel<ITreeCtrl>::SetAttributeW(pszAttr, pszValue, bLoading);
+int STreeCtrl::SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
+                            BOOL bLoading) {
+  int ret = TPanel<ITreeCtrl>::SetAttribute(pszAttr, nameSize, pszValue, valueSize, bLoading);
   if (!ret) return ret;
   int v = (int)wcstol(pszValue ? pszValue : L"", nullptr, 10);
   if (wcscmp(pszAttr, L"itemHeight") == 0 && v > 0) {

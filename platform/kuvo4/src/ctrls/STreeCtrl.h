@@ -46,7 +46,8 @@ class STreeCtrl : public TPanel<ITreeCtrl> {
   BOOL Expand(HSTREEITEM hItem, UINT nCode = TVC_EXPAND) override;
   BOOL EnsureVisible(HSTREEITEM hItem) override;
 
-  int SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) override;
+  int SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
+                   BOOL bLoading) override;
   BOOL SwndProc(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT* lResult) override;
   void UpdateChildrenPosition() override;
   BOOL IsFocusable() const override { return TRUE; }

@@ -223,8 +223,9 @@ void STreeView::EnsureVisible(HSTREEITEM hItem) {
     ScrollTo(TRUE, top + height - page, SB_THUMBPOSITION);
 }
 
-int STreeView::SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) {
-  int ret = TItemView::SetAttributeW(pszAttr, pszValue, bLoading);
+int STreeView::SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
+                            BOOL bLoading) {
+  int ret = TItemView::SetAttribute(pszAttr, nameSize, pszValue, valueSize, bLoading);
   if (!ret || !m_locator) return ret;
   int v = (int)wcstol(pszValue ? pszValue : L"", nullptr, 10);
   if (wcscmp(pszAttr, L"itemHeight") == 0) {

@@ -22,7 +22,8 @@ class STreeView : public TItemView<ITreeView> {
   HSTREEITEM GetSel() const override { return m_hSel; }
 
   BOOL Destroy() override;
-  int SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) override;
+  int SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
+                   BOOL bLoading) override;
 
  protected:
   void CollectSlots(std::vector<SItemPanels::Slot>& slots) override;

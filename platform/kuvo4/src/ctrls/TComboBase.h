@@ -96,8 +96,9 @@ class TComboBase : public TCtrl<I> {
     return TRUE;
   }
 
-  int SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) override {
-    int ret = TCtrl<I>::SetAttributeW(pszAttr, pszValue, bLoading);
+  int SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
+                   BOOL bLoading) override {
+    int ret = TCtrl<I>::SetAttribute(pszAttr, nameSize, pszValue, valueSize, bLoading);
     if (ret && wcscmp(pszAttr, L"dropDown") == 0) SetDropdown(pszValue && wcscmp(pszValue, L"0") != 0);
     return ret;
   }

@@ -39,8 +39,9 @@ class TEditCtrl : public Base {
   }
   BOOL IsFocusable() const override { return TRUE; }
 
-  int SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) override {
-    int ret = Base::SetAttributeW(pszAttr, pszValue, bLoading);
+  int SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
+                   BOOL bLoading) override {
+    int ret = Base::SetAttribute(pszAttr, nameSize, pszValue, valueSize, bLoading);
     if (!ret) return ret;
     const wchar_t* v = pszValue ? pszValue : L"";
     if (wcscmp(pszAttr, L"readOnly") == 0)

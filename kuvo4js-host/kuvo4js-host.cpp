@@ -11,6 +11,13 @@
 #include "SComMgr.h"
 #include "StartHeap.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// This toolchain's leak checker misreads the size of a loaded library's thread-local block that the C
+// library allocated with malloc (spdlog's, when a script logs on the main thread) and faults scanning
+// it at exit; so thread-local storage is not scanned for roots. LSAN_OPTIONS still overrides this.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_options() { return "use_tls=0"; }
+#endif
+
 using namespace KUVO;
 
 namespace {

@@ -152,7 +152,7 @@ SWindow::SWindow(const wchar_t* pszClassName)
       m_bCaretShown(false) {
   m_attrs.Lend(m_attrRoom, sizeof m_attrRoom);
   m_swnd = SWindowMgr::NewSwnd(this);
-  m_node = m_tree.InsertNode(m_swnd, this, 0, SWND_LAST);
+  m_node = m_tree.AddNode(m_swnd, this, m_tree.TakeNextParent());
 }
 
 SWindow::~SWindow() {
@@ -257,8 +257,15 @@ void SWindow::OnInitFinished(IXmlNode* pXmlNode) {
 }
 
 void SWindow::CreateChild(const wchar_t* tag, IXmlNode* pNode) {
+  // The window joins this one as it is made, as the top child: nothing runs in between.
+  const SWindowTree::Index node = Node();
+  m_tree.SetNextParent(node);
   SWindow* wnd = CreateByClass(tag);
-  AttachChild(wnd, SWND_LAST);
+  m_tree.SetNextParent(0);
+  if (m_tree.ParentWindowAt(wnd->Node()) == this)
+    HoldNewChild(wnd);
+  else
+    AttachChild(wnd, SWND_LAST);
   wnd->InitFromXml(pNode);
   wnd->Release();  // the structure holds it now
 }
@@ -807,6 +814,10 @@ void SWindow::InsertIChild(IWindow* pChild, IWindow* pInsertAfter) {
 
 void SWindow::AttachChild(SWindow* child, SWND insertAfter) {
   if (!m_tree.SetParentAt(child->Node(), Node(), insertAfter)) return;
+  HoldNewChild(child);
+}
+
+void SWindow::HoldNewChild(SWindow* child) {
   if (!child->m_bHeld) {
     child->AddRef();
     child->m_bHeld = true;

@@ -213,6 +213,8 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   void CreateChild(const wchar_t* tag, IXmlNode* pNode);
   // Puts a window of this framework under this one (above `insertAfter`) and holds it.
   void AttachChild(SWindow* child, SWND insertAfter);
+  // The rest of AttachChild, for a child already linked under this window.
+  void HoldNewChild(SWindow* child);
   // Whether this window would run anything for the event (raised without bubbling up).
   bool HasHandler(UINT evtId, const wchar_t* evtClass) const;
   BOOL CreateFromElement(const wchar_t* tag, IXmlNode* pNode);

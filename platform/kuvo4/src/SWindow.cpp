@@ -25,6 +25,14 @@ namespace {
 // it stays at the range's end.
 int Coord(int64_t v) { return (int)std::min<int64_t>(std::max<int64_t>(v, INT_MIN), INT_MAX); }
 
+// The rectangle of a position (see SetPos) within the parent's client rectangle.
+inline void RectFromPos(const int v[4], const bool fromEnd[4], const RECT& parent, RECT* rc) {
+  rc->left = Coord((int64_t)parent.left + v[0]);
+  rc->top = Coord((int64_t)parent.top + v[1]);
+  rc->right = Coord(fromEnd[2] ? (int64_t)parent.right - v[2] : (int64_t)parent.left + v[2]);
+  rc->bottom = Coord(fromEnd[3] ? (int64_t)parent.bottom - v[3] : (int64_t)parent.top + v[3]);
+}
+
 // Window timers: the platform timer of each (window, id), found again when it fires.
 struct WndTimer {
   SWND swnd;
@@ -736,11 +744,16 @@ void SWindow::ApplyPos() {
 void SWindow::PlaceIn(const RECT& parent) {
   if (!m_pos.set) return;
   RECT rc;
-  rc.left = Coord((int64_t)parent.left + m_pos.v[0]);
-  rc.top = Coord((int64_t)parent.top + m_pos.v[1]);
-  rc.right = Coord(m_pos.fromEnd[2] ? (int64_t)parent.right - m_pos.v[2] : (int64_t)parent.left + m_pos.v[2]);
-  rc.bottom = Coord(m_pos.fromEnd[3] ? (int64_t)parent.bottom - m_pos.v[3] : (int64_t)parent.top + m_pos.v[3]);
+  RectFromPos(m_pos.v, m_pos.fromEnd, parent, &rc);
   SetRectInternal(rc);
+}
+
+bool SWindow::StaysAt(SWindowTree::Index node, const RECT& parent) const {
+  if (!m_pos.set) return true;
+  RECT now, rc;
+  if (!m_tree.GetRectAt(node, &now)) return false;
+  RectFromPos(m_pos.v, m_pos.fromEnd, parent, &rc);
+  return rc.left == now.left && rc.top == now.top && rc.right == now.right && rc.bottom == now.bottom;
 }
 
 void SWindow::RequestRelayout() { m_bLayoutDirty = true; }
@@ -756,11 +769,20 @@ void SWindow::UpdateChildrenPosition() {
   if (m_tree.ChildCountAt(node) == 0) return;
   // The client rectangle is read once for all, until a handler runs (it may move this window or
   // a child): from then on each child looks its parent up again.
-  const unsigned& fired = t_eventsFired;
-  const unsigned before = fired;
   RECT client;
   GetClientRect(&client);  // virtual: a control may narrow it
-  for (const SWindowTree::NodeRef& c : m_tree.GetChildNodes(node)) {
+  // The children that keep their rectangle are passed over first, without a call out (when the
+  // parent grows at its right or bottom, most do): the rest are placed from the first that moves.
+  SWindowTree::Index first = m_tree.FirstChildAt(node);
+  while (first != SWindowTree::kNone && static_cast<const SWindow*>(m_tree.WindowAt(first))->StaysAt(first, client))
+    first = m_tree.NextSiblingAt(first);
+  if (first == SWindowTree::kNone) return;
+  std::vector<SWindowTree::NodeRef> rest;
+  for (SWindowTree::Index c = first; c != SWindowTree::kNone; c = m_tree.NextSiblingAt(c))
+    rest.push_back(SWindowTree::NodeRef{m_tree.HandleAt(c), c});
+  const unsigned& fired = t_eventsFired;
+  const unsigned before = fired;
+  for (const SWindowTree::NodeRef& c : rest) {
     SWindow* child = static_cast<SWindow*>(m_tree.WindowOf(c));
     if (!child) continue;
     if (fired == before)

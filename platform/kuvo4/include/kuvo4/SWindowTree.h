@@ -151,6 +151,10 @@ class KUVO_EXPORT SWindowTree {
     for (Index c = m_pool[parent].firstChild; c != kNone; c = m_pool[c].next) f(c);
   }
   IWindow* WindowAt(Index i) const { return i == kNone ? nullptr : m_pool[i].window; }
+  // A walk over the children by node: the bottom child, and the sibling above (kNone past the end).
+  Index FirstChildAt(Index parent) const { return parent == kNone ? kNone : m_pool[parent].firstChild; }
+  Index NextSiblingAt(Index i) const { return i == kNone || i == 0 ? kNone : m_pool[i].next; }
+  SWND HandleAt(Index i) const { return HandleOf(i); }
   // Insert, answering the new node (kNone when refused).
   Index InsertNode(SWND swnd, IWindow* window, SWND parent, SWND insertAfter = SWND_LAST);
   // Adds a window on top of the children of the node `parent` (the tree itself for 0 or kNone):

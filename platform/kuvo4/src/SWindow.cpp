@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 #include "SWindowAnimationPlayer.h"
@@ -876,30 +877,33 @@ BOOL SWindow::CreateChildrenFromResId(const char* pszResId) {
   return ret;
 }
 
-IWindow* SWindow::FindDescendant(const std::function<bool(IWindow*)>& match) const {
-  // Breadth first: the nearest generation wins. The matchers only read, so the tree stays put.
-  std::vector<SWindowTree::Index> queue;
-  auto enqueue = [&queue](SWindowTree::Index c) { queue.push_back(c); };
-  m_tree.ForEachChildAt(Node(), enqueue);
-  for (size_t i = 0; i < queue.size(); i++) {
-    IWindow* w = m_tree.WindowAt(queue[i]);
-    if (w && match(w)) return w;
-    m_tree.ForEachChildAt(queue[i], enqueue);
+template <class Match>
+IWindow* SWindow::FindDescendant(const Match& match) const {
+  // Breadth first: the nearest generation wins. Each window is tried as its parent's children
+  // are walked; the windows with children of their own wait their turn in order. The matchers
+  // only read, so the tree stays put.
+  std::vector<SWindowTree::Index> parents;
+  SWindowTree::Index from = Node();
+  for (size_t next = 0;;) {
+    for (SWindowTree::Index c = m_tree.FirstChildAt(from); c != SWindowTree::kNone; c = m_tree.NextSiblingAt(c)) {
+      const SWindow* w = static_cast<const SWindow*>(m_tree.WindowAt(c));
+      if (match(w)) return const_cast<SWindow*>(w);
+      if (m_tree.FirstChildAt(c) != SWindowTree::kNone) parents.push_back(c);
+    }
+    if (next == parents.size()) return nullptr;
+    from = parents[next++];
   }
-  return nullptr;
 }
 
 IWindow* SWindow::FindIChildByID(int nId) {
-  return FindDescendant([nId](IWindow* w) { return w->GetID() == nId; });
+  return FindDescendant([nId](const SWindow* w) { return w->GetID() == nId; });
 }
 
 IWindow* SWindow::FindIChildByName(const wchar_t* pszName) {
   if (!pszName) return nullptr;
   const size_t size = wcslen(pszName);
-  return FindDescendant([pszName, size](IWindow* w) {
-    const SWindow* wnd = static_cast<SWindow*>(w);  // the tree holds this framework's windows only
-    return wnd->m_bNamed && wnd->m_strName.equals(pszName, size);
-  });
+  return FindDescendant(
+      [pszName, size](const SWindow* w) { return w->m_bNamed && w->m_strName.equals(pszName, size); });
 }
 
 IWindow* SWindow::FindIChildByNameA(const char* pszName) {
@@ -924,9 +928,13 @@ void SWindow::DestroyAllChildren() {
 BOOL SWindow::Destroy() {
   if (m_bDestroyed || m_bDestroying) return FALSE;
   m_bDestroying = true;
-  AddRef();
+  // The structure's reference keeps the window whole until the end (only this gives it up); a
+  // window that none holds takes one of its own meanwhile.
+  const bool ownRef = !m_bHeld;
+  if (ownRef) AddRef();
   // The event goes to this window's own handlers only: none, no event to make.
-  if (HasHandler(EventSwndDestroy::kEventId, EventSwndDestroy::kClassName)) {
+  static constexpr size_t kDestroyClassSize = std::char_traits<wchar_t>::length(EventSwndDestroy::kClassName);
+  if (HasHandler(EventSwndDestroy::kEventId, EventSwndDestroy::kClassName, kDestroyClassSize)) {
     EventSwndDestroy evt(this);
     RaiseEvent(&evt, FALSE);
   }
@@ -935,11 +943,12 @@ BOOL SWindow::Destroy() {
   ReleaseEverything();
   m_tree.EraseAt(Node());
   SWindowMgr::FreeSwnd(m_swnd);
-  if (m_bHeld) {
-    m_bHeld = false;
-    Release();
-  }
-  Release();
+  // The structure's reference, and the window's own when it took one (a handler may have put a
+  // window held by none under a parent meanwhile).
+  const bool twoRefs = m_bHeld && ownRef;
+  m_bHeld = false;
+  if (twoRefs) Release();
+  Release();  // may end the window: nothing after this
   return TRUE;
 }
 
@@ -1058,11 +1067,11 @@ BOOL SWindow::RemoveEvent(UINT dwEventID) {
   return found ? TRUE : FALSE;
 }
 
-bool SWindow::HasHandler(UINT evtId, const wchar_t* evtClass) const {
+bool SWindow::HasHandler(UINT evtId, const wchar_t* evtClass, size_t evtClassSize) const {
   if (m_bMute || m_nLoading > 0) return false;
   for (const SlotEntry& e : m_slots)
     if (e.id == evtId) return true;
-  return m_eventNames.count(evtId) || FindAttr(evtClass);
+  return (!m_eventNames.empty() && m_eventNames.count(evtId)) || m_attrs.Find(evtClass, evtClassSize);
 }
 
 BOOL SWindow::DeliverHere(IEvtArgs* evt) {

@@ -218,7 +218,7 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   // The rest of AttachChild, for a child already linked under this window.
   void HoldNewChild(SWindow* child);
   // Whether this window would run anything for the event (raised without bubbling up).
-  bool HasHandler(UINT evtId, const wchar_t* evtClass) const;
+  bool HasHandler(UINT evtId, const wchar_t* evtClass, size_t evtClassSize) const;
   BOOL CreateFromElement(const wchar_t* tag, IXmlNode* pNode);
   void TakeFocusOnClick();
   void ChangeFocus(SWND swndNew);
@@ -226,7 +226,9 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   void DestroySubtree();
   void ReleaseEverything();
   void SetContainerDeep(ISwndContainer* pContainer);
-  IWindow* FindDescendant(const std::function<bool(IWindow*)>& match) const;
+  // The first descendant, nearest generation first, for which match(const SWindow*) holds.
+  template <class Match>
+  IWindow* FindDescendant(const Match& match) const;
 
   // The window's node in its tree, found again by handle only when it is no longer the window's.
   SWindowTree::Index Node() const {

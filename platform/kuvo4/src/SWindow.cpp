@@ -267,10 +267,12 @@ void SWindow::OnInitFinished(IXmlNode* pXmlNode) {
 
 void SWindow::CreateChild(const wchar_t* tag, IXmlNode* pNode) {
   // The window joins this one as it is made, as the top child: nothing runs in between.
-  const SWindowTree::Index node = Node();
-  m_tree.SetNextParent(node);
+  struct NextParent {  // cleared even when making the window fails
+    SWindowTree& tree;
+    ~NextParent() { tree.SetNextParent(0); }
+  } nextParent{m_tree};
+  m_tree.SetNextParent(Node());
   SWindow* wnd = CreateByClass(tag);
-  m_tree.SetNextParent(0);
   if (m_tree.ParentWindowAt(wnd->Node()) == this)
     HoldNewChild(wnd);
   else

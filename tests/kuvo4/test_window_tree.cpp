@@ -304,3 +304,37 @@ TEST_F(WindowTreeTest, KeptNodesAreCheckedAgainstTheirHandles) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window just made joins its parent's node on top, or the top level when no parent node is
+// given (or the node given is free); a handle already in the tree is refused.
+TEST_F(WindowTreeTest, AddNodeJoinsTheParentOnTop) {
+  ASSERT_TRUE(tree.Insert(1, Obj(1), 0));
+  ASSERT_TRUE(tree.Insert(2, Obj(2), 1));
+  const SWindowTree::Index parent = tree.Locate(1);
+  SWindowTree::Index n = tree.AddNode(3, Obj(3), parent);
+  ASSERT_NE(n, SWindowTree::kNone);
+  EXPECT_TRUE(tree.Holds(n, 3));
+  EXPECT_EQ(tree.GetChildren(1), (std::vector<SWND>{2, 3}));
+  EXPECT_EQ(tree.ParentWindowAt(n), Obj(1));
+  const SWindowTree::Index n4 = tree.AddNode(4, Obj(4), SWindowTree::kNone);
+  EXPECT_EQ(n4, tree.Locate(4));
+  EXPECT_EQ(tree.GetParent(4), 0u);
+  EXPECT_EQ(tree.AddNode(3, Obj(3), parent), SWindowTree::kNone) << "already there";
+  EXPECT_EQ(tree.AddNode(0, Obj(3), parent), SWindowTree::kNone);
+  const SWindowTree::Index freed = tree.Locate(2);
+  ASSERT_TRUE(tree.Erase(2));
+  tree.AddNode(6, Obj(6), freed);  // a node given up (6 takes it over itself)
+  EXPECT_EQ(tree.GetParent(6), 0u);
+  tree.AddNode(5, Obj(5), 999);  // past the pool
+  EXPECT_EQ(tree.GetParent(5), 0u);
+  EXPECT_EQ(tree.GetCount(), 5u);
+
+  // The next parent is taken once.
+  tree.SetNextParent(parent);
+  EXPECT_EQ(tree.TakeNextParent(), parent);
+  EXPECT_EQ(tree.TakeNextParent(), 0u);
+}
+
+}  // namespace

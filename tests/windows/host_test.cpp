@@ -99,6 +99,53 @@ TEST(HostWnd, LayoutTreeFoundByIdAndName) {
   ExpectClean(r);
 }
 
+// A host made at the layout's size: the script sees its messages and events in order, each with
+// the rectangles of that moment (children placed first in the empty creation size, then again when
+// the host takes the layout's size), and size events only for children whose size changes.
+TEST(HostWnd, CreationStepsSeeTheRectanglesOfTheirMoment) {
+  Install inst;
+  RunResult r = RunChecks(inst, R"JS(
+    useLayouts();
+    const rect = (w) => { const rc = w.GetWindowRect(); return [rc.left, rc.top, rc.right, rc.bottom].join(); };
+    const run = (handleSize) => {
+      const host = new k.JsHostWnd("layout:main");
+      const log = [];
+      host.onMsg = (hwnd, msg, wp, lp) => {
+        if (msg === 0x0001) log.push("create " + host.GetIRoot().GetChildrenCount());
+        if (msg === 0x0005) {
+          log.push("size " + (Number(lp) & 0xffff) + "x" + (Number(lp) >> 16) + " label " +
+                   rect(host.FindIChildByName("label")) + " inner " + rect(host.FindIChildByName("inner")));
+          if (handleSize) return 0;
+        }
+        if (msg === 0x0110) log.push("initdialog");
+      };
+      host.onEvt = (e) => {
+        if (e.GetID() !== k.EVT_INIT) return 0;
+        log.push("init label " + rect(host.FindIChildByName("label")) + " ok " + rect(host.FindIChildByName("ok")));
+        for (const name of ["ok", "label", "panel", "inner"])
+          k.SConnect(host.FindIChildByName(name), k.EVT_SIZE, null, (evt) => {
+            log.push("resized " + k.toIWindow(evt.Sender()).GetName());
+            return 0;
+          });
+        return 0;
+      };
+      host.Create(0, 0, 0, 0, 0);
+      log.push("made label " + rect(host.FindIChildByName("label")) + " inner " + rect(host.FindIChildByName("inner")));
+      host.DestroyWindow();
+      return log.join(";");
+    };
+    eq("host placed by the framework", run(false),
+       "create 0;init label 10,50,-10,80 ok 10,10,110,40;size 400x300 label 10,50,-10,80 inner 15,105,105,135;" +
+       "resized label;initdialog;made label 10,50,390,80 inner 15,105,105,135");
+    eq("size handled by the script: the creation rectangles stay", run(true),
+       "create 0;init label 10,50,-10,80 ok 10,10,110,40;size 400x300 label 10,50,-10,80 inner 15,105,105,135;" +
+       "initdialog;made label 10,50,-10,80 inner 15,105,105,135");
+    return done(0);
+  )JS",
+                          Fixture(inst));
+  ExpectClean(r);
+}
+
 TEST(HostWnd, ClickSeenByOnMsgThenOnEvt) {
   Install inst;
   RunResult r = RunChecks(inst, R"JS(

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 #include "SWindowAnimationPlayer.h"
@@ -24,6 +25,14 @@ namespace {
 // A coordinate from a sum that may leave the int range (a script may place a window anywhere):
 // it stays at the range's end.
 int Coord(int64_t v) { return (int)std::min<int64_t>(std::max<int64_t>(v, INT_MIN), INT_MAX); }
+
+// The rectangle of a position (see SetPos) within the parent's client rectangle.
+inline void RectFromPos(const int v[4], const bool fromEnd[4], const RECT& parent, RECT* rc) {
+  rc->left = Coord((int64_t)parent.left + v[0]);
+  rc->top = Coord((int64_t)parent.top + v[1]);
+  rc->right = Coord(fromEnd[2] ? (int64_t)parent.right - v[2] : (int64_t)parent.left + v[2]);
+  rc->bottom = Coord(fromEnd[3] ? (int64_t)parent.bottom - v[3] : (int64_t)parent.top + v[3]);
+}
 
 // Window timers: the platform timer of each (window, id), found again when it fires.
 struct WndTimer {
@@ -152,7 +161,7 @@ SWindow::SWindow(const wchar_t* pszClassName)
       m_bCaretShown(false) {
   m_attrs.Lend(m_attrRoom, sizeof m_attrRoom);
   m_swnd = SWindowMgr::NewSwnd(this);
-  m_node = m_tree.InsertNode(m_swnd, this, 0, SWND_LAST);
+  m_node = m_tree.AddNode(m_swnd, this, m_tree.TakeNextParent());
 }
 
 SWindow::~SWindow() {
@@ -273,8 +282,17 @@ void SWindow::OnInitFinished(IXmlNode* pXmlNode) {
 }
 
 void SWindow::CreateChild(const wchar_t* tag, IXmlNode* pNode) {
+  // The window joins this one as it is made, as the top child: nothing runs in between.
+  struct NextParent {  // cleared even when making the window fails
+    SWindowTree& tree;
+    ~NextParent() { tree.SetNextParent(0); }
+  } nextParent{m_tree};
+  m_tree.SetNextParent(Node());
   SWindow* wnd = CreateByClass(tag);
-  AttachChild(wnd, SWND_LAST);
+  if (m_tree.ParentWindowAt(wnd->Node()) == this)
+    HoldNewChild(wnd);
+  else
+    AttachChild(wnd, SWND_LAST);
   wnd->InitFromXml(pNode);
   wnd->Release();  // the structure holds it now
 }
@@ -765,11 +783,16 @@ void SWindow::ApplyPos() {
 void SWindow::PlaceIn(const RECT& parent) {
   if (!m_pos.set) return;
   RECT rc;
-  rc.left = Coord((int64_t)parent.left + m_pos.v[0]);
-  rc.top = Coord((int64_t)parent.top + m_pos.v[1]);
-  rc.right = Coord(m_pos.fromEnd[2] ? (int64_t)parent.right - m_pos.v[2] : (int64_t)parent.left + m_pos.v[2]);
-  rc.bottom = Coord(m_pos.fromEnd[3] ? (int64_t)parent.bottom - m_pos.v[3] : (int64_t)parent.top + m_pos.v[3]);
+  RectFromPos(m_pos.v, m_pos.fromEnd, parent, &rc);
   SetRectInternal(rc);
+}
+
+bool SWindow::StaysAt(SWindowTree::Index node, const RECT& parent) const {
+  if (!m_pos.set) return true;
+  RECT now, rc;
+  if (!m_tree.GetRectAt(node, &now)) return false;
+  RectFromPos(m_pos.v, m_pos.fromEnd, parent, &rc);
+  return rc.left == now.left && rc.top == now.top && rc.right == now.right && rc.bottom == now.bottom;
 }
 
 void SWindow::RequestRelayout() { m_bLayoutDirty = true; }
@@ -785,11 +808,20 @@ void SWindow::UpdateChildrenPosition() {
   if (m_tree.ChildCountAt(node) == 0) return;
   // The client rectangle is read once for all, until a handler runs (it may move this window or
   // a child): from then on each child looks its parent up again.
-  const unsigned& fired = t_eventsFired;
-  const unsigned before = fired;
   RECT client;
   GetClientRect(&client);  // virtual: a control may narrow it
-  for (const SWindowTree::NodeRef& c : m_tree.GetChildNodes(node)) {
+  // The children that keep their rectangle are passed over first, without a call out (when the
+  // parent grows at its right or bottom, most do): the rest are placed from the first that moves.
+  SWindowTree::Index first = m_tree.FirstChildAt(node);
+  while (first != SWindowTree::kNone && static_cast<const SWindow*>(m_tree.WindowAt(first))->StaysAt(first, client))
+    first = m_tree.NextSiblingAt(first);
+  if (first == SWindowTree::kNone) return;
+  std::vector<SWindowTree::NodeRef> rest;
+  for (SWindowTree::Index c = first; c != SWindowTree::kNone; c = m_tree.NextSiblingAt(c))
+    rest.push_back(SWindowTree::NodeRef{m_tree.HandleAt(c), c});
+  const unsigned& fired = t_eventsFired;
+  const unsigned before = fired;
+  for (const SWindowTree::NodeRef& c : rest) {
     SWindow* child = static_cast<SWindow*>(m_tree.WindowOf(c));
     if (!child) continue;
     if (fired == before)
@@ -843,6 +875,10 @@ void SWindow::InsertIChild(IWindow* pChild, IWindow* pInsertAfter) {
 
 void SWindow::AttachChild(SWindow* child, SWND insertAfter) {
   if (!m_tree.SetParentAt(child->Node(), Node(), insertAfter)) return;
+  HoldNewChild(child);
+}
+
+void SWindow::HoldNewChild(SWindow* child) {
   if (!child->m_bHeld) {
     child->AddRef();
     child->m_bHeld = true;
@@ -879,30 +915,33 @@ BOOL SWindow::CreateChildrenFromResId(const char* pszResId) {
   return ret;
 }
 
-IWindow* SWindow::FindDescendant(const std::function<bool(IWindow*)>& match) const {
-  // Breadth first: the nearest generation wins. The matchers only read, so the tree stays put.
-  std::vector<SWindowTree::Index> queue;
-  auto enqueue = [&queue](SWindowTree::Index c) { queue.push_back(c); };
-  m_tree.ForEachChildAt(Node(), enqueue);
-  for (size_t i = 0; i < queue.size(); i++) {
-    IWindow* w = m_tree.WindowAt(queue[i]);
-    if (w && match(w)) return w;
-    m_tree.ForEachChildAt(queue[i], enqueue);
+template <class Match>
+IWindow* SWindow::FindDescendant(const Match& match) const {
+  // Breadth first: the nearest generation wins. Each window is tried as its parent's children
+  // are walked; the windows with children of their own wait their turn in order. The matchers
+  // only read, so the tree stays put.
+  std::vector<SWindowTree::Index> parents;
+  SWindowTree::Index from = Node();
+  for (size_t next = 0;;) {
+    for (SWindowTree::Index c = m_tree.FirstChildAt(from); c != SWindowTree::kNone; c = m_tree.NextSiblingAt(c)) {
+      const SWindow* w = static_cast<const SWindow*>(m_tree.WindowAt(c));
+      if (match(w)) return const_cast<SWindow*>(w);
+      if (m_tree.FirstChildAt(c) != SWindowTree::kNone) parents.push_back(c);
+    }
+    if (next == parents.size()) return nullptr;
+    from = parents[next++];
   }
-  return nullptr;
 }
 
 IWindow* SWindow::FindIChildByID(int nId) {
-  return FindDescendant([nId](IWindow* w) { return w->GetID() == nId; });
+  return FindDescendant([nId](const SWindow* w) { return w->GetID() == nId; });
 }
 
 IWindow* SWindow::FindIChildByName(const wchar_t* pszName) {
   if (!pszName) return nullptr;
   const size_t size = wcslen(pszName);
-  return FindDescendant([pszName, size](IWindow* w) {
-    const SWindow* wnd = static_cast<SWindow*>(w);  // the tree holds this framework's windows only
-    return wnd->m_bNamed && wnd->m_strName.equals(pszName, size);
-  });
+  return FindDescendant(
+      [pszName, size](const SWindow* w) { return w->m_bNamed && w->m_strName.equals(pszName, size); });
 }
 
 IWindow* SWindow::FindIChildByNameA(const char* pszName) {
@@ -927,9 +966,13 @@ void SWindow::DestroyAllChildren() {
 BOOL SWindow::Destroy() {
   if (m_bDestroyed || m_bDestroying) return FALSE;
   m_bDestroying = true;
-  AddRef();
+  // The structure's reference keeps the window whole until the end (only this gives it up); a
+  // window that none holds takes one of its own meanwhile.
+  const bool ownRef = !m_bHeld;
+  if (ownRef) AddRef();
   // The event goes to this window's own handlers only: none, no event to make.
-  if (HasHandler(EventSwndDestroy::kEventId, EventSwndDestroy::kClassName)) {
+  static constexpr size_t kDestroyClassSize = std::char_traits<wchar_t>::length(EventSwndDestroy::kClassName);
+  if (HasHandler(EventSwndDestroy::kEventId, EventSwndDestroy::kClassName, kDestroyClassSize)) {
     EventSwndDestroy evt(this);
     RaiseEvent(&evt, FALSE);
   }
@@ -938,11 +981,12 @@ BOOL SWindow::Destroy() {
   ReleaseEverything();
   m_tree.EraseAt(Node());
   SWindowMgr::FreeSwnd(m_swnd);
-  if (m_bHeld) {
-    m_bHeld = false;
-    Release();
-  }
-  Release();
+  // The structure's reference, and the window's own when it took one (a handler may have put a
+  // window held by none under a parent meanwhile).
+  const bool twoRefs = m_bHeld && ownRef;
+  m_bHeld = false;
+  if (twoRefs) Release();
+  Release();  // may end the window: nothing after this
   return TRUE;
 }
 
@@ -1061,17 +1105,12 @@ BOOL SWindow::RemoveEvent(UINT dwEventID) {
   return found ? TRUE : FALSE;
 }
 
-bool SWindow::HasHandler(UINT evtId, const wchar_t* evtClass) const {
+bool SWindow::HasHandler(UINT evtId, const wchar_t* evtClass, size_t evtClassSize) const {
   if (m_bMute || m_nLoading > 0) return false;
   for (const SlotEntry& e : m_slots)
     if (e.id == evtId) return true;
   if (!m_eventNames.empty() && m_eventNames.count(evtId)) return true;
-  // A handler named by an attribute: the first letters rule out a window's usual attributes
-  // without measuring the class name.
-  if (!evtClass) return false;
-  for (const SObjectAttr& a : m_attrs)
-    if (a.name.c_str()[0] == evtClass[0] && a.name == evtClass) return true;
-  return false;
+  return evtClass && m_attrs.Find(evtClass, evtClassSize);
 }
 
 BOOL SWindow::DeliverHere(IEvtArgs* evt) {

@@ -46,10 +46,10 @@ IWindow* SWindowMgr::GetWindow(UINT swnd) {
 UINT SWindowMgr::NewSwnd(IWindow* pWnd) {
   std::lock_guard<HandleLock> guard(Lock());
   // Skips 0 and the tree's insert markers, and handles still in use after a wrap.
+  THandleTable<IWindow*>& windows = Windows();
   do {
     ++g_nextSwnd;
-  } while (g_nextSwnd == 0 || g_nextSwnd == (UINT)-1 || Windows().Find(g_nextSwnd));
-  Windows().Put(g_nextSwnd, pWnd);
+  } while (g_nextSwnd == (UINT)-1 || !windows.Add(g_nextSwnd, pWnd));
   return g_nextSwnd;
 }
 

@@ -9,8 +9,14 @@ SWindowTree::SWindowTree() {
 
 SWindowTree::~SWindowTree() {}
 
+namespace {
+thread_local SWindowTree* t_tree = nullptr;  // plain data: read without the guard of the object
+}  // namespace
+
 SWindowTree& SWindowTree::ForThread() {
+  if (SWindowTree* tree = t_tree) return *tree;
   static thread_local SWindowTree tree;
+  t_tree = &tree;
   return tree;
 }
 
@@ -31,7 +37,8 @@ SWindowTree::Index SWindowTree::IndexOf(SWND swnd) const {
 // ---- the node pool --------------------------------------------------------------------------------
 
 SWindowTree::Index SWindowTree::NewNode(SWND swnd, IWindow* window) {
-  Index i;
+  Index i = m_freeList != kNone ? m_freeList : (Index)m_pool.size();
+  if (!m_index.Add(swnd, i)) return kNone;
   if (m_freeList != kNone) {
     i = m_freeList;
     m_freeList = m_pool[i].next;
@@ -42,7 +49,6 @@ SWindowTree::Index SWindowTree::NewNode(SWND swnd, IWindow* window) {
   }
   m_pool[i].swnd = swnd;
   m_pool[i].window = window;
-  m_index.Put(swnd, i);
   m_count++;
   return i;
 }
@@ -114,7 +120,15 @@ SWindowTree::Index SWindowTree::InsertNode(SWND swnd, IWindow* window, SWND pare
   Index p = IndexOf(parent);
   if (p == kNone || !CanLink(p, insertAfter)) return kNone;
   Index n = NewNode(swnd, window);
-  Link(n, p, insertAfter);
+  if (n != kNone) Link(n, p, insertAfter);
+  return n;
+}
+
+SWindowTree::Index SWindowTree::AddNode(SWND swnd, IWindow* window, Index parent) {
+  if (swnd == 0 || swnd == SWND_LAST) return kNone;
+  if (parent == kNone || parent >= m_pool.size() || (parent != 0 && m_pool[parent].swnd == 0)) parent = 0;
+  Index n = NewNode(swnd, window);
+  if (n != kNone) Link(n, parent, SWND_LAST);
   return n;
 }
 

@@ -211,6 +211,8 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   void ApplyPos();
   // ApplyPos within the parent's client rectangle given.
   void PlaceIn(const RECT& parent);
+  // Whether PlaceIn would leave the window (at `node`, its node) as it is.
+  bool StaysAt(SWindowTree::Index node, const RECT& parent) const;
   // Runs this window's handlers of the event (slots, then the named script handler); TRUE
   // when one handled it.
   BOOL DeliverHere(IEvtArgs* evt);
@@ -219,8 +221,10 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   void CreateChild(const wchar_t* tag, IXmlNode* pNode);
   // Puts a window of this framework under this one (above `insertAfter`) and holds it.
   void AttachChild(SWindow* child, SWND insertAfter);
+  // The rest of AttachChild, for a child already linked under this window.
+  void HoldNewChild(SWindow* child);
   // Whether this window would run anything for the event (raised without bubbling up).
-  bool HasHandler(UINT evtId, const wchar_t* evtClass) const;
+  bool HasHandler(UINT evtId, const wchar_t* evtClass, size_t evtClassSize) const;
   BOOL CreateFromElement(const wchar_t* tag, IXmlNode* pNode);
   void TakeFocusOnClick();
   void ChangeFocus(SWND swndNew);
@@ -228,7 +232,9 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   void DestroySubtree();
   void ReleaseEverything();
   void SetContainerDeep(ISwndContainer* pContainer);
-  IWindow* FindDescendant(const std::function<bool(IWindow*)>& match) const;
+  // The first descendant, nearest generation first, for which match(const SWindow*) holds.
+  template <class Match>
+  IWindow* FindDescendant(const Match& match) const;
 
   // The window's node in its tree, found again by handle only when it is no longer the window's.
   SWindowTree::Index Node() const {

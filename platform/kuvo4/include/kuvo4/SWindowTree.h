@@ -151,8 +151,25 @@ class KUVO_EXPORT SWindowTree {
     for (Index c = m_pool[parent].firstChild; c != kNone; c = m_pool[c].next) f(c);
   }
   IWindow* WindowAt(Index i) const { return i == kNone ? nullptr : m_pool[i].window; }
+  // A walk over the children by node: the bottom child, and the sibling above (kNone past the end).
+  Index FirstChildAt(Index parent) const { return parent == kNone ? kNone : m_pool[parent].firstChild; }
+  Index NextSiblingAt(Index i) const { return i == kNone || i == 0 ? kNone : m_pool[i].next; }
+  SWND HandleAt(Index i) const { return HandleOf(i); }
   // Insert, answering the new node (kNone when refused).
   Index InsertNode(SWND swnd, IWindow* window, SWND parent, SWND insertAfter = SWND_LAST);
+  // Adds a window on top of the children of the node `parent` (the tree itself for 0 or kNone):
+  // the insert of a window just made, whose handle needs no check of its place. kNone when the
+  // handle is 0 or in the tree already.
+  Index AddNode(SWND swnd, IWindow* window, Index parent);
+  // The node that the next window made on this thread joins as its parent's top child, instead
+  // of joining the top level: a layout links each window under its parent as it makes it. Taken
+  // (and cleared) by that window's constructor.
+  void SetNextParent(Index parent) { m_nextParent = parent; }
+  Index TakeNextParent() {
+    Index p = m_nextParent;
+    m_nextParent = 0;
+    return p;
+  }
   // SetParent and Erase of the window at a node (the parent also given by its node).
   bool SetParentAt(Index n, Index parent, SWND insertAfter = SWND_LAST);
   bool EraseAt(Index n);
@@ -172,6 +189,7 @@ class KUVO_EXPORT SWindowTree {
 
   Index IndexOf(SWND swnd) const;  // kNone when not there; 0 (the tree) for handle 0
   SWND HandleOf(Index i) const { return i == kNone ? 0 : m_pool[i].swnd; }
+  // A node for a handle not yet in the index; kNone when it is there.
   Index NewNode(SWND swnd, IWindow* window);
   void FreeNode(Index i);
   // Whether `insertAfter` names a place among `parent`'s children; Link puts `child` there.
@@ -201,6 +219,7 @@ class KUVO_EXPORT SWindowTree {
   mutable UINT m_cursorPos = 0;
   SWND m_focus = 0;
   SWND m_capture = 0;
+  Index m_nextParent = 0;  // SetNextParent
 };
 
 }  // namespace KUVO

@@ -33,10 +33,12 @@ class SComLoader {
       const char* err = dlerror();
       printf("load so failed, err=%s\n", err ? err : "unknown error");
       fflush(stdout);
+      dlerror();  // the C library keeps the message until it is asked again: let it go
       return FALSE;
     }
     m_funCreateInst = reinterpret_cast<FunSCreateInstance>(dlsym(m_hMod, pszFnName));
     if (!m_funCreateInst) {
+      dlerror();
       dlclose(m_hMod);
       m_hMod = NULL;
       return FALSE;

@@ -37,14 +37,12 @@ SWindowTree::Index SWindowTree::IndexOf(SWND swnd) const {
 // ---- the node pool --------------------------------------------------------------------------------
 
 SWindowTree::Index SWindowTree::NewNode(SWND swnd, IWindow* window) {
-  Index i = m_freeList != kNone ? m_freeList : (Index)m_pool.size();
+  const Index i = m_freeList != kNone ? m_freeList : (Index)m_pool.size();
   if (!m_index.Add(swnd, i)) return kNone;
   if (m_freeList != kNone) {
-    i = m_freeList;
     m_freeList = m_pool[i].next;
     m_pool[i] = Node();
   } else {
-    i = (Index)m_pool.size();
     m_pool.emplace_back();
   }
   m_pool[i].swnd = swnd;

@@ -595,20 +595,12 @@ bool WidenAscii(const char* s, size_t size, wchar_t* out) {
 
 const size_t kNotShort = ~size_t(0);
 
-// The block readers below run once or twice per attribute of a walk: inlined where no sanitizer
-// keeps them apart from their callers.
-#if defined(__SANITIZE_ADDRESS__)
-#define KUVO_WALK_INLINE
-#else
-#define KUVO_WALK_INLINE __attribute__((always_inline)) inline
-#endif
-
 #ifdef __SSE2__
 // A short ASCII text widened sixteen bytes at a time into `out`, which has room for `room`
 // characters (a multiple of 16); its length, or kNotShort when it is longer, not ASCII, or
 // too near the end of a memory page. A block is read whole, also past the text's end (never
 // past the page, so never into memory that is not there); the bytes after the end are ignored.
-KUVO_WALK_INLINE __attribute__((no_sanitize_address)) size_t WidenShort(const char* s, wchar_t* out, size_t room) {
+__attribute__((no_sanitize_address)) size_t WidenShort(const char* s, wchar_t* out, size_t room) {
   const __m128i zero = _mm_setzero_si128();
   for (size_t i = 0; i + 16 <= room; i += 16) {
     if ((reinterpret_cast<uintptr_t>(s + i) & 4095) > 4096 - 16) return kNotShort;
@@ -629,7 +621,7 @@ KUVO_WALK_INLINE __attribute__((no_sanitize_address)) size_t WidenShort(const ch
 
 // The key of a name of up to 7 ASCII bytes: its bytes as one number (no two such names share
 // one); 0 for any other name. Read as WidenShort reads.
-KUVO_WALK_INLINE __attribute__((no_sanitize_address)) uint64_t ShortNameKey(const char* s) {
+__attribute__((no_sanitize_address)) uint64_t ShortNameKey(const char* s) {
   if ((reinterpret_cast<uintptr_t>(s) & 4095) > 4096 - 16) return 0;
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
   const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));

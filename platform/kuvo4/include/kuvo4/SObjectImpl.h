@@ -38,15 +38,6 @@ inline int ParseId(const wchar_t* text) {
   if (n > 0 && text[n] == 0) return v;
   return (int)wcstol(text, NULL, 10);
 }
-// Whether a name of `size` characters is the literal `lit`: the length decides most cases
-// without a library call.
-template <size_t N>
-inline bool NameIs(const wchar_t* name, size_t size, const wchar_t (&lit)[N]) {
-  if (size != N - 1) return false;
-  for (size_t i = 0; i < N - 1; i++)
-    if (name[i] != lit[i]) return false;
-  return true;
-}
 // The length of a name: a few characters, counted without a library call.
 inline size_t NameSize(const wchar_t* name) {
   size_t n = 0;

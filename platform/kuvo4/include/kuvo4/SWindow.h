@@ -1,6 +1,5 @@
 // The framework's window (headless): one element of a window tree over real state.
 #pragma once
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>

@@ -3,7 +3,8 @@
 //  a. a message sent to a script host window and answered by its onMsg callback, against a bare
 //     engine call of the same script function from C with the same five arguments;
 //  b. loading and creating a host window from a layout of 1,000 windows, against parsing the same
-//     file with pugixml alone.
+//     file with pugixml alone; the time to end those windows again is timed apart and reported
+//     beside it.
 #include <malloc.h>
 #include <unistd.h>
 
@@ -127,17 +128,19 @@ int main(int argc, char** argv) {
                        "  const big = new k.JsHostWnd('layout:big');\n"
                        "  big.Create(0, 0, 0, 0, 0);\n"
                        "  if (!big.FindIChildByName('b999')) throw new Error('layout not loaded');\n"
-                       "  big.DestroyWindow();\n"
-                       "};\n";
+                       "  globalThis.big = big;\n"
+                       "};\n"
+                       "globalThis.endBig = () => { big.DestroyWindow(); globalThis.big = null; };\n";
   if (!module->executeScriptBuffer(script.c_str(), 0) || !getenv("BENCH_HWND")) {
     std::fprintf(stderr, "set-up script failed\n");
     return 1;
   }
   HWND hwnd = reinterpret_cast<HWND>(std::strtoul(getenv("BENCH_HWND"), nullptr, 10));
   const char makeBig[] = "makeBig()";
+  const char endBig[] = "endBig()";
 
   Bare bare;
-  Stats ours, anchor, load, parse;
+  Stats ours, anchor, load, end, parse;
   long sink = 0;
   for (int round = 0; round < kRounds; round++) {
     if (runA)
@@ -148,10 +151,15 @@ int main(int argc, char** argv) {
       anchor.ms.push_back(Ms([&] {
         for (int i = 0; i < kMessages; i++) sink += bare.Send(reinterpret_cast<unsigned long>(hwnd), 0x0400, i, -1);
       }));
-    if (runB)
-      load.ms.push_back(Ms([&] {
-        for (int i = 0; i < kLayouts; i++) module->executeScriptBuffer(makeBig, sizeof makeBig - 1);
-      }));
+    if (runB) {
+      double made = 0, ended = 0;
+      for (int i = 0; i < kLayouts; i++) {
+        made += Ms([&] { module->executeScriptBuffer(makeBig, sizeof makeBig - 1); });
+        ended += Ms([&] { module->executeScriptBuffer(endBig, sizeof endBig - 1); });
+      }
+      load.ms.push_back(made);
+      end.ms.push_back(ended);
+    }
     if (runB)
       parse.ms.push_back(Ms([&] {
         for (int i = 0; i < kLayouts; i++) {
@@ -164,8 +172,13 @@ int main(int argc, char** argv) {
   if (runA)
     Report("a. message answered by onMsg vs bare engine call of the same function", "us/message", kMessages / 1000.0,
            ours, anchor, 1.5);
-  if (runB)
+  if (runB) {
     Report("b. layout of 1,000 windows: load and create vs pugixml parse", "ms/layout", kLayouts, load, parse, 3.0);
+    Stats both = load;
+    for (size_t i = 0; i < both.ms.size(); i++) both.ms[i] += end.ms[i];
+    std::printf("  ending them: min %.3f  median %.3f ms/layout; load, create and end vs parse: %.2f\n",
+                end.Min() / kLayouts, end.Median() / kLayouts, both.Median() / parse.Median());
+  }
 
   std::filesystem::remove_all(dir);
   return 0;

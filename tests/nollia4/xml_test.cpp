@@ -615,3 +615,85 @@ TEST(SXml, ScopedNodesReadTextsThatEndAtTheEndOfMemory) {
   }
   munmap(mem, 2 * page);
 }
+
+// Elements in a row mostly give the same names in the same order; names that differ from the
+// one met at the same place before (by a byte, by their length, by an end past the kept ones)
+// still come out as they are, and so do tags.
+TEST(SXml, ScopedNodesTellApartNamesMetAtTheSamePlace) {
+  const std::vector<std::vector<std::wstring>> rows = {
+      {L"id", L"name", L"pos", L"text"},
+      {L"id", L"name", L"pos", L"text"},
+      {L"ie", L"nam", L"posx", L"text2"},   // a byte off, one shorter, one longer
+      {L"abcdefg", L"abcdefgh", L"i", L""},  // the longest kept name, then its longer twin
+      {L"abcdefgh", L"abcdefg", L"\u00e9", L"id"},
+      {L"id", L"name", L"pos", L"text"},
+  };
+  const std::vector<std::wstring> tags = {L"button", L"button", L"buttons", L"butto", L"b\u00e9", L"button"};
+  std::wstring xml = L"<top>";
+  for (size_t r = 0; r < rows.size(); r++) {
+    xml += L"<" + tags[r];
+    for (size_t i = 0; i < rows[r].size(); i++)
+      if (!rows[r][i].empty()) xml += L" " + rows[r][i] + L"=\"" + std::to_wstring(i) + L"\"";
+    xml += L"/>";
+  }
+  xml += L"</top>";
+  Doc doc;
+  ASSERT_TRUE(doc->LoadString(xml.c_str()));
+  // One name left out of the parsed row is given here, empty: the walk goes on past it.
+  IXmlNode* row3 = doc->Root()->FirstChild()->FirstChild()->NextSibling()->NextSibling()->NextSibling();
+  ASSERT_NE(row3, nullptr);
+  ASSERT_NE(row3->AppendAttribute(L"x"), nullptr);
+  row3->AppendAttribute(L"y")->SetValue(L"3");
+  ASSERT_TRUE(row3->Attribute(L"x")->SetName(L""));
+  ASSERT_TRUE(row3->Attribute(L"x", TRUE) == nullptr);
+
+  SXmlScopedNode top(doc->Root()->FirstChild());
+  size_t r = 0;
+  std::vector<SXmlNode> copies;
+  top.ForEachElement([&](const wchar_t* tag, SXmlScopedNode* child) {
+    ASSERT_LT(r, rows.size());
+    EXPECT_EQ(W(tag), tags[r]);
+    EXPECT_EQ(SXmlScopedNode::From(child), child);
+    std::vector<std::wstring> expect;
+    for (size_t i = 0; i < rows[r].size(); i++)
+      if (!rows[r][i].empty()) expect.push_back(rows[r][i] + L"=" + std::to_wstring(i));
+    if (r == 3) {
+      expect.push_back(L"=");
+      expect.push_back(L"y=3");
+    }
+    EXPECT_EQ(SizedAttributes(*child), expect) << "row " << r;
+    copies.emplace_back(static_cast<IXmlNode*>(child));
+    r++;
+  });
+  EXPECT_EQ(r, rows.size());
+  // Each copy stays with its own element, though the walk handed them all out in one place.
+  ASSERT_EQ(copies.size(), rows.size());
+  for (size_t i = 0; i < copies.size(); i++) EXPECT_EQ(W(copies[i].Name()), tags[i]);
+}
+
+// Names and tags that end at the end of readable memory, after the same ones earlier on, are read
+// without touching what lies beyond.
+TEST(SXml, ScopedNodesReadNamesThatEndAtTheEndOfMemory) {
+  const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+  char* mem = static_cast<char*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(mem, MAP_FAILED);
+  ASSERT_EQ(mprotect(mem + page, page, PROT_NONE), 0);
+  for (size_t size = 0; size <= 10; size++) {
+    SCOPED_TRACE(size);
+    const std::string value(size, 'x');
+    // The last name is the row's last few bytes; the last tag ends the document.
+    const std::string xml = "<ab k=\"1\"/><ab k=\"" + value + "\"/><ab" + std::string(size, ' ') + "/>";
+    char* at = mem + page - xml.size();
+    memcpy(at, xml.data(), xml.size());
+    Doc doc;
+    ASSERT_TRUE(doc->LoadBufferInplace(at, xml.size(), xml_parse_default | xml_parse_fragment, enc_utf8));
+    SXmlScopedNode node(doc->Root());
+    std::vector<std::wstring> got;
+    node.ForEachElement([&](const wchar_t* tag, SXmlScopedNode* child) {
+      got.push_back(tag);
+      for (auto& a : SizedAttributes(*child)) got.push_back(a);
+    });
+    EXPECT_EQ(got, (std::vector<std::wstring>{L"ab", L"k=1", L"ab", L"k=" + std::wstring(size, L'x'), L"ab"}));
+  }
+  munmap(mem, 2 * page);
+}

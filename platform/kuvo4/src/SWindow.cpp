@@ -241,14 +241,22 @@ int SWindow::SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t
   return 1;
 }
 
+namespace {
+// Kept out of InitFromXml, so the walk's batch of texts is not in the frame of every window
+// that is being made further down the layout.
+__attribute__((noinline)) void SetAttributesFrom(SWindow* wnd, const SXmlScopedNode& node) {
+  node.ForEachAttributeSized([wnd](const wchar_t* name, size_t nameSize, const wchar_t* value, size_t valueSize) {
+    wnd->SetAttribute(name, nameSize, value, valueSize, TRUE);
+  });
+}
+}  // namespace
+
 BOOL SWindow::InitFromXml(IXmlNode* pXmlNode) {
   if (!pXmlNode) return FALSE;
   m_nLoading++;
   // A loader's own node is read in place, with the texts' lengths the walk knows.
   if (const SXmlScopedNode* scoped = SXmlScopedNode::From(pXmlNode)) {
-    scoped->ForEachAttributeSized([this](const wchar_t* name, size_t nameSize, const wchar_t* value, size_t valueSize) {
-      SetAttribute(name, nameSize, value, valueSize, TRUE);
-    });
+    SetAttributesFrom(this, *scoped);
   } else {
     for (IXmlAttr* attr = pXmlNode->FirstAttribute(); attr; attr = attr->Next())
       SetAttributeW(attr->Name(), attr->Value(), TRUE);

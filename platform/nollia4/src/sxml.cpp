@@ -631,9 +631,37 @@ __attribute__((no_sanitize_address)) uint64_t ShortNameKey(const char* s) {
   const uint64_t word = static_cast<uint64_t>(_mm_cvtsi128_si64(bytes));
   return word & ((uint64_t(1) << (8 * size)) - 1);
 }
+
+// A text shorter than sixteen bytes, all ASCII, widened with its terminator into `out` (room
+// for sixteen characters); its length, or kNotShort for any other text or near a page's end.
+// Read as WidenShort reads.
+__attribute__((no_sanitize_address)) inline size_t WidenBlock(const char* s, wchar_t* out) {
+  if ((reinterpret_cast<uintptr_t>(s) & 4095) > 4096 - 16) return kNotShort;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
+  if (!ends || (static_cast<unsigned>(_mm_movemask_epi8(bytes)) & ((ends & (0u - ends)) - 1))) return kNotShort;
+  const __m128i lo = _mm_unpacklo_epi8(bytes, zero), hi = _mm_unpackhi_epi8(bytes, zero);
+  __m128i* to = reinterpret_cast<__m128i*>(out);
+  _mm_storeu_si128(to, _mm_unpacklo_epi16(lo, zero));
+  _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(lo, zero));
+  _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(hi, zero));
+  _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(hi, zero));
+  return static_cast<size_t>(__builtin_ctz(ends));
+}
+
+// The eight bytes at `s` as one number, read whole as WidenShort reads (the text may end before
+// them); false when they would reach into the next memory page.
+__attribute__((no_sanitize_address)) inline bool ReadEight(const char* s, uint64_t* word) {
+  if ((reinterpret_cast<uintptr_t>(s) & 4095) > 4096 - 8) return false;
+  *word = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s))));
+  return true;
+}
 #else
 size_t WidenShort(const char*, wchar_t*, size_t) { return kNotShort; }
 uint64_t ShortNameKey(const char*) { return 0; }
+inline size_t WidenBlock(const char*, wchar_t*) { return kNotShort; }
+inline bool ReadEight(const char*, uint64_t*) { return false; }
 #endif
 }  // namespace
 
@@ -641,26 +669,78 @@ uint64_t ShortNameKey(const char*) { return 0; }
 // whatever is pushed after it; chunks above the top are kept for the next texts.
 class SXmlWideStack {
  public:
-  struct Mark {
-    size_t chunk;
-    wchar_t* top;
-    size_t free;
-  };
+  using Mark = SXmlWideTop;
   // Starts with a chunk, so a mark is never the empty state that every push would leave.
   SXmlWideStack() {
     Room(kChunk);
     Pop({0, m_chunks[0].chars.get(), kChunk});
   }
-  Mark Top() const { return {m_chunk, m_top, m_free}; }
-  void Pop(const Mark& m) {
-    m_chunk = m.chunk;
-    m_top = m.top;
-    m_free = m.free;
-  }
+  Mark Top() const { return m_at; }
+  void Pop(const Mark& m) { m_at = m; }
+  // The top itself, for a walk that puts back a mark without a call.
+  SXmlWideTop* TopState() { return &m_at; }
+
+  // Names met at a few places of a walk: the attributes in their order, and the tags.
+  static constexpr unsigned kPlaces = SXmlAttrBatch::kSize + 1, kTagPlace = SXmlAttrBatch::kSize;
 
   // A tag or attribute name as wide text: short names, which repeat through a document, are
-  // converted once per walk and kept till its end; others as Push.
-  const wchar_t* PushName(const char* utf8, size_t* size) {
+  // converted once per walk and kept till its end; others as Push. The name last kept at the
+  // same `place` is tried first: elements after elements give their attributes in one order.
+  const wchar_t* PushName(unsigned place, const char* utf8, size_t* size) {
+    const KeptName* recent = m_recent[place];
+    uint64_t word;
+    if (recent && ReadEight(utf8, &word) && (word & recent->mask) == recent->key) {
+      *size = recent->size;
+      return recent->chars;
+    }
+    return PushNewName(place, utf8, size);
+  }
+
+  // UTF-8 text as wide text on the stack; *size gets its length in characters. Most texts of a
+  // layout are short: one block read here, the rest further on.
+  const wchar_t* Push(const char* utf8, size_t* size) {
+    if (m_at.free >= kShortRoom) {
+      wchar_t* out = m_at.top;
+      const size_t n = WidenBlock(utf8, out);
+      if (n != kNotShort) {
+        m_at.top += n + 1;
+        m_at.free -= n + 1;
+        *size = n;
+        return out;
+      }
+    }
+    return PushLonger(utf8, size);
+  }
+
+ private:
+  static constexpr size_t kChunk = 4096, kShortRoom = 64;
+  static constexpr unsigned kNameBits = 6;
+  struct KeptName {
+    uint64_t key = 0;   // 0: free
+    uint64_t mask = 0;  // the bytes of the name and its terminator
+    unsigned size = 0;
+    wchar_t chars[8];
+  };
+  struct Chunk {
+    std::unique_ptr<wchar_t[]> chars;
+    size_t size;
+  };
+
+  __attribute__((noinline)) const wchar_t* PushLonger(const char* utf8, size_t* size) {
+    if (m_at.free >= kShortRoom) {
+      wchar_t* out = m_at.top;
+      const size_t n = WidenShort(utf8, out, kShortRoom);
+      if (n != kNotShort) {
+        m_at.top += n + 1;
+        m_at.free -= n + 1;
+        *size = n;
+        return out;
+      }
+    }
+    return PushLong(utf8, size);
+  }
+
+  __attribute__((noinline)) const wchar_t* PushNewName(unsigned place, const char* utf8, size_t* size) {
     const uint64_t key = ShortNameKey(utf8);
     if (!key) return Push(utf8, size);
     KeptName& kept = m_names[(key * 0x9E3779B97F4A7C15ull) >> (64 - kNameBits)];
@@ -672,38 +752,12 @@ class SXmlWideStack {
       for (; utf8[n]; n++) kept.chars[n] = static_cast<unsigned char>(utf8[n]);
       kept.chars[n] = 0;
       kept.size = n;
+      kept.mask = n == 7 ? ~uint64_t(0) : (uint64_t(1) << (8 * (n + 1))) - 1;  // the name and its end
     }
+    m_recent[place] = &kept;
     *size = kept.size;
     return kept.chars;
   }
-
-  // UTF-8 text as wide text on the stack; *size gets its length in characters.
-  const wchar_t* Push(const char* utf8, size_t* size) {
-    if (m_free >= kShortRoom) {
-      wchar_t* out = m_top;
-      const size_t n = WidenShort(utf8, out, kShortRoom);
-      if (n != kNotShort) {
-        m_top += n + 1;
-        m_free -= n + 1;
-        *size = n;
-        return out;
-      }
-    }
-    return PushLong(utf8, size);
-  }
-
- private:
-  static constexpr size_t kChunk = 4096, kShortRoom = 64;
-  static constexpr unsigned kNameBits = 6;
-  struct KeptName {
-    uint64_t key = 0;  // 0: free
-    unsigned size = 0;
-    wchar_t chars[8];
-  };
-  struct Chunk {
-    std::unique_ptr<wchar_t[]> chars;
-    size_t size;
-  };
 
   __attribute__((noinline)) const wchar_t* PushLong(const char* utf8, size_t* size) {
     const size_t bytes = strlen(utf8);
@@ -722,30 +776,29 @@ class SXmlWideStack {
   }
 
   wchar_t* Room(size_t count) {
-    if (m_free < count) {
+    if (m_at.free < count) {
       // The next chunk; nothing above the top is in use, so a chunk too small there is replaced.
-      size_t next = m_top ? m_chunk + 1 : 0;
+      size_t next = m_at.top ? m_at.chunk + 1 : 0;
       if (next == m_chunks.size()) m_chunks.emplace_back();
       Chunk& c = m_chunks[next];
       if (!c.chars || c.size < count) {
         c.size = std::max(kChunk, count);
         c.chars.reset(new wchar_t[c.size]);
       }
-      m_chunk = next;
-      m_top = c.chars.get();
-      m_free = c.size;
+      m_at.chunk = next;
+      m_at.top = c.chars.get();
+      m_at.free = c.size;
     }
-    wchar_t* p = m_top;
-    m_top += count;
-    m_free -= count;
+    wchar_t* p = m_at.top;
+    m_at.top += count;
+    m_at.free -= count;
     return p;
   }
 
   std::vector<Chunk> m_chunks;
   KeptName m_names[1 << kNameBits];
-  size_t m_chunk = 0;
-  wchar_t* m_top = nullptr;  // the first free character of chunk m_chunk
-  size_t m_free = 0;
+  const KeptName* m_recent[kPlaces] = {};
+  SXmlWideTop m_at = {0, nullptr, 0};  // top: the first free character of chunk `chunk`
 };
 
 SXmlScopedNode::SXmlScopedNode(const IXmlNode* node)
@@ -796,30 +849,51 @@ int SXmlScopedNode::AttributeCount() const {
 
 bool SXmlScopedNode::HasChildNodes() const { return Item() && N(Item()).first_child(); }
 
-void SXmlScopedNode::VisitAttributes(void (*fn)(void*, const wchar_t*, size_t, const wchar_t*, size_t),
-                                     void* ctx) const {
-  if (!Item()) return;
-  SXmlWideStack& texts = Texts();
-  const SXmlWideStack::Mark mark = texts.Top();
-  for (pugi::xml_attribute a = N(Item()).first_attribute(); a; a = a.next_attribute()) {
-    size_t nameSize, valueSize;
-    const wchar_t* name = texts.PushName(a.name(), &nameSize);
-    const wchar_t* value = texts.Push(a.value(), &valueSize);
-    fn(ctx, name, nameSize, value, valueSize);
-    texts.Pop(mark);
+bool SXmlScopedNode::ReadAttributes(SXmlAttrBatch* batch, bool first) const {
+  pugi::xml_attribute a;
+  if (first) {
+    if (!Item()) return false;
+    a = N(Item()).first_attribute();
+  } else {
+    a = A(batch->next);
   }
+  SXmlWideStack& texts = Texts();
+  batch->stack = texts.TopState();
+  batch->saved = texts.Top();
+  unsigned count = 0;
+  for (;; a = a.next_attribute()) {
+    // An empty name is asked about further only then: a parsed attribute always has one.
+    const char* name = a.name();
+    if (!*name && !a) break;
+    if (count == SXmlAttrBatch::kSize) break;
+    SXmlAttrBatch::Text& t = batch->at[count++];
+    t.name = texts.PushName(count - 1, name, &t.nameSize);
+    t.value = texts.Push(a.value(), &t.valueSize);
+  }
+  batch->count = count;
+  batch->next = count == SXmlAttrBatch::kSize ? a.internal_object() : nullptr;
+  return count != 0;
 }
 
 void SXmlScopedNode::VisitElements(void (*fn)(void*, const wchar_t*, SXmlScopedNode*), void* ctx) const {
   if (!Item()) return;
   SXmlWideStack& texts = Texts();
   const SXmlWideStack::Mark mark = texts.Top();
-  for (pugi::xml_node c = N(Item()).first_child(); c; c = c.next_sibling()) {
+  pugi::xml_node c = N(Item()).first_child();
+  // One scoped node serves the children in turn: it is the innermost only while one is visited.
+  SXmlScopedNode child(nullptr, *this);
+  for (;; c = c.next_sibling()) {
+    // Only a nameless node is asked whether it is there at all: it is text, or the end.
     const char* name = c.name();
-    if (!*name) continue;  // text
+    if (!*name) {
+      if (!c) break;
+      continue;
+    }
     size_t size;
-    const wchar_t* tag = texts.PushName(name, &size);
-    SXmlScopedNode child(c.internal_object(), *this);
+    const wchar_t* tag = texts.PushName(SXmlWideStack::kTagPlace, name, &size);
+    child.m_scope.item = c.internal_object();
+    child.m_cell = &child.m_scope;
+    *m_innermost = &child;
     fn(ctx, tag, &child);
     texts.Pop(mark);
   }

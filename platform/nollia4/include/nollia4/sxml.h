@@ -308,6 +308,30 @@ class SXmlNode : public IXmlNode {
 
 class SXmlWideStack;  // the wide texts of one walk, kept last in, first out
 
+// Where the top of a walk's text stack stands: putting a saved one back frees what came after.
+struct SXmlWideTop {
+  size_t chunk;
+  wchar_t* top;
+  size_t free;
+};
+
+// A few attributes of one element as wide texts (most elements have all theirs in one batch).
+// The texts stay where they are until the batch's top is put back.
+struct SXmlAttrBatch {
+  struct Text {
+    const wchar_t* name;
+    size_t nameSize;
+    const wchar_t* value;
+    size_t valueSize;
+  };
+  static const unsigned kSize = 8;
+  unsigned count;
+  void* next;          // the first attribute not read yet; null after the last
+  SXmlWideTop* stack;  // the walk's top, and where it stood before the batch
+  SXmlWideTop saved;
+  Text at[kSize];
+};
+
 // A node handed, for the length of one call, to a loader that walks a document no one else can
 // reach or change meanwhile (a layout being created from its own private document). It needs
 // none of the document's per-item records: its attributes, text and element children are read
@@ -331,15 +355,22 @@ class SXmlScopedNode : public SXmlNode {
   // f(name, value) for each attribute in order; the texts are valid during the call.
   template <class F>
   void ForEachAttribute(F&& f) const {
-    VisitAttributes(
-        [](void* ctx, const wchar_t* n, size_t, const wchar_t* v, size_t) { (*static_cast<F*>(ctx))(n, v); }, &f);
+    ForEachAttributeSized([&f](const wchar_t* n, size_t, const wchar_t* v, size_t) { f(n, v); });
   }
   // The same with the texts' lengths in characters: f(name, nameLength, value, valueLength).
+  // The attributes are read in batches, so the calls run here, in the caller's code.
   template <class F>
   void ForEachAttributeSized(F&& f) const {
-    VisitAttributes([](void* ctx, const wchar_t* n, size_t nn, const wchar_t* v,
-                       size_t vn) { (*static_cast<F*>(ctx))(n, nn, v, vn); },
-                    &f);
+    SXmlAttrBatch batch;
+    if (!ReadAttributes(&batch, true)) return;
+    for (;;) {
+      for (unsigned i = 0; i < batch.count; i++) {
+        const SXmlAttrBatch::Text& t = batch.at[i];
+        f(t.name, t.nameSize, t.value, t.valueSize);
+      }
+      *batch.stack = batch.saved;
+      if (!batch.next || !ReadAttributes(&batch, false)) return;
+    }
   }
   // f(tag, child) for each child that has a name (the elements), in order; both valid during the call.
   template <class F>
@@ -356,7 +387,9 @@ class SXmlScopedNode : public SXmlNode {
   SXmlScopedNode(void* item, const SXmlScopedNode& parent);
   SXmlWideStack& Texts() const { return m_texts ? *m_texts : MakeTexts(); }
   SXmlWideStack& MakeTexts() const;
-  void VisitAttributes(void (*fn)(void*, const wchar_t*, size_t, const wchar_t*, size_t), void* ctx) const;
+  // Fills `batch` with the first attributes (first) or those from batch->next on; false, with
+  // nothing kept, when there are none.
+  bool ReadAttributes(SXmlAttrBatch* batch, bool first) const;
   void VisitElements(void (*fn)(void*, const wchar_t*, SXmlScopedNode*), void* ctx) const;
   void VisitText(void (*fn)(void*, const wchar_t*), void* ctx) const;
 

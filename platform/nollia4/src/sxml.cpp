@@ -850,13 +850,8 @@ int SXmlScopedNode::AttributeCount() const {
 bool SXmlScopedNode::HasChildNodes() const { return Item() && N(Item()).first_child(); }
 
 bool SXmlScopedNode::ReadAttributes(SXmlAttrBatch* batch, bool first) const {
-  pugi::xml_attribute a;
-  if (first) {
-    if (!Item()) return false;
-    a = N(Item()).first_attribute();
-  } else {
-    a = A(batch->next);
-  }
+  if (first && !Item()) return false;
+  pugi::xml_attribute a = first ? N(Item()).first_attribute() : A(batch->next);
   SXmlWideStack& texts = Texts();
   batch->stack = texts.TopState();
   batch->saved = texts.Top();

@@ -875,7 +875,7 @@ void SXmlScopedNode::VisitElements(void (*fn)(void*, const wchar_t*, SXmlScopedN
   SXmlWideStack& texts = Texts();
   const SXmlWideStack::Mark mark = texts.Top();
   pugi::xml_node c = N(Item()).first_child();
-  // One scoped node serves the children in turn: it is the innermost only while one is visited.
+  // One scoped node serves the children in turn, made the innermost again for each.
   SXmlScopedNode child(nullptr, *this);
   for (;; c = c.next_sibling()) {
     // Only a nameless node is asked whether it is there at all: it is text, or the end.

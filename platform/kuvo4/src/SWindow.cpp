@@ -25,13 +25,21 @@ namespace {
 // A coordinate from a sum that may leave the int range (a script may place a window anywhere):
 // it stays at the range's end.
 int Coord(int64_t v) { return (int)std::min<int64_t>(std::max<int64_t>(v, INT_MIN), INT_MAX); }
+inline int AddCoord(int a, int b) {
+  int sum;
+  return __builtin_add_overflow(a, b, &sum) ? (b > 0 ? INT_MAX : INT_MIN) : sum;
+}
+inline int SubCoord(int a, int b) {
+  int diff;
+  return __builtin_sub_overflow(a, b, &diff) ? (b < 0 ? INT_MAX : INT_MIN) : diff;
+}
 
 // The rectangle of a position (see SetPos) within the parent's client rectangle.
 inline void RectFromPos(const int v[4], const bool fromEnd[4], const RECT& parent, RECT* rc) {
-  rc->left = Coord((int64_t)parent.left + v[0]);
-  rc->top = Coord((int64_t)parent.top + v[1]);
-  rc->right = Coord(fromEnd[2] ? (int64_t)parent.right - v[2] : (int64_t)parent.left + v[2]);
-  rc->bottom = Coord(fromEnd[3] ? (int64_t)parent.bottom - v[3] : (int64_t)parent.top + v[3]);
+  rc->left = AddCoord(parent.left, v[0]);
+  rc->top = AddCoord(parent.top, v[1]);
+  rc->right = fromEnd[2] ? SubCoord(parent.right, v[2]) : AddCoord(parent.left, v[2]);
+  rc->bottom = fromEnd[3] ? SubCoord(parent.bottom, v[3]) : AddCoord(parent.top, v[3]);
 }
 
 // Window timers: the platform timer of each (window, id), found again when it fires.
@@ -209,6 +217,10 @@ int SWindow::SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t
                           BOOL bLoading) {
   if (!pszAttr || !nameSize) return 0;
   const SAttrName::Known known = SAttrName::Of(pszAttr, nameSize);
+  if (known == SAttrName::kText) {
+    SetTextAttribute(pszAttr, nameSize, pszValue, valueSize, bLoading);
+    return 1;
+  }
   KeepAttribute(known, pszAttr, nameSize, pszValue, valueSize, bLoading);
   switch (known) {
     case SAttrName::kPos:
@@ -216,9 +228,6 @@ int SWindow::SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t
       break;
     case SAttrName::kTip:
       SetToolTipText(pszValue);
-      break;
-    case SAttrName::kText:
-      SetWindowText(pszValue);  // virtual: an edit control keeps its own text
       break;
     case SAttrName::kAlpha:
       SetAlpha((BYTE)wcstol(pszValue, nullptr, 10));
@@ -239,6 +248,25 @@ int SWindow::SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t
       break;
   }
   return 1;
+}
+
+void SWindow::SetTextAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
+                               BOOL bLoading) {
+  // A text that is the kept attribute becomes a copy of its own before the attribute changes, in
+  // case the new text does not come to this window's SetWindowText.
+  if (m_bTextKept) {
+    const SAttrValue& kept = m_attrs.At(m_textEntry).value;
+    m_strText.assign(kept.c_str(), kept.size());
+    m_bTextKept = false;
+  }
+  const SObjectAttr* kept = KeepAttribute(SAttrName::kText, pszAttr, nameSize, pszValue, valueSize, bLoading);
+  if (!kept) {
+    SetWindowText(pszValue);  // virtual: an edit control keeps its own text
+    return;
+  }
+  // Handed the kept text, this window's SetWindowText refers to it instead of a copy.
+  m_textEntry = (uint32_t)(kept - m_attrs.begin());
+  SetWindowText(kept->value.c_str());
 }
 
 BOOL SWindow::InitFromXml(IXmlNode* pXmlNode) {
@@ -649,8 +677,6 @@ void SWindow::GetWindowRect(tagRECT* prect) const {
   m_tree.GetRectAt(Node(), prect);
 }
 
-void SWindow::GetClientRect(tagRECT* prect) const { GetWindowRect(prect); }
-
 void SWindow::GetVisibleRect(tagRECT* prect) const {
   if (!prect) return;
   RECT rc;
@@ -700,6 +726,8 @@ void SWindow::SetRectInternal(const RECT& rc) {
   const SWindowTree::Index node = Node();
   RECT old;
   if (!m_tree.SetRectAt(node, rc, &old)) return;
+  // A window being loaded raises nothing, and has no children yet to place (unless it made some).
+  if (m_nLoading != 0 && m_tree.ChildCountAt(node) == 0) return;
   bool sized = (old.right - old.left) != (rc.right - rc.left) || (old.bottom - old.top) != (rc.bottom - rc.top);
   bool raised = false;
   if (sized && m_nLoading == 0) {  // a window being loaded raises nothing
@@ -779,6 +807,8 @@ void SWindow::ApplyPos() {
   if (SWindow* p = GetParentWnd()) p->GetClientRect(&parent);  // virtual: a control may narrow it
   PlaceIn(parent);
 }
+
+void SWindow::GetClientRect(tagRECT* prect) const { GetWindowRect(prect); }
 
 void SWindow::PlaceIn(const RECT& parent) {
   if (!m_pos.set) return;
@@ -883,6 +913,14 @@ void SWindow::HoldNewChild(SWindow* child) {
     child->AddRef();
     child->m_bHeld = true;
   }
+  // A window just made has no children yet: the container goes to it alone.
+  if (m_tree.ChildCountAt(child->Node()) == 0) {
+    child->m_pContainer = m_pContainer;
+    child->ApplyPos();
+    // A handler of its size event may have given it some.
+    if (m_tree.ChildCountAt(child->Node()) != 0) child->UpdateChildrenPosition();
+    return;
+  }
   child->SetContainerDeep(m_pContainer);
   child->ApplyPos();
   child->UpdateChildrenPosition();
@@ -941,7 +979,7 @@ IWindow* SWindow::FindIChildByName(const wchar_t* pszName) {
   if (!pszName) return nullptr;
   const size_t size = wcslen(pszName);
   return FindDescendant(
-      [pszName, size](const SWindow* w) { return w->m_bNamed && w->m_strName.equals(pszName, size); });
+      [pszName, size](const SWindow* w) { return w->NameIs(pszName, size); });
 }
 
 IWindow* SWindow::FindIChildByNameA(const char* pszName) {
@@ -999,20 +1037,30 @@ IWindow* SWindow::GetNextLayoutIChild(const IWindow* pCurChild) const {
 
 // ---- text ---------------------------------------------------------------------------------------
 
-void SWindow::SetWindowText(const wchar_t* lpszText) { m_strText.assign(lpszText); }
+void SWindow::SetWindowText(const wchar_t* lpszText) {
+  m_bTextKept = lpszText && m_textEntry != kNoEntry && lpszText == m_attrs.At(m_textEntry).value.c_str();
+  if (!m_bTextKept) m_strText.assign(lpszText);
+}
 
 void SWindow::SetWindowTextA(const char* lpszText) {
   std::wstring text = detail::ToWide(lpszText);
   m_strText.assign(text.c_str(), text.size());
+  m_bTextKept = false;
 }
 
 void SWindow::GetWindowText(IStringW* pBuf, BOOL) {
-  if (pBuf) pBuf->Assign2(m_strText.c_str(), (int)m_strText.size());
+  if (!pBuf) return;
+  if (m_bTextKept) {
+    const SAttrValue& kept = m_attrs.At(m_textEntry).value;
+    pBuf->Assign2(kept.c_str(), (int)kept.size());
+  } else {
+    pBuf->Assign2(m_strText.c_str(), (int)m_strText.size());
+  }
 }
 
 void SWindow::GetWindowTextA(IStringA* pBuf, BOOL) {
   if (!pBuf) return;
-  std::string text = detail::ToUtf8(m_strText.c_str());
+  std::string text = detail::ToUtf8(m_bTextKept ? m_attrs.At(m_textEntry).value.c_str() : m_strText.c_str());
   pBuf->Assign2(text.c_str(), (int)text.size());
 }
 

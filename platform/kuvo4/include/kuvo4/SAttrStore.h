@@ -52,22 +52,50 @@ struct SAttrName {
                                             L"alpha", L"layer", L"title", L"enable", L"visible", L"checked"};
     return kTexts[known];
   }
-  // The number of a name of `size` characters: the length picks the candidates, whose letters
-  // are compared as constants.
+  // The number of a name of `size` characters: the length and the first letter pick the one
+  // candidate, whose letters are compared as constants (a load or two, no loop).
   static Known Of(const wchar_t* name, size_t size) {
     switch (size) {
       case 2:
         return Is(name, L"id") ? kId : kOther;
       case 3:
-        return Is(name, L"pos") ? kPos : Is(name, L"tip") ? kTip : kOther;
+        switch (name[0]) {
+          case L'p':
+            return Is(name, L"pos") ? kPos : kOther;
+          case L't':
+            return Is(name, L"tip") ? kTip : kOther;
+        }
+        return kOther;
       case 4:
-        return Is(name, L"name") ? kName : Is(name, L"text") ? kText : Is(name, L"skin") ? kSkin : kOther;
+        switch (name[0]) {
+          case L'n':
+            return Is(name, L"name") ? kName : kOther;
+          case L't':
+            return Is(name, L"text") ? kText : kOther;
+          case L's':
+            return Is(name, L"skin") ? kSkin : kOther;
+        }
+        return kOther;
       case 5:
-        return Is(name, L"alpha") ? kAlpha : Is(name, L"layer") ? kLayer : Is(name, L"title") ? kTitle : kOther;
+        switch (name[0]) {
+          case L'a':
+            return Is(name, L"alpha") ? kAlpha : kOther;
+          case L'l':
+            return Is(name, L"layer") ? kLayer : kOther;
+          case L't':
+            return Is(name, L"title") ? kTitle : kOther;
+        }
+        return kOther;
       case 6:
         return Is(name, L"enable") ? kEnable : kOther;
       case 7:
-        return Is(name, L"visible") ? kVisible : Is(name, L"checked") ? kChecked : kOther;
+        switch (name[0]) {
+          case L'v':
+            return Is(name, L"visible") ? kVisible : kOther;
+          case L'c':
+            return Is(name, L"checked") ? kChecked : kOther;
+        }
+        return kOther;
       default:
         return kOther;
     }
@@ -76,9 +104,7 @@ struct SAttrName {
  private:
   template <size_t N>
   static bool Is(const wchar_t* name, const wchar_t (&literal)[N]) {
-    for (size_t i = 0; i < N - 1; i++)
-      if (name[i] != literal[i]) return false;
-    return true;
+    return std::memcmp(name, literal, (N - 1) * sizeof(wchar_t)) == 0;  // inlined: the size is a constant
   }
 };
 
@@ -111,6 +137,8 @@ class SAttrStore {
 
   size_t size() const { return m_count; }
   const SObjectAttr* begin() const { return Entries(); }
+  // The attribute at `index` (< size()), in order of first setting: an attribute keeps its index.
+  const SObjectAttr& At(size_t index) const { return Entries()[index]; }
   const SObjectAttr* end() const { return Entries() + m_count; }
 
   SObjectAttr* Find(const wchar_t* name, size_t size) { return Find(SAttrName::Of(name, size), name, size); }

@@ -213,18 +213,29 @@ int SWindow::SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL
   return SetAttribute(pszAttr, detail::NameSize(pszAttr), v, wcslen(v), bLoading);
 }
 
-int SWindow::SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
-                          BOOL bLoading) {
+// Reached through the vtable only: kept whole rather than split for inlining, which would only
+// add a call, with the keeping inlined.
+__attribute__((noinline)) int SWindow::SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue,
+                                                    size_t valueSize, BOOL bLoading) {
   if (!pszAttr || !nameSize) return 0;
   const SAttrName::Known known = SAttrName::Of(pszAttr, nameSize);
-  if (known == SAttrName::kText) {
-    SetTextAttribute(pszAttr, nameSize, pszValue, valueSize, bLoading);
-    return 1;
-  }
-  KeepAttribute(known, pszAttr, nameSize, pszValue, valueSize, bLoading);
+  // A text that is the kept attribute becomes a copy of its own before the attribute changes, in
+  // case the new text does not come to this window's SetWindowText.
+  if (known == SAttrName::kText && m_bTextKept) KeepOwnText();
+  const SObjectAttr* kept = KeepAttribute(known, pszAttr, nameSize, pszValue, valueSize, bLoading);
   switch (known) {
     case SAttrName::kPos:
       SetPos(pszValue);
+      break;
+    case SAttrName::kText:
+      // virtual: an edit control keeps its own text. Handed the kept text, this window's
+      // SetWindowText refers to it instead of a copy.
+      if (kept) {
+        m_textEntry = (uint32_t)(kept - m_attrs.begin());
+        SetWindowText(kept->value.c_str());
+      } else {
+        SetWindowText(pszValue);
+      }
       break;
     case SAttrName::kTip:
       SetToolTipText(pszValue);
@@ -250,23 +261,10 @@ int SWindow::SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t
   return 1;
 }
 
-void SWindow::SetTextAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
-                               BOOL bLoading) {
-  // A text that is the kept attribute becomes a copy of its own before the attribute changes, in
-  // case the new text does not come to this window's SetWindowText.
-  if (m_bTextKept) {
-    const SAttrValue& kept = m_attrs.At(m_textEntry).value;
-    m_strText.assign(kept.c_str(), kept.size());
-    m_bTextKept = false;
-  }
-  const SObjectAttr* kept = KeepAttribute(SAttrName::kText, pszAttr, nameSize, pszValue, valueSize, bLoading);
-  if (!kept) {
-    SetWindowText(pszValue);  // virtual: an edit control keeps its own text
-    return;
-  }
-  // Handed the kept text, this window's SetWindowText refers to it instead of a copy.
-  m_textEntry = (uint32_t)(kept - m_attrs.begin());
-  SetWindowText(kept->value.c_str());
+void SWindow::KeepOwnText() {
+  const SAttrValue& kept = m_attrs.At(m_textEntry).value;
+  m_strText.assign(kept.c_str(), kept.size());
+  m_bTextKept = false;
 }
 
 BOOL SWindow::InitFromXml(IXmlNode* pXmlNode) {
@@ -750,7 +748,19 @@ static inline const wchar_t* ReadPlainField(const wchar_t* p, wchar_t stop, unsi
   p += *minus;
   const wchar_t* digits = p;
   unsigned v = 0;  // past nine digits it may wrap, and the general reading takes the text
-  for (unsigned d; (d = (unsigned)(*p - L'0')) <= 9; p++) v = v * 10 + d;
+  // Two digits a step: after a digit there is at least the text's end to read.
+  for (;;) {
+    const unsigned d0 = (unsigned)(p[0] - L'0');
+    if (d0 > 9) break;
+    const unsigned d1 = (unsigned)(p[1] - L'0');
+    if (d1 > 9) {
+      v = v * 10 + d0;
+      p++;
+      break;
+    }
+    v = v * 100 + d0 * 10 + d1;
+    p += 2;
+  }
   if (p == digits || p - digits > 9 || *p != stop) return nullptr;
   *n = v;
   return p + 1;
@@ -797,7 +807,13 @@ BOOL SWindow::SetPos(const wchar_t* pszPos) {
   }
   spec.set = true;
   m_pos = spec;
-  ApplyPos();
+  // ApplyPos, with the window's node looked up once before the call out.
+  RECT parent = {0, 0, 0, 0};
+  if (SWindow* p = static_cast<SWindow*>(m_tree.ParentWindowAt(Node())))
+    p->GetClientRect(&parent);  // virtual: a control may narrow it
+  RECT rc;
+  RectFromPos(m_pos.v, m_pos.fromEnd, parent, &rc);
+  SetRectInternal(rc);
   return TRUE;
 }
 
@@ -817,7 +833,7 @@ void SWindow::PlaceIn(const RECT& parent) {
   SetRectInternal(rc);
 }
 
-bool SWindow::StaysAt(SWindowTree::Index node, const RECT& parent) const {
+inline bool SWindow::StaysAt(SWindowTree::Index node, const RECT& parent) const {
   if (!m_pos.set) return true;
   RECT now, rc;
   if (!m_tree.GetRectAt(node, &now)) return false;

@@ -53,8 +53,9 @@ struct SAttrName {
     return kTexts[known];
   }
   // The number of a name of `size` characters: the length and the first letter pick the one
-  // candidate, whose letters are compared as constants (a load or two, no loop).
-  static Known Of(const wchar_t* name, size_t size) {
+  // candidate, whose letters are compared as constants (a load or two, no loop). Inlined: a
+  // window's SetAttribute tells every attribute of a layout by it.
+  __attribute__((always_inline)) static Known Of(const wchar_t* name, size_t size) {
     switch (size) {
       case 2:
         return Is(name, L"id") ? kId : kOther;
@@ -161,8 +162,8 @@ class SAttrStore {
   }
   // The same for a name whose number is known already. A name the store cannot have yet (the
   // first of its kind) is added without a search: most windows set a few different ones once.
-  SObjectAttr* Set(SAttrName::Known known, const wchar_t* name, size_t nameSize, const wchar_t* value,
-                   size_t valueSize) {
+  __attribute__((always_inline)) SObjectAttr* Set(SAttrName::Known known, const wchar_t* name, size_t nameSize,
+                                                  const wchar_t* value, size_t valueSize) {
     // The common case, a new name whose texts fit: an entry and a copy or two.
     const bool other = known == SAttrName::kOther;
     const size_t chars = (other ? nameSize + 1 : 0) + valueSize + 1;

@@ -142,8 +142,10 @@ class TObjectImpl : public T {
   // The same for a name whose number is known already.
   // Answers the kept attribute, or null when the attribute handler ran (it may have set others,
   // and the kept texts moved).
-  const SObjectAttr* KeepAttribute(SAttrName::Known known, const wchar_t* name, size_t nameSize, const wchar_t* value,
-                                   size_t valueSize, BOOL bLoading) {
+  // Inlined: a window's SetAttribute runs it for every attribute of a layout.
+  __attribute__((always_inline)) const SObjectAttr* KeepAttribute(SAttrName::Known known, const wchar_t* name,
+                                                                  size_t nameSize, const wchar_t* value,
+                                                                  size_t valueSize, BOOL bLoading) {
     if (known == SAttrName::kId) m_nID = detail::ParseId(value, valueSize);
     const SObjectAttr* kept = m_attrs.Set(known, name, nameSize, value, valueSize);
     if (known == SAttrName::kName) {

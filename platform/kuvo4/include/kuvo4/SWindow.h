@@ -222,9 +222,8 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   void AttachChild(SWindow* child, SWND insertAfter);
   // The rest of AttachChild, for a child already linked under this window.
   void HoldNewChild(SWindow* child);
-  // Keeps the "text" attribute and hands it to SetWindowText.
-  void SetTextAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
-                        BOOL bLoading);
+  // Makes the text a copy of its own when it is the kept attribute's.
+  void KeepOwnText();
   // Whether this window would run anything for the event (raised without bubbling up).
   bool HasHandler(UINT evtId, const wchar_t* evtClass, size_t evtClassSize) const;
   BOOL CreateFromElement(const wchar_t* tag, IXmlNode* pNode);

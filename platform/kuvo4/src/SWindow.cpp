@@ -726,6 +726,10 @@ void SWindow::SetRectInternal(const RECT& rc) {
   if (!m_tree.SetRectAt(node, rc, &old)) return;
   // A window being loaded raises nothing, and has no children yet to place (unless it made some).
   if (m_nLoading != 0 && m_tree.ChildCountAt(node) == 0) return;
+  RectChanged(node, old, rc);
+}
+
+void SWindow::RectChanged(SWindowTree::Index node, const RECT& old, const RECT& rc) {
   bool sized = (old.right - old.left) != (rc.right - rc.left) || (old.bottom - old.top) != (rc.bottom - rc.top);
   bool raised = false;
   if (sized && m_nLoading == 0) {  // a window being loaded raises nothing
@@ -746,22 +750,27 @@ void SWindow::SetRectInternal(const RECT& rc) {
 static inline const wchar_t* ReadPlainField(const wchar_t* p, wchar_t stop, unsigned* n, bool* minus) {
   *minus = *p == L'-';
   p += *minus;
-  const wchar_t* digits = p;
-  unsigned v = 0;  // past nine digits it may wrap, and the general reading takes the text
-  // Two digits a step: after a digit there is at least the text's end to read.
-  for (;;) {
-    const unsigned d0 = (unsigned)(p[0] - L'0');
-    if (d0 > 9) break;
-    const unsigned d1 = (unsigned)(p[1] - L'0');
-    if (d1 > 9) {
-      v = v * 10 + d0;
-      p++;
-      break;
+  // Up to three digits without a loop (a layout's positions seldom have more); after a digit
+  // there is at least the text's end to read.
+  unsigned v = (unsigned)(p[0] - L'0');
+  if (v > 9) return nullptr;
+  unsigned d = (unsigned)(p[1] - L'0');
+  if (d > 9) {
+    p += 1;
+  } else {
+    v = v * 10 + d;
+    d = (unsigned)(p[2] - L'0');
+    if (d > 9) {
+      p += 2;
+    } else {
+      v = v * 10 + d;
+      const wchar_t* digits = p;
+      // past nine digits it may wrap, and the general reading takes the text
+      for (p += 3; (d = (unsigned)(*p - L'0')) <= 9; p++) v = v * 10 + d;
+      if (p - digits > 9) return nullptr;
     }
-    v = v * 100 + d0 * 10 + d1;
-    p += 2;
   }
-  if (p == digits || p - digits > 9 || *p != stop) return nullptr;
+  if (*p != stop) return nullptr;
   *n = v;
   return p + 1;
 }
@@ -807,13 +816,15 @@ BOOL SWindow::SetPos(const wchar_t* pszPos) {
   }
   spec.set = true;
   m_pos = spec;
-  // ApplyPos, with the window's node looked up once before the call out.
+  // ApplyPos and SetRectInternal in one, the node looked up again after the call out.
   RECT parent = {0, 0, 0, 0};
   if (SWindow* p = static_cast<SWindow*>(m_tree.ParentWindowAt(Node())))
     p->GetClientRect(&parent);  // virtual: a control may narrow it
-  RECT rc;
-  RectFromPos(m_pos.v, m_pos.fromEnd, parent, &rc);
-  SetRectInternal(rc);
+  RECT rc, old;
+  RectFromPos(spec.v, spec.fromEnd, parent, &rc);
+  const SWindowTree::Index node = Node();
+  if (!m_tree.SetRectAt(node, rc, &old)) return TRUE;
+  if (m_nLoading == 0 || m_tree.ChildCountAt(node) != 0) RectChanged(node, old, rc);
   return TRUE;
 }
 

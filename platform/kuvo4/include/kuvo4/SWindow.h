@@ -207,6 +207,8 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
 
   // Sets the rectangle (EVT_SIZE when the size changes) and places the children again.
   void SetRectInternal(const RECT& rc);
+  // The rest of SetRectInternal once the node (`node`) has the new rectangle.
+  void RectChanged(SWindowTree::Index node, const RECT& old, const RECT& rc);
   void ApplyPos();
   // ApplyPos within the parent's client rectangle given.
   void PlaceIn(const RECT& parent);

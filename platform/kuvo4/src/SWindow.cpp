@@ -943,6 +943,7 @@ void SWindow::HoldNewChild(SWindow* child) {
   // A window just made has no children yet: the container goes to it alone.
   if (m_tree.ChildCountAt(child->Node()) == 0) {
     child->m_pContainer = m_pContainer;
+    if (!child->m_pos.set) return;  // nothing to place (a window being made has no position yet)
     child->ApplyPos();
     // A handler of its size event may have given it some.
     if (m_tree.ChildCountAt(child->Node()) != 0) child->UpdateChildrenPosition();

@@ -764,10 +764,14 @@ static inline const wchar_t* ReadPlainField(const wchar_t* p, wchar_t stop, unsi
       p += 2;
     } else {
       v = v * 10 + d;
-      const wchar_t* digits = p;
-      // past nine digits it may wrap, and the general reading takes the text
-      for (p += 3; (d = (unsigned)(*p - L'0')) <= 9; p++) v = v * 10 + d;
-      if (p - digits > 9) return nullptr;
+      if ((unsigned)(p[3] - L'0') > 9) {
+        p += 3;
+      } else {
+        const wchar_t* digits = p;
+        // past nine digits it may wrap, and the general reading takes the text
+        for (p += 3; (d = (unsigned)(*p - L'0')) <= 9; p++) v = v * 10 + d;
+        if (p - digits > 9) return nullptr;
+      }
     }
   }
   if (*p != stop) return nullptr;

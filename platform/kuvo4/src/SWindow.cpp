@@ -42,6 +42,17 @@ inline void RectFromPos(const int v[4], const bool fromEnd[4], const RECT& paren
   rc->bottom = fromEnd[3] ? SubCoord(parent.bottom, v[3]) : AddCoord(parent.top, v[3]);
 }
 
+// Whether the window at `node` is where its position puts it within the parent's client
+// rectangle `parent` (a window placed by hand, with no position, stays anyway).
+inline bool StaysWithin(const SWindowTree& tree, SWindowTree::Index node, bool placed, const int v[4],
+                        const bool fromEnd[4], const RECT& parent) {
+  if (!placed) return true;
+  RECT now, rc;
+  if (!tree.GetRectAt(node, &now)) return false;
+  RectFromPos(v, fromEnd, parent, &rc);
+  return rc.left == now.left && rc.top == now.top && rc.right == now.right && rc.bottom == now.bottom;
+}
+
 // Window timers: the platform timer of each (window, id), found again when it fires.
 struct WndTimer {
   SWND swnd;
@@ -675,6 +686,8 @@ void SWindow::GetWindowRect(tagRECT* prect) const {
   m_tree.GetRectAt(Node(), prect);
 }
 
+void SWindow::GetClientRect(tagRECT* prect) const { GetWindowRect(prect); }
+
 void SWindow::GetVisibleRect(tagRECT* prect) const {
   if (!prect) return;
   RECT rc;
@@ -839,8 +852,6 @@ void SWindow::ApplyPos() {
   PlaceIn(parent);
 }
 
-void SWindow::GetClientRect(tagRECT* prect) const { GetWindowRect(prect); }
-
 void SWindow::PlaceIn(const RECT& parent) {
   if (!m_pos.set) return;
   RECT rc;
@@ -848,12 +859,8 @@ void SWindow::PlaceIn(const RECT& parent) {
   SetRectInternal(rc);
 }
 
-inline bool SWindow::StaysAt(SWindowTree::Index node, const RECT& parent) const {
-  if (!m_pos.set) return true;
-  RECT now, rc;
-  if (!m_tree.GetRectAt(node, &now)) return false;
-  RectFromPos(m_pos.v, m_pos.fromEnd, parent, &rc);
-  return rc.left == now.left && rc.top == now.top && rc.right == now.right && rc.bottom == now.bottom;
+bool SWindow::StaysAt(SWindowTree::Index node, const RECT& parent) const {
+  return StaysWithin(m_tree, node, m_pos.set, m_pos.v, m_pos.fromEnd, parent);
 }
 
 void SWindow::RequestRelayout() { m_bLayoutDirty = true; }
@@ -874,8 +881,10 @@ void SWindow::UpdateChildrenPosition() {
   // The children that keep their rectangle are passed over first, without a call out (when the
   // parent grows at its right or bottom, most do): the rest are placed from the first that moves.
   SWindowTree::Index first = m_tree.FirstChildAt(node);
-  while (first != SWindowTree::kNone && static_cast<const SWindow*>(m_tree.WindowAt(first))->StaysAt(first, client))
-    first = m_tree.NextSiblingAt(first);
+  for (; first != SWindowTree::kNone; first = m_tree.NextSiblingAt(first)) {
+    const SWindow* child = static_cast<const SWindow*>(m_tree.WindowAt(first));
+    if (!StaysWithin(m_tree, first, child->m_pos.set, child->m_pos.v, child->m_pos.fromEnd, client)) break;
+  }
   if (first == SWindowTree::kNone) return;
   std::vector<SWindowTree::NodeRef> rest;
   for (SWindowTree::Index c = first; c != SWindowTree::kNone; c = m_tree.NextSiblingAt(c))

@@ -130,6 +130,10 @@ TEST(AttrName, KnownNamesAreToldByLengthAndLetters) {
       {L"texT", SAttrName::kOther},    {L"skim", SAttrName::kOther},       {L"alphax", SAttrName::kOther},
       {L"Layer", SAttrName::kOther},   {L"titl\u00e9", SAttrName::kOther}, {L"enablf", SAttrName::kOther},
       {L"visibl", SAttrName::kOther},  {L"checkex", SAttrName::kOther},    {L"checkedx", SAttrName::kOther},
+      {L"xd", SAttrName::kOther},      {L"qos", SAttrName::kOther},        {L"tame", SAttrName::kOther},
+      {L"sext", SAttrName::kOther},    {L"nkin", SAttrName::kOther},       {L"lipha", SAttrName::kOther},
+      {L"ayer", SAttrName::kOther},    {L"aitle", SAttrName::kOther},      {L"cisible", SAttrName::kOther},
+      {L"vhecked", SAttrName::kOther}, {L"eisible", SAttrName::kOther},    {L"tos", SAttrName::kOther},
   };
   for (const Case& c : cases) {
     std::wstring name = c.name;

@@ -1,6 +1,9 @@
 // Host windows made from layout resources: the window tree, positions, attributes, texts.
 #include <kuvo4/SWindow.h>
 
+#include <cstring>
+#include <functional>
+
 #include "layout_fixture.h"
 
 using namespace KUVO;
@@ -347,6 +350,87 @@ TEST_F(LayoutAppTest, RepeatedAndLookAlikeAttributesOfALayout) {
   for (const SObjectAttr& a : static_cast<SWindow*>(w)->Attributes()) names.push_back(detail::ToUtf8(a.name.c_str()));
   EXPECT_EQ(names, (std::vector<std::string>{"id", "name", "pos", "x", "text", "ix", "po", "pot", "texts", "Name",
                                              "visiblE", "checkeD"}));
+  host->DestroyWindow();
+  host->Release();
+}
+
+namespace {
+// An attribute handler that sets many more attributes when the text is set: the attributes'
+// block moves while the window takes the text.
+int GrowOnText(IObject* obj, const IStringW* name, const IStringW*, BOOL) {
+  if (wcscmp(name->c_str(), L"text") != 0) return 0;
+  obj->SetAttrHandler(nullptr);
+  for (int i = 0; i < 40; i++)
+    obj->SetAttributeW((L"grow" + std::to_wstring(i)).c_str(), std::wstring(30, L'g').c_str(), FALSE);
+  return 1;
+}
+}  // namespace
+
+// A window's name and text given by its attributes read back the same whatever is set after them:
+// other attributes (the block grows and moves), the text or name set directly, the attribute set
+// again shorter, equal or longer, and a handler that adds attributes while the text is taken.
+TEST_F(LayoutAppTest, NamesAndTextsFromAttributesFollowLaterSettings) {
+  Layout("follow",
+         "<host><root><window id=\"1\" name=\"nm\" text=\"tx\"/><edit id=\"2\" name=\"ed\" text=\"e1\"/>"
+         "</root></host>");
+  IHostWnd* host = MakeHost("layout:follow");
+  IWindow* w = host->FindIChildByID(1);
+  IWindow* edit = host->FindIChildByID(2);
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(edit, nullptr);
+  for (int i = 0; i < 30; i++)
+    EXPECT_TRUE(w->SetAttributeW((L"a" + std::to_wstring(i)).c_str(), std::wstring(20, L'v').c_str(), FALSE));
+  EXPECT_STREQ(w->GetName(), L"nm");
+  EXPECT_EQ(Text(w), "tx");
+  EXPECT_EQ(host->FindIChildByName(L"nm"), w);
+
+  // Each step, then the window's text and name, the kept attributes, and the look-up by name.
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+    const char* text;
+    const char* name;
+    const char* textAttr;
+    const char* nameAttr;
+  } steps[] = {
+      {"text set directly", [&] { w->SetWindowTextA("own"); }, "own", "nm", "tx", "nm"},
+      {"text attribute of the same length", [&] { w->SetAttributeW(L"text", L"t2", FALSE); }, "t2", "nm", "t2", "nm"},
+      {"text set directly again", [&] { w->SetWindowText(L"mine"); }, "mine", "nm", "t2", "nm"},
+      {"shorter text attribute", [&] { w->SetAttributeW(L"text", L"t", FALSE); }, "t", "nm", "t", "nm"},
+      {"longer text attribute", [&] { w->SetAttributeW(L"text", L"a longer text than any", FALSE); },
+       "a longer text than any", "nm", "a longer text than any", "nm"},
+      {"name set directly", [&] { w->SetName(L"own"); }, "a longer text than any", "own", "a longer text than any",
+       "nm"},
+      {"name attribute", [&] { w->SetAttributeW(L"name", L"nm2", FALSE); }, "a longer text than any", "nm2",
+       "a longer text than any", "nm2"},
+      {"name set to itself", [&] { w->SetName(w->GetName()); }, "a longer text than any", "nm2",
+       "a longer text than any", "nm2"},
+      {"text attribute while a handler adds attributes",
+       [&] {
+         w->SetAttrHandler(GrowOnText);
+         w->SetAttributeW(L"text", L"handled", FALSE);
+       },
+       "handled", "nm2", "handled", "nm2"},
+      {"text attribute after the handler", [&] { w->SetAttributeW(L"text", L"x", FALSE); }, "x", "nm2", "x", "nm2"},
+  };
+  for (const Step& s : steps) {
+    s.run();
+    EXPECT_EQ(Text(w), s.text) << s.what;
+    EXPECT_STREQ(w->GetNameA(), s.name) << s.what;
+    EXPECT_EQ(Attr(w, L"text"), s.textAttr) << s.what;
+    EXPECT_EQ(Attr(w, L"name"), s.nameAttr) << s.what;
+    EXPECT_EQ(host->FindIChildByNameA(s.name), w) << s.what;
+    if (strcmp(s.name, s.nameAttr) != 0) EXPECT_EQ(host->FindIChildByNameA(s.nameAttr), nullptr) << s.what;
+  }
+  EXPECT_EQ(Attr(w, L"grow39"), std::string(30, 'g'));
+
+  // An edit control keeps a text of its own, set again by its attribute.
+  EXPECT_EQ(Text(edit), "e1");
+  EXPECT_TRUE(edit->SetAttributeW(L"text", L"e2", FALSE));
+  EXPECT_EQ(Text(edit), "e2");
+  edit->SetWindowTextA("typed");
+  EXPECT_EQ(Text(edit), "typed");
+  EXPECT_EQ(Attr(edit, L"text"), "e2");
   host->DestroyWindow();
   host->Release();
 }

@@ -25,13 +25,32 @@ namespace {
 // A coordinate from a sum that may leave the int range (a script may place a window anywhere):
 // it stays at the range's end.
 int Coord(int64_t v) { return (int)std::min<int64_t>(std::max<int64_t>(v, INT_MIN), INT_MAX); }
+inline int AddCoord(int a, int b) {
+  int sum;
+  return __builtin_add_overflow(a, b, &sum) ? (b > 0 ? INT_MAX : INT_MIN) : sum;
+}
+inline int SubCoord(int a, int b) {
+  int diff;
+  return __builtin_sub_overflow(a, b, &diff) ? (b < 0 ? INT_MAX : INT_MIN) : diff;
+}
 
 // The rectangle of a position (see SetPos) within the parent's client rectangle.
 inline void RectFromPos(const int v[4], const bool fromEnd[4], const RECT& parent, RECT* rc) {
-  rc->left = Coord((int64_t)parent.left + v[0]);
-  rc->top = Coord((int64_t)parent.top + v[1]);
-  rc->right = Coord(fromEnd[2] ? (int64_t)parent.right - v[2] : (int64_t)parent.left + v[2]);
-  rc->bottom = Coord(fromEnd[3] ? (int64_t)parent.bottom - v[3] : (int64_t)parent.top + v[3]);
+  rc->left = AddCoord(parent.left, v[0]);
+  rc->top = AddCoord(parent.top, v[1]);
+  rc->right = fromEnd[2] ? SubCoord(parent.right, v[2]) : AddCoord(parent.left, v[2]);
+  rc->bottom = fromEnd[3] ? SubCoord(parent.bottom, v[3]) : AddCoord(parent.top, v[3]);
+}
+
+// Whether the window at `node` is where its position puts it within the parent's client
+// rectangle `parent` (a window placed by hand, with no position, stays anyway).
+inline bool StaysWithin(const SWindowTree& tree, SWindowTree::Index node, bool placed, const int v[4],
+                        const bool fromEnd[4], const RECT& parent) {
+  if (!placed) return true;
+  RECT now, rc;
+  if (!tree.GetRectAt(node, &now)) return false;
+  RectFromPos(v, fromEnd, parent, &rc);
+  return rc.left == now.left && rc.top == now.top && rc.right == now.right && rc.bottom == now.bottom;
 }
 
 // Window timers: the platform timer of each (window, id), found again when it fires.
@@ -205,20 +224,32 @@ int SWindow::SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL
   return SetAttribute(pszAttr, detail::NameSize(pszAttr), v, wcslen(v), bLoading);
 }
 
-int SWindow::SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
-                          BOOL bLoading) {
+// Reached through the vtable only: kept whole rather than split for inlining, which would only
+// add a call, with the keeping inlined.
+__attribute__((noinline)) int SWindow::SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue,
+                                                    size_t valueSize, BOOL bLoading) {
   if (!pszAttr || !nameSize) return 0;
   const SAttrName::Known known = SAttrName::Of(pszAttr, nameSize);
-  KeepAttribute(known, pszAttr, nameSize, pszValue, valueSize, bLoading);
+  // A text that is the kept attribute becomes a copy of its own before the attribute changes, in
+  // case the new text does not come to this window's SetWindowText.
+  if (known == SAttrName::kText && m_bTextKept) KeepOwnText();
+  const SObjectAttr* kept = KeepAttribute(known, pszAttr, nameSize, pszValue, valueSize, bLoading);
   switch (known) {
     case SAttrName::kPos:
       SetPos(pszValue);
       break;
+    case SAttrName::kText:
+      // virtual: an edit control keeps its own text. Handed the kept text, this window's
+      // SetWindowText refers to it instead of a copy.
+      if (kept) {
+        m_textEntry = (uint32_t)(kept - m_attrs.begin());
+        SetWindowText(kept->value.c_str());
+      } else {
+        SetWindowText(pszValue);
+      }
+      break;
     case SAttrName::kTip:
       SetToolTipText(pszValue);
-      break;
-    case SAttrName::kText:
-      SetWindowText(pszValue);  // virtual: an edit control keeps its own text
       break;
     case SAttrName::kAlpha:
       SetAlpha((BYTE)wcstol(pszValue, nullptr, 10));
@@ -239,6 +270,12 @@ int SWindow::SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t
       break;
   }
   return 1;
+}
+
+void SWindow::KeepOwnText() {
+  const SAttrValue& kept = m_attrs.At(m_textEntry).value;
+  m_strText.assign(kept.c_str(), kept.size());
+  m_bTextKept = false;
 }
 
 namespace {
@@ -708,6 +745,12 @@ void SWindow::SetRectInternal(const RECT& rc) {
   const SWindowTree::Index node = Node();
   RECT old;
   if (!m_tree.SetRectAt(node, rc, &old)) return;
+  // A window being loaded raises nothing, and has no children yet to place (unless it made some).
+  if (m_nLoading != 0 && m_tree.ChildCountAt(node) == 0) return;
+  RectChanged(node, old, rc);
+}
+
+void SWindow::RectChanged(SWindowTree::Index node, const RECT& old, const RECT& rc) {
   bool sized = (old.right - old.left) != (rc.right - rc.left) || (old.bottom - old.top) != (rc.bottom - rc.top);
   bool raised = false;
   if (sized && m_nLoading == 0) {  // a window being loaded raises nothing
@@ -728,10 +771,31 @@ void SWindow::SetRectInternal(const RECT& rc) {
 static inline const wchar_t* ReadPlainField(const wchar_t* p, wchar_t stop, unsigned* n, bool* minus) {
   *minus = *p == L'-';
   p += *minus;
-  const wchar_t* digits = p;
-  unsigned v = 0;  // past nine digits it may wrap, and the general reading takes the text
-  for (unsigned d; (d = (unsigned)(*p - L'0')) <= 9; p++) v = v * 10 + d;
-  if (p == digits || p - digits > 9 || *p != stop) return nullptr;
+  // Up to three digits without a loop (a layout's positions seldom have more); after a digit
+  // there is at least the text's end to read.
+  unsigned v = (unsigned)(p[0] - L'0');
+  if (v > 9) return nullptr;
+  unsigned d = (unsigned)(p[1] - L'0');
+  if (d > 9) {
+    p += 1;
+  } else {
+    v = v * 10 + d;
+    d = (unsigned)(p[2] - L'0');
+    if (d > 9) {
+      p += 2;
+    } else {
+      v = v * 10 + d;
+      if ((unsigned)(p[3] - L'0') > 9) {
+        p += 3;
+      } else {
+        const wchar_t* digits = p;
+        // past nine digits it may wrap, and the general reading takes the text
+        for (p += 3; (d = (unsigned)(*p - L'0')) <= 9; p++) v = v * 10 + d;
+        if (p - digits > 9) return nullptr;
+      }
+    }
+  }
+  if (*p != stop) return nullptr;
   *n = v;
   return p + 1;
 }
@@ -777,7 +841,15 @@ BOOL SWindow::SetPos(const wchar_t* pszPos) {
   }
   spec.set = true;
   m_pos = spec;
-  ApplyPos();
+  // ApplyPos and SetRectInternal in one, the node looked up again after the call out.
+  RECT parent = {0, 0, 0, 0};
+  if (SWindow* p = static_cast<SWindow*>(m_tree.ParentWindowAt(Node())))
+    p->GetClientRect(&parent);  // virtual: a control may narrow it
+  RECT rc, old;
+  RectFromPos(spec.v, spec.fromEnd, parent, &rc);
+  const SWindowTree::Index node = Node();
+  if (!m_tree.SetRectAt(node, rc, &old)) return TRUE;
+  if (m_nLoading == 0 || m_tree.ChildCountAt(node) != 0) RectChanged(node, old, rc);
   return TRUE;
 }
 
@@ -796,11 +868,7 @@ void SWindow::PlaceIn(const RECT& parent) {
 }
 
 bool SWindow::StaysAt(SWindowTree::Index node, const RECT& parent) const {
-  if (!m_pos.set) return true;
-  RECT now, rc;
-  if (!m_tree.GetRectAt(node, &now)) return false;
-  RectFromPos(m_pos.v, m_pos.fromEnd, parent, &rc);
-  return rc.left == now.left && rc.top == now.top && rc.right == now.right && rc.bottom == now.bottom;
+  return StaysWithin(m_tree, node, m_pos.set, m_pos.v, m_pos.fromEnd, parent);
 }
 
 void SWindow::RequestRelayout() { m_bLayoutDirty = true; }
@@ -821,8 +889,10 @@ void SWindow::UpdateChildrenPosition() {
   // The children that keep their rectangle are passed over first, without a call out (when the
   // parent grows at its right or bottom, most do): the rest are placed from the first that moves.
   SWindowTree::Index first = m_tree.FirstChildAt(node);
-  while (first != SWindowTree::kNone && static_cast<const SWindow*>(m_tree.WindowAt(first))->StaysAt(first, client))
-    first = m_tree.NextSiblingAt(first);
+  for (; first != SWindowTree::kNone; first = m_tree.NextSiblingAt(first)) {
+    const SWindow* child = static_cast<const SWindow*>(m_tree.WindowAt(first));
+    if (!StaysWithin(m_tree, first, child->m_pos.set, child->m_pos.v, child->m_pos.fromEnd, client)) break;
+  }
   if (first == SWindowTree::kNone) return;
   std::vector<SWindowTree::NodeRef> rest;
   for (SWindowTree::Index c = first; c != SWindowTree::kNone; c = m_tree.NextSiblingAt(c))
@@ -891,6 +961,15 @@ void SWindow::HoldNewChild(SWindow* child) {
     child->AddRef();
     child->m_bHeld = true;
   }
+  // A window just made has no children yet: the container goes to it alone.
+  if (m_tree.ChildCountAt(child->Node()) == 0) {
+    child->m_pContainer = m_pContainer;
+    if (!child->m_pos.set) return;  // nothing to place (a window being made has no position yet)
+    child->ApplyPos();
+    // A handler of its size event may have given it some.
+    if (m_tree.ChildCountAt(child->Node()) != 0) child->UpdateChildrenPosition();
+    return;
+  }
   child->SetContainerDeep(m_pContainer);
   child->ApplyPos();
   child->UpdateChildrenPosition();
@@ -949,7 +1028,7 @@ IWindow* SWindow::FindIChildByName(const wchar_t* pszName) {
   if (!pszName) return nullptr;
   const size_t size = wcslen(pszName);
   return FindDescendant(
-      [pszName, size](const SWindow* w) { return w->m_bNamed && w->m_strName.equals(pszName, size); });
+      [pszName, size](const SWindow* w) { return w->NameIs(pszName, size); });
 }
 
 IWindow* SWindow::FindIChildByNameA(const char* pszName) {
@@ -1007,20 +1086,30 @@ IWindow* SWindow::GetNextLayoutIChild(const IWindow* pCurChild) const {
 
 // ---- text ---------------------------------------------------------------------------------------
 
-void SWindow::SetWindowText(const wchar_t* lpszText) { m_strText.assign(lpszText); }
+void SWindow::SetWindowText(const wchar_t* lpszText) {
+  m_bTextKept = lpszText && m_textEntry != kNoEntry && lpszText == m_attrs.At(m_textEntry).value.c_str();
+  if (!m_bTextKept) m_strText.assign(lpszText);
+}
 
 void SWindow::SetWindowTextA(const char* lpszText) {
   std::wstring text = detail::ToWide(lpszText);
   m_strText.assign(text.c_str(), text.size());
+  m_bTextKept = false;
 }
 
 void SWindow::GetWindowText(IStringW* pBuf, BOOL) {
-  if (pBuf) pBuf->Assign2(m_strText.c_str(), (int)m_strText.size());
+  if (!pBuf) return;
+  if (m_bTextKept) {
+    const SAttrValue& kept = m_attrs.At(m_textEntry).value;
+    pBuf->Assign2(kept.c_str(), (int)kept.size());
+  } else {
+    pBuf->Assign2(m_strText.c_str(), (int)m_strText.size());
+  }
 }
 
 void SWindow::GetWindowTextA(IStringA* pBuf, BOOL) {
   if (!pBuf) return;
-  std::string text = detail::ToUtf8(m_strText.c_str());
+  std::string text = detail::ToUtf8(m_bTextKept ? m_attrs.At(m_textEntry).value.c_str() : m_strText.c_str());
   pBuf->Assign2(text.c_str(), (int)text.size());
 }
 

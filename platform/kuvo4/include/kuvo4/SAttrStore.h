@@ -52,22 +52,51 @@ struct SAttrName {
                                             L"alpha", L"layer", L"title", L"enable", L"visible", L"checked"};
     return kTexts[known];
   }
-  // The number of a name of `size` characters: the length picks the candidates, whose letters
-  // are compared as constants.
-  static Known Of(const wchar_t* name, size_t size) {
+  // The number of a name of `size` characters: the length and the first letter pick the one
+  // candidate, whose letters are compared as constants (a load or two, no loop). Inlined: a
+  // window's SetAttribute tells every attribute of a layout by it.
+  __attribute__((always_inline)) static Known Of(const wchar_t* name, size_t size) {
     switch (size) {
       case 2:
         return Is(name, L"id") ? kId : kOther;
       case 3:
-        return Is(name, L"pos") ? kPos : Is(name, L"tip") ? kTip : kOther;
+        switch (name[0]) {
+          case L'p':
+            return Is(name, L"pos") ? kPos : kOther;
+          case L't':
+            return Is(name, L"tip") ? kTip : kOther;
+        }
+        return kOther;
       case 4:
-        return Is(name, L"name") ? kName : Is(name, L"text") ? kText : Is(name, L"skin") ? kSkin : kOther;
+        switch (name[0]) {
+          case L'n':
+            return Is(name, L"name") ? kName : kOther;
+          case L't':
+            return Is(name, L"text") ? kText : kOther;
+          case L's':
+            return Is(name, L"skin") ? kSkin : kOther;
+        }
+        return kOther;
       case 5:
-        return Is(name, L"alpha") ? kAlpha : Is(name, L"layer") ? kLayer : Is(name, L"title") ? kTitle : kOther;
+        switch (name[0]) {
+          case L'a':
+            return Is(name, L"alpha") ? kAlpha : kOther;
+          case L'l':
+            return Is(name, L"layer") ? kLayer : kOther;
+          case L't':
+            return Is(name, L"title") ? kTitle : kOther;
+        }
+        return kOther;
       case 6:
         return Is(name, L"enable") ? kEnable : kOther;
       case 7:
-        return Is(name, L"visible") ? kVisible : Is(name, L"checked") ? kChecked : kOther;
+        switch (name[0]) {
+          case L'v':
+            return Is(name, L"visible") ? kVisible : kOther;
+          case L'c':
+            return Is(name, L"checked") ? kChecked : kOther;
+        }
+        return kOther;
       default:
         return kOther;
     }
@@ -76,9 +105,7 @@ struct SAttrName {
  private:
   template <size_t N>
   static bool Is(const wchar_t* name, const wchar_t (&literal)[N]) {
-    for (size_t i = 0; i < N - 1; i++)
-      if (name[i] != literal[i]) return false;
-    return true;
+    return std::memcmp(name, literal, (N - 1) * sizeof(wchar_t)) == 0;  // inlined: the size is a constant
   }
 };
 
@@ -111,6 +138,8 @@ class SAttrStore {
 
   size_t size() const { return m_count; }
   const SObjectAttr* begin() const { return Entries(); }
+  // The attribute at `index` (< size()), in order of first setting: an attribute keeps its index.
+  const SObjectAttr& At(size_t index) const { return Entries()[index]; }
   const SObjectAttr* end() const { return Entries() + m_count; }
 
   SObjectAttr* Find(const wchar_t* name, size_t size) { return Find(SAttrName::Of(name, size), name, size); }
@@ -133,8 +162,8 @@ class SAttrStore {
   }
   // The same for a name whose number is known already. A name the store cannot have yet (the
   // first of its kind) is added without a search: most windows set a few different ones once.
-  SObjectAttr* Set(SAttrName::Known known, const wchar_t* name, size_t nameSize, const wchar_t* value,
-                   size_t valueSize) {
+  __attribute__((always_inline)) SObjectAttr* Set(SAttrName::Known known, const wchar_t* name, size_t nameSize,
+                                                  const wchar_t* value, size_t valueSize) {
     // The common case, a new name whose texts fit: an entry and a copy or two.
     const bool other = known == SAttrName::kOther;
     const size_t chars = (other ? nameSize + 1 : 0) + valueSize + 1;

@@ -38,6 +38,16 @@ inline int ParseId(const wchar_t* text) {
   if (n > 0 && text[n] == 0) return v;
   return (int)wcstol(text, NULL, 10);
 }
+// The same for a text of `size` characters (NUL-terminated too).
+inline int ParseId(const wchar_t* text, size_t size) {
+  if (size - 1 < 9) {  // one to nine characters: all digits is a plain number
+    unsigned v = 0;
+    size_t n = 0;
+    for (unsigned d; n < size && (d = (unsigned)(text[n] - L'0')) <= 9; n++) v = v * 10 + d;
+    if (n == size) return (int)v;
+  }
+  return (int)wcstol(text, NULL, 10);
+}
 // The length of a name: a few characters, counted without a library call.
 inline size_t NameSize(const wchar_t* name) {
   size_t n = 0;
@@ -50,11 +60,12 @@ inline size_t NameSize(const wchar_t* name) {
 // (GetObjectClass); IsClass accepts that name. Attributes keep their order of first setting, in
 // one block per object (SAttrStore); a value's text stays where it is until an attribute of the
 // object is set.
-// "id" and "name" set the object's id and name as well as being kept.
+// "id" and "name" set the object's id and name as well as being kept; a name set so is read from
+// the kept attribute rather than copied again.
 template <class T>
 class TObjectImpl : public T {
  public:
-  TObjectImpl() : m_nID(0), m_bNamed(false), m_bNameA(false), m_attrHandler(NULL) {}
+  TObjectImpl() : m_nID(0), m_bNamed(false), m_bNameA(false), m_nameEntry(kNoEntry), m_attrHandler(NULL) {}
   virtual ~TObjectImpl() {}
 
   BOOL IsClass(const wchar_t* lpszName) const override {
@@ -64,12 +75,12 @@ class TObjectImpl : public T {
   int GetObjectType() const override { return 0; }
   int GetID() const override { return m_nID; }
   void SetID(int nID) override { m_nID = nID; }
-  const wchar_t* GetName() const override { return m_bNamed ? m_strName.c_str() : NULL; }
+  const wchar_t* GetName() const override { return m_bNamed ? NameText() : NULL; }
   // The UTF-8 name is made when first asked for, and kept until the name changes.
   const char* GetNameA() const override {
     if (!m_bNamed) return NULL;
     if (!m_bNameA) {
-      m_strNameA = detail::ToUtf8(m_strName.c_str());
+      m_strNameA = detail::ToUtf8(NameText());
       m_bNameA = true;
     }
     return m_strNameA.c_str();
@@ -129,14 +140,26 @@ class TObjectImpl : public T {
     KeepAttribute(SAttrName::Of(name, nameSize), name, nameSize, value, valueSize, bLoading);
   }
   // The same for a name whose number is known already.
-  void KeepAttribute(SAttrName::Known known, const wchar_t* name, size_t nameSize, const wchar_t* value,
-                     size_t valueSize, BOOL bLoading) {
-    if (known == SAttrName::kId)
-      m_nID = detail::ParseId(value);
-    else if (known == SAttrName::kName)
-      AssignName(value, valueSize);
+  // Answers the kept attribute, or null when the attribute handler ran (it may have set others,
+  // and the kept texts moved).
+  // Inlined: a window's SetAttribute runs it for every attribute of a layout.
+  __attribute__((always_inline)) const SObjectAttr* KeepAttribute(SAttrName::Known known, const wchar_t* name,
+                                                                  size_t nameSize, const wchar_t* value,
+                                                                  size_t valueSize, BOOL bLoading) {
+    if (known == SAttrName::kId) m_nID = detail::ParseId(value, valueSize);
     const SObjectAttr* kept = m_attrs.Set(known, name, nameSize, value, valueSize);
-    if (m_attrHandler) TellAttrHandler(kept, bLoading);
+    if (known == SAttrName::kName) {
+      if (value) {
+        m_bNamed = true;
+        m_nameEntry = (uint32_t)(kept - m_attrs.begin());
+        m_bNameA = false;
+      } else {
+        AssignName(NULL, 0);
+      }
+    }
+    if (!m_attrHandler) return kept;
+    TellAttrHandler(kept, bLoading);
+    return NULL;
   }
   __attribute__((noinline)) void TellAttrHandler(const SObjectAttr* kept, BOOL bLoading) {
     SStringW n(kept->name.c_str()), v(kept->value.c_str());
@@ -144,8 +167,18 @@ class TObjectImpl : public T {
   }
   void AssignName(const wchar_t* pszName, size_t size) {
     m_bNamed = pszName != NULL;
-    m_strName.assign(pszName, size);
+    m_strName.assign(pszName, size);  // the text may be the kept attribute's: copied before letting it go
+    m_nameEntry = kNoEntry;
     m_bNameA = false;
+  }
+  // The name's text (while named): the kept "name" attribute's value, or a copy of its own.
+  const wchar_t* NameText() const {
+    return m_nameEntry != kNoEntry ? m_attrs.At(m_nameEntry).value.c_str() : m_strName.c_str();
+  }
+  // Whether the object is named `text` (of `size` characters).
+  bool NameIs(const wchar_t* text, size_t size) const {
+    if (!m_bNamed) return false;
+    return m_nameEntry != kNoEntry ? m_attrs.At(m_nameEntry).value.equals(text, size) : m_strName.equals(text, size);
   }
   // The value of an attribute; valid until an attribute of the object is set.
   const SAttrValue* FindAttr(const wchar_t* pszAttr) const {
@@ -156,7 +189,9 @@ class TObjectImpl : public T {
   int m_nID;
   bool m_bNamed;
   mutable bool m_bNameA;
-  TInlineString<16> m_strName;
+  static constexpr uint32_t kNoEntry = 0xFFFFFFFFu;
+  TInlineString<16> m_strName;  // the name when set otherwise than by the attribute
+  uint32_t m_nameEntry;         // the kept "name" attribute the name is, or kNoEntry
   mutable std::string m_strNameA;
   SAttrStore m_attrs;
   FunAttrHandler m_attrHandler;

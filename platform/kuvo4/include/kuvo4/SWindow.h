@@ -207,6 +207,8 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
 
   // Sets the rectangle (EVT_SIZE when the size changes) and places the children again.
   void SetRectInternal(const RECT& rc);
+  // The rest of SetRectInternal once the node (`node`) has the new rectangle.
+  void RectChanged(SWindowTree::Index node, const RECT& old, const RECT& rc);
   void ApplyPos();
   // ApplyPos within the parent's client rectangle given.
   void PlaceIn(const RECT& parent);
@@ -222,6 +224,8 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   void AttachChild(SWindow* child, SWND insertAfter);
   // The rest of AttachChild, for a child already linked under this window.
   void HoldNewChild(SWindow* child);
+  // Makes the text a copy of its own when it is the kept attribute's.
+  void KeepOwnText();
   // Whether this window would run anything for the event (raised without bubbling up).
   bool HasHandler(UINT evtId, const wchar_t* evtClass, size_t evtClassSize) const;
   BOOL CreateFromElement(const wchar_t* tag, IXmlNode* pNode);
@@ -251,6 +255,8 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   bool m_bDestroyed;            // Destroy ran
   bool m_bDestroying;           // Destroy runs: a destroy handler asking again is refused
   TInlineString<16> m_strText;  // the UTF-8 form is made when asked for
+  uint32_t m_textEntry = kNoEntry;  // the kept "text" attribute, once there is one
+  bool m_bTextKept = false;         // the text is that attribute's value, not m_strText
   std::wstring m_strToolTip;
   UINT m_dwState;
   ULONG_PTR m_uData;

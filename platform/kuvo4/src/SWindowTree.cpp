@@ -10,7 +10,9 @@ SWindowTree::SWindowTree() {
 SWindowTree::~SWindowTree() {}
 
 namespace {
-thread_local SWindowTree* t_tree = nullptr;  // plain data: read without the guard of the object
+// Plain data, in the thread's own block: read without the guard of the object or a look-up of the
+// library's storage.
+__attribute__((tls_model("initial-exec"))) thread_local SWindowTree* t_tree = nullptr;
 }  // namespace
 
 SWindowTree& SWindowTree::ForThread() {

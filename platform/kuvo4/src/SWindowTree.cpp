@@ -55,11 +55,12 @@ SWindowTree::Index SWindowTree::NewNode(SWND swnd, IWindow* window) {
 
 void SWindowTree::FreeNode(Index i) {
   Node& n = m_pool[i];
-  m_index.Erase(n.swnd);
-  for (SWND& recent : m_recentSwnd)
-    if (recent == n.swnd) recent = 0;
-  if (m_focus == n.swnd) m_focus = 0;
-  if (m_capture == n.swnd) m_capture = 0;
+  const SWND swnd = n.swnd;
+  m_index.Erase(swnd);
+  if (m_recentSwnd[0] == swnd) m_recentSwnd[0] = 0;
+  if (m_recentSwnd[1] == swnd) m_recentSwnd[1] = 0;
+  if (m_focus == swnd) m_focus = 0;
+  if (m_capture == swnd) m_capture = 0;
   n = Node();
   n.next = m_freeList;
   m_freeList = i;
@@ -127,8 +128,32 @@ SWindowTree::Index SWindowTree::InsertNode(SWND swnd, IWindow* window, SWND pare
 SWindowTree::Index SWindowTree::AddNode(SWND swnd, IWindow* window, Index parent) {
   if (swnd == 0 || swnd == SWND_LAST) return kNone;
   if (parent == kNone || parent >= m_pool.size() || (parent != 0 && m_pool[parent].swnd == 0)) parent = 0;
-  Index n = NewNode(swnd, window);
-  if (n != kNone) Link(n, parent, SWND_LAST);
+  // The node is made whole at once, as the parent's top child.
+  const bool reused = m_freeList != kNone;
+  const Index n = reused ? m_freeList : (Index)m_pool.size();
+  if (!m_index.Add(swnd, n)) return kNone;
+  Node& p = m_pool[parent];
+  const Index below = p.lastChild;
+  Node node;
+  node.window = window;
+  node.swnd = swnd;
+  node.parent = parent;
+  node.prev = below;
+  if (reused) {
+    m_freeList = m_pool[n].next;
+    m_pool[n] = node;
+  } else {
+    m_pool.push_back(node);  // may move the pool: the parent is found again below
+  }
+  Node& q = m_pool[parent];
+  if (below == kNone)
+    q.firstChild = n;
+  else
+    m_pool[below].next = n;
+  q.lastChild = n;
+  q.childCount++;
+  m_cursorParent = kNone;
+  m_count++;
   return n;
 }
 
@@ -165,7 +190,11 @@ bool SWindowTree::Erase(SWND swnd) { return EraseAt(swnd ? IndexOf(swnd) : kNone
 bool SWindowTree::EraseAt(Index n) {
   if (n == kNone || n == 0) return false;
   Unlink(n);
-  EraseSubtree(n, nullptr);
+  // A window without children, as most are, needs no walk.
+  if (m_pool[n].firstChild == kNone)
+    FreeNode(n);
+  else
+    EraseSubtree(n, nullptr);
   return true;
 }
 

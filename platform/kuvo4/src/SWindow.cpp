@@ -131,6 +131,27 @@ bool IsTrue(const wchar_t* v) { return v && wcscmp(v, L"0") != 0 && wcscmp(v, L"
 
 }  // namespace
 
+struct SWindow::Extras {
+  std::wstring m_strToolTip;
+  SMatrix m_matrix;
+  IRegionS* m_pRgn = nullptr;
+  IPathS* m_pPath = nullptr;
+  SWindowAnimationPlayer* m_pAnimation = nullptr;  // made on first use
+  ILayoutParam* m_pLayoutParam = nullptr;
+  IDropTarget* m_pDropTarget = nullptr;  // one reference
+  POINT m_caretPos = {0, 0};
+  bool m_bCaretShown = false;
+  std::map<UINT, std::wstring> m_eventNames;  // AddEvent
+  std::map<char, unsigned long> m_timers;     // window timer id -> platform timer id
+};
+
+SWindow::Extras& SWindow::Extra() {
+  if (!m_extras) m_extras = NewExtras();
+  return *m_extras;
+}
+
+SWindow::Extras* SWindow::NewExtras() { return new Extras(); }
+
 SWindow::SWindow(const wchar_t* pszClassName)
     : m_tree(SWindowTree::ForThread()),
       m_swnd(0),
@@ -151,14 +172,8 @@ SWindow::SWindow(const wchar_t* pszClassName)
       m_bLayoutDirty(false),
       m_bMute(false),
       m_nLoading(0),
-      m_pRgn(nullptr),
-      m_pPath(nullptr),
-      m_pAnimation(nullptr),
-      m_pLayoutParam(nullptr),
       m_swndProc(nullptr),
-      m_pDropTarget(nullptr),
-      m_caretPos{0, 0},
-      m_bCaretShown(false) {
+      m_extras(nullptr) {
   m_attrs.Lend(m_attrRoom, sizeof m_attrRoom);
   m_swnd = SWindowMgr::NewSwnd(this);
   m_node = m_tree.AddNode(m_swnd, this, m_tree.TakeNextParent());
@@ -170,6 +185,8 @@ SWindow::~SWindow() {
   // Destroy ended the children and gave up the handle (which may be another window's by now).
   if (!m_bDestroyed) DestroyAllChildren();
   ReleaseEverything();
+  delete m_extras;
+  m_extras = nullptr;
   if (m_bDestroyed) return;
   m_tree.EraseAt(Node());
   SWindowMgr::FreeSwnd(m_swnd);
@@ -347,9 +364,9 @@ void SWindow::SetContainerDeep(ISwndContainer* pContainer) {
 
 UINT SWindow::GetSwnd() const { return m_swnd; }
 ILayout* SWindow::GetLayout() { return nullptr; }
-ILayoutParam* SWindow::GetLayoutParam() const { return m_pLayoutParam; }
+ILayoutParam* SWindow::GetLayoutParam() const { return m_extras ? m_extras->m_pLayoutParam : nullptr; }
 BOOL SWindow::SetLayoutParam(ILayoutParam* pLayoutParam) {
-  m_pLayoutParam = pLayoutParam;
+  if (pLayoutParam || m_extras) Extra().m_pLayoutParam = pLayoutParam;
   return TRUE;
 }
 BOOL SWindow::IsFloat() const { return IsTrue(FindAttr(L"float") ? FindAttr(L"float")->c_str() : nullptr); }
@@ -366,8 +383,8 @@ BOOL SWindow::IsClipClient() const {
   return v ? IsTrue(v->c_str()) : FALSE;
 }
 
-void SWindow::SetToolTipText(const wchar_t* pszText) { m_strToolTip = pszText ? pszText : L""; }
-void SWindow::SetToolTipTextA(const char* pszText) { m_strToolTip = detail::ToWide(pszText); }
+void SWindow::SetToolTipText(const wchar_t* pszText) { Extra().m_strToolTip = pszText ? pszText : L""; }
+void SWindow::SetToolTipTextA(const char* pszText) { Extra().m_strToolTip = detail::ToWide(pszText); }
 
 // ---- state --------------------------------------------------------------------------------------
 
@@ -603,10 +620,14 @@ BOOL SWindow::IsUpdateLocked(BOOL bCheckParent) const {
   return parent ? parent->IsUpdateLocked(TRUE) : FALSE;
 }
 void SWindow::Update(BOOL) {}
-void SWindow::SetWindowRgn(IRegionS* pRgn, BOOL) { m_pRgn = pRgn; }
-IRegionS* SWindow::GetWindowRgn() const { return m_pRgn; }
-void SWindow::SetWindowPath(IPathS* pPath, BOOL) { m_pPath = pPath; }
-IPathS* SWindow::GetWindowPath() const { return m_pPath; }
+void SWindow::SetWindowRgn(IRegionS* pRgn, BOOL) {
+  if (pRgn || m_extras) Extra().m_pRgn = pRgn;
+}
+IRegionS* SWindow::GetWindowRgn() const { return m_extras ? m_extras->m_pRgn : nullptr; }
+void SWindow::SetWindowPath(IPathS* pPath, BOOL) {
+  if (pPath || m_extras) Extra().m_pPath = pPath;
+}
+IPathS* SWindow::GetWindowPath() const { return m_extras ? m_extras->m_pPath : nullptr; }
 // The window keeps a reference on its animation; StartAnimation plays it on the thread's timeline.
 void SWindow::SetAnimation(IAnimation* animation) { AnimationPlayer()->Set(animation); }
 void SWindow::StartAnimation(IAnimation* animation) {
@@ -614,26 +635,35 @@ void SWindow::StartAnimation(IAnimation* animation) {
   player->Set(animation);
   player->Start();
 }
-IAnimation* SWindow::GetAnimation() const { return m_pAnimation ? m_pAnimation->Get() : nullptr; }
+IAnimation* SWindow::GetAnimation() const {
+  return m_extras && m_extras->m_pAnimation ? m_extras->m_pAnimation->Get() : nullptr;
+}
 void SWindow::ClearAnimation() {
-  if (m_pAnimation) m_pAnimation->Clear();
+  if (m_extras && m_extras->m_pAnimation) m_extras->m_pAnimation->Clear();
 }
 SWindowAnimationPlayer* SWindow::AnimationPlayer() {
-  if (!m_pAnimation) m_pAnimation = new SWindowAnimationPlayer(this);
-  return m_pAnimation;
+  Extras& extra = Extra();
+  if (!extra.m_pAnimation) extra.m_pAnimation = new SWindowAnimationPlayer(this);
+  return extra.m_pAnimation;
 }
 void SWindow::SetAlpha(BYTE byAlpha) { m_byAlpha = byAlpha; }
 BYTE SWindow::GetAlpha() const { return m_byAlpha; }
 void SWindow::SetMatrix(const IMatrix* mtx, BOOL) {
-  if (mtx) memcpy(m_matrix.GetData(), const_cast<IMatrix*>(mtx)->GetData(), sizeof(float) * 9);
+  if (mtx) memcpy(Extra().m_matrix.GetData(), const_cast<IMatrix*>(mtx)->GetData(), sizeof(float) * 9);
 }
 void SWindow::GetMatrix(IMatrix* mtx) const {
-  if (mtx) memcpy(mtx->GetData(), const_cast<SMatrix&>(m_matrix).GetData(), sizeof(float) * 9);
+  if (!mtx) return;
+  if (m_extras) {
+    memcpy(mtx->GetData(), m_extras->m_matrix.GetData(), sizeof(float) * 9);
+  } else {
+    static const float kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};  // a new matrix's
+    memcpy(mtx->GetData(), kIdentity, sizeof kIdentity);
+  }
 }
 UINT SWindow::GetBkgndColor() const { return 0xFFFFFFFFu; }
 BOOL SWindow::CreateCaret(_Handle*, int, int) { return TRUE; }
-void SWindow::ShowCaret(BOOL bShow) { m_bCaretShown = bShow != FALSE; }
-void SWindow::SetCaretPos(int x, int y) { m_caretPos = POINT{x, y}; }
+void SWindow::ShowCaret(BOOL bShow) { Extra().m_bCaretShown = bShow != FALSE; }
+void SWindow::SetCaretPos(int x, int y) { Extra().m_caretPos = POINT{x, y}; }
 void SWindow::SetLayer(int nLayer) { m_nLayer = nLayer; }
 
 int SWindow::GetScale() const {
@@ -1042,15 +1072,17 @@ BOOL SWindow::SetTimer(char id, UINT uElapse) {
   if (!platformId) return FALSE;
   std::lock_guard<std::mutex> guard(TimerLock());
   WndTimers()[platformId] = WndTimer{m_swnd, id};
-  m_timers[id] = platformId;
+  Extra().m_timers[id] = platformId;
   return TRUE;
 }
 
 BOOL SWindow::KillTimer(char id) {
-  auto it = m_timers.find(id);
-  if (it == m_timers.end()) return FALSE;
+  if (!m_extras) return FALSE;
+  std::map<char, unsigned long>& timers = m_extras->m_timers;
+  auto it = timers.find(id);
+  if (it == timers.end()) return FALSE;
   unsigned long platformId = it->second;
-  m_timers.erase(it);
+  timers.erase(it);
   {
     std::lock_guard<std::mutex> guard(TimerLock());
     WndTimers().erase(platformId);
@@ -1085,12 +1117,12 @@ BOOL SWindow::UnsubscribeEvent(UINT evtId, const IEvtSlot* pSlot) {
 }
 
 BOOL SWindow::AddEvent(UINT dwEventID, const wchar_t* pszEventHandlerName) {
-  m_eventNames[dwEventID] = pszEventHandlerName ? pszEventHandlerName : L"";
+  Extra().m_eventNames[dwEventID] = pszEventHandlerName ? pszEventHandlerName : L"";
   return TRUE;
 }
 
 BOOL SWindow::RemoveEvent(UINT dwEventID) {
-  bool found = m_eventNames.erase(dwEventID) > 0;
+  bool found = m_extras && m_extras->m_eventNames.erase(dwEventID) > 0;
   std::vector<IEvtSlot*> gone;
   for (auto it = m_slots.begin(); it != m_slots.end();) {
     if (it->id == dwEventID) {
@@ -1109,7 +1141,7 @@ bool SWindow::HasHandler(UINT evtId, const wchar_t* evtClass, size_t evtClassSiz
   if (m_bMute || m_nLoading > 0) return false;
   for (const SlotEntry& e : m_slots)
     if (e.id == evtId) return true;
-  if (!m_eventNames.empty() && m_eventNames.count(evtId)) return true;
+  if (m_extras && m_extras->m_eventNames.count(evtId)) return true;
   return evtClass && m_attrs.Find(evtClass, evtClassSize);
 }
 
@@ -1137,8 +1169,9 @@ BOOL SWindow::DeliverHere(IEvtArgs* evt) {
 
 BOOL SWindow::RunNamedHandler(IEvtArgs* evt) {
   std::wstring name;
-  auto it = m_eventNames.find((UINT)evt->GetID());
-  if (it != m_eventNames.end()) {
+  const std::map<UINT, std::wstring>* names = m_extras ? &m_extras->m_eventNames : nullptr;
+  auto it = names ? names->find((UINT)evt->GetID()) : std::map<UINT, std::wstring>::const_iterator();
+  if (names && it != names->end()) {
     name = it->second;
   } else if (const wchar_t* cls = evt->GetObjectClass()) {
     if (const SAttrValue* v = FindAttr(cls)) name = v->c_str();
@@ -1192,35 +1225,34 @@ BOOL SWindow::FireCtxMenu(tagPOINT pt) {
 
 // ---- drop targets -------------------------------------------------------------------------------
 
-IDropTarget* SWindow::GetDropTarget() const { return m_pDropTarget; }
+IDropTarget* SWindow::GetDropTarget() const { return m_extras ? m_extras->m_pDropTarget : nullptr; }
 
 BOOL SWindow::RegisterDragDrop(IDropTarget* pDragTarget) {
   if (!pDragTarget || m_bDestroyed) return FALSE;
   pDragTarget->AddRef();
-  if (m_pDropTarget) m_pDropTarget->Release();
-  m_pDropTarget = pDragTarget;
+  IDropTarget*& held = Extra().m_pDropTarget;
+  if (held) held->Release();
+  held = pDragTarget;
   return TRUE;
 }
 
 BOOL SWindow::UnregisterDragDrop() {
-  if (!m_pDropTarget) return FALSE;
-  IDropTarget* old = m_pDropTarget;
-  m_pDropTarget = nullptr;
+  if (!m_extras || !m_extras->m_pDropTarget) return FALSE;
+  IDropTarget* old = m_extras->m_pDropTarget;
+  m_extras->m_pDropTarget = nullptr;
   old->Release();
   return TRUE;
 }
 
 // ---- ending -------------------------------------------------------------------------------------
 
-void SWindow::ReleaseEverything() {
-  // Most windows of a layout never had any of these.
-  if (!m_pAnimation && m_timers.empty() && m_slots.empty() && !m_pDropTarget) return;
-  if (m_pAnimation) {
-    m_pAnimation->Detach();
-    m_pAnimation->Release();
-    m_pAnimation = nullptr;
+void SWindow::ReleaseHeld() {
+  if (m_extras && m_extras->m_pAnimation) {
+    m_extras->m_pAnimation->Detach();
+    m_extras->m_pAnimation->Release();
+    m_extras->m_pAnimation = nullptr;
   }
-  while (!m_timers.empty()) KillTimer(m_timers.begin()->first);
+  while (m_extras && !m_extras->m_timers.empty()) KillTimer(m_extras->m_timers.begin()->first);
   std::vector<SlotEntry> slots;
   slots.swap(m_slots);
   for (SlotEntry& e : slots) e.slot->Release();

@@ -229,7 +229,11 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   void ChangeFocus(SWND swndNew);
   // Takes the window and its descendants out of the structure (children first) and ends them.
   void DestroySubtree();
-  void ReleaseEverything();
+  // Lets go of the animation, timers, slots and drop target (most windows have none).
+  void ReleaseEverything() {
+    if (m_extras || !m_slots.empty()) ReleaseHeld();
+  }
+  void ReleaseHeld();
   void SetContainerDeep(ISwndContainer* pContainer);
   // The first descendant, nearest generation first, for which match(const SWindow*) holds.
   template <class Match>
@@ -251,7 +255,6 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   bool m_bDestroyed;            // Destroy ran
   bool m_bDestroying;           // Destroy runs: a destroy handler asking again is refused
   TInlineString<16> m_strText;  // the UTF-8 form is made when asked for
-  std::wstring m_strToolTip;
   UINT m_dwState;
   ULONG_PTR m_uData;
   UINT m_crColorize;
@@ -263,18 +266,15 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   bool m_bLayoutDirty;
   bool m_bMute;
   int m_nLoading;
-  IRegionS* m_pRgn;
-  IPathS* m_pPath;
-  SWindowAnimationPlayer* m_pAnimation;  // made on first use
-  ILayoutParam* m_pLayoutParam;
   FunSwndProc m_swndProc;
-  IDropTarget* m_pDropTarget;  // one reference
   PosSpec m_pos;
-  POINT m_caretPos;
-  bool m_bCaretShown;
   std::vector<SlotEntry> m_slots;
-  std::map<UINT, std::wstring> m_eventNames;  // AddEvent
-  std::map<char, unsigned long> m_timers;     // window timer id -> platform timer id
+  // What few windows of a layout have (a tip, timers, event names, an animation...), made on
+  // first use and kept until the window object ends.
+  struct Extras;
+  Extras* m_extras;
+  Extras& Extra();
+  __attribute__((noinline, cold)) static Extras* NewExtras();
   // The first attributes' block: a layout's window keeps its few attributes in its own memory.
   alignas(void*) unsigned char m_attrRoom[320];
 };

@@ -185,7 +185,10 @@ class KUVO_EXPORT SWindowTree {
     RECT rc{0, 0, 0, 0};
     bool visible = true;
     bool enabled = true;
+    // To a power of two: finding a node by its index, and the pool's size, take a shift.
+    unsigned char unused[sizeof(void*) == 8 ? 6 : 2] = {};
   };
+  static_assert(sizeof(void*) != 8 || sizeof(Node) == 64, "a node's size is a power of two");
 
   Index IndexOf(SWND swnd) const;  // kNone when not there; 0 (the tree) for handle 0
   SWND HandleOf(Index i) const { return i == kNone ? 0 : m_pool[i].swnd; }

@@ -14,6 +14,7 @@
 
 #include "SWindowAnimationPlayer.h"
 #include "SWindowBlocks.h"
+#include "SWindowExtras.h"
 #include "internal.h"
 #include "kuvo4/SEvents.h"
 #include "kuvo4/SWindowMgr.h"
@@ -32,39 +33,6 @@ inline void RectFromPos(const int v[4], const bool fromEnd[4], const RECT& paren
   rc->top = Coord((int64_t)parent.top + v[1]);
   rc->right = Coord(fromEnd[2] ? (int64_t)parent.right - v[2] : (int64_t)parent.left + v[2]);
   rc->bottom = Coord(fromEnd[3] ? (int64_t)parent.bottom - v[3] : (int64_t)parent.top + v[3]);
-}
-
-// Window timers: the platform timer of each (window, id), found again when it fires.
-struct WndTimer {
-  SWND swnd;
-  char id;
-};
-std::mutex& TimerLock() {
-  static std::mutex* m = new std::mutex();
-  return *m;
-}
-std::map<unsigned long, WndTimer>& WndTimers() {
-  static auto* t = new std::map<unsigned long, WndTimer>();
-  return *t;
-}
-
-void CALLBACK_OnWndTimer(HWND, UINT, unsigned long idEvent, DWORD) {
-  WndTimer t{0, 0};
-  {
-    std::lock_guard<std::mutex> guard(TimerLock());
-    auto it = WndTimers().find(idEvent);
-    if (it != WndTimers().end()) t = it->second;
-  }
-  SWindow* wnd = t.swnd ? SWindow::FromIWindow(SWindowMgr::GetWindow(t.swnd)) : nullptr;
-  if (!wnd) {
-    ::KillTimer(NULL, idEvent);
-    return;
-  }
-  wnd->AddRef();
-  EventTimer evt(wnd);
-  evt.uID = (unsigned char)t.id;
-  wnd->RaiseEvent(&evt, FALSE);
-  wnd->Release();
 }
 
 // One integer filling [begin, end) but for spaces; end is a comma or the text's end, where the
@@ -130,27 +98,6 @@ thread_local unsigned t_eventsFired = 0;
 bool IsTrue(const wchar_t* v) { return v && wcscmp(v, L"0") != 0 && wcscmp(v, L"false") != 0 && *v; }
 
 }  // namespace
-
-struct SWindow::Extras {
-  std::wstring m_strToolTip;
-  SMatrix m_matrix;
-  IRegionS* m_pRgn = nullptr;
-  IPathS* m_pPath = nullptr;
-  SWindowAnimationPlayer* m_pAnimation = nullptr;  // made on first use
-  ILayoutParam* m_pLayoutParam = nullptr;
-  IDropTarget* m_pDropTarget = nullptr;  // one reference
-  POINT m_caretPos = {0, 0};
-  bool m_bCaretShown = false;
-  std::map<UINT, std::wstring> m_eventNames;  // AddEvent
-  std::map<char, unsigned long> m_timers;     // window timer id -> platform timer id
-};
-
-SWindow::Extras& SWindow::Extra() {
-  if (!m_extras) m_extras = NewExtras();
-  return *m_extras;
-}
-
-SWindow::Extras* SWindow::NewExtras() { return new Extras(); }
 
 SWindow::SWindow(const wchar_t* pszClassName)
     : m_tree(SWindowTree::ForThread()),
@@ -913,7 +860,11 @@ void SWindow::HoldNewChild(SWindow* child) {
     child->AddRef();
     child->m_bHeld = true;
   }
-  child->SetContainerDeep(m_pContainer);
+  // A new window has no children of its own, mostly.
+  if (m_tree.FirstChildAt(child->Node()) == SWindowTree::kNone)
+    child->m_pContainer = m_pContainer;
+  else
+    child->SetContainerDeep(m_pContainer);
   child->ApplyPos();
   child->UpdateChildrenPosition();
 }
@@ -979,6 +930,14 @@ IWindow* SWindow::FindIChildByNameA(const char* pszName) {
   return FindIChildByName(detail::ToWide(pszName).c_str());
 }
 
+inline bool SWindow::HasHandler(UINT evtId, const wchar_t* evtClass, size_t evtClassSize) const {
+  if (m_bMute || m_nLoading > 0) return false;
+  for (const SlotEntry& e : m_slots)
+    if (e.id == evtId) return true;
+  if (m_extras && m_extras->NamesHandler(evtId)) return true;
+  return evtClass && m_attrs.Find(evtClass, evtClassSize);
+}
+
 BOOL SWindow::DestroyIChild(IWindow* pChild) {
   SWindow* child = FromIWindow(pChild);
   if (!child || m_tree.GetParent(child->m_swnd) != m_swnd) return FALSE;
@@ -1006,7 +965,7 @@ BOOL SWindow::Destroy() {
     EventSwndDestroy evt(this);
     RaiseEvent(&evt, FALSE);
   }
-  DestroyAllChildren();
+  if (m_tree.FirstChildAt(Node()) != SWindowTree::kNone) DestroyAllChildren();
   m_bDestroyed = true;
   ReleaseEverything();
   m_tree.EraseAt(Node());
@@ -1063,34 +1022,6 @@ IWindow* SWindow::GetISelectedChildInGroup() {
 
 BOOL SWindow::IsSiblingsAutoGroupped() const { return FALSE; }
 
-// ---- timers -------------------------------------------------------------------------------------
-
-BOOL SWindow::SetTimer(char id, UINT uElapse) {
-  if (m_bDestroyed || uElapse == 0) return FALSE;
-  KillTimer(id);
-  unsigned long platformId = ::SetTimer(NULL, 0, uElapse, CALLBACK_OnWndTimer);
-  if (!platformId) return FALSE;
-  std::lock_guard<std::mutex> guard(TimerLock());
-  WndTimers()[platformId] = WndTimer{m_swnd, id};
-  Extra().m_timers[id] = platformId;
-  return TRUE;
-}
-
-BOOL SWindow::KillTimer(char id) {
-  if (!m_extras) return FALSE;
-  std::map<char, unsigned long>& timers = m_extras->m_timers;
-  auto it = timers.find(id);
-  if (it == timers.end()) return FALSE;
-  unsigned long platformId = it->second;
-  timers.erase(it);
-  {
-    std::lock_guard<std::mutex> guard(TimerLock());
-    WndTimers().erase(platformId);
-  }
-  ::KillTimer(NULL, platformId);
-  return TRUE;
-}
-
 // ---- events -------------------------------------------------------------------------------------
 
 void SWindow::SetEventMute(BOOL bMute) { m_bMute = bMute != FALSE; }
@@ -1116,13 +1047,8 @@ BOOL SWindow::UnsubscribeEvent(UINT evtId, const IEvtSlot* pSlot) {
   return FALSE;
 }
 
-BOOL SWindow::AddEvent(UINT dwEventID, const wchar_t* pszEventHandlerName) {
-  Extra().m_eventNames[dwEventID] = pszEventHandlerName ? pszEventHandlerName : L"";
-  return TRUE;
-}
-
 BOOL SWindow::RemoveEvent(UINT dwEventID) {
-  bool found = m_extras && m_extras->m_eventNames.erase(dwEventID) > 0;
+  bool found = m_extras && m_extras->ForgetHandlerName(dwEventID);
   std::vector<IEvtSlot*> gone;
   for (auto it = m_slots.begin(); it != m_slots.end();) {
     if (it->id == dwEventID) {
@@ -1135,14 +1061,6 @@ BOOL SWindow::RemoveEvent(UINT dwEventID) {
   }
   for (IEvtSlot* s : gone) s->Release();
   return found ? TRUE : FALSE;
-}
-
-bool SWindow::HasHandler(UINT evtId, const wchar_t* evtClass, size_t evtClassSize) const {
-  if (m_bMute || m_nLoading > 0) return false;
-  for (const SlotEntry& e : m_slots)
-    if (e.id == evtId) return true;
-  if (m_extras && m_extras->m_eventNames.count(evtId)) return true;
-  return evtClass && m_attrs.Find(evtClass, evtClassSize);
 }
 
 BOOL SWindow::DeliverHere(IEvtArgs* evt) {
@@ -1169,10 +1087,8 @@ BOOL SWindow::DeliverHere(IEvtArgs* evt) {
 
 BOOL SWindow::RunNamedHandler(IEvtArgs* evt) {
   std::wstring name;
-  const std::map<UINT, std::wstring>* names = m_extras ? &m_extras->m_eventNames : nullptr;
-  auto it = names ? names->find((UINT)evt->GetID()) : std::map<UINT, std::wstring>::const_iterator();
-  if (names && it != names->end()) {
-    name = it->second;
+  if (const std::wstring* named = m_extras ? m_extras->HandlerName((UINT)evt->GetID()) : nullptr) {
+    name = *named;
   } else if (const wchar_t* cls = evt->GetObjectClass()) {
     if (const SAttrValue* v = FindAttr(cls)) name = v->c_str();
   }
@@ -1221,42 +1137,6 @@ BOOL SWindow::FireCtxMenu(tagPOINT pt) {
   EventCtxMenu evt(this);
   evt.pt = pt;
   return RaiseEvent(&evt, TRUE);
-}
-
-// ---- drop targets -------------------------------------------------------------------------------
-
-IDropTarget* SWindow::GetDropTarget() const { return m_extras ? m_extras->m_pDropTarget : nullptr; }
-
-BOOL SWindow::RegisterDragDrop(IDropTarget* pDragTarget) {
-  if (!pDragTarget || m_bDestroyed) return FALSE;
-  pDragTarget->AddRef();
-  IDropTarget*& held = Extra().m_pDropTarget;
-  if (held) held->Release();
-  held = pDragTarget;
-  return TRUE;
-}
-
-BOOL SWindow::UnregisterDragDrop() {
-  if (!m_extras || !m_extras->m_pDropTarget) return FALSE;
-  IDropTarget* old = m_extras->m_pDropTarget;
-  m_extras->m_pDropTarget = nullptr;
-  old->Release();
-  return TRUE;
-}
-
-// ---- ending -------------------------------------------------------------------------------------
-
-void SWindow::ReleaseHeld() {
-  if (m_extras && m_extras->m_pAnimation) {
-    m_extras->m_pAnimation->Detach();
-    m_extras->m_pAnimation->Release();
-    m_extras->m_pAnimation = nullptr;
-  }
-  while (m_extras && !m_extras->m_timers.empty()) KillTimer(m_extras->m_timers.begin()->first);
-  std::vector<SlotEntry> slots;
-  slots.swap(m_slots);
-  for (SlotEntry& e : slots) e.slot->Release();
-  UnregisterDragDrop();
 }
 
 }  // namespace KUVO

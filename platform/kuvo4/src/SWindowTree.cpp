@@ -275,8 +275,9 @@ std::vector<SWND> SWindowTree::GetChildren(SWND parent) const {
 std::vector<SWindowTree::NodeRef> SWindowTree::GetChildNodes(Index parent) const {
   std::vector<NodeRef> kids;
   if (parent == kNone) return kids;
-  kids.reserve(m_pool[parent].childCount);
-  for (Index c = m_pool[parent].firstChild; c != kNone; c = m_pool[c].next) kids.push_back(NodeRef{m_pool[c].swnd, c});
+  kids.resize(m_pool[parent].childCount);
+  NodeRef* out = kids.data();
+  for (Index c = m_pool[parent].firstChild; c != kNone; c = m_pool[c].next) *out++ = NodeRef{m_pool[c].swnd, c};
   return kids;
 }
 

@@ -259,7 +259,6 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   ULONG_PTR m_uData;
   UINT m_crColorize;
   BYTE m_byAlpha;
-  SMatrix m_matrix;
   int m_nScale;
   int m_nLayer;
   int m_nUpdateLock;

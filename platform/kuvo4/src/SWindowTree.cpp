@@ -61,7 +61,11 @@ void SWindowTree::FreeNode(Index i) {
   if (m_recentSwnd[1] == swnd) m_recentSwnd[1] = 0;
   if (m_focus == swnd) m_focus = 0;
   if (m_capture == swnd) m_capture = 0;
-  n = Node();
+  // What a node taken from the free list is made of again; Holds fails for it meanwhile.
+  n.window = nullptr;
+  n.swnd = 0;
+  n.parent = n.firstChild = n.lastChild = n.prev = kNone;
+  n.childCount = 0;
   n.next = m_freeList;
   m_freeList = i;
   m_count--;
@@ -132,20 +136,21 @@ SWindowTree::Index SWindowTree::AddNode(SWND swnd, IWindow* window, Index parent
   const bool reused = m_freeList != kNone;
   const Index n = reused ? m_freeList : (Index)m_pool.size();
   if (!m_index.Add(swnd, n)) return kNone;
-  Node& p = m_pool[parent];
-  const Index below = p.lastChild;
-  Node node;
+  if (reused)
+    m_freeList = m_pool[n].next;
+  else
+    m_pool.emplace_back();  // may move the pool: nodes are found by index after it
+  Node& q = m_pool[parent];
+  const Index below = q.lastChild;
+  Node& node = m_pool[n];
   node.window = window;
   node.swnd = swnd;
   node.parent = parent;
+  node.firstChild = node.lastChild = node.next = kNone;
   node.prev = below;
-  if (reused) {
-    m_freeList = m_pool[n].next;
-    m_pool[n] = node;
-  } else {
-    m_pool.push_back(node);  // may move the pool: the parent is found again below
-  }
-  Node& q = m_pool[parent];
+  node.childCount = 0;
+  node.rc = RECT{0, 0, 0, 0};
+  node.visible = node.enabled = true;
   if (below == kNone)
     q.firstChild = n;
   else

@@ -99,11 +99,17 @@ bool IsTrue(const wchar_t* v) { return v && wcscmp(v, L"0") != 0 && wcscmp(v, L"
 
 }  // namespace
 
-SWindow::SWindow(const wchar_t* pszClassName)
+SWindow::SWindow(const wchar_t* pszClassName) : SWindow(LiteralClass{nullptr}) {
+  if (!pszClassName) return;
+  m_strClass.assign(pszClassName);
+  m_pszClass = m_strClass.c_str();
+}
+
+SWindow::SWindow(LiteralClass cls)
     : m_tree(SWindowTree::ForThread()),
       m_swnd(0),
       m_node(SWindowTree::kNone),
-      m_strClass(pszClassName ? pszClassName : L"window"),
+      m_pszClass(cls.name ? cls.name : L"window"),
       m_pContainer(nullptr),
       m_pOwner(nullptr),
       m_bHeld(false),
@@ -152,10 +158,10 @@ SWindow* SWindow::GetParentWnd() const { return static_cast<SWindow*>(m_tree.Par
 
 BOOL SWindow::IsClass(const wchar_t* lpszName) const {
   if (!lpszName) return FALSE;
-  return m_strClass == lpszName || wcscmp(lpszName, L"window") == 0 || wcscmp(lpszName, L"IWindow") == 0;
+  return wcscmp(m_pszClass, lpszName) == 0 || wcscmp(lpszName, L"window") == 0 || wcscmp(lpszName, L"IWindow") == 0;
 }
 
-const wchar_t* SWindow::GetObjectClass() const { return m_strClass.c_str(); }
+const wchar_t* SWindow::GetObjectClass() const { return m_pszClass; }
 
 int SWindow::GetObjectType() const { return SOT_Window; }
 

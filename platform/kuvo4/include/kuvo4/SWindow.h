@@ -195,6 +195,12 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   void SetScale(int nScale) { m_nScale = nScale; }
 
  protected:
+  // A class name that lives as long as the program (a literal): the window keeps the pointer.
+  struct LiteralClass {
+    const wchar_t* name;
+  };
+  explicit SWindow(LiteralClass cls);
+
   struct SlotEntry {
     UINT id;
     IEvtSlot* slot;  // one reference
@@ -248,7 +254,8 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   SWindowTree& m_tree;
   SWND m_swnd;
   mutable SWindowTree::Index m_node;
-  TInlineString<16> m_strClass;
+  const wchar_t* m_pszClass;     // a literal that lives as long as the program, or m_strClass's text
+  TInlineString<16> m_strClass;  // a class name given by the caller, kept
   ISwndContainer* m_pContainer;
   IWindow* m_pOwner;
   bool m_bHeld;                 // the window structure holds a reference

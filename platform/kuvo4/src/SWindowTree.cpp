@@ -4,6 +4,7 @@ namespace KUVO {
 
 SWindowTree::SWindowTree() {
   m_pool.emplace_back();  // the tree itself, handle 0
+  m_poolSize = 1;
   m_pool[0].swnd = 0;
 }
 
@@ -39,13 +40,14 @@ SWindowTree::Index SWindowTree::IndexOf(SWND swnd) const {
 // ---- the node pool --------------------------------------------------------------------------------
 
 SWindowTree::Index SWindowTree::NewNode(SWND swnd, IWindow* window) {
-  const Index i = m_freeList != kNone ? m_freeList : (Index)m_pool.size();
+  const Index i = m_freeList != kNone ? m_freeList : m_poolSize;
   if (!m_index.Add(swnd, i)) return kNone;
   if (m_freeList != kNone) {
     m_freeList = m_pool[i].next;
     m_pool[i] = Node();
   } else {
     m_pool.emplace_back();
+    m_poolSize++;
   }
   m_pool[i].swnd = swnd;
   m_pool[i].window = window;
@@ -131,15 +133,17 @@ SWindowTree::Index SWindowTree::InsertNode(SWND swnd, IWindow* window, SWND pare
 
 SWindowTree::Index SWindowTree::AddNode(SWND swnd, IWindow* window, Index parent) {
   if (swnd == 0 || swnd == SWND_LAST) return kNone;
-  if (parent == kNone || parent >= m_pool.size() || (parent != 0 && m_pool[parent].swnd == 0)) parent = 0;
+  if (parent >= m_poolSize || (parent != 0 && m_pool[parent].swnd == 0)) parent = 0;  // kNone too
   // The node is made whole at once, as the parent's top child.
   const bool reused = m_freeList != kNone;
-  const Index n = reused ? m_freeList : (Index)m_pool.size();
+  const Index n = reused ? m_freeList : m_poolSize;
   if (!m_index.Add(swnd, n)) return kNone;
-  if (reused)
+  if (reused) {
     m_freeList = m_pool[n].next;
-  else
+  } else {
     m_pool.emplace_back();  // may move the pool: nodes are found by index after it
+    m_poolSize++;
+  }
   Node& q = m_pool[parent];
   const Index below = q.lastChild;
   Node& node = m_pool[n];

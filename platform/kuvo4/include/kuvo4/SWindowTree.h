@@ -119,7 +119,7 @@ class KUVO_EXPORT SWindowTree {
   };
 
   Index Locate(SWND swnd) const { return swnd ? IndexOf(swnd) : kNone; }
-  bool Holds(Index i, SWND swnd) const { return swnd && i < m_pool.size() && m_pool[i].swnd == swnd; }
+  bool Holds(Index i, SWND swnd) const { return i < m_poolSize && m_pool[i].swnd == swnd && swnd; }
   // The parent's window; null for a top-level window or kNone.
   IWindow* ParentWindowAt(Index i) const {
     if (i == kNone || i == 0) return nullptr;
@@ -210,6 +210,7 @@ class KUVO_EXPORT SWindowTree {
   void EraseSubtree(Index top, std::vector<SWND>* gone);
 
   std::vector<Node> m_pool;     // m_pool[0]: the tree itself
+  Index m_poolSize = 0;         // m_pool.size(), read without the vector's arithmetic
   Index m_freeList = kNone;     // freed nodes, chained through `next`
   THandleTable<Index> m_index;  // handles to pool indexes
   size_t m_count = 0;           // windows in the tree

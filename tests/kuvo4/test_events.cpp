@@ -140,6 +140,26 @@ TEST_F(LayoutAppTest, WindowsAnswerTheirClassAndTheWindowClasses) {
   host->Release();
 }
 
+TEST_F(LayoutAppTest, AWindowKeepsItsOwnCopyOfTheClassNameItIsGiven) {
+  wchar_t name[] = L"gadget";
+  SWindow* given = new SWindow(name);
+  name[0] = L'X';  // the caller's text changes (or goes) after the window is made
+  EXPECT_STREQ(given->GetObjectClass(), L"gadget");
+  EXPECT_TRUE(given->IsClass(L"gadget"));
+  EXPECT_FALSE(given->IsClass(name));
+  given->Release();
+  struct Case {
+    const wchar_t* given;
+    const wchar_t* cls;
+  } cases[] = {{nullptr, L"window"}, {L"", L""}, {L"a-class-name-longer-than-the-inline-room", nullptr}};
+  for (const Case& c : cases) {
+    SWindow* w = new SWindow(c.given);
+    EXPECT_STREQ(w->GetObjectClass(), c.cls ? c.cls : c.given);
+    EXPECT_TRUE(w->IsClass(L"window"));
+    w->Release();
+  }
+}
+
 TEST_F(LayoutAppTest, EventsBubbleToParentsAndTheHostUntilHandled) {
   RecordingHost* host = new RecordingHost("layout:form");
   ASSERT_NE(host->Create(NULL), nullptr);

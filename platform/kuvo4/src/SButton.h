@@ -8,11 +8,13 @@ namespace KUVO {
 // released over it, or by Space or Enter while it has the focus. A click raises EVT_CMD.
 class SButton : public SWindow {
  public:
-  explicit SButton(const wchar_t* pszClassName = L"button") : SWindow(pszClassName) {}
+  SButton() : SWindow(LiteralClass{L"button"}) {}
+  explicit SButton(const wchar_t* pszClassName) : SWindow(pszClassName) {}
   BOOL SwndProc(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT* lResult) override;
   BOOL IsFocusable() const override;
 
  protected:
+  explicit SButton(LiteralClass cls) : SWindow(cls) {}
   // What a click does (derived buttons change their check state first).
   virtual void OnClick();
 };
@@ -20,7 +22,7 @@ class SButton : public SWindow {
 // Toggles its check state on a click, then raises EVT_CMD.
 class SCheckBox : public SButton {
  public:
-  SCheckBox() : SButton(L"check") {}
+  SCheckBox() : SButton(LiteralClass{L"check"}) {}
 
  protected:
   void OnClick() override;
@@ -30,7 +32,7 @@ class SCheckBox : public SButton {
 // A parent of class "radiogroup" raises EVT_RADIOGROUP_CHECK_CHANGED for the newly checked one.
 class SRadioBox : public SButton {
  public:
-  SRadioBox() : SButton(L"radio") {}
+  SRadioBox() : SButton(LiteralClass{L"radio"}) {}
   void SetCheck(BOOL bCheck) override;
   BOOL IsSiblingsAutoGroupped() const override { return TRUE; }
 

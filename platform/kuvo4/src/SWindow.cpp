@@ -14,6 +14,7 @@
 
 #include "SWindowAnimationPlayer.h"
 #include "SWindowBlocks.h"
+#include "SWindowExtras.h"
 #include "internal.h"
 #include "kuvo4/SEvents.h"
 #include "kuvo4/SWindowMgr.h"
@@ -51,39 +52,6 @@ inline bool StaysWithin(const SWindowTree& tree, SWindowTree::Index node, bool p
   if (!tree.GetRectAt(node, &now)) return false;
   RectFromPos(v, fromEnd, parent, &rc);
   return rc.left == now.left && rc.top == now.top && rc.right == now.right && rc.bottom == now.bottom;
-}
-
-// Window timers: the platform timer of each (window, id), found again when it fires.
-struct WndTimer {
-  SWND swnd;
-  char id;
-};
-std::mutex& TimerLock() {
-  static std::mutex* m = new std::mutex();
-  return *m;
-}
-std::map<unsigned long, WndTimer>& WndTimers() {
-  static auto* t = new std::map<unsigned long, WndTimer>();
-  return *t;
-}
-
-void CALLBACK_OnWndTimer(HWND, UINT, unsigned long idEvent, DWORD) {
-  WndTimer t{0, 0};
-  {
-    std::lock_guard<std::mutex> guard(TimerLock());
-    auto it = WndTimers().find(idEvent);
-    if (it != WndTimers().end()) t = it->second;
-  }
-  SWindow* wnd = t.swnd ? SWindow::FromIWindow(SWindowMgr::GetWindow(t.swnd)) : nullptr;
-  if (!wnd) {
-    ::KillTimer(NULL, idEvent);
-    return;
-  }
-  wnd->AddRef();
-  EventTimer evt(wnd);
-  evt.uID = (unsigned char)t.id;
-  wnd->RaiseEvent(&evt, FALSE);
-  wnd->Release();
 }
 
 // One integer filling [begin, end) but for spaces; end is a comma or the text's end, where the
@@ -150,11 +118,17 @@ bool IsTrue(const wchar_t* v) { return v && wcscmp(v, L"0") != 0 && wcscmp(v, L"
 
 }  // namespace
 
-SWindow::SWindow(const wchar_t* pszClassName)
+SWindow::SWindow(const wchar_t* pszClassName) : SWindow(LiteralClass{nullptr}) {
+  if (!pszClassName) return;
+  m_strClass.assign(pszClassName);
+  m_pszClass = m_strClass.c_str();
+}
+
+SWindow::SWindow(LiteralClass cls)
     : m_tree(SWindowTree::ForThread()),
       m_swnd(0),
       m_node(SWindowTree::kNone),
-      m_strClass(pszClassName ? pszClassName : L"window"),
+      m_pszClass(cls.name ? cls.name : L"window"),
       m_pContainer(nullptr),
       m_pOwner(nullptr),
       m_bHeld(false),
@@ -170,14 +144,8 @@ SWindow::SWindow(const wchar_t* pszClassName)
       m_bLayoutDirty(false),
       m_bMute(false),
       m_nLoading(0),
-      m_pRgn(nullptr),
-      m_pPath(nullptr),
-      m_pAnimation(nullptr),
-      m_pLayoutParam(nullptr),
       m_swndProc(nullptr),
-      m_pDropTarget(nullptr),
-      m_caretPos{0, 0},
-      m_bCaretShown(false) {
+      m_extras(nullptr) {
   m_attrs.Lend(m_attrRoom, sizeof m_attrRoom);
   m_swnd = SWindowMgr::NewSwnd(this);
   m_node = m_tree.AddNode(m_swnd, this, m_tree.TakeNextParent());
@@ -189,6 +157,8 @@ SWindow::~SWindow() {
   // Destroy ended the children and gave up the handle (which may be another window's by now).
   if (!m_bDestroyed) DestroyAllChildren();
   ReleaseEverything();
+  delete m_extras;
+  m_extras = nullptr;
   if (m_bDestroyed) return;
   m_tree.EraseAt(Node());
   SWindowMgr::FreeSwnd(m_swnd);
@@ -207,10 +177,10 @@ SWindow* SWindow::GetParentWnd() const { return static_cast<SWindow*>(m_tree.Par
 
 BOOL SWindow::IsClass(const wchar_t* lpszName) const {
   if (!lpszName) return FALSE;
-  return m_strClass == lpszName || wcscmp(lpszName, L"window") == 0 || wcscmp(lpszName, L"IWindow") == 0;
+  return wcscmp(m_pszClass, lpszName) == 0 || wcscmp(lpszName, L"window") == 0 || wcscmp(lpszName, L"IWindow") == 0;
 }
 
-const wchar_t* SWindow::GetObjectClass() const { return m_strClass.c_str(); }
+const wchar_t* SWindow::GetObjectClass() const { return m_pszClass; }
 
 int SWindow::GetObjectType() const { return SOT_Window; }
 
@@ -392,9 +362,9 @@ void SWindow::SetContainerDeep(ISwndContainer* pContainer) {
 
 UINT SWindow::GetSwnd() const { return m_swnd; }
 ILayout* SWindow::GetLayout() { return nullptr; }
-ILayoutParam* SWindow::GetLayoutParam() const { return m_pLayoutParam; }
+ILayoutParam* SWindow::GetLayoutParam() const { return m_extras ? m_extras->m_pLayoutParam : nullptr; }
 BOOL SWindow::SetLayoutParam(ILayoutParam* pLayoutParam) {
-  m_pLayoutParam = pLayoutParam;
+  if (pLayoutParam || m_extras) Extra().m_pLayoutParam = pLayoutParam;
   return TRUE;
 }
 BOOL SWindow::IsFloat() const { return IsTrue(FindAttr(L"float") ? FindAttr(L"float")->c_str() : nullptr); }
@@ -411,8 +381,8 @@ BOOL SWindow::IsClipClient() const {
   return v ? IsTrue(v->c_str()) : FALSE;
 }
 
-void SWindow::SetToolTipText(const wchar_t* pszText) { m_strToolTip = pszText ? pszText : L""; }
-void SWindow::SetToolTipTextA(const char* pszText) { m_strToolTip = detail::ToWide(pszText); }
+void SWindow::SetToolTipText(const wchar_t* pszText) { Extra().m_strToolTip = pszText ? pszText : L""; }
+void SWindow::SetToolTipTextA(const char* pszText) { Extra().m_strToolTip = detail::ToWide(pszText); }
 
 // ---- state --------------------------------------------------------------------------------------
 
@@ -648,10 +618,14 @@ BOOL SWindow::IsUpdateLocked(BOOL bCheckParent) const {
   return parent ? parent->IsUpdateLocked(TRUE) : FALSE;
 }
 void SWindow::Update(BOOL) {}
-void SWindow::SetWindowRgn(IRegionS* pRgn, BOOL) { m_pRgn = pRgn; }
-IRegionS* SWindow::GetWindowRgn() const { return m_pRgn; }
-void SWindow::SetWindowPath(IPathS* pPath, BOOL) { m_pPath = pPath; }
-IPathS* SWindow::GetWindowPath() const { return m_pPath; }
+void SWindow::SetWindowRgn(IRegionS* pRgn, BOOL) {
+  if (pRgn || m_extras) Extra().m_pRgn = pRgn;
+}
+IRegionS* SWindow::GetWindowRgn() const { return m_extras ? m_extras->m_pRgn : nullptr; }
+void SWindow::SetWindowPath(IPathS* pPath, BOOL) {
+  if (pPath || m_extras) Extra().m_pPath = pPath;
+}
+IPathS* SWindow::GetWindowPath() const { return m_extras ? m_extras->m_pPath : nullptr; }
 // The window keeps a reference on its animation; StartAnimation plays it on the thread's timeline.
 void SWindow::SetAnimation(IAnimation* animation) { AnimationPlayer()->Set(animation); }
 void SWindow::StartAnimation(IAnimation* animation) {
@@ -659,26 +633,35 @@ void SWindow::StartAnimation(IAnimation* animation) {
   player->Set(animation);
   player->Start();
 }
-IAnimation* SWindow::GetAnimation() const { return m_pAnimation ? m_pAnimation->Get() : nullptr; }
+IAnimation* SWindow::GetAnimation() const {
+  return m_extras && m_extras->m_pAnimation ? m_extras->m_pAnimation->Get() : nullptr;
+}
 void SWindow::ClearAnimation() {
-  if (m_pAnimation) m_pAnimation->Clear();
+  if (m_extras && m_extras->m_pAnimation) m_extras->m_pAnimation->Clear();
 }
 SWindowAnimationPlayer* SWindow::AnimationPlayer() {
-  if (!m_pAnimation) m_pAnimation = new SWindowAnimationPlayer(this);
-  return m_pAnimation;
+  Extras& extra = Extra();
+  if (!extra.m_pAnimation) extra.m_pAnimation = new SWindowAnimationPlayer(this);
+  return extra.m_pAnimation;
 }
 void SWindow::SetAlpha(BYTE byAlpha) { m_byAlpha = byAlpha; }
 BYTE SWindow::GetAlpha() const { return m_byAlpha; }
 void SWindow::SetMatrix(const IMatrix* mtx, BOOL) {
-  if (mtx) memcpy(m_matrix.GetData(), const_cast<IMatrix*>(mtx)->GetData(), sizeof(float) * 9);
+  if (mtx) memcpy(Extra().m_matrix.GetData(), const_cast<IMatrix*>(mtx)->GetData(), sizeof(float) * 9);
 }
 void SWindow::GetMatrix(IMatrix* mtx) const {
-  if (mtx) memcpy(mtx->GetData(), const_cast<SMatrix&>(m_matrix).GetData(), sizeof(float) * 9);
+  if (!mtx) return;
+  if (m_extras) {
+    memcpy(mtx->GetData(), m_extras->m_matrix.GetData(), sizeof(float) * 9);
+  } else {
+    static const float kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};  // a new matrix's
+    memcpy(mtx->GetData(), kIdentity, sizeof kIdentity);
+  }
 }
 UINT SWindow::GetBkgndColor() const { return 0xFFFFFFFFu; }
 BOOL SWindow::CreateCaret(_Handle*, int, int) { return TRUE; }
-void SWindow::ShowCaret(BOOL bShow) { m_bCaretShown = bShow != FALSE; }
-void SWindow::SetCaretPos(int x, int y) { m_caretPos = POINT{x, y}; }
+void SWindow::ShowCaret(BOOL bShow) { Extra().m_bCaretShown = bShow != FALSE; }
+void SWindow::SetCaretPos(int x, int y) { Extra().m_caretPos = POINT{x, y}; }
 void SWindow::SetLayer(int nLayer) { m_nLayer = nLayer; }
 
 int SWindow::GetScale() const {
@@ -1036,6 +1019,14 @@ IWindow* SWindow::FindIChildByNameA(const char* pszName) {
   return FindIChildByName(detail::ToWide(pszName).c_str());
 }
 
+inline bool SWindow::HasHandler(UINT evtId, const wchar_t* evtClass, size_t evtClassSize) const {
+  if (m_bMute || m_nLoading > 0) return false;
+  for (const SlotEntry& e : m_slots)
+    if (e.id == evtId) return true;
+  if (m_extras && m_extras->NamesHandler(evtId)) return true;
+  return evtClass && m_attrs.Find(evtClass, evtClassSize);
+}
+
 BOOL SWindow::DestroyIChild(IWindow* pChild) {
   SWindow* child = FromIWindow(pChild);
   if (!child || m_tree.GetParent(child->m_swnd) != m_swnd) return FALSE;
@@ -1063,7 +1054,7 @@ BOOL SWindow::Destroy() {
     EventSwndDestroy evt(this);
     RaiseEvent(&evt, FALSE);
   }
-  DestroyAllChildren();
+  if (m_tree.FirstChildAt(Node()) != SWindowTree::kNone) DestroyAllChildren();
   m_bDestroyed = true;
   ReleaseEverything();
   m_tree.EraseAt(Node());
@@ -1130,32 +1121,6 @@ IWindow* SWindow::GetISelectedChildInGroup() {
 
 BOOL SWindow::IsSiblingsAutoGroupped() const { return FALSE; }
 
-// ---- timers -------------------------------------------------------------------------------------
-
-BOOL SWindow::SetTimer(char id, UINT uElapse) {
-  if (m_bDestroyed || uElapse == 0) return FALSE;
-  KillTimer(id);
-  unsigned long platformId = ::SetTimer(NULL, 0, uElapse, CALLBACK_OnWndTimer);
-  if (!platformId) return FALSE;
-  std::lock_guard<std::mutex> guard(TimerLock());
-  WndTimers()[platformId] = WndTimer{m_swnd, id};
-  m_timers[id] = platformId;
-  return TRUE;
-}
-
-BOOL SWindow::KillTimer(char id) {
-  auto it = m_timers.find(id);
-  if (it == m_timers.end()) return FALSE;
-  unsigned long platformId = it->second;
-  m_timers.erase(it);
-  {
-    std::lock_guard<std::mutex> guard(TimerLock());
-    WndTimers().erase(platformId);
-  }
-  ::KillTimer(NULL, platformId);
-  return TRUE;
-}
-
 // ---- events -------------------------------------------------------------------------------------
 
 void SWindow::SetEventMute(BOOL bMute) { m_bMute = bMute != FALSE; }
@@ -1181,13 +1146,8 @@ BOOL SWindow::UnsubscribeEvent(UINT evtId, const IEvtSlot* pSlot) {
   return FALSE;
 }
 
-BOOL SWindow::AddEvent(UINT dwEventID, const wchar_t* pszEventHandlerName) {
-  m_eventNames[dwEventID] = pszEventHandlerName ? pszEventHandlerName : L"";
-  return TRUE;
-}
-
 BOOL SWindow::RemoveEvent(UINT dwEventID) {
-  bool found = m_eventNames.erase(dwEventID) > 0;
+  bool found = m_extras && m_extras->ForgetHandlerName(dwEventID);
   std::vector<IEvtSlot*> gone;
   for (auto it = m_slots.begin(); it != m_slots.end();) {
     if (it->id == dwEventID) {
@@ -1200,14 +1160,6 @@ BOOL SWindow::RemoveEvent(UINT dwEventID) {
   }
   for (IEvtSlot* s : gone) s->Release();
   return found ? TRUE : FALSE;
-}
-
-bool SWindow::HasHandler(UINT evtId, const wchar_t* evtClass, size_t evtClassSize) const {
-  if (m_bMute || m_nLoading > 0) return false;
-  for (const SlotEntry& e : m_slots)
-    if (e.id == evtId) return true;
-  if (!m_eventNames.empty() && m_eventNames.count(evtId)) return true;
-  return evtClass && m_attrs.Find(evtClass, evtClassSize);
 }
 
 BOOL SWindow::DeliverHere(IEvtArgs* evt) {
@@ -1234,9 +1186,8 @@ BOOL SWindow::DeliverHere(IEvtArgs* evt) {
 
 BOOL SWindow::RunNamedHandler(IEvtArgs* evt) {
   std::wstring name;
-  auto it = m_eventNames.find((UINT)evt->GetID());
-  if (it != m_eventNames.end()) {
-    name = it->second;
+  if (const std::wstring* named = m_extras ? m_extras->HandlerName((UINT)evt->GetID()) : nullptr) {
+    name = *named;
   } else if (const wchar_t* cls = evt->GetObjectClass()) {
     if (const SAttrValue* v = FindAttr(cls)) name = v->c_str();
   }
@@ -1285,43 +1236,6 @@ BOOL SWindow::FireCtxMenu(tagPOINT pt) {
   EventCtxMenu evt(this);
   evt.pt = pt;
   return RaiseEvent(&evt, TRUE);
-}
-
-// ---- drop targets -------------------------------------------------------------------------------
-
-IDropTarget* SWindow::GetDropTarget() const { return m_pDropTarget; }
-
-BOOL SWindow::RegisterDragDrop(IDropTarget* pDragTarget) {
-  if (!pDragTarget || m_bDestroyed) return FALSE;
-  pDragTarget->AddRef();
-  if (m_pDropTarget) m_pDropTarget->Release();
-  m_pDropTarget = pDragTarget;
-  return TRUE;
-}
-
-BOOL SWindow::UnregisterDragDrop() {
-  if (!m_pDropTarget) return FALSE;
-  IDropTarget* old = m_pDropTarget;
-  m_pDropTarget = nullptr;
-  old->Release();
-  return TRUE;
-}
-
-// ---- ending -------------------------------------------------------------------------------------
-
-void SWindow::ReleaseEverything() {
-  // Most windows of a layout never had any of these.
-  if (!m_pAnimation && m_timers.empty() && m_slots.empty() && !m_pDropTarget) return;
-  if (m_pAnimation) {
-    m_pAnimation->Detach();
-    m_pAnimation->Release();
-    m_pAnimation = nullptr;
-  }
-  while (!m_timers.empty()) KillTimer(m_timers.begin()->first);
-  std::vector<SlotEntry> slots;
-  slots.swap(m_slots);
-  for (SlotEntry& e : slots) e.slot->Release();
-  UnregisterDragDrop();
 }
 
 }  // namespace KUVO

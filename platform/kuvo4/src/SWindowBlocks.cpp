@@ -1,7 +1,6 @@
 #include "SWindowBlocks.h"
 
 #include <new>
-#include <vector>
 
 namespace KUVO {
 namespace internal {
@@ -16,75 +15,96 @@ constexpr bool kKeepBlocks = true;
 
 // Enough for a large layout's windows; past it, blocks go back to the heap.
 constexpr size_t kMaxKeptPerSize = 4096;
+// One window class each; sizes past these go straight to the heap.
+constexpr size_t kBins = 16;
 
-// The thread's cache once made, and whether it has ended (the thread ends; windows ended after
-// it, by static destructors, go straight to the heap). Plain data: one look-up per use.
-class BlockCache;
+// A kept block holds the link to the next one of its size.
+struct FreeBlock {
+  FreeBlock* next;
+};
+struct Bin {
+  size_t size;
+  FreeBlock* head;
+  size_t count;
+};
+
+// The thread's kept blocks. The bins live in an object of the thread made on the first kept
+// block; the thread's own block holds only where they are and whether they have ended (the thread
+// ends; windows ended after it, by static destructors, go straight to the heap): plain data, read
+// without a guard or a look-up of the library's storage.
+struct Bins {
+  Bin bins[kBins] = {};  // bins[0] is read before any is used: a size no window has
+  size_t used = 0;
+  ~Bins();
+};
 struct ThreadBlocks {
-  BlockCache* cache;
+  Bins* bins;
   bool ended;
 };
-thread_local ThreadBlocks t_blocks = {nullptr, false};
+__attribute__((tls_model("initial-exec"))) thread_local ThreadBlocks t_blocks = {nullptr, false};
 
-class BlockCache {
- public:
-  ~BlockCache() {
-    t_blocks = {nullptr, true};
-    for (Bin& bin : m_bins)
-      for (void* block : bin.blocks) ::operator delete(block);
-  }
-  void* Take(size_t size) {
-    Bin* bin = Find(size);
-    if (!bin || bin->blocks.empty()) return nullptr;
-    void* block = bin->blocks.back();
-    bin->blocks.pop_back();
-    return block;
-  }
-  bool Keep(void* block, size_t size) {
-    Bin* bin = Find(size);
-    if (!bin) {
-      m_bins.push_back(Bin{size, {}});
-      bin = &m_bins.back();
+Bins::~Bins() {
+  t_blocks = {nullptr, true};
+  for (size_t i = 0; i < used; i++)
+    for (FreeBlock* b = bins[i].head; b;) {
+      FreeBlock* next = b->next;
+      ::operator delete(b);
+      b = next;
     }
-    if (bin->blocks.size() >= kMaxKeptPerSize) return false;
-    bin->blocks.push_back(block);
-    return true;
-  }
+}
 
- private:
-  struct Bin {
-    size_t size;  // one window class each: a few bins per thread
-    std::vector<void*> blocks;
-  };
-  Bin* Find(size_t size) {
-    for (Bin& b : m_bins)
-      if (b.size == size) return &b;
-    return nullptr;
-  }
-  std::vector<Bin> m_bins;
-};
+Bin* FindBin(Bins& kept, size_t size) {
+  for (size_t i = 0; i < kept.used; i++)
+    if (kept.bins[i].size == size) return &kept.bins[i];
+  return nullptr;
+}
 
-BlockCache* Cache() {
-  if (!kKeepBlocks) return nullptr;
-  ThreadBlocks& blocks = t_blocks;
-  if (blocks.cache || blocks.ended) return blocks.cache;
-  static thread_local BlockCache cache;
-  blocks.cache = &cache;
-  return &cache;
+// The bin of the size for a block to keep, made when there is room; null otherwise.
+Bin* BinToKeep(size_t size) {
+  ThreadBlocks& tb = t_blocks;
+  if (!tb.bins) {
+    if (tb.ended) return nullptr;
+    static thread_local Bins bins;
+    tb.bins = &bins;
+  }
+  Bins& kept = *tb.bins;
+  if (kept.used && kept.bins[0].size == size) return &kept.bins[0];
+  if (Bin* bin = FindBin(kept, size)) return bin;
+  if (kept.used == kBins) return nullptr;
+  Bin* bin = &kept.bins[kept.used++];
+  *bin = Bin{size, nullptr, 0};
+  return bin;
 }
 
 }  // namespace
 
 void* NewWindowBlock(size_t size) {
-  if (BlockCache* cache = Cache())
-    if (void* block = cache->Take(size)) return block;
+  if (kKeepBlocks)
+    if (Bins* kept = t_blocks.bins) {
+      // The last window's size is mostly the first bin's.
+      Bin* bin = kept->bins[0].size == size ? &kept->bins[0] : FindBin(*kept, size);
+      if (bin && bin->head) {
+        FreeBlock* b = bin->head;
+        bin->head = b->next;
+        bin->count--;
+        return b;
+      }
+    }
   return ::operator new(size);
 }
 
 void FreeWindowBlock(void* block, size_t size) {
   if (!block) return;
-  BlockCache* cache = Cache();
-  if (cache && cache->Keep(block, size)) return;
+  if (kKeepBlocks && size >= sizeof(FreeBlock)) {
+    Bin* bin = BinToKeep(size);
+    if (bin && bin->count < kMaxKeptPerSize) {
+      FreeBlock* b = static_cast<FreeBlock*>(block);
+      b->next = bin->head;
+      bin->head = b;
+      bin->count++;
+      return;
+    }
+  }
   ::operator delete(block);
 }
 

@@ -1,7 +1,4 @@
 // The window classes that layouts name: a tag is the class name of the window it makes.
-#include <algorithm>
-#include <cwchar>
-
 #include "SButton.h"
 #include "ctrls/SCtrlFactory.h"
 
@@ -15,8 +12,8 @@ const WindowClassRow kButtons[] = {
     {L"radio", [] { return static_cast<SWindow*>(new SRadioBox()); }},
 };
 
-// Every class by its tag, in an open-addressed table: one pass over the tag finds its slot,
-// comparing it with the one class there, or a few.
+// Every class by its tag, in an open-addressed table keyed by the tag's first two letters: the
+// tag is compared with the one class there, or a few, letter by letter, without measuring it.
 class ClassTable {
  public:
   ClassTable() {
@@ -26,30 +23,29 @@ class ClassTable {
     for (const WindowClassRow& c : kButtons) Add(c);
   }
   SWindow* (*Find(const wchar_t* tag) const)() {
-    size_t size;
-    for (size_t i = Hash(tag, &size) & kMask; m_slots[i].row; i = (i + 1) & kMask)
-      if (m_slots[i].size == size && std::equal(tag, tag + size, m_slots[i].row->name)) return m_slots[i].row->create;
+    if (!*tag) return nullptr;
+    for (size_t i = Hash(tag) & kMask; m_slots[i]; i = (i + 1) & kMask)
+      if (Same(tag, m_slots[i]->name)) return m_slots[i]->create;
     return nullptr;
   }
 
  private:
   static constexpr size_t kMask = 63;  // more than twice the classes
-  struct Slot {
-    const WindowClassRow* row;
-    size_t size;
-  };
-  // The length and the two ends tell the classes apart well enough.
-  static size_t Hash(const wchar_t* s, size_t* size) {
-    const size_t n = wcslen(s);
-    *size = n;
-    return n ? n * 7 + (size_t)s[0] * 31 + (size_t)s[n - 1] : 0;
+  // A name has a first letter; the second is its end at worst.
+  static size_t Hash(const wchar_t* s) { return (size_t)s[0] * 7 + (size_t)s[1]; }
+  static bool Same(const wchar_t* a, const wchar_t* b) {
+    for (;; a++, b++) {
+      if (*a != *b) return false;
+      if (!*a) return true;
+    }
   }
   void Add(const WindowClassRow& row) {
-    size_t size, i = Hash(row.name, &size) & kMask;
-    while (m_slots[i].row) i = (i + 1) & kMask;
-    m_slots[i] = {&row, size};
+    if (!row.name || !*row.name) return;
+    size_t i = Hash(row.name) & kMask;
+    while (m_slots[i]) i = (i + 1) & kMask;
+    m_slots[i] = &row;
   }
-  Slot m_slots[kMask + 1] = {};
+  const WindowClassRow* m_slots[kMask + 1] = {};
 };
 
 }  // namespace

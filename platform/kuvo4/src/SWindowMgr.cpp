@@ -27,11 +27,9 @@ class HandleLock {
 HandleLock g_lock;  // constant-initialized: usable by windows that end after static destructors
 
 HandleLock& Lock() { return g_lock; }
-// Never destroyed: windows of other threads may end after static destructors.
-THandleTable<IWindow*>& Windows() {
-  static auto* w = new THandleTable<IWindow*>();
-  return *w;
-}
+// Made with the first handle and never destroyed: windows of other threads may end after static
+// destructors. Read and made under the lock.
+THandleTable<IWindow*>* g_windows = nullptr;
 UINT g_nextSwnd = 0;
 
 }  // namespace
@@ -39,14 +37,15 @@ UINT g_nextSwnd = 0;
 IWindow* SWindowMgr::GetWindow(UINT swnd) {
   if (!swnd) return nullptr;
   std::lock_guard<HandleLock> guard(Lock());
-  IWindow* const* wnd = Windows().Find(swnd);
+  IWindow* const* wnd = g_windows ? g_windows->Find(swnd) : nullptr;
   return wnd ? *wnd : nullptr;
 }
 
 UINT SWindowMgr::NewSwnd(IWindow* pWnd) {
   std::lock_guard<HandleLock> guard(Lock());
   // Skips 0 and the tree's insert markers, and handles still in use after a wrap.
-  THandleTable<IWindow*>& windows = Windows();
+  if (!g_windows) g_windows = new THandleTable<IWindow*>();
+  THandleTable<IWindow*>& windows = *g_windows;
   do {
     ++g_nextSwnd;
   } while (g_nextSwnd == (UINT)-1 || !windows.Add(g_nextSwnd, pWnd));
@@ -55,7 +54,7 @@ UINT SWindowMgr::NewSwnd(IWindow* pWnd) {
 
 void SWindowMgr::FreeSwnd(UINT swnd) {
   std::lock_guard<HandleLock> guard(Lock());
-  Windows().Erase(swnd);
+  if (g_windows) g_windows->Erase(swnd);
 }
 
 }  // namespace KUVO

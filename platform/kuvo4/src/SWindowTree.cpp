@@ -4,13 +4,16 @@ namespace KUVO {
 
 SWindowTree::SWindowTree() {
   m_pool.emplace_back();  // the tree itself, handle 0
+  m_poolSize = 1;
   m_pool[0].swnd = 0;
 }
 
 SWindowTree::~SWindowTree() {}
 
 namespace {
-thread_local SWindowTree* t_tree = nullptr;  // plain data: read without the guard of the object
+// Plain data, in the thread's own block: read without the guard of the object or a look-up of the
+// library's storage.
+__attribute__((tls_model("initial-exec"))) thread_local SWindowTree* t_tree = nullptr;
 }  // namespace
 
 SWindowTree& SWindowTree::ForThread() {
@@ -37,13 +40,14 @@ SWindowTree::Index SWindowTree::IndexOf(SWND swnd) const {
 // ---- the node pool --------------------------------------------------------------------------------
 
 SWindowTree::Index SWindowTree::NewNode(SWND swnd, IWindow* window) {
-  const Index i = m_freeList != kNone ? m_freeList : (Index)m_pool.size();
+  const Index i = m_freeList != kNone ? m_freeList : m_poolSize;
   if (!m_index.Add(swnd, i)) return kNone;
   if (m_freeList != kNone) {
     m_freeList = m_pool[i].next;
     m_pool[i] = Node();
   } else {
     m_pool.emplace_back();
+    m_poolSize++;
   }
   m_pool[i].swnd = swnd;
   m_pool[i].window = window;
@@ -53,12 +57,17 @@ SWindowTree::Index SWindowTree::NewNode(SWND swnd, IWindow* window) {
 
 void SWindowTree::FreeNode(Index i) {
   Node& n = m_pool[i];
-  m_index.Erase(n.swnd);
-  for (SWND& recent : m_recentSwnd)
-    if (recent == n.swnd) recent = 0;
-  if (m_focus == n.swnd) m_focus = 0;
-  if (m_capture == n.swnd) m_capture = 0;
-  n = Node();
+  const SWND swnd = n.swnd;
+  m_index.Erase(swnd);
+  if (m_recentSwnd[0] == swnd) m_recentSwnd[0] = 0;
+  if (m_recentSwnd[1] == swnd) m_recentSwnd[1] = 0;
+  if (m_focus == swnd) m_focus = 0;
+  if (m_capture == swnd) m_capture = 0;
+  // What a node taken from the free list is made of again; Holds fails for it meanwhile.
+  n.window = nullptr;
+  n.swnd = 0;
+  n.parent = n.firstChild = n.lastChild = n.prev = kNone;
+  n.childCount = 0;
   n.next = m_freeList;
   m_freeList = i;
   m_count--;
@@ -124,9 +133,36 @@ SWindowTree::Index SWindowTree::InsertNode(SWND swnd, IWindow* window, SWND pare
 
 SWindowTree::Index SWindowTree::AddNode(SWND swnd, IWindow* window, Index parent) {
   if (swnd == 0 || swnd == SWND_LAST) return kNone;
-  if (parent == kNone || parent >= m_pool.size() || (parent != 0 && m_pool[parent].swnd == 0)) parent = 0;
-  Index n = NewNode(swnd, window);
-  if (n != kNone) Link(n, parent, SWND_LAST);
+  if (parent >= m_poolSize || (parent != 0 && m_pool[parent].swnd == 0)) parent = 0;  // kNone too
+  // The node is made whole at once, as the parent's top child.
+  const bool reused = m_freeList != kNone;
+  const Index n = reused ? m_freeList : m_poolSize;
+  if (!m_index.Add(swnd, n)) return kNone;
+  if (reused) {
+    m_freeList = m_pool[n].next;
+  } else {
+    m_pool.emplace_back();  // may move the pool: nodes are found by index after it
+    m_poolSize++;
+  }
+  Node& q = m_pool[parent];
+  const Index below = q.lastChild;
+  Node& node = m_pool[n];
+  node.window = window;
+  node.swnd = swnd;
+  node.parent = parent;
+  node.firstChild = node.lastChild = node.next = kNone;
+  node.prev = below;
+  node.childCount = 0;
+  node.rc = RECT{0, 0, 0, 0};
+  node.visible = node.enabled = true;
+  if (below == kNone)
+    q.firstChild = n;
+  else
+    m_pool[below].next = n;
+  q.lastChild = n;
+  q.childCount++;
+  m_cursorParent = kNone;
+  m_count++;
   return n;
 }
 
@@ -163,7 +199,11 @@ bool SWindowTree::Erase(SWND swnd) { return EraseAt(swnd ? IndexOf(swnd) : kNone
 bool SWindowTree::EraseAt(Index n) {
   if (n == kNone || n == 0) return false;
   Unlink(n);
-  EraseSubtree(n, nullptr);
+  // A window without children, as most are, needs no walk.
+  if (m_pool[n].firstChild == kNone)
+    FreeNode(n);
+  else
+    EraseSubtree(n, nullptr);
   return true;
 }
 
@@ -244,8 +284,9 @@ std::vector<SWND> SWindowTree::GetChildren(SWND parent) const {
 std::vector<SWindowTree::NodeRef> SWindowTree::GetChildNodes(Index parent) const {
   std::vector<NodeRef> kids;
   if (parent == kNone) return kids;
-  kids.reserve(m_pool[parent].childCount);
-  for (Index c = m_pool[parent].firstChild; c != kNone; c = m_pool[c].next) kids.push_back(NodeRef{m_pool[c].swnd, c});
+  kids.resize(m_pool[parent].childCount);
+  NodeRef* out = kids.data();
+  for (Index c = m_pool[parent].firstChild; c != kNone; c = m_pool[c].next) *out++ = NodeRef{m_pool[c].swnd, c};
   return kids;
 }
 

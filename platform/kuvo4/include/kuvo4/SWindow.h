@@ -195,6 +195,12 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   void SetScale(int nScale) { m_nScale = nScale; }
 
  protected:
+  // A class name that lives as long as the program (a literal): the window keeps the pointer.
+  struct LiteralClass {
+    const wchar_t* name;
+  };
+  explicit SWindow(LiteralClass cls);
+
   struct SlotEntry {
     UINT id;
     IEvtSlot* slot;  // one reference
@@ -233,7 +239,11 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   void ChangeFocus(SWND swndNew);
   // Takes the window and its descendants out of the structure (children first) and ends them.
   void DestroySubtree();
-  void ReleaseEverything();
+  // Lets go of the animation, timers, slots and drop target (most windows have none).
+  void ReleaseEverything() {
+    if (m_extras || !m_slots.empty()) ReleaseHeld();
+  }
+  void ReleaseHeld();
   void SetContainerDeep(ISwndContainer* pContainer);
   // The first descendant, nearest generation first, for which match(const SWindow*) holds.
   template <class Match>
@@ -248,7 +258,8 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   SWindowTree& m_tree;
   SWND m_swnd;
   mutable SWindowTree::Index m_node;
-  TInlineString<16> m_strClass;
+  const wchar_t* m_pszClass;     // a literal that lives as long as the program, or m_strClass's text
+  TInlineString<16> m_strClass;  // a class name given by the caller, kept
   ISwndContainer* m_pContainer;
   IWindow* m_pOwner;
   bool m_bHeld;                 // the window structure holds a reference
@@ -257,30 +268,25 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   TInlineString<16> m_strText;  // the UTF-8 form is made when asked for
   uint32_t m_textEntry = kNoEntry;  // the kept "text" attribute, once there is one
   bool m_bTextKept = false;         // the text is that attribute's value, not m_strText
-  std::wstring m_strToolTip;
   UINT m_dwState;
   ULONG_PTR m_uData;
   UINT m_crColorize;
   BYTE m_byAlpha;
-  SMatrix m_matrix;
   int m_nScale;
   int m_nLayer;
   int m_nUpdateLock;
   bool m_bLayoutDirty;
   bool m_bMute;
   int m_nLoading;
-  IRegionS* m_pRgn;
-  IPathS* m_pPath;
-  SWindowAnimationPlayer* m_pAnimation;  // made on first use
-  ILayoutParam* m_pLayoutParam;
   FunSwndProc m_swndProc;
-  IDropTarget* m_pDropTarget;  // one reference
   PosSpec m_pos;
-  POINT m_caretPos;
-  bool m_bCaretShown;
   std::vector<SlotEntry> m_slots;
-  std::map<UINT, std::wstring> m_eventNames;  // AddEvent
-  std::map<char, unsigned long> m_timers;     // window timer id -> platform timer id
+  // What few windows of a layout have (a tip, timers, event names, an animation...), made on
+  // first use and kept until the window object ends.
+  struct Extras;
+  Extras* m_extras;
+  Extras& Extra();
+  __attribute__((noinline, cold)) static Extras* NewExtras();
   // The first attributes' block: a layout's window keeps its few attributes in its own memory.
   alignas(void*) unsigned char m_attrRoom[320];
 };

@@ -119,7 +119,7 @@ class KUVO_EXPORT SWindowTree {
   };
 
   Index Locate(SWND swnd) const { return swnd ? IndexOf(swnd) : kNone; }
-  bool Holds(Index i, SWND swnd) const { return swnd && i < m_pool.size() && m_pool[i].swnd == swnd; }
+  bool Holds(Index i, SWND swnd) const { return i < m_poolSize && m_pool[i].swnd == swnd && swnd; }
   // The parent's window; null for a top-level window or kNone.
   IWindow* ParentWindowAt(Index i) const {
     if (i == kNone || i == 0) return nullptr;
@@ -185,7 +185,10 @@ class KUVO_EXPORT SWindowTree {
     RECT rc{0, 0, 0, 0};
     bool visible = true;
     bool enabled = true;
+    // To a power of two: finding a node by its index, and the pool's size, take a shift.
+    unsigned char unused[sizeof(void*) == 8 ? 6 : 2] = {};
   };
+  static_assert(sizeof(void*) != 8 || sizeof(Node) == 64, "a node's size is a power of two");
 
   Index IndexOf(SWND swnd) const;  // kNone when not there; 0 (the tree) for handle 0
   SWND HandleOf(Index i) const { return i == kNone ? 0 : m_pool[i].swnd; }
@@ -207,6 +210,7 @@ class KUVO_EXPORT SWindowTree {
   void EraseSubtree(Index top, std::vector<SWND>* gone);
 
   std::vector<Node> m_pool;     // m_pool[0]: the tree itself
+  Index m_poolSize = 0;         // m_pool.size(), read without the vector's arithmetic
   Index m_freeList = kNone;     // freed nodes, chained through `next`
   THandleTable<Index> m_index;  // handles to pool indexes
   size_t m_count = 0;           // windows in the tree

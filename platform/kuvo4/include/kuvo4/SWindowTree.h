@@ -220,7 +220,7 @@ class KUVO_EXPORT SWindowTree {
   std::vector<Node> m_pool;     // m_pool[0]: the tree itself
   Index m_poolSize = 0;         // m_pool.size(), read without the vector's arithmetic
   Index m_freeList = kNone;     // freed nodes, chained through `next`
-  THandleTable<Index> m_index;  // handles to pool indexes
+  THandleTable<Index> m_index;  // handles to pool indexes, but for AddWindow's (the process's table)
   size_t m_count = 0;           // windows in the tree
   // The two handles looked up last: a window's operations ask for it and its parent in turn.
   mutable SWND m_recentSwnd[2] = {0, 0};

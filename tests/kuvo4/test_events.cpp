@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "layout_fixture.h"
+#include "kuvo4/SWindowMgr.h"
 
 using namespace KUVO;
 using k4test::Click;
@@ -138,6 +139,36 @@ TEST_F(LayoutAppTest, WindowsAnswerTheirClassAndTheWindowClasses) {
   EXPECT_EQ(host->FindIChildByID(100)->GetObjectType(), SOT_Window);
   host->DestroyWindow();
   host->Release();
+}
+
+TEST_F(LayoutAppTest, AWindowsHandleNamesItsNodeInItsThreadsTreeOnly) {
+  SWindowTree& tree = SWindowTree::ForThread();
+  SWindow* parent = new SWindow(nullptr);
+  SWindow* child = new SWindow(nullptr);
+  parent->InsertIChild(child);
+  const SWND swnd = child->GetSwnd();
+  EXPECT_EQ(SWindowMgr::GetWindow(swnd), child);
+  EXPECT_EQ(tree.GetWindow(swnd), child);
+  EXPECT_EQ(tree.GetParent(swnd), parent->GetSwnd());
+  EXPECT_EQ(tree.AddNode(swnd, child, 0), SWindowTree::kNone) << "in the tree already";
+  EXPECT_FALSE(tree.Insert(swnd, child, 0));
+  {
+    SWindowTree other;  // another tree knows nothing of the thread's windows
+    EXPECT_FALSE(other.Contains(swnd));
+    EXPECT_TRUE(other.Insert(swnd, child, 0));
+    EXPECT_EQ(other.GetWindow(swnd), child);
+  }
+  EXPECT_TRUE(child->Destroy());
+  EXPECT_EQ(SWindowMgr::GetWindow(swnd), nullptr);
+  EXPECT_FALSE(tree.Contains(swnd));
+  EXPECT_EQ(parent->GetChildrenCount(), 0u);
+  child->Release();  // its maker's reference
+  // A node freed and taken by the next window is not found by the old handle.
+  SWindow* next = new SWindow(nullptr);
+  EXPECT_FALSE(tree.Contains(swnd));
+  EXPECT_EQ(tree.GetWindow(next->GetSwnd()), next);
+  next->Release();
+  parent->Release();
 }
 
 TEST_F(LayoutAppTest, AWindowKeepsItsOwnCopyOfTheClassNameItIsGiven) {

@@ -147,8 +147,7 @@ SWindow::SWindow(LiteralClass cls)
       m_swndProc(nullptr),
       m_extras(nullptr) {
   m_attrs.Lend(m_attrRoom, sizeof m_attrRoom);
-  m_swnd = SWindowMgr::NewSwnd(this);
-  m_node = m_tree.AddNode(m_swnd, this, m_tree.TakeNextParent());
+  m_node = m_tree.AddWindow(this, m_tree.TakeNextParent(), &m_swnd);
 }
 
 SWindow::~SWindow() {

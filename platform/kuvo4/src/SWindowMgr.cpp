@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "SWindowHandles.h"
 #include "kuvo4/THandleTable.h"
 
 namespace KUVO {
@@ -29,32 +30,67 @@ HandleLock g_lock;  // constant-initialized: usable by windows that end after st
 HandleLock& Lock() { return g_lock; }
 // Made with the first handle and never destroyed: windows of other threads may end after static
 // destructors. Read and made under the lock.
-THandleTable<IWindow*>* g_windows = nullptr;
+// A window's entry: the tree and node too when a tree asked for the handle.
+struct HandleEntry {
+  IWindow* window = nullptr;
+  const SWindowTree* tree = nullptr;
+  uint32_t node = 0;
+};
+THandleTable<HandleEntry>* g_windows = nullptr;
 UINT g_nextSwnd = 0;
+
+// Under the lock.
+inline UINT NewHandle(const HandleEntry& entry) {
+  // Skips 0 and the tree's insert markers, and handles still in use after a wrap.
+  if (!g_windows) g_windows = new THandleTable<HandleEntry>();
+  THandleTable<HandleEntry>& windows = *g_windows;
+  do {
+    ++g_nextSwnd;
+  } while (g_nextSwnd == (UINT)-1 || !windows.Add(g_nextSwnd, entry));
+  return g_nextSwnd;
+}
 
 }  // namespace
 
 IWindow* SWindowMgr::GetWindow(UINT swnd) {
   if (!swnd) return nullptr;
   std::lock_guard<HandleLock> guard(Lock());
-  IWindow* const* wnd = g_windows ? g_windows->Find(swnd) : nullptr;
-  return wnd ? *wnd : nullptr;
+  const HandleEntry* entry = g_windows ? g_windows->Find(swnd) : nullptr;
+  return entry ? entry->window : nullptr;
 }
 
 UINT SWindowMgr::NewSwnd(IWindow* pWnd) {
+  HandleEntry entry;
+  entry.window = pWnd;
   std::lock_guard<HandleLock> guard(Lock());
-  // Skips 0 and the tree's insert markers, and handles still in use after a wrap.
-  if (!g_windows) g_windows = new THandleTable<IWindow*>();
-  THandleTable<IWindow*>& windows = *g_windows;
-  do {
-    ++g_nextSwnd;
-  } while (g_nextSwnd == (UINT)-1 || !windows.Add(g_nextSwnd, pWnd));
-  return g_nextSwnd;
+  return NewHandle(entry);
 }
 
 void SWindowMgr::FreeSwnd(UINT swnd) {
   std::lock_guard<HandleLock> guard(Lock());
   if (g_windows) g_windows->Erase(swnd);
 }
+
+namespace internal {
+
+UINT NewTreeHandle(IWindow* window, const SWindowTree* tree, uint32_t node) {
+  HandleEntry entry;
+  entry.window = window;
+  entry.tree = tree;
+  entry.node = node;
+  std::lock_guard<HandleLock> guard(Lock());
+  return NewHandle(entry);
+}
+
+bool TreeNodeOf(UINT swnd, const SWindowTree* tree, uint32_t* node) {
+  if (!swnd) return false;
+  std::lock_guard<HandleLock> guard(Lock());
+  const HandleEntry* entry = g_windows ? g_windows->Find(swnd) : nullptr;
+  if (!entry || entry->tree != tree) return false;
+  *node = entry->node;
+  return true;
+}
+
+}  // namespace internal
 
 }  // namespace KUVO

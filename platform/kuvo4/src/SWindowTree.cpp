@@ -1,5 +1,7 @@
 #include "kuvo4/SWindowTree.h"
 
+#include "SWindowHandles.h"
+
 namespace KUVO {
 
 SWindowTree::SWindowTree() {
@@ -29,12 +31,22 @@ SWindowTree::Index SWindowTree::IndexOf(SWND swnd) const {
   if (swnd == 0) return 0;
   if (swnd == m_recentSwnd[0]) return m_recentIndex[0];
   if (swnd == m_recentSwnd[1]) return m_recentIndex[1];
-  const Index* index = m_index.Find(swnd);
-  if (!index) return kNone;
+  Index found;
+  if (const Index* index = m_index.Find(swnd))
+    found = *index;
+  else if ((found = SharedIndexOf(swnd)) == kNone)
+    return kNone;
   m_recentSwnd[m_recentNext] = swnd;
-  m_recentIndex[m_recentNext] = *index;
+  m_recentIndex[m_recentNext] = found;
   m_recentNext ^= 1;
-  return *index;
+  return found;
+}
+
+SWindowTree::Index SWindowTree::SharedIndexOf(SWND swnd) const {
+  uint32_t node;
+  if (!m_sharesHandles || !internal::TreeNodeOf(swnd, this, &node)) return kNone;
+  // The entry stays until the window gives its handle up, after its node went.
+  return node < m_poolSize && m_pool[node].swnd == swnd ? node : kNone;
 }
 
 // ---- the node pool --------------------------------------------------------------------------------
@@ -58,7 +70,7 @@ SWindowTree::Index SWindowTree::NewNode(SWND swnd, IWindow* window) {
 void SWindowTree::FreeNode(Index i) {
   Node& n = m_pool[i];
   const SWND swnd = n.swnd;
-  m_index.Erase(swnd);
+  if (!n.shared) m_index.Erase(swnd);
   if (m_recentSwnd[0] == swnd) m_recentSwnd[0] = 0;
   if (m_recentSwnd[1] == swnd) m_recentSwnd[1] = 0;
   if (m_focus == swnd) m_focus = 0;
@@ -68,6 +80,7 @@ void SWindowTree::FreeNode(Index i) {
   n.swnd = 0;
   n.parent = n.firstChild = n.lastChild = n.prev = kNone;
   n.childCount = 0;
+  n.shared = false;
   n.next = m_freeList;
   m_freeList = i;
   m_count--;
@@ -131,14 +144,9 @@ SWindowTree::Index SWindowTree::InsertNode(SWND swnd, IWindow* window, SWND pare
   return n;
 }
 
-SWindowTree::Index SWindowTree::AddNode(SWND swnd, IWindow* window, Index parent) {
-  if (swnd == 0 || swnd == SWND_LAST) return kNone;
-  if (parent >= m_poolSize || (parent != 0 && m_pool[parent].swnd == 0)) parent = 0;  // kNone too
+inline SWindowTree::Index SWindowTree::JoinOnTop(Index n, SWND swnd, IWindow* window, Index parent, bool shared) {
   // The node is made whole at once, as the parent's top child.
-  const bool reused = m_freeList != kNone;
-  const Index n = reused ? m_freeList : m_poolSize;
-  if (!m_index.Add(swnd, n)) return kNone;
-  if (reused) {
+  if (n == m_freeList) {
     m_freeList = m_pool[n].next;
   } else {
     m_pool.emplace_back();  // may move the pool: nodes are found by index after it
@@ -155,6 +163,7 @@ SWindowTree::Index SWindowTree::AddNode(SWND swnd, IWindow* window, Index parent
   node.childCount = 0;
   node.rc = RECT{0, 0, 0, 0};
   node.visible = node.enabled = true;
+  node.shared = shared;
   if (below == kNone)
     q.firstChild = n;
   else
@@ -164,6 +173,22 @@ SWindowTree::Index SWindowTree::AddNode(SWND swnd, IWindow* window, Index parent
   m_cursorParent = kNone;
   m_count++;
   return n;
+}
+
+SWindowTree::Index SWindowTree::AddNode(SWND swnd, IWindow* window, Index parent) {
+  if (swnd == 0 || swnd == SWND_LAST || SharedIndexOf(swnd) != kNone) return kNone;
+  if (parent >= m_poolSize || (parent != 0 && m_pool[parent].swnd == 0)) parent = 0;  // kNone too
+  const Index n = m_freeList != kNone ? m_freeList : m_poolSize;
+  if (!m_index.Add(swnd, n)) return kNone;
+  return JoinOnTop(n, swnd, window, parent, false);
+}
+
+SWindowTree::Index SWindowTree::AddWindow(IWindow* window, Index parent, SWND* swnd) {
+  if (parent >= m_poolSize || (parent != 0 && m_pool[parent].swnd == 0)) parent = 0;  // kNone too
+  const Index n = m_freeList != kNone ? m_freeList : m_poolSize;
+  *swnd = internal::NewTreeHandle(window, this, n);
+  m_sharesHandles = true;
+  return JoinOnTop(n, *swnd, window, parent, true);
 }
 
 void SWindowTree::EraseSubtree(Index top, std::vector<SWND>* gone) {

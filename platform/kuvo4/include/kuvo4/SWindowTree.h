@@ -165,6 +165,10 @@ class KUVO_EXPORT SWindowTree {
   // of joining the top level: a layout links each window under its parent as it makes it. Taken
   // (and cleared) by that window's constructor.
   void SetNextParent(Index parent) { m_nextParent = parent; }
+  // AddNode for a window just made, which takes a new process handle (SWindowMgr) in the same
+  // step: the process's handle table then finds the node too, and the tree keeps no entry of its
+  // own. The handle goes to `swnd`; SWindowMgr::FreeSwnd gives it up once the node is erased.
+  Index AddWindow(IWindow* window, Index parent, SWND* swnd);
   Index TakeNextParent() {
     Index p = m_nextParent;
     m_nextParent = 0;
@@ -185,12 +189,16 @@ class KUVO_EXPORT SWindowTree {
     RECT rc{0, 0, 0, 0};
     bool visible = true;
     bool enabled = true;
+    bool shared = false;  // its handle is in the process's handles, not in m_index (AddWindow)
     // To a power of two: finding a node by its index, and the pool's size, take a shift.
-    unsigned char unused[sizeof(void*) == 8 ? 6 : 2] = {};
+    unsigned char unused[sizeof(void*) == 8 ? 5 : 1] = {};
   };
   static_assert(sizeof(void*) != 8 || sizeof(Node) == 64, "a node's size is a power of two");
 
   Index IndexOf(SWND swnd) const;  // kNone when not there; 0 (the tree) for handle 0
+  Index SharedIndexOf(SWND swnd) const;  // a node of AddWindow's, or kNone
+  // Makes node `n` (the free list's first, or a new one) the top child of `parent`.
+  Index JoinOnTop(Index n, SWND swnd, IWindow* window, Index parent, bool shared);
   SWND HandleOf(Index i) const { return i == kNone ? 0 : m_pool[i].swnd; }
   // A node for a handle not yet in the index; kNone when it is there.
   Index NewNode(SWND swnd, IWindow* window);
@@ -212,7 +220,7 @@ class KUVO_EXPORT SWindowTree {
   std::vector<Node> m_pool;     // m_pool[0]: the tree itself
   Index m_poolSize = 0;         // m_pool.size(), read without the vector's arithmetic
   Index m_freeList = kNone;     // freed nodes, chained through `next`
-  THandleTable<Index> m_index;  // handles to pool indexes
+  THandleTable<Index> m_index;  // handles to pool indexes, but for AddWindow's (the process's table)
   size_t m_count = 0;           // windows in the tree
   // The two handles looked up last: a window's operations ask for it and its parent in turn.
   mutable SWND m_recentSwnd[2] = {0, 0};
@@ -224,6 +232,7 @@ class KUVO_EXPORT SWindowTree {
   SWND m_focus = 0;
   SWND m_capture = 0;
   Index m_nextParent = 0;  // SetNextParent
+  bool m_sharesHandles = false;  // AddWindow made a node
 };
 
 }  // namespace KUVO

@@ -1,0 +1,18 @@
+// The process's window handles as the window trees use them: a window made by the framework is
+// known by its handle once, to the process and to its thread's tree together.
+#pragma once
+#include <cstdint>
+
+#include "kuvo4/SWindowTree.h"
+
+namespace KUVO {
+namespace internal {
+
+// A new handle for a window at `node` of `tree` (SWindowMgr::GetWindow answers the window).
+UINT NewTreeHandle(IWindow* window, const SWindowTree* tree, uint32_t node);
+// The node that NewTreeHandle gave the handle, when it was given for `tree` and is not freed.
+// The node may have been freed (and reused) since: the tree checks its handle.
+bool TreeNodeOf(UINT swnd, const SWindowTree* tree, uint32_t* node);
+
+}  // namespace internal
+}  // namespace KUVO

@@ -195,11 +195,28 @@ int SWindow::SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL
 }
 
 // Reached through the vtable only: kept whole rather than split for inlining, which would only
-// add a call, with the keeping inlined.
+// add a call, with the keeping inlined. The names a layout gives most windows each have a copy
+// of the work made for their number, which leaves out the tests the others need.
 __attribute__((noinline)) int SWindow::SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue,
                                                     size_t valueSize, BOOL bLoading) {
   if (!pszAttr || !nameSize) return 0;
-  const SAttrName::Known known = SAttrName::Of(pszAttr, nameSize);
+  switch (const SAttrName::Known known = SAttrName::Of(pszAttr, nameSize)) {
+    case SAttrName::kId:
+      return SetAttributeAs(SAttrName::kId, pszAttr, nameSize, pszValue, valueSize, bLoading);
+    case SAttrName::kName:
+      return SetAttributeAs(SAttrName::kName, pszAttr, nameSize, pszValue, valueSize, bLoading);
+    case SAttrName::kPos:
+      return SetAttributeAs(SAttrName::kPos, pszAttr, nameSize, pszValue, valueSize, bLoading);
+    case SAttrName::kText:
+      return SetAttributeAs(SAttrName::kText, pszAttr, nameSize, pszValue, valueSize, bLoading);
+    default:
+      return SetAttributeAs(known, pszAttr, nameSize, pszValue, valueSize, bLoading);
+  }
+}
+
+__attribute__((always_inline)) inline int SWindow::SetAttributeAs(SAttrName::Known known, const wchar_t* pszAttr,
+                                                                  size_t nameSize, const wchar_t* pszValue,
+                                                                  size_t valueSize, BOOL bLoading) {
   // A text that is the kept attribute becomes a copy of its own before the attribute changes, in
   // case the new text does not come to this window's SetWindowText.
   if (known == SAttrName::kText && m_bTextKept) KeepOwnText();

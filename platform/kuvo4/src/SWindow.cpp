@@ -821,9 +821,11 @@ static bool ReadPlainPos(const wchar_t* p, int v[4], bool fromEnd[4]) {
 
 BOOL SWindow::SetPos(const wchar_t* pszPos) {
   if (!pszPos) return FALSE;
-  PosSpec spec;
-  if (!ReadPlainPos(pszPos, spec.v, spec.fromEnd)) {
-    spec = PosSpec();  // the plain reading may have stopped half way
+  // The plain reading writes the window's own position only when it reads the whole text.
+  if (ReadPlainPos(pszPos, m_pos.v, m_pos.fromEnd)) {
+    m_pos.set = true;
+  } else {
+    PosSpec spec;
     const wchar_t* tok = pszPos;
     for (int i = 0; i < 4; i++) {
       const wchar_t* end = tok;
@@ -838,15 +840,15 @@ BOOL SWindow::SetPos(const wchar_t* pszPos) {
       }
       tok = end + 1;
     }
+    spec.set = true;
+    m_pos = spec;
   }
-  spec.set = true;
-  m_pos = spec;
   // ApplyPos and SetRectInternal in one, the node looked up again after the call out.
   RECT parent = {0, 0, 0, 0};
   if (SWindow* p = static_cast<SWindow*>(m_tree.ParentWindowAt(Node())))
     p->GetClientRect(&parent);  // virtual: a control may narrow it
   RECT rc, old;
-  RectFromPos(spec.v, spec.fromEnd, parent, &rc);
+  RectFromPos(m_pos.v, m_pos.fromEnd, parent, &rc);
   const SWindowTree::Index node = Node();
   if (!m_tree.SetRectAt(node, rc, &old)) return TRUE;
   if (m_nLoading == 0 || m_tree.ChildCountAt(node) != 0) RectChanged(node, old, rc);

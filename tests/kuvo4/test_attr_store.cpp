@@ -49,6 +49,25 @@ TEST_P(AttrStoreTest, KeepsOrderAndValuesAcrossGrowth) {
   EXPECT_EQ(Value(store, L"missing"), L"<none>");
 }
 
+// Names and values of every length up to past the longest copied without the library, each
+// character different, so that a piece copied from or to the wrong place shows.
+TEST_P(AttrStoreTest, TextsOfEveryLengthKeepEachCharacter) {
+  auto text = [](size_t size, wchar_t first) {
+    std::wstring t;
+    for (size_t i = 0; i < size; i++) t += (wchar_t)(first + i);
+    return t;
+  };
+  for (size_t size = 0; size <= 40; size++) Set(store, L"x" + text(size, L'A'), text(size, L'0'));
+  for (size_t size = 0; size <= 40; size++) {
+    const std::wstring name = L"x" + text(size, L'A');
+    const SObjectAttr* a = store.Find(name.c_str(), name.size());
+    ASSERT_TRUE(a) << size;
+    EXPECT_EQ(std::wstring(a->name.c_str()), name) << size;  // NUL-terminated too
+    EXPECT_EQ(std::wstring(a->value.c_str()), text(size, L'0')) << size;
+    EXPECT_EQ(a->value.size(), size);
+  }
+}
+
 TEST_P(AttrStoreTest, SettingAgainShrinksInPlaceAndGrowsAnew) {
   Set(store, L"id", L"12");
   Set(store, L"pos", L"1,2,3,4");

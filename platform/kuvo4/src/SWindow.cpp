@@ -194,11 +194,28 @@ int SWindow::SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL
 }
 
 // Reached through the vtable only: kept whole rather than split for inlining, which would only
-// add a call, with the keeping inlined.
+// add a call, with the keeping inlined. The names a layout gives most windows each have a copy
+// of the work made for their number, which leaves out the tests the others need.
 __attribute__((noinline)) int SWindow::SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue,
                                                     size_t valueSize, BOOL bLoading) {
   if (!pszAttr || !nameSize) return 0;
-  const SAttrName::Known known = SAttrName::Of(pszAttr, nameSize);
+  switch (const SAttrName::Known known = SAttrName::Of(pszAttr, nameSize)) {
+    case SAttrName::kId:
+      return SetAttributeAs(SAttrName::kId, pszAttr, nameSize, pszValue, valueSize, bLoading);
+    case SAttrName::kName:
+      return SetAttributeAs(SAttrName::kName, pszAttr, nameSize, pszValue, valueSize, bLoading);
+    case SAttrName::kPos:
+      return SetAttributeAs(SAttrName::kPos, pszAttr, nameSize, pszValue, valueSize, bLoading);
+    case SAttrName::kText:
+      return SetAttributeAs(SAttrName::kText, pszAttr, nameSize, pszValue, valueSize, bLoading);
+    default:
+      return SetAttributeAs(known, pszAttr, nameSize, pszValue, valueSize, bLoading);
+  }
+}
+
+__attribute__((always_inline)) inline int SWindow::SetAttributeAs(SAttrName::Known known, const wchar_t* pszAttr,
+                                                                  size_t nameSize, const wchar_t* pszValue,
+                                                                  size_t valueSize, BOOL bLoading) {
   // A text that is the kept attribute becomes a copy of its own before the attribute changes, in
   // case the new text does not come to this window's SetWindowText.
   if (known == SAttrName::kText && m_bTextKept) KeepOwnText();
@@ -803,9 +820,11 @@ static bool ReadPlainPos(const wchar_t* p, int v[4], bool fromEnd[4]) {
 
 BOOL SWindow::SetPos(const wchar_t* pszPos) {
   if (!pszPos) return FALSE;
-  PosSpec spec;
-  if (!ReadPlainPos(pszPos, spec.v, spec.fromEnd)) {
-    spec = PosSpec();  // the plain reading may have stopped half way
+  // The plain reading writes the window's own position only when it reads the whole text.
+  if (ReadPlainPos(pszPos, m_pos.v, m_pos.fromEnd)) {
+    m_pos.set = true;
+  } else {
+    PosSpec spec;
     const wchar_t* tok = pszPos;
     for (int i = 0; i < 4; i++) {
       const wchar_t* end = tok;
@@ -820,15 +839,15 @@ BOOL SWindow::SetPos(const wchar_t* pszPos) {
       }
       tok = end + 1;
     }
+    spec.set = true;
+    m_pos = spec;
   }
-  spec.set = true;
-  m_pos = spec;
   // ApplyPos and SetRectInternal in one, the node looked up again after the call out.
   RECT parent = {0, 0, 0, 0};
   if (SWindow* p = static_cast<SWindow*>(m_tree.ParentWindowAt(Node())))
     p->GetClientRect(&parent);  // virtual: a control may narrow it
   RECT rc, old;
-  RectFromPos(spec.v, spec.fromEnd, parent, &rc);
+  RectFromPos(m_pos.v, m_pos.fromEnd, parent, &rc);
   const SWindowTree::Index node = Node();
   if (!m_tree.SetRectAt(node, rc, &old)) return TRUE;
   if (m_nLoading == 0 || m_tree.ChildCountAt(node) != 0) RectChanged(node, old, rc);

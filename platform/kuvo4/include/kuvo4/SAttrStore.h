@@ -206,8 +206,9 @@ class SAttrStore {
   }
 
   // Adds an attribute of a name not here yet; MakeRoom made room for it.
-  SObjectAttr* Add(SAttrName::Known known, const wchar_t* name, size_t nameSize, const wchar_t* value,
-                   size_t valueSize) {
+  // Inlined into Set's common case.
+  __attribute__((always_inline)) SObjectAttr* Add(SAttrName::Known known, const wchar_t* name, size_t nameSize,
+                                                  const wchar_t* value, size_t valueSize) {
     SObjectAttr* a = Entries() + m_count;
     if (known == SAttrName::kOther) {
       a->name = Keep(name, nameSize);
@@ -230,11 +231,41 @@ class SAttrStore {
     return known == SAttrName::kOther ? m_others != 0 : (m_known >> known) & 1u;
   }
 
+  // Copies `size` characters to a place that does not overlap them. A layout's texts are a few
+  // characters: up to 64 bytes move in blocks that overlap at the middle, without a library call.
+  __attribute__((always_inline)) static void CopyChars(wchar_t* to, const wchar_t* from, size_t size) {
+    const size_t bytes = size * sizeof(wchar_t);
+    unsigned char* d = reinterpret_cast<unsigned char*>(to);
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(from);
+    if (bytes > 64) {
+      std::memcpy(d, s, bytes);
+    } else if (bytes > 32) {
+      Move<16>(d, s);
+      Move<16>(d + 16, s + 16);
+      Move<16>(d + bytes - 32, s + bytes - 32);
+      Move<16>(d + bytes - 16, s + bytes - 16);
+    } else if (bytes > 16) {
+      Move<16>(d, s);
+      Move<16>(d + bytes - 16, s + bytes - 16);
+    } else if (bytes >= 8) {
+      Move<8>(d, s);
+      Move<8>(d + bytes - 8, s + bytes - 8);
+    } else {
+      for (size_t i = 0; i < size; i++) to[i] = from[i];
+    }
+  }
+  template <size_t N>
+  static void Move(unsigned char* d, const unsigned char* s) {
+    unsigned char block[N];
+    std::memcpy(block, s, N);  // a constant size: one load and one store
+    std::memcpy(d, block, N);
+  }
+
   // A copy of the text at the low end of the texts; MakeRoom made room for it.
-  SAttrValue Keep(const wchar_t* text, size_t size) {
+  __attribute__((always_inline)) SAttrValue Keep(const wchar_t* text, size_t size) {
     m_low -= (size + 1) * sizeof(wchar_t);
     wchar_t* dst = reinterpret_cast<wchar_t*>(m_block + m_low);
-    std::memcpy(dst, text, size * sizeof(wchar_t));
+    CopyChars(dst, text, size);
     dst[size] = 0;
     SAttrValue v;
     v.m_text = dst;

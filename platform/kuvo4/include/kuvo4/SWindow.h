@@ -232,6 +232,9 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   void HoldNewChild(SWindow* child);
   // Makes the text a copy of its own when it is the kept attribute's.
   void KeepOwnText();
+  // SetAttribute for a name whose number is known.
+  int SetAttributeAs(SAttrName::Known known, const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue,
+                     size_t valueSize, BOOL bLoading);
   // Whether this window would run anything for the event (raised without bubbling up).
   bool HasHandler(UINT evtId, const wchar_t* evtClass, size_t evtClassSize) const;
   BOOL CreateFromElement(const wchar_t* tag, IXmlNode* pNode);

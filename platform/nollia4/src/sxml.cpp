@@ -726,6 +726,8 @@ class SXmlWideStack {
     size_t size;
   };
 
+ public:
+  // Push for a text that is not one short block.
   __attribute__((noinline)) const wchar_t* PushLonger(const char* utf8, size_t* size) {
     if (m_at.free >= kShortRoom) {
       wchar_t* out = m_at.top;
@@ -740,6 +742,7 @@ class SXmlWideStack {
     return PushLong(utf8, size);
   }
 
+ private:
   __attribute__((noinline)) const wchar_t* PushNewName(unsigned place, const char* utf8, size_t* size) {
     const uint64_t key = ShortNameKey(utf8);
     if (!key) return Push(utf8, size);
@@ -863,7 +866,14 @@ bool SXmlScopedNode::ReadAttributes(SXmlAttrBatch* batch, bool first) const {
     if (count == SXmlAttrBatch::kSize) break;
     SXmlAttrBatch::Text& t = batch->at[count++];
     t.name = texts.PushName(count - 1, name, &t.nameSize);
-    t.value = texts.Push(a.value(), &t.valueSize);
+    const char* value = a.value();
+    const size_t n = WidenBlock(value, batch->shortValues[count - 1]);
+    if (n != kNotShort) {
+      t.value = batch->shortValues[count - 1];
+      t.valueSize = n;
+    } else {
+      t.value = texts.PushLonger(value, &t.valueSize);
+    }
   }
   batch->count = count;
   batch->next = count == SXmlAttrBatch::kSize ? a.internal_object() : nullptr;

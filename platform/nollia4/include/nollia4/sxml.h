@@ -316,7 +316,8 @@ struct SXmlWideTop {
 };
 
 // A few attributes of one element as wide texts (most elements have all theirs in one batch).
-// The texts stay where they are until the batch's top is put back.
+// Short values are widened into the batch itself; the other texts stay where they are on the
+// walk's stack until the batch's top is put back.
 struct SXmlAttrBatch {
   struct Text {
     const wchar_t* name;
@@ -324,12 +325,13 @@ struct SXmlAttrBatch {
     const wchar_t* value;
     size_t valueSize;
   };
-  static const unsigned kSize = 8;
+  static const unsigned kSize = 8, kShortValue = 16;  // a short value and its end in characters
   unsigned count;
   void* next;          // the first attribute not read yet; null after the last
   SXmlWideTop* stack;  // the walk's top, and where it stood before the batch
   SXmlWideTop saved;
   Text at[kSize];
+  wchar_t shortValues[kSize][kShortValue];
 };
 
 // A node handed, for the length of one call, to a loader that walks a document no one else can

@@ -362,7 +362,7 @@ class SXmlScopedNode : public SXmlNode {
   // The same with the texts' lengths in characters: f(name, nameLength, value, valueLength).
   // The attributes are read in batches, so the calls run here, in the caller's code.
   template <class F>
-  void ForEachAttributeSized(F&& f) const {
+  __attribute__((always_inline)) void ForEachAttributeSized(F&& f) const {
     SXmlAttrBatch batch;
     if (!ReadAttributes(&batch, true)) return;
     for (;;) {

@@ -576,10 +576,9 @@ bool SXmlNode::is_element() const { return Item() && N(Item()).type() == pugi::n
 // ---------------------------------------------------------------------------------------------
 // SXmlScopedNode
 
+__thread const SXmlScopedNode* detail::t_innermostScopedNode = nullptr;
+
 namespace {
-// The library is loaded with the program (the launcher links it), so this pointer sits in the
-// threads' static storage and is read without a lookup call: loaders ask for it per element.
-__attribute__((tls_model("initial-exec"))) thread_local const SXmlScopedNode* t_innermostScoped = nullptr;
 
 // Widens `size` bytes of ASCII and the terminator into `out`; false (with `out` partly written)
 // at the first byte that is not ASCII.
@@ -805,7 +804,7 @@ class SXmlWideStack {
 };
 
 SXmlScopedNode::SXmlScopedNode(const IXmlNode* node)
-    : m_scope{nullptr, nullptr, 0, true}, m_innermost(&t_innermostScoped), m_texts(nullptr), m_ownsTexts(true) {
+    : m_scope{nullptr, nullptr, 0, true}, m_innermost(&detail::t_innermostScopedNode), m_texts(nullptr), m_ownsTexts(true) {
   if (const SXmlNode* n = AsNode(node))
     if (n->Item()) {
       m_scope.item = n->Item();
@@ -838,10 +837,6 @@ SXmlWideStack& SXmlScopedNode::MakeTexts() const {
   return *m_texts;
 }
 
-const SXmlScopedNode* SXmlScopedNode::From(const IXmlNode* node) {
-  const SXmlScopedNode* top = t_innermostScoped;
-  return node && top && node == static_cast<const IXmlNode*>(top) ? top : nullptr;
-}
 
 int SXmlScopedNode::AttributeCount() const {
   int count = 0;

@@ -307,6 +307,13 @@ class SXmlNode : public IXmlNode {
 };
 
 class SXmlWideStack;  // the wide texts of one walk, kept last in, first out
+class SXmlScopedNode;
+
+namespace detail {
+// The thread's innermost scoped node. The library is loaded with the program (the launcher links
+// it), so the pointer sits in the threads' static storage and loaders read it without a call.
+extern __thread const SXmlScopedNode* t_innermostScopedNode __attribute__((tls_model("initial-exec")));
+}  // namespace detail
 
 // Where the top of a walk's text stack stands: putting a saved one back frees what came after.
 struct SXmlWideTop {
@@ -349,7 +356,10 @@ class SXmlScopedNode : public SXmlNode {
   SXmlScopedNode& operator=(const SXmlScopedNode&) = delete;
 
   // `node` as the thread's innermost scoped node, else null.
-  static const SXmlScopedNode* From(const IXmlNode* node);
+  static const SXmlScopedNode* From(const IXmlNode* node) {
+    const SXmlScopedNode* top = detail::t_innermostScopedNode;
+    return node && top && node == static_cast<const IXmlNode*>(top) ? top : nullptr;
+  }
 
   int AttributeCount() const;
   // Whether the element has any child node (elements, text, comments...).

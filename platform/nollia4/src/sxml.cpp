@@ -640,12 +640,15 @@ __attribute__((no_sanitize_address)) inline size_t WidenBlock(const char* s, wch
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
   const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
   if (!ends || (static_cast<unsigned>(_mm_movemask_epi8(bytes)) & ((ends & (0u - ends)) - 1))) return kNotShort;
-  const __m128i lo = _mm_unpacklo_epi8(bytes, zero), hi = _mm_unpackhi_epi8(bytes, zero);
+  const __m128i lo = _mm_unpacklo_epi8(bytes, zero);
   __m128i* to = reinterpret_cast<__m128i*>(out);
   _mm_storeu_si128(to, _mm_unpacklo_epi16(lo, zero));
   _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(lo, zero));
-  _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(hi, zero));
-  _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(hi, zero));
+  if (!(ends & 0xFF)) {  // the end is past the first eight: the second half too
+    const __m128i hi = _mm_unpackhi_epi8(bytes, zero);
+    _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(hi, zero));
+    _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(hi, zero));
+  }
   return static_cast<size_t>(__builtin_ctz(ends));
 }
 

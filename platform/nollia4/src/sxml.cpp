@@ -807,7 +807,10 @@ class SXmlWideStack {
 };
 
 SXmlScopedNode::SXmlScopedNode(const IXmlNode* node)
-    : m_scope{nullptr, nullptr, 0, true}, m_innermost(&detail::t_innermostScopedNode), m_texts(nullptr), m_ownsTexts(true) {
+    : m_scope{nullptr, nullptr, 0, true},
+      m_innermost(&detail::t_innermostScopedNode),
+      m_texts(nullptr),
+      m_ownsTexts(true) {
   if (const SXmlNode* n = AsNode(node))
     if (n->Item()) {
       m_scope.item = n->Item();
@@ -840,7 +843,6 @@ SXmlWideStack& SXmlScopedNode::MakeTexts() const {
   return *m_texts;
 }
 
-
 int SXmlScopedNode::AttributeCount() const {
   int count = 0;
   if (Item())
@@ -848,11 +850,19 @@ int SXmlScopedNode::AttributeCount() const {
   return count;
 }
 
-bool SXmlScopedNode::HasChildNodes() const { return Item() && N(Item()).first_child(); }
+bool SXmlScopedNode::FindChildNodes() const {
+  m_childNodes = Item() && N(Item()).first_child() ? kSome : kNone;
+  return m_childNodes == kSome;
+}
 
 bool SXmlScopedNode::ReadAttributes(SXmlAttrBatch* batch, bool first) const {
   if (first && !Item()) return false;
-  pugi::xml_attribute a = first ? N(Item()).first_attribute() : A(batch->next);
+  pugi::xml_attribute a = first ? [this] {
+    const pugi::xml_node node = N(Item());
+    m_childNodes = node.first_child() ? kSome : kNone;
+    return node.first_attribute();
+  }()
+                                : A(batch->next);
   SXmlWideStack& texts = Texts();
   batch->stack = texts.TopState();
   batch->saved = texts.Top();
@@ -896,6 +906,7 @@ void SXmlScopedNode::VisitElements(void (*fn)(void*, const wchar_t*, SXmlScopedN
     const wchar_t* tag = texts.PushName(SXmlWideStack::kTagPlace, name, &size);
     child.m_scope.item = c.internal_object();
     child.m_cell = &child.m_scope;
+    child.m_childNodes = kUnknown;
     *m_innermost = &child;
     fn(ctx, tag, &child);
     texts.Pop(mark);

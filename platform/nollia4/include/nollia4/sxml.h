@@ -363,7 +363,7 @@ class SXmlScopedNode : public SXmlNode {
 
   int AttributeCount() const;
   // Whether the element has any child node (elements, text, comments...).
-  bool HasChildNodes() const;
+  bool HasChildNodes() const { return m_childNodes != kUnknown ? m_childNodes == kSome : FindChildNodes(); }
   // f(name, value) for each attribute in order; the texts are valid during the call.
   template <class F>
   void ForEachAttribute(F&& f) const {
@@ -401,7 +401,9 @@ class SXmlScopedNode : public SXmlNode {
   SXmlWideStack& MakeTexts() const;
   // Fills `batch` with the first attributes (first) or those from batch->next on; false, with
   // nothing kept, when there are none.
+  // ... and learns, with the first, whether the element has child nodes.
   bool ReadAttributes(SXmlAttrBatch* batch, bool first) const;
+  bool FindChildNodes() const;
   void VisitElements(void (*fn)(void*, const wchar_t*, SXmlScopedNode*), void* ctx) const;
   void VisitText(void (*fn)(void*, const wchar_t*), void* ctx) const;
 
@@ -410,6 +412,9 @@ class SXmlScopedNode : public SXmlNode {
   const SXmlScopedNode** m_innermost;  // the thread's slot, looked up once per walk
   mutable SXmlWideStack* m_texts;      // the walk's, made by its first node when first needed
   bool m_ownsTexts;
+  // Whether the element has child nodes, once asked (a loader asks after reading its attributes).
+  enum ChildNodes : signed char { kUnknown = -1, kNone, kSome };
+  mutable ChildNodes m_childNodes = kUnknown;
 };
 
 // A reference-counted document that owns its tree. Starts with count 1.

@@ -583,6 +583,8 @@ TEST(SXml, ScopedNodesConvertEveryKindOfText) {
       {L"f", std::wstring(20, L'u') + L"\u20ac"},  // not ASCII in the second block
       {L"g", std::wstring(100, L'\u4e2d')},
       {L"h", L"a & \"b\""},
+      {L"i", std::wstring(7, L'w')},  // ends within the first half of a block
+      {L"j", std::wstring(8, L'w')},  // ends just past it
   };
   std::wstring few = L"<few", many = L"<many";
   for (size_t i = 0; i < attrs.size(); i++) {

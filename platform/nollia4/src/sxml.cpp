@@ -689,13 +689,19 @@ class SXmlWideStack {
   // converted once per walk and kept till its end; others as Push. The name last kept at the
   // same `place` is tried first: elements after elements give their attributes in one order.
   const wchar_t* PushName(unsigned place, const char* utf8, size_t* size) {
+    const wchar_t* recent = RecentName(place, utf8, size);
+    return recent ? recent : PushNewName(place, utf8, size);
+  }
+
+  // The name last kept at `place` if `utf8` is that name, else null (nothing pushed).
+  const wchar_t* RecentName(unsigned place, const char* utf8, size_t* size) const {
     const KeptName* recent = m_recent[place];
     uint64_t word;
     if (recent && ReadEight(utf8, &word) && (word & recent->mask) == recent->key) {
       *size = recent->size;
       return recent->chars;
     }
-    return PushNewName(place, utf8, size);
+    return nullptr;
   }
 
   // UTF-8 text as wide text on the stack; *size gets its length in characters. Most texts of a
@@ -744,7 +750,7 @@ class SXmlWideStack {
     return PushLong(utf8, size);
   }
 
- private:
+  // PushName for a name that is not the one last kept at `place`.
   __attribute__((noinline)) const wchar_t* PushNewName(unsigned place, const char* utf8, size_t* size) {
     const uint64_t key = ShortNameKey(utf8);
     if (!key) return Push(utf8, size);
@@ -764,6 +770,7 @@ class SXmlWideStack {
     return kept.chars;
   }
 
+ private:
   __attribute__((noinline)) const wchar_t* PushLong(const char* utf8, size_t* size) {
     const size_t bytes = strlen(utf8);
     const Mark mark = Top();
@@ -864,8 +871,13 @@ bool SXmlScopedNode::ReadAttributes(SXmlAttrBatch* batch, bool first) const {
   }()
                                 : A(batch->next);
   SXmlWideStack& texts = Texts();
-  batch->stack = texts.TopState();
-  batch->saved = texts.Top();
+  // The top is kept only before a first text goes on the stack: most batches put none there.
+  batch->stack = nullptr;
+  auto keepTop = [batch, &texts] {
+    if (batch->stack) return;
+    batch->stack = texts.TopState();
+    batch->saved = texts.Top();
+  };
   unsigned count = 0;
   for (;; a = a.next_attribute()) {
     // An empty name is asked about further only then: a parsed attribute always has one.
@@ -873,13 +885,18 @@ bool SXmlScopedNode::ReadAttributes(SXmlAttrBatch* batch, bool first) const {
     if (!*name && !a) break;
     if (count == SXmlAttrBatch::kSize) break;
     SXmlAttrBatch::Text& t = batch->at[count++];
-    t.name = texts.PushName(count - 1, name, &t.nameSize);
+    t.name = texts.RecentName(count - 1, name, &t.nameSize);
+    if (!t.name) {
+      keepTop();
+      t.name = texts.PushNewName(count - 1, name, &t.nameSize);
+    }
     const char* value = a.value();
     const size_t n = WidenBlock(value, batch->shortValues[count - 1]);
     if (n != kNotShort) {
       t.value = batch->shortValues[count - 1];
       t.valueSize = n;
     } else {
+      keepTop();
       t.value = texts.PushLonger(value, &t.valueSize);
     }
   }

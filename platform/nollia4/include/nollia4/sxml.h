@@ -335,7 +335,7 @@ struct SXmlAttrBatch {
   static const unsigned kSize = 8, kShortValue = 16;  // a short value and its end in characters
   unsigned count;
   void* next;          // the first attribute not read yet; null after the last
-  SXmlWideTop* stack;  // the walk's top, and where it stood before the batch
+  SXmlWideTop* stack;  // the walk's top, and where it stood before the batch (null: left as it was)
   SXmlWideTop saved;
   Text at[kSize];
   wchar_t shortValues[kSize][kShortValue];
@@ -380,7 +380,7 @@ class SXmlScopedNode : public SXmlNode {
         const SXmlAttrBatch::Text& t = batch.at[i];
         f(t.name, t.nameSize, t.value, t.valueSize);
       }
-      *batch.stack = batch.saved;
+      if (batch.stack) *batch.stack = batch.saved;
       if (!batch.next || !ReadAttributes(&batch, false)) return;
     }
   }

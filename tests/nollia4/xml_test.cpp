@@ -507,6 +507,46 @@ TEST(SXml, ScopedNodesReadInPlaceAndCopyAsOrdinaryValues) {
 
 namespace {
 
+// The number of attributes `node` hands out.
+size_t SizedAttributesCount(const SXmlScopedNode& node) {
+  size_t count = 0;
+  node.ForEachAttributeSized([&](const wchar_t*, size_t, const wchar_t*, size_t) { count++; });
+  return count;
+}
+
+}  // namespace
+
+// Whether an element has child nodes is told right for each child in turn (one scoped node serves
+// them all), asked before or after reading its attributes, and with none, few or many of them.
+TEST(SXml, ScopedNodesTellWhichElementsHaveChildNodes) {
+  std::wstring many;
+  for (int i = 0; i < 20; i++) many += L" a" + std::to_wstring(i) + L"=\"" + std::to_wstring(i) + L"\"";
+  const std::wstring xml = L"<r><e/><e k=\"v\"/><e k=\"v\">text</e><e><c/></e><e" + many + L"><!--x--></e><e" + many +
+                           L"/><e>t</e><e k=\"v\"/></r>";
+  const bool expected[] = {false, false, true, true, true, false, true, false};
+  SXmlDoc* doc = new SXmlDoc;
+  ASSERT_TRUE(doc->LoadString(xml.c_str(), xml_parse_default | xml_parse_comments));
+  for (bool attributesFirst : {true, false}) {
+    SXmlScopedNode top(doc->Root()->FirstChild());
+    size_t i = 0;
+    top.ForEachElement([&](const wchar_t*, SXmlScopedNode* child) {
+      ASSERT_LT(i, sizeof expected / sizeof expected[0]);
+      const size_t attributes = static_cast<size_t>(child->AttributeCount());
+      if (attributesFirst) EXPECT_EQ(SizedAttributesCount(*child), attributes);
+      EXPECT_EQ(child->HasChildNodes(), expected[i]) << "element " << i;
+      EXPECT_EQ(SizedAttributesCount(*child), attributes);
+      EXPECT_EQ(child->HasChildNodes(), expected[i]) << "element " << i << ", asked again";
+      i++;
+    });
+    EXPECT_EQ(i, sizeof expected / sizeof expected[0]);
+    EXPECT_TRUE(top.HasChildNodes());
+  }
+  EXPECT_FALSE(SXmlScopedNode(nullptr).HasChildNodes());
+  EXPECT_EQ(doc->Release(), 0);
+}
+
+namespace {
+
 // Every attribute of `node` as "name=value", checking the lengths handed along.
 std::vector<std::wstring> SizedAttributes(const SXmlScopedNode& node) {
   std::vector<std::wstring> out;
@@ -543,6 +583,8 @@ TEST(SXml, ScopedNodesConvertEveryKindOfText) {
       {L"f", std::wstring(20, L'u') + L"\u20ac"},  // not ASCII in the second block
       {L"g", std::wstring(100, L'\u4e2d')},
       {L"h", L"a & \"b\""},
+      {L"i", std::wstring(7, L'w')},  // ends within the first half of a block
+      {L"j", std::wstring(8, L'w')},  // ends just past it
   };
   std::wstring few = L"<few", many = L"<many";
   for (size_t i = 0; i < attrs.size(); i++) {

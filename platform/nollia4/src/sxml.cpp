@@ -576,10 +576,9 @@ bool SXmlNode::is_element() const { return Item() && N(Item()).type() == pugi::n
 // ---------------------------------------------------------------------------------------------
 // SXmlScopedNode
 
+__thread const SXmlScopedNode* detail::t_innermostScopedNode = nullptr;
+
 namespace {
-// The library is loaded with the program (the launcher links it), so this pointer sits in the
-// threads' static storage and is read without a lookup call: loaders ask for it per element.
-__attribute__((tls_model("initial-exec"))) thread_local const SXmlScopedNode* t_innermostScoped = nullptr;
 
 // Widens `size` bytes of ASCII and the terminator into `out`; false (with `out` partly written)
 // at the first byte that is not ASCII.
@@ -641,12 +640,15 @@ __attribute__((no_sanitize_address)) inline size_t WidenBlock(const char* s, wch
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
   const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
   if (!ends || (static_cast<unsigned>(_mm_movemask_epi8(bytes)) & ((ends & (0u - ends)) - 1))) return kNotShort;
-  const __m128i lo = _mm_unpacklo_epi8(bytes, zero), hi = _mm_unpackhi_epi8(bytes, zero);
+  const __m128i lo = _mm_unpacklo_epi8(bytes, zero);
   __m128i* to = reinterpret_cast<__m128i*>(out);
   _mm_storeu_si128(to, _mm_unpacklo_epi16(lo, zero));
   _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(lo, zero));
-  _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(hi, zero));
-  _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(hi, zero));
+  if (!(ends & 0xFF)) {  // the end is past the first eight: the second half too
+    const __m128i hi = _mm_unpackhi_epi8(bytes, zero);
+    _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(hi, zero));
+    _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(hi, zero));
+  }
   return static_cast<size_t>(__builtin_ctz(ends));
 }
 
@@ -687,13 +689,19 @@ class SXmlWideStack {
   // converted once per walk and kept till its end; others as Push. The name last kept at the
   // same `place` is tried first: elements after elements give their attributes in one order.
   const wchar_t* PushName(unsigned place, const char* utf8, size_t* size) {
+    const wchar_t* recent = RecentName(place, utf8, size);
+    return recent ? recent : PushNewName(place, utf8, size);
+  }
+
+  // The name last kept at `place` if `utf8` is that name, else null (nothing pushed).
+  const wchar_t* RecentName(unsigned place, const char* utf8, size_t* size) const {
     const KeptName* recent = m_recent[place];
     uint64_t word;
     if (recent && ReadEight(utf8, &word) && (word & recent->mask) == recent->key) {
       *size = recent->size;
       return recent->chars;
     }
-    return PushNewName(place, utf8, size);
+    return nullptr;
   }
 
   // UTF-8 text as wide text on the stack; *size gets its length in characters. Most texts of a
@@ -726,6 +734,8 @@ class SXmlWideStack {
     size_t size;
   };
 
+ public:
+  // Push for a text that is not one short block.
   __attribute__((noinline)) const wchar_t* PushLonger(const char* utf8, size_t* size) {
     if (m_at.free >= kShortRoom) {
       wchar_t* out = m_at.top;
@@ -740,6 +750,7 @@ class SXmlWideStack {
     return PushLong(utf8, size);
   }
 
+  // PushName for a name that is not the one last kept at `place`.
   __attribute__((noinline)) const wchar_t* PushNewName(unsigned place, const char* utf8, size_t* size) {
     const uint64_t key = ShortNameKey(utf8);
     if (!key) return Push(utf8, size);
@@ -759,6 +770,7 @@ class SXmlWideStack {
     return kept.chars;
   }
 
+ private:
   __attribute__((noinline)) const wchar_t* PushLong(const char* utf8, size_t* size) {
     const size_t bytes = strlen(utf8);
     const Mark mark = Top();
@@ -802,7 +814,10 @@ class SXmlWideStack {
 };
 
 SXmlScopedNode::SXmlScopedNode(const IXmlNode* node)
-    : m_scope{nullptr, nullptr, 0, true}, m_innermost(&t_innermostScoped), m_texts(nullptr), m_ownsTexts(true) {
+    : m_scope{nullptr, nullptr, 0, true},
+      m_innermost(&detail::t_innermostScopedNode),
+      m_texts(nullptr),
+      m_ownsTexts(true) {
   if (const SXmlNode* n = AsNode(node))
     if (n->Item()) {
       m_scope.item = n->Item();
@@ -835,11 +850,6 @@ SXmlWideStack& SXmlScopedNode::MakeTexts() const {
   return *m_texts;
 }
 
-const SXmlScopedNode* SXmlScopedNode::From(const IXmlNode* node) {
-  const SXmlScopedNode* top = t_innermostScoped;
-  return node && top && node == static_cast<const IXmlNode*>(top) ? top : nullptr;
-}
-
 int SXmlScopedNode::AttributeCount() const {
   int count = 0;
   if (Item())
@@ -847,14 +857,27 @@ int SXmlScopedNode::AttributeCount() const {
   return count;
 }
 
-bool SXmlScopedNode::HasChildNodes() const { return Item() && N(Item()).first_child(); }
+bool SXmlScopedNode::FindChildNodes() const {
+  m_childNodes = Item() && N(Item()).first_child() ? kSome : kNone;
+  return m_childNodes == kSome;
+}
 
 bool SXmlScopedNode::ReadAttributes(SXmlAttrBatch* batch, bool first) const {
   if (first && !Item()) return false;
-  pugi::xml_attribute a = first ? N(Item()).first_attribute() : A(batch->next);
+  pugi::xml_attribute a = first ? [this] {
+    const pugi::xml_node node = N(Item());
+    m_childNodes = node.first_child() ? kSome : kNone;
+    return node.first_attribute();
+  }()
+                                : A(batch->next);
   SXmlWideStack& texts = Texts();
-  batch->stack = texts.TopState();
-  batch->saved = texts.Top();
+  // The top is kept only before a first text goes on the stack: most batches put none there.
+  batch->stack = nullptr;
+  auto keepTop = [batch, &texts] {
+    if (batch->stack) return;
+    batch->stack = texts.TopState();
+    batch->saved = texts.Top();
+  };
   unsigned count = 0;
   for (;; a = a.next_attribute()) {
     // An empty name is asked about further only then: a parsed attribute always has one.
@@ -862,8 +885,20 @@ bool SXmlScopedNode::ReadAttributes(SXmlAttrBatch* batch, bool first) const {
     if (!*name && !a) break;
     if (count == SXmlAttrBatch::kSize) break;
     SXmlAttrBatch::Text& t = batch->at[count++];
-    t.name = texts.PushName(count - 1, name, &t.nameSize);
-    t.value = texts.Push(a.value(), &t.valueSize);
+    t.name = texts.RecentName(count - 1, name, &t.nameSize);
+    if (!t.name) {
+      keepTop();
+      t.name = texts.PushNewName(count - 1, name, &t.nameSize);
+    }
+    const char* value = a.value();
+    const size_t n = WidenBlock(value, batch->shortValues[count - 1]);
+    if (n != kNotShort) {
+      t.value = batch->shortValues[count - 1];
+      t.valueSize = n;
+    } else {
+      keepTop();
+      t.value = texts.PushLonger(value, &t.valueSize);
+    }
   }
   batch->count = count;
   batch->next = count == SXmlAttrBatch::kSize ? a.internal_object() : nullptr;
@@ -888,6 +923,7 @@ void SXmlScopedNode::VisitElements(void (*fn)(void*, const wchar_t*, SXmlScopedN
     const wchar_t* tag = texts.PushName(SXmlWideStack::kTagPlace, name, &size);
     child.m_scope.item = c.internal_object();
     child.m_cell = &child.m_scope;
+    child.m_childNodes = kUnknown;
     *m_innermost = &child;
     fn(ctx, tag, &child);
     texts.Pop(mark);

@@ -307,6 +307,13 @@ class SXmlNode : public IXmlNode {
 };
 
 class SXmlWideStack;  // the wide texts of one walk, kept last in, first out
+class SXmlScopedNode;
+
+namespace detail {
+// The thread's innermost scoped node. The library is loaded with the program (the launcher links
+// it), so the pointer sits in the threads' static storage and loaders read it without a call.
+extern __thread const SXmlScopedNode* t_innermostScopedNode __attribute__((tls_model("initial-exec")));
+}  // namespace detail
 
 // Where the top of a walk's text stack stands: putting a saved one back frees what came after.
 struct SXmlWideTop {
@@ -316,7 +323,8 @@ struct SXmlWideTop {
 };
 
 // A few attributes of one element as wide texts (most elements have all theirs in one batch).
-// The texts stay where they are until the batch's top is put back.
+// Short values are widened into the batch itself; the other texts stay where they are on the
+// walk's stack until the batch's top is put back.
 struct SXmlAttrBatch {
   struct Text {
     const wchar_t* name;
@@ -324,12 +332,13 @@ struct SXmlAttrBatch {
     const wchar_t* value;
     size_t valueSize;
   };
-  static const unsigned kSize = 8;
+  static const unsigned kSize = 8, kShortValue = 16;  // a short value and its end in characters
   unsigned count;
   void* next;          // the first attribute not read yet; null after the last
-  SXmlWideTop* stack;  // the walk's top, and where it stood before the batch
+  SXmlWideTop* stack;  // the walk's top, and where it stood before the batch (null: left as it was)
   SXmlWideTop saved;
   Text at[kSize];
+  wchar_t shortValues[kSize][kShortValue];
 };
 
 // A node handed, for the length of one call, to a loader that walks a document no one else can
@@ -347,11 +356,14 @@ class SXmlScopedNode : public SXmlNode {
   SXmlScopedNode& operator=(const SXmlScopedNode&) = delete;
 
   // `node` as the thread's innermost scoped node, else null.
-  static const SXmlScopedNode* From(const IXmlNode* node);
+  static const SXmlScopedNode* From(const IXmlNode* node) {
+    const SXmlScopedNode* top = detail::t_innermostScopedNode;
+    return node && top && node == static_cast<const IXmlNode*>(top) ? top : nullptr;
+  }
 
   int AttributeCount() const;
   // Whether the element has any child node (elements, text, comments...).
-  bool HasChildNodes() const;
+  bool HasChildNodes() const { return m_childNodes != kUnknown ? m_childNodes == kSome : FindChildNodes(); }
   // f(name, value) for each attribute in order; the texts are valid during the call.
   template <class F>
   void ForEachAttribute(F&& f) const {
@@ -360,7 +372,7 @@ class SXmlScopedNode : public SXmlNode {
   // The same with the texts' lengths in characters: f(name, nameLength, value, valueLength).
   // The attributes are read in batches, so the calls run here, in the caller's code.
   template <class F>
-  void ForEachAttributeSized(F&& f) const {
+  __attribute__((always_inline)) void ForEachAttributeSized(F&& f) const {
     SXmlAttrBatch batch;
     if (!ReadAttributes(&batch, true)) return;
     for (;;) {
@@ -368,7 +380,7 @@ class SXmlScopedNode : public SXmlNode {
         const SXmlAttrBatch::Text& t = batch.at[i];
         f(t.name, t.nameSize, t.value, t.valueSize);
       }
-      *batch.stack = batch.saved;
+      if (batch.stack) *batch.stack = batch.saved;
       if (!batch.next || !ReadAttributes(&batch, false)) return;
     }
   }
@@ -389,7 +401,9 @@ class SXmlScopedNode : public SXmlNode {
   SXmlWideStack& MakeTexts() const;
   // Fills `batch` with the first attributes (first) or those from batch->next on; false, with
   // nothing kept, when there are none.
+  // ... and learns, with the first, whether the element has child nodes.
   bool ReadAttributes(SXmlAttrBatch* batch, bool first) const;
+  bool FindChildNodes() const;
   void VisitElements(void (*fn)(void*, const wchar_t*, SXmlScopedNode*), void* ctx) const;
   void VisitText(void (*fn)(void*, const wchar_t*), void* ctx) const;
 
@@ -398,6 +412,9 @@ class SXmlScopedNode : public SXmlNode {
   const SXmlScopedNode** m_innermost;  // the thread's slot, looked up once per walk
   mutable SXmlWideStack* m_texts;      // the walk's, made by its first node when first needed
   bool m_ownsTexts;
+  // Whether the element has child nodes, once asked (a loader asks after reading its attributes).
+  enum ChildNodes : signed char { kUnknown = -1, kNone, kSome };
+  mutable ChildNodes m_childNodes = kUnknown;
 };
 
 // A reference-counted document that owns its tree. Starts with count 1.

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "layout_fixture.h"
+#include "kuvo4/SWindow.h"
 #include "kuvo4/SWindowMgr.h"
 
 using namespace KUVO;
@@ -380,6 +381,71 @@ TEST_F(LayoutAppTest, DestroyRunsOnlyTheHandlersNamedForIt) {
   }
   EXPECT_EQ(calls, (std::vector<std::string>{"gone1(on_destroy)", "gone3(on_destroy)"}));
   module->Release();
+  host->DestroyWindow();
+  host->Release();
+}
+
+// A parent ending its children: each ends in order, a handler sees the siblings before it gone
+// (their handles too) and those after it still there, even when it ends one of them itself; a
+// window someone still holds outlives its end as an object only.
+TEST_F(LayoutAppTest, EndingChildrenKeepsTheirOrderForTheHandlersAmongThem) {
+  std::string xml = "<host><root>";
+  for (int id = 1; id <= 150; id++) {
+    xml += "<window id=\"" + std::to_string(id) + "\"";
+    xml += id == 90 ? "><window id=\"1000\"/></window>" : "/>";
+  }
+  Layout("many", xml + "</root></host>");
+  IHostWnd* host = MakeHost("layout:many");
+  IWindow* root = host->GetIRoot();
+  std::vector<IWindow*> wnds(151, nullptr);
+  std::vector<SWND> swnds(151, 0);
+  for (int id = 1; id <= 150; id++) {
+    wnds[id] = root->FindIChildByID(id);
+    ASSERT_NE(wnds[id], nullptr) << id;
+    swnds[id] = wnds[id]->GetSwnd();
+  }
+  const SWND grandchild = root->FindIChildByID(1000)->GetSwnd();
+  struct Watch {
+    std::vector<SWND>* swnds;
+    std::vector<IWindow*>* wnds;
+    std::vector<std::string> log;
+    // At each ending with a handler, during the parent's ending of `walked`: the windows before
+    // that are gone, those after it are there (but for 120, which 70 ends).
+    void Check(int ending, int walked) {
+      log.push_back(std::to_string(ending));
+      for (int i = 1; i <= 150; i++)
+        if (i != ending && i != walked && !(i == 120 && walked > 70))
+          EXPECT_EQ(SWindowMgr::GetWindow((*swnds)[i]), i < walked ? nullptr : (*wnds)[i]) << ending << " sees " << i;
+    }
+  } watch{&swnds, &wnds};
+  struct Handler {
+    Watch* watch;
+    int id;
+    static BOOL Run(IEvtArgs*, void* ctx) {
+      auto* self = static_cast<Handler*>(ctx);
+      self->watch->Check(self->id, self->id == 120 ? 70 : self->id);
+      if (self->id == 70) (*self->watch->wnds)[120]->Destroy();  // ends a later sibling itself
+      return TRUE;
+    }
+  };
+  std::vector<std::unique_ptr<Handler>> handlers;
+  for (int id : {3, 70, 120, 149}) {
+    handlers.push_back(std::make_unique<Handler>(Handler{&watch, id}));
+    IEvtSlot* slot = CreateKuvoFactory()->CreateFuncSlot(&Handler::Run, handlers.back().get());
+    wnds[id]->SubscribeEvent(EVT_DESTROY, slot);
+    slot->Release();
+  }
+  IWindow* kept = wnds[2];
+  kept->AddRef();
+  root->DestroyAllChildren();
+  EXPECT_EQ(watch.log, (std::vector<std::string>{"3", "70", "120", "149"}));
+  EXPECT_EQ(root->GetChildrenCount(), 0u);
+  for (int id = 1; id <= 150; id++) EXPECT_EQ(SWindowMgr::GetWindow(swnds[id]), nullptr) << id;
+  EXPECT_EQ(SWindowMgr::GetWindow(grandchild), nullptr);
+  EXPECT_TRUE(SWindow::FromIWindow(kept)->IsDestroyed());
+  EXPECT_FALSE(kept->Destroy());
+  EXPECT_EQ(Count(kept), 1);
+  kept->Release();
   host->DestroyWindow();
   host->Release();
 }

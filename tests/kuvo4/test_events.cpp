@@ -1,5 +1,9 @@
 // Events: class tests, delivery to slots, named script handlers and the host, bubbling and
 // handling, subscriptions and their references, window timers.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cwchar>
 #include <memory>
 
 #include "layout_fixture.h"
@@ -140,6 +144,40 @@ TEST_F(LayoutAppTest, WindowsAnswerTheirClassAndTheWindowClasses) {
   EXPECT_EQ(host->FindIChildByID(100)->GetObjectType(), SOT_Window);
   host->DestroyWindow();
   host->Release();
+}
+
+// A tag makes the window of its class only when it is the class name whole, wherever the tag
+// lies: at a page's end before a page that cannot be read, or with other names after its end.
+TEST_F(LayoutAppTest, ATagMakesTheClassItNamesWhole) {
+  const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+  void* mem = mmap(nullptr, page * 2, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mem, MAP_FAILED);
+  ASSERT_EQ(mprotect(static_cast<char*>(mem) + page, page, PROT_NONE), 0);
+  wchar_t* const end = reinterpret_cast<wchar_t*>(static_cast<char*>(mem) + page);
+  const wchar_t* tags[] = {L"button", L"butto",  L"buttons", L"check",     L"radio",     L"div",
+                           L"di",     L"divx",   L"d",       L"scrollview", L"scrollvie", L"scrollviews",
+                           L"treectrl", L"treectr", L"ItemPanel", L"itempanel", L"page", L"pag\u00e9"};
+  for (const wchar_t* tag : tags) {
+    const size_t size = wcslen(tag);
+    // At the page's start with another name after the end, and ending at each of the last places
+    // before the unreadable page.
+    std::vector<wchar_t*> places = {reinterpret_cast<wchar_t*>(mem)};
+    for (size_t back = size + 1; back <= size + 9; back++) places.push_back(end - back);
+    for (wchar_t* at : places) {
+      wmemcpy(at, tag, size + 1);
+      if (at == mem) wcscpy(at + size + 1, L"button");
+      SCOPED_TRACE(detail::ToUtf8(tag) + " at " + std::to_string(end - at));
+      SWindow* wnd = SWindow::CreateByClass(at);
+      ASSERT_NE(wnd, nullptr);
+      wmemset(at, L'x', size + 1);  // a tag the window was not made of keeps its own copy
+      EXPECT_STREQ(wnd->GetObjectClass(), tag);
+      wnd->Release();
+    }
+  }
+  SWindow* plain = SWindow::CreateByClass(L"");
+  EXPECT_STREQ(plain->GetObjectClass(), L"window");
+  plain->Release();
+  munmap(mem, page * 2);
 }
 
 TEST_F(LayoutAppTest, AWindowsHandleNamesItsNodeInItsThreadsTreeOnly) {

@@ -1059,7 +1059,7 @@ class SWindow::QuietEnds {
   SWND m_swnds[kSize];
 };
 
-bool SWindow::EndsQuietly(SWindow* wnd) {
+inline bool SWindow::EndsQuietly(SWindow* wnd, SWindowTree::Index node) {
   // Its Destroy would run nothing but its own (no override, handler, children, or held parts).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpmf-conversions"
@@ -1070,7 +1070,7 @@ bool SWindow::EndsQuietly(SWindow* wnd) {
   if (wnd->m_extras || !wnd->m_slots.empty()) return false;
   static constexpr size_t kDestroyClassSize = std::char_traits<wchar_t>::length(EventSwndDestroy::kClassName);
   if (wnd->HasHandler(EventSwndDestroy::kEventId, EventSwndDestroy::kClassName, kDestroyClassSize)) return false;
-  return wnd->m_tree.FirstChildAt(wnd->Node()) == SWindowTree::kNone;
+  return wnd->m_tree.FirstChildAt(node) == SWindowTree::kNone;
 }
 
 void SWindow::DestroyAllChildren() {
@@ -1082,16 +1082,17 @@ void SWindow::DestroyAllChildren() {
   // override) ends as ever, after the run before it has fully ended.
   QuietEnds quiet;
   for (const SWindowTree::NodeRef& c : m_tree.GetChildNodes(node)) {
-    SWindow* child = static_cast<SWindow*>(m_tree.WindowOf(c));
+    const SWindowTree::Index at = m_tree.Holds(c.index, c.swnd) ? c.index : m_tree.Locate(c.swnd);
+    SWindow* child = static_cast<SWindow*>(m_tree.WindowAt(at));
     if (!child) continue;
-    if (!EndsQuietly(child)) {
+    if (!EndsQuietly(child, at)) {
       quiet.Flush();
       child->Destroy();
       continue;
     }
     child->m_bDestroying = true;
     child->m_bDestroyed = true;
-    m_tree.EraseAt(child->Node());
+    m_tree.EraseAt(at);
     child->m_bHeld = false;
     quiet.Add(child);
     if (quiet.Full()) quiet.Flush();

@@ -1,8 +1,13 @@
 // Events: class tests, delivery to slots, named script handlers and the host, bubbling and
 // handling, subscriptions and their references, window timers.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cwchar>
 #include <memory>
 
 #include "layout_fixture.h"
+#include "kuvo4/SWindow.h"
 #include "kuvo4/SWindowMgr.h"
 
 using namespace KUVO;
@@ -139,6 +144,40 @@ TEST_F(LayoutAppTest, WindowsAnswerTheirClassAndTheWindowClasses) {
   EXPECT_EQ(host->FindIChildByID(100)->GetObjectType(), SOT_Window);
   host->DestroyWindow();
   host->Release();
+}
+
+// A tag makes the window of its class only when it is the class name whole, wherever the tag
+// lies: at a page's end before a page that cannot be read, or with other names after its end.
+TEST_F(LayoutAppTest, ATagMakesTheClassItNamesWhole) {
+  const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+  void* mem = mmap(nullptr, page * 2, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mem, MAP_FAILED);
+  ASSERT_EQ(mprotect(static_cast<char*>(mem) + page, page, PROT_NONE), 0);
+  wchar_t* const end = reinterpret_cast<wchar_t*>(static_cast<char*>(mem) + page);
+  const wchar_t* tags[] = {L"button", L"butto",  L"buttons", L"check",     L"radio",     L"div",
+                           L"di",     L"divx",   L"d",       L"scrollview", L"scrollvie", L"scrollviews",
+                           L"treectrl", L"treectr", L"ItemPanel", L"itempanel", L"page", L"pag\u00e9"};
+  for (const wchar_t* tag : tags) {
+    const size_t size = wcslen(tag);
+    // At the page's start with another name after the end, and ending at each of the last places
+    // before the unreadable page.
+    std::vector<wchar_t*> places = {reinterpret_cast<wchar_t*>(mem)};
+    for (size_t back = size + 1; back <= size + 9; back++) places.push_back(end - back);
+    for (wchar_t* at : places) {
+      wmemcpy(at, tag, size + 1);
+      if (at == mem) wcscpy(at + size + 1, L"button");
+      SCOPED_TRACE(detail::ToUtf8(tag) + " at " + std::to_string(end - at));
+      SWindow* wnd = SWindow::CreateByClass(at);
+      ASSERT_NE(wnd, nullptr);
+      wmemset(at, L'x', size + 1);  // a tag the window was not made of keeps its own copy
+      EXPECT_STREQ(wnd->GetObjectClass(), tag);
+      wnd->Release();
+    }
+  }
+  SWindow* plain = SWindow::CreateByClass(L"");
+  EXPECT_STREQ(plain->GetObjectClass(), L"window");
+  plain->Release();
+  munmap(mem, page * 2);
 }
 
 TEST_F(LayoutAppTest, AWindowsHandleNamesItsNodeInItsThreadsTreeOnly) {
@@ -380,6 +419,71 @@ TEST_F(LayoutAppTest, DestroyRunsOnlyTheHandlersNamedForIt) {
   }
   EXPECT_EQ(calls, (std::vector<std::string>{"gone1(on_destroy)", "gone3(on_destroy)"}));
   module->Release();
+  host->DestroyWindow();
+  host->Release();
+}
+
+// A parent ending its children: each ends in order, a handler sees the siblings before it gone
+// (their handles too) and those after it still there, even when it ends one of them itself; a
+// window someone still holds outlives its end as an object only.
+TEST_F(LayoutAppTest, EndingChildrenKeepsTheirOrderForTheHandlersAmongThem) {
+  std::string xml = "<host><root>";
+  for (int id = 1; id <= 150; id++) {
+    xml += "<window id=\"" + std::to_string(id) + "\"";
+    xml += id == 90 ? "><window id=\"1000\"/></window>" : "/>";
+  }
+  Layout("many", xml + "</root></host>");
+  IHostWnd* host = MakeHost("layout:many");
+  IWindow* root = host->GetIRoot();
+  std::vector<IWindow*> wnds(151, nullptr);
+  std::vector<SWND> swnds(151, 0);
+  for (int id = 1; id <= 150; id++) {
+    wnds[id] = root->FindIChildByID(id);
+    ASSERT_NE(wnds[id], nullptr) << id;
+    swnds[id] = wnds[id]->GetSwnd();
+  }
+  const SWND grandchild = root->FindIChildByID(1000)->GetSwnd();
+  struct Watch {
+    std::vector<SWND>* swnds;
+    std::vector<IWindow*>* wnds;
+    std::vector<std::string> log;
+    // At each ending with a handler, during the parent's ending of `walked`: the windows before
+    // that are gone, those after it are there (but for 120, which 70 ends).
+    void Check(int ending, int walked) {
+      log.push_back(std::to_string(ending));
+      for (int i = 1; i <= 150; i++)
+        if (i != ending && i != walked && !(i == 120 && walked > 70))
+          EXPECT_EQ(SWindowMgr::GetWindow((*swnds)[i]), i < walked ? nullptr : (*wnds)[i]) << ending << " sees " << i;
+    }
+  } watch{&swnds, &wnds};
+  struct Handler {
+    Watch* watch;
+    int id;
+    static BOOL Run(IEvtArgs*, void* ctx) {
+      auto* self = static_cast<Handler*>(ctx);
+      self->watch->Check(self->id, self->id == 120 ? 70 : self->id);
+      if (self->id == 70) (*self->watch->wnds)[120]->Destroy();  // ends a later sibling itself
+      return TRUE;
+    }
+  };
+  std::vector<std::unique_ptr<Handler>> handlers;
+  for (int id : {3, 70, 120, 149}) {
+    handlers.push_back(std::make_unique<Handler>(Handler{&watch, id}));
+    IEvtSlot* slot = CreateKuvoFactory()->CreateFuncSlot(&Handler::Run, handlers.back().get());
+    wnds[id]->SubscribeEvent(EVT_DESTROY, slot);
+    slot->Release();
+  }
+  IWindow* kept = wnds[2];
+  kept->AddRef();
+  root->DestroyAllChildren();
+  EXPECT_EQ(watch.log, (std::vector<std::string>{"3", "70", "120", "149"}));
+  EXPECT_EQ(root->GetChildrenCount(), 0u);
+  for (int id = 1; id <= 150; id++) EXPECT_EQ(SWindowMgr::GetWindow(swnds[id]), nullptr) << id;
+  EXPECT_EQ(SWindowMgr::GetWindow(grandchild), nullptr);
+  EXPECT_TRUE(SWindow::FromIWindow(kept)->IsDestroyed());
+  EXPECT_FALSE(kept->Destroy());
+  EXPECT_EQ(Count(kept), 1);
+  kept->Release();
   host->DestroyWindow();
   host->Release();
 }

@@ -15,6 +15,7 @@
 #include "SWindowAnimationPlayer.h"
 #include "SWindowBlocks.h"
 #include "SWindowExtras.h"
+#include "SWindowHandles.h"
 #include "internal.h"
 #include "kuvo4/SEvents.h"
 #include "kuvo4/SWindowMgr.h"
@@ -1051,12 +1052,70 @@ BOOL SWindow::DestroyIChild(IWindow* pChild) {
   return child->Destroy();
 }
 
+// Children that end quietly (EndQuietly), whose handles are given up together and whose
+// references are let go after that, in order. Flushed before anything else can run.
+class SWindow::QuietEnds {
+ public:
+  ~QuietEnds() { Flush(); }
+  bool Full() const { return m_count == kSize; }
+  void Add(SWindow* wnd) {
+    m_wnds[m_count] = wnd;
+    m_swnds[m_count] = wnd->m_swnd;
+    m_count++;
+  }
+  void Flush() {
+    if (!m_count) return;
+    const size_t count = m_count;
+    m_count = 0;
+    internal::FreeTreeHandles(m_swnds, count);
+    for (size_t i = 0; i < count; i++) m_wnds[i]->Release();  // may end the window
+  }
+
+ private:
+  static constexpr size_t kSize = 64;
+  size_t m_count = 0;
+  SWindow* m_wnds[kSize];
+  SWND m_swnds[kSize];
+};
+
+inline bool SWindow::EndsQuietly(SWindow* wnd, SWindowTree::Index node) {
+  // Its Destroy would run nothing but its own (no override, handler, children, or held parts).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+  typedef BOOL (*DestroyFn)(SWindow*);
+  if ((DestroyFn)(wnd->*(&SWindow::Destroy)) != (DestroyFn)(&SWindow::Destroy)) return false;
+#pragma GCC diagnostic pop
+  if (wnd->m_bDestroyed || wnd->m_bDestroying || !wnd->m_bHeld) return false;
+  if (wnd->m_extras || !wnd->m_slots.empty()) return false;
+  static constexpr size_t kDestroyClassSize = std::char_traits<wchar_t>::length(EventSwndDestroy::kClassName);
+  if (wnd->HasHandler(EventSwndDestroy::kEventId, EventSwndDestroy::kClassName, kDestroyClassSize)) return false;
+  return wnd->m_tree.FirstChildAt(node) == SWindowTree::kNone;
+}
+
 void SWindow::DestroyAllChildren() {
   // A destroy handler may change the tree: the children are taken first.
   const SWindowTree::Index node = Node();
   if (m_tree.ChildCountAt(node) == 0) return;
-  for (const SWindowTree::NodeRef& c : m_tree.GetChildNodes(node))
-    if (SWindow* child = static_cast<SWindow*>(m_tree.WindowOf(c))) child->Destroy();
+  // Children whose Destroy would run no code but its own end in runs: their nodes go one by
+  // one, their handles together, then their references. A child that runs more (a handler, an
+  // override) ends as ever, after the run before it has fully ended.
+  QuietEnds quiet;
+  for (const SWindowTree::NodeRef& c : m_tree.GetChildNodes(node)) {
+    const SWindowTree::Index at = m_tree.Holds(c.index, c.swnd) ? c.index : m_tree.Locate(c.swnd);
+    SWindow* child = static_cast<SWindow*>(m_tree.WindowAt(at));
+    if (!child) continue;
+    if (!EndsQuietly(child, at)) {
+      quiet.Flush();
+      child->Destroy();
+      continue;
+    }
+    child->m_bDestroying = true;
+    child->m_bDestroyed = true;
+    m_tree.EraseAt(at);
+    child->m_bHeld = false;
+    quiet.Add(child);
+    if (quiet.Full()) quiet.Flush();
+  }
 }
 
 BOOL SWindow::Destroy() {

@@ -5,43 +5,7 @@
 namespace KUVO {
 namespace internal {
 
-namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kKeepBlocks = false;  // every block back to the checked heap: use after end shows
-#else
-constexpr bool kKeepBlocks = true;
-#endif
-
-// Enough for a large layout's windows; past it, blocks go back to the heap.
-constexpr size_t kMaxKeptPerSize = 4096;
-// One window class each; sizes past these go straight to the heap.
-constexpr size_t kBins = 16;
-
-// A kept block holds the link to the next one of its size.
-struct FreeBlock {
-  FreeBlock* next;
-};
-struct Bin {
-  size_t size;
-  FreeBlock* head;
-  size_t count;
-};
-
-// The thread's kept blocks. The bins live in an object of the thread made on the first kept
-// block; the thread's own block holds only where they are and whether they have ended (the thread
-// ends; windows ended after it, by static destructors, go straight to the heap): plain data, read
-// without a guard or a look-up of the library's storage.
-struct Bins {
-  Bin bins[kBins] = {};  // bins[0] is read before any is used: a size no window has
-  size_t used = 0;
-  ~Bins();
-};
-struct ThreadBlocks {
-  Bins* bins;
-  bool ended;
-};
-__attribute__((tls_model("initial-exec"))) thread_local ThreadBlocks t_blocks = {nullptr, false};
+__thread ThreadBlocks t_blocks = {nullptr, false};
 
 Bins::~Bins() {
   t_blocks = {nullptr, true};
@@ -52,6 +16,8 @@ Bins::~Bins() {
       b = next;
     }
 }
+
+namespace {
 
 Bin* FindBin(Bins& kept, size_t size) {
   for (size_t i = 0; i < kept.used; i++)
@@ -78,7 +44,7 @@ Bin* BinToKeep(size_t size) {
 
 }  // namespace
 
-void* NewWindowBlock(size_t size) {
+void* NewWindowBlockElsewhere(size_t size) {
   if (kKeepBlocks)
     if (Bins* kept = t_blocks.bins) {
       // The last window's size is mostly the first bin's.
@@ -93,7 +59,7 @@ void* NewWindowBlock(size_t size) {
   return ::operator new(size);
 }
 
-void FreeWindowBlock(void* block, size_t size) {
+void FreeWindowBlockElsewhere(void* block, size_t size) {
   if (!block) return;
   if (kKeepBlocks && size >= sizeof(FreeBlock)) {
     Bin* bin = BinToKeep(size);

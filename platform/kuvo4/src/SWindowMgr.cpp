@@ -91,6 +91,12 @@ bool TreeNodeOf(UINT swnd, const SWindowTree* tree, uint32_t* node) {
   return true;
 }
 
+void FreeTreeHandles(const UINT* swnds, size_t count) {
+  std::lock_guard<HandleLock> guard(Lock());
+  if (!g_windows) return;
+  for (size_t i = 0; i < count; i++) g_windows->Erase(swnds[i]);
+}
+
 }  // namespace internal
 
 }  // namespace KUVO

@@ -67,7 +67,7 @@ SWindowTree::Index SWindowTree::NewNode(SWND swnd, IWindow* window) {
   return i;
 }
 
-void SWindowTree::FreeNode(Index i) {
+inline void SWindowTree::FreeNode(Index i) {
   Node& n = m_pool[i];
   const SWND swnd = n.swnd;
   if (!n.shared) m_index.Erase(swnd);
@@ -114,7 +114,7 @@ void SWindowTree::Link(Index child, Index parent, SWND insertAfter) {
   m_cursorParent = kNone;
 }
 
-void SWindowTree::Unlink(Index child) {
+inline void SWindowTree::Unlink(Index child) {
   Node& c = m_pool[child];
   if (c.parent == kNone) return;
   Node& p = m_pool[c.parent];

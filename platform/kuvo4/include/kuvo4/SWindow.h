@@ -247,6 +247,10 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
     if (m_extras || !m_slots.empty()) ReleaseHeld();
   }
   void ReleaseHeld();
+  // Ending children in runs (DestroyAllChildren): whether the window (at `node`, its node) would
+  // run no code in its Destroy but SWindow's own, so that it can end with its siblings.
+  class QuietEnds;
+  static bool EndsQuietly(SWindow* wnd, SWindowTree::Index node);
   void SetContainerDeep(ISwndContainer* pContainer);
   // The first descendant, nearest generation first, for which match(const SWindow*) holds.
   template <class Match>

@@ -869,10 +869,6 @@ void SWindow::PlaceIn(const RECT& parent) {
   SetRectInternal(rc);
 }
 
-bool SWindow::StaysAt(SWindowTree::Index node, const RECT& parent) const {
-  return StaysWithin(m_tree, node, m_pos.set, m_pos.v, m_pos.fromEnd, parent);
-}
-
 void SWindow::RequestRelayout() { m_bLayoutDirty = true; }
 
 void SWindow::UpdateLayout() {
@@ -1052,7 +1048,7 @@ BOOL SWindow::DestroyIChild(IWindow* pChild) {
   return child->Destroy();
 }
 
-// Children that end quietly (EndQuietly), whose handles are given up together and whose
+// Children that end quietly (EndsQuietly), whose handles are given up together and whose
 // references are let go after that, in order. Flushed before anything else can run.
 class SWindow::QuietEnds {
  public:

@@ -49,12 +49,7 @@ void* NewWindowBlockElsewhere(size_t size) {
     if (Bins* kept = t_blocks.bins) {
       // The last window's size is mostly the first bin's.
       Bin* bin = kept->bins[0].size == size ? &kept->bins[0] : FindBin(*kept, size);
-      if (bin && bin->head) {
-        FreeBlock* b = bin->head;
-        bin->head = b->next;
-        bin->count--;
-        return b;
-      }
+      if (bin && bin->head) return bin->Take();
     }
   return ::operator new(size);
 }
@@ -63,13 +58,7 @@ void FreeWindowBlockElsewhere(void* block, size_t size) {
   if (!block) return;
   if (kKeepBlocks && size >= sizeof(FreeBlock)) {
     Bin* bin = BinToKeep(size);
-    if (bin && bin->count < kMaxKeptPerSize) {
-      FreeBlock* b = static_cast<FreeBlock*>(block);
-      b->next = bin->head;
-      bin->head = b;
-      bin->count++;
-      return;
-    }
+    if (bin && bin->Keep(block)) return;
   }
   ::operator delete(block);
 }

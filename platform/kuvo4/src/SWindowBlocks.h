@@ -25,6 +25,23 @@ struct Bin {
   size_t size;
   FreeBlock* head;
   size_t count;
+
+  // One of the kept blocks (there is one).
+  void* Take() {
+    FreeBlock* b = head;
+    head = b->next;
+    count--;
+    return b;
+  }
+  // Keeps `block` when there is room for it.
+  bool Keep(void* block) {
+    if (count >= kMaxKeptPerSize) return false;
+    FreeBlock* b = static_cast<FreeBlock*>(block);
+    b->next = head;
+    head = b;
+    count++;
+    return true;
+  }
 };
 
 // The thread's kept blocks. The bins live in an object of the thread made on the first kept
@@ -51,12 +68,7 @@ inline void* NewWindowBlock(size_t size) {
   if (kKeepBlocks)
     if (Bins* kept = t_blocks.bins) {
       Bin& first = kept->bins[0];
-      if (first.size == size && first.head) {
-        FreeBlock* b = first.head;
-        first.head = b->next;
-        first.count--;
-        return b;
-      }
+      if (first.size == size && first.head) return first.Take();
     }
   return NewWindowBlockElsewhere(size);
 }
@@ -65,13 +77,7 @@ inline void FreeWindowBlock(void* block, size_t size) {
   if (kKeepBlocks && block)
     if (Bins* kept = t_blocks.bins) {
       Bin& first = kept->bins[0];  // a bin's size is never below a link's
-      if (first.size == size && first.count < kMaxKeptPerSize) {
-        FreeBlock* b = static_cast<FreeBlock*>(block);
-        b->next = first.head;
-        first.head = b;
-        first.count++;
-        return;
-      }
+      if (first.size == size && first.Keep(block)) return;
     }
   FreeWindowBlockElsewhere(block, size);
 }

@@ -39,17 +39,6 @@ struct HandleEntry {
 THandleTable<HandleEntry>* g_windows = nullptr;
 UINT g_nextSwnd = 0;
 
-// Under the lock.
-inline UINT NewHandle(const HandleEntry& entry) {
-  // Skips 0 and the tree's insert markers, and handles still in use after a wrap.
-  if (!g_windows) g_windows = new THandleTable<HandleEntry>();
-  THandleTable<HandleEntry>& windows = *g_windows;
-  do {
-    ++g_nextSwnd;
-  } while (g_nextSwnd == (UINT)-1 || !windows.Add(g_nextSwnd, entry));
-  return g_nextSwnd;
-}
-
 }  // namespace
 
 IWindow* SWindowMgr::GetWindow(UINT swnd) {
@@ -59,12 +48,7 @@ IWindow* SWindowMgr::GetWindow(UINT swnd) {
   return entry ? entry->window : nullptr;
 }
 
-UINT SWindowMgr::NewSwnd(IWindow* pWnd) {
-  HandleEntry entry;
-  entry.window = pWnd;
-  std::lock_guard<HandleLock> guard(Lock());
-  return NewHandle(entry);
-}
+UINT SWindowMgr::NewSwnd(IWindow* pWnd) { return internal::NewTreeHandle(pWnd, nullptr, 0); }
 
 void SWindowMgr::FreeSwnd(UINT swnd) {
   std::lock_guard<HandleLock> guard(Lock());
@@ -79,7 +63,13 @@ UINT NewTreeHandle(IWindow* window, const SWindowTree* tree, uint32_t node) {
   entry.tree = tree;
   entry.node = node;
   std::lock_guard<HandleLock> guard(Lock());
-  return NewHandle(entry);
+  // Skips 0 and the tree's insert markers, and handles still in use after a wrap.
+  if (!g_windows) g_windows = new THandleTable<HandleEntry>();
+  THandleTable<HandleEntry>& windows = *g_windows;
+  do {
+    ++g_nextSwnd;
+  } while (g_nextSwnd == (UINT)-1 || !windows.Add(g_nextSwnd, entry));
+  return g_nextSwnd;
 }
 
 bool TreeNodeOf(UINT swnd, const SWindowTree* tree, uint32_t* node) {

@@ -52,7 +52,7 @@ SWindowTree::Index SWindowTree::SharedIndexOf(SWND swnd) const {
 // ---- the node pool --------------------------------------------------------------------------------
 
 SWindowTree::Index SWindowTree::NewNode(SWND swnd, IWindow* window) {
-  const Index i = m_freeList != kNone ? m_freeList : m_poolSize;
+  const Index i = NextNode();
   if (!m_index.Add(swnd, i)) return kNone;
   if (m_freeList != kNone) {
     m_freeList = m_pool[i].next;
@@ -177,18 +177,16 @@ inline SWindowTree::Index SWindowTree::JoinOnTop(Index n, SWND swnd, IWindow* wi
 
 SWindowTree::Index SWindowTree::AddNode(SWND swnd, IWindow* window, Index parent) {
   if (swnd == 0 || swnd == SWND_LAST || SharedIndexOf(swnd) != kNone) return kNone;
-  if (parent >= m_poolSize || (parent != 0 && m_pool[parent].swnd == 0)) parent = 0;  // kNone too
-  const Index n = m_freeList != kNone ? m_freeList : m_poolSize;
+  const Index n = NextNode();
   if (!m_index.Add(swnd, n)) return kNone;
-  return JoinOnTop(n, swnd, window, parent, false);
+  return JoinOnTop(n, swnd, window, LiveParent(parent), false);
 }
 
 SWindowTree::Index SWindowTree::AddWindow(IWindow* window, Index parent, SWND* swnd) {
-  if (parent >= m_poolSize || (parent != 0 && m_pool[parent].swnd == 0)) parent = 0;  // kNone too
-  const Index n = m_freeList != kNone ? m_freeList : m_poolSize;
+  const Index n = NextNode();
   *swnd = internal::NewTreeHandle(window, this, n);
   m_sharesHandles = true;
-  return JoinOnTop(n, *swnd, window, parent, true);
+  return JoinOnTop(n, *swnd, window, LiveParent(parent), true);
 }
 
 void SWindowTree::EraseSubtree(Index top, std::vector<SWND>* gone) {

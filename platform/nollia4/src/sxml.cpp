@@ -704,22 +704,6 @@ class SXmlWideStack {
     return nullptr;
   }
 
-  // UTF-8 text as wide text on the stack; *size gets its length in characters. Most texts of a
-  // layout are short: one block read here, the rest further on.
-  const wchar_t* Push(const char* utf8, size_t* size) {
-    if (m_at.free >= kShortRoom) {
-      wchar_t* out = m_at.top;
-      const size_t n = WidenBlock(utf8, out);
-      if (n != kNotShort) {
-        m_at.top += n + 1;
-        m_at.free -= n + 1;
-        *size = n;
-        return out;
-      }
-    }
-    return PushLonger(utf8, size);
-  }
-
  private:
   static constexpr size_t kChunk = 4096, kShortRoom = 64;
   static constexpr unsigned kNameBits = 6;
@@ -735,8 +719,10 @@ class SXmlWideStack {
   };
 
  public:
-  // Push for a text that is not one short block.
-  __attribute__((noinline)) const wchar_t* PushLonger(const char* utf8, size_t* size) {
+  // UTF-8 text as wide text on the stack; *size gets its length in characters. A layout's short
+  // values are widened into the walk's batch instead: the texts that come here are longer, or
+  // names met for the first time, or elements' texts.
+  __attribute__((noinline)) const wchar_t* Push(const char* utf8, size_t* size) {
     if (m_at.free >= kShortRoom) {
       wchar_t* out = m_at.top;
       const size_t n = WidenShort(utf8, out, kShortRoom);
@@ -897,7 +883,7 @@ bool SXmlScopedNode::ReadAttributes(SXmlAttrBatch* batch, bool first) const {
       t.valueSize = n;
     } else {
       keepTop();
-      t.value = texts.PushLonger(value, &t.valueSize);
+      t.value = texts.Push(value, &t.valueSize);
     }
   }
   batch->count = count;

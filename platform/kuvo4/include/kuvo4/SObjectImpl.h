@@ -31,14 +31,8 @@ inline std::wstring ToWide(const char* text) {
   out.resize((size_t)n - 1);
   return out;
 }
-// An id's text as wcstol reads it (then cut to int), with the common plain digits read directly.
-inline int ParseId(const wchar_t* text) {
-  int v = 0, n = 0;
-  for (; n < 9 && text[n] >= L'0' && text[n] <= L'9'; n++) v = v * 10 + (text[n] - L'0');
-  if (n > 0 && text[n] == 0) return v;
-  return (int)wcstol(text, NULL, 10);
-}
-// The same for a text of `size` characters (NUL-terminated too).
+// An id's text of `size` characters (NUL-terminated too) as wcstol reads it (then cut to int),
+// with the common plain digits read directly.
 inline int ParseId(const wchar_t* text, size_t size) {
   if (size - 1 < 9) {  // one to nine characters: all digits is a plain number
     unsigned v = 0;

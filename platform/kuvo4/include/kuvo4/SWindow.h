@@ -218,8 +218,6 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   void ApplyPos();
   // ApplyPos within the parent's client rectangle given.
   void PlaceIn(const RECT& parent);
-  // Whether PlaceIn would leave the window (at `node`, its node) as it is.
-  bool StaysAt(SWindowTree::Index node, const RECT& parent) const;
   // Runs this window's handlers of the event (slots, then the named script handler); TRUE
   // when one handled it.
   BOOL DeliverHere(IEvtArgs* evt);

@@ -197,7 +197,13 @@ class KUVO_EXPORT SWindowTree {
 
   Index IndexOf(SWND swnd) const;  // kNone when not there; 0 (the tree) for handle 0
   Index SharedIndexOf(SWND swnd) const;  // a node of AddWindow's, or kNone
-  // Makes node `n` (the free list's first, or a new one) the top child of `parent`.
+  // The node the next new window takes: the free list's first, or a new one at the pool's end.
+  Index NextNode() const { return m_freeList != kNone ? m_freeList : m_poolSize; }
+  // `parent` when it is a node in use, else 0 (the tree itself; kNone too).
+  Index LiveParent(Index parent) const {
+    return parent < m_poolSize && (parent == 0 || m_pool[parent].swnd != 0) ? parent : 0;
+  }
+  // Makes node `n` (NextNode) the top child of `parent`.
   Index JoinOnTop(Index n, SWND swnd, IWindow* window, Index parent, bool shared);
   SWND HandleOf(Index i) const { return i == kNone ? 0 : m_pool[i].swnd; }
   // A node for a handle not yet in the index; kNone when it is there.

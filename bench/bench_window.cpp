@@ -4,7 +4,7 @@
 //     engine call of the same script function from C with the same five arguments;
 //  b. loading and creating a host window from a layout of 1,000 windows, against parsing the same
 //     file with pugixml alone; the time to end those windows again is timed apart and reported
-//     beside it.
+//     beside it. Checking that the layout's last window is there is not timed.
 #include <malloc.h>
 #include <unistd.h>
 
@@ -127,8 +127,10 @@ int main(int argc, char** argv) {
                        "globalThis.makeBig = () => {\n"
                        "  const big = new k.JsHostWnd('layout:big');\n"
                        "  big.Create(0, 0, 0, 0, 0);\n"
-                       "  if (!big.FindIChildByName('b999')) throw new Error('layout not loaded');\n"
                        "  globalThis.big = big;\n"
+                       "};\n"
+                       "globalThis.checkBig = () => {\n"
+                       "  if (!big.FindIChildByName('b999')) throw new Error('layout not loaded');\n"
                        "};\n"
                        "globalThis.endBig = () => { big.DestroyWindow(); globalThis.big = null; };\n";
   if (!module->executeScriptBuffer(script.c_str(), 0) || !getenv("BENCH_HWND")) {
@@ -137,6 +139,7 @@ int main(int argc, char** argv) {
   }
   HWND hwnd = reinterpret_cast<HWND>(std::strtoul(getenv("BENCH_HWND"), nullptr, 10));
   const char makeBig[] = "makeBig()";
+  const char checkBig[] = "checkBig()";
   const char endBig[] = "endBig()";
 
   Bare bare;
@@ -155,6 +158,7 @@ int main(int argc, char** argv) {
       double made = 0, ended = 0;
       for (int i = 0; i < kLayouts; i++) {
         made += Ms([&] { module->executeScriptBuffer(makeBig, sizeof makeBig - 1); });
+        if (!module->executeScriptBuffer(checkBig, sizeof checkBig - 1)) std::abort();  // not timed
         ended += Ms([&] { module->executeScriptBuffer(endBig, sizeof endBig - 1); });
       }
       load.ms.push_back(made);

@@ -164,6 +164,18 @@ SWindow::~SWindow() {
   SWindowMgr::FreeSwnd(m_swnd);
 }
 
+long SWindow::Release() {
+  // The last reference is its caller's alone: no other thread may count it meanwhile (a window
+  // is never taken up again once its count could reach 0), so it goes without a locked
+  // decrement. The load sees what the other holders did before they let go.
+  if (__atomic_load_n(const_cast<LONG*>(&m_cRef), __ATOMIC_ACQUIRE) == 1) {
+    __atomic_store_n(const_cast<LONG*>(&m_cRef), 0, __ATOMIC_RELAXED);
+    OnFinalRelease();
+    return 0;
+  }
+  return TObjRefImpl::Release();
+}
+
 void* SWindow::operator new(size_t size) { return internal::NewWindowBlock(size); }
 void SWindow::operator delete(void* block, size_t size) { internal::FreeWindowBlock(block, size); }
 
@@ -321,12 +333,20 @@ void SWindow::CreateChild(const wchar_t* tag, IXmlNode* pNode) {
   } nextParent{m_tree};
   m_tree.SetNextParent(Node());
   SWindow* wnd = CreateByClass(tag);
-  if (m_tree.ParentWindowAt(wnd->Node()) == this)
-    HoldNewChild(wnd);
-  else
+  if (m_tree.ParentWindowAt(wnd->Node()) != this) {
     AttachChild(wnd, SWND_LAST);
+    wnd->InitFromXml(pNode);
+    wnd->Release();  // the structure holds it now
+    return;
+  }
+  // The structure takes the maker's reference over, pinned until the window is made: a handler
+  // may end it while it loads, and it must last until then.
+  wnd->m_bHeld = true;
+  wnd->m_bPinned = true;
+  HoldNewChild(wnd);
   wnd->InitFromXml(pNode);
-  wnd->Release();  // the structure holds it now
+  wnd->m_bPinned = false;
+  if (wnd->m_bReleaseOwed) wnd->Release();  // it ended meanwhile
 }
 
 BOOL SWindow::CreateChildrenFromNode(IXmlNode* pNode) {
@@ -1081,7 +1101,7 @@ inline bool SWindow::EndsQuietly(SWindow* wnd, SWindowTree::Index node) {
   typedef BOOL (*DestroyFn)(SWindow*);
   if ((DestroyFn)(wnd->*(&SWindow::Destroy)) != (DestroyFn)(&SWindow::Destroy)) return false;
 #pragma GCC diagnostic pop
-  if (wnd->m_bDestroyed || wnd->m_bDestroying || !wnd->m_bHeld) return false;
+  if (wnd->m_bDestroyed || wnd->m_bDestroying || !wnd->m_bHeld || wnd->m_bPinned) return false;
   if (wnd->m_extras || !wnd->m_slots.empty()) return false;
   static constexpr size_t kDestroyClassSize = std::char_traits<wchar_t>::length(EventSwndDestroy::kClassName);
   if (wnd->HasHandler(EventSwndDestroy::kEventId, EventSwndDestroy::kClassName, kDestroyClassSize)) return false;
@@ -1135,6 +1155,12 @@ BOOL SWindow::Destroy() {
   // The structure's reference, and the window's own when it took one (a handler may have put a
   // window held by none under a parent meanwhile).
   const bool twoRefs = m_bHeld && ownRef;
+  if (m_bHeld && m_bPinned) {  // the structure's reference goes when CreateChild has made it
+    m_bHeld = false;
+    m_bReleaseOwed = true;
+    if (ownRef) Release();
+    return TRUE;
+  }
   m_bHeld = false;
   if (twoRefs) Release();
   Release();  // may end the window: nothing after this

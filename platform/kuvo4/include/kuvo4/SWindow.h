@@ -32,6 +32,9 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   explicit SWindow(const wchar_t* pszClassName = L"window");
   virtual ~SWindow();
 
+  // A window's last reference goes without a locked decrement (see SWindow.cpp).
+  long Release() override;
+
   // ---- IObject ----
   BOOL IsClass(const wchar_t* lpszName) const override;
   const wchar_t* GetObjectClass() const override;
@@ -270,6 +273,10 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   bool m_bHeld;                 // the window structure holds a reference
   bool m_bDestroyed;            // Destroy ran
   bool m_bDestroying;           // Destroy runs: a destroy handler asking again is refused
+  // CreateChild is making the window, the structure holding its maker's reference meanwhile: an
+  // end before it is made leaves letting go of that reference to CreateChild (m_bReleaseOwed).
+  bool m_bPinned = false;
+  bool m_bReleaseOwed = false;
   TInlineString<16> m_strText;  // the UTF-8 form is made when asked for
   uint32_t m_textEntry = kNoEntry;  // the kept "text" attribute, once there is one
   bool m_bTextKept = false;         // the text is that attribute's value, not m_strText

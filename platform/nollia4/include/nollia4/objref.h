@@ -23,9 +23,10 @@ class TObjRefImpl : public T {
   TObjRefImpl() : m_cRef(1) {}
   virtual ~TObjRefImpl() {}
 
-  long AddRef() override { return InterlockedIncrement(&m_cRef); }
+  // Inline, without a call into the base library for each count.
+  long AddRef() override { return __atomic_add_fetch(const_cast<LONG*>(&m_cRef), 1, __ATOMIC_SEQ_CST); }
   long Release() override {
-    long ret = InterlockedDecrement(&m_cRef);
+    long ret = __atomic_sub_fetch(const_cast<LONG*>(&m_cRef), 1, __ATOMIC_SEQ_CST);
     if (ret == 0) OnFinalRelease();
     return ret;
   }

@@ -133,12 +133,13 @@ void CloseRun(const Run& run) {
   if (run.block && !run.block->closed) Close(run.block, run.next - run.first);
 }
 
-void Free(UINT swnd) {
-  if (!swnd) return;
+Block* BlockOf(UINT swnd) {
   Middle* middle = g_top[swnd >> (kEntryBits + kMiddleBits)].load(std::memory_order_relaxed);
-  if (!middle) return;
-  Block* block = middle->blocks[(swnd >> kEntryBits) & (kMiddleSize - 1)].load(std::memory_order_relaxed);
-  if (!block) return;
+  return middle ? middle->blocks[(swnd >> kEntryBits) & (kMiddleSize - 1)].load(std::memory_order_relaxed) : nullptr;
+}
+
+// Gives up `swnd` (not 0) of its run's block.
+inline void FreeIn(Block* block, UINT swnd) {
   Entry& e = block->entries[swnd & (kRunSize - 1)];
   if (e.handle.load(std::memory_order_acquire) != swnd) return;  // given up already, or never given
   e.handle.store(0, std::memory_order_relaxed);
@@ -232,7 +233,7 @@ UINT SWindowMgr::NewSwnd(IWindow* pWnd) { return internal::NewTreeHandle(pWnd, n
 void SWindowMgr::FreeSwnd(UINT swnd) {
   if (!swnd) return;
   std::lock_guard<HandleLock> guard(g_lock);
-  Free(swnd);
+  if (Block* block = BlockOf(swnd)) FreeIn(block, swnd);
 }
 
 namespace internal {
@@ -264,7 +265,19 @@ bool TreeNodeOf(UINT swnd, const SWindowTree* tree, uint32_t* node) {
 
 void FreeTreeHandles(const UINT* swnds, size_t count) {
   std::lock_guard<HandleLock> guard(g_lock);
-  for (size_t i = 0; i < count; i++) Free(swnds[i]);
+  // A layout's windows end in the order they were made: mostly one run after another. A block
+  // taken down meanwhile answers no more handles, and stays unused while the lock is held.
+  Block* block = nullptr;
+  UINT run = kRuns;  // none
+  for (size_t i = 0; i < count; i++) {
+    const UINT swnd = swnds[i];
+    if (!swnd) continue;
+    if (swnd >> kEntryBits != run) {
+      run = swnd >> kEntryBits;
+      block = BlockOf(swnd);
+    }
+    if (block) FreeIn(block, swnd);
+  }
 }
 
 }  // namespace internal

@@ -1084,7 +1084,13 @@ class SWindow::QuietEnds {
     const size_t count = m_count;
     m_count = 0;
     internal::FreeTreeHandles(m_swnds, count);
-    for (size_t i = 0; i < count; i++) m_wnds[i]->Release();  // may end the window
+    for (size_t i = 0; i < count; i++) {
+      SWindow* wnd = m_wnds[i];
+      if (wnd->m_bPinned)
+        wnd->m_bReleaseOwed = true;  // its maker lets go once it is made
+      else
+        wnd->Release();  // may end the window
+    }
   }
 
  private:
@@ -1101,7 +1107,7 @@ inline bool SWindow::EndsQuietly(SWindow* wnd, SWindowTree::Index node) {
   typedef BOOL (*DestroyFn)(SWindow*);
   if ((DestroyFn)(wnd->*(&SWindow::Destroy)) != (DestroyFn)(&SWindow::Destroy)) return false;
 #pragma GCC diagnostic pop
-  if (wnd->m_bDestroyed || wnd->m_bDestroying || !wnd->m_bHeld || wnd->m_bPinned) return false;
+  if (wnd->m_bDestroyed || wnd->m_bDestroying || !wnd->m_bHeld) return false;
   if (wnd->m_extras || !wnd->m_slots.empty()) return false;
   static constexpr size_t kDestroyClassSize = std::char_traits<wchar_t>::length(EventSwndDestroy::kClassName);
   if (wnd->HasHandler(EventSwndDestroy::kEventId, EventSwndDestroy::kClassName, kDestroyClassSize)) return false;

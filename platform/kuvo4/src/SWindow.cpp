@@ -346,7 +346,10 @@ void SWindow::CreateChild(const wchar_t* tag, IXmlNode* pNode) {
   HoldNewChild(wnd);
   wnd->InitFromXml(pNode);
   wnd->m_bPinned = false;
-  if (wnd->m_bReleaseOwed) wnd->Release();  // it ended meanwhile
+  if (wnd->m_bReleaseOwed) {  // it ended meanwhile
+    wnd->m_bReleaseOwed = false;
+    wnd->Release();
+  }
 }
 
 BOOL SWindow::CreateChildrenFromNode(IXmlNode* pNode) {

@@ -490,11 +490,13 @@ TEST_F(LayoutAppTest, EndingChildrenKeepsTheirOrderForTheHandlersAmongThem) {
 
 // A handler that ends a window while it is being loaded (a radio button checked by its attribute
 // tells its group, whose handler runs): the window's object lasts until its making is done, its
-// remaining attributes and children are taken without harm, and the references come out even.
+// remaining attributes and children are taken without harm, and the references come out even,
+// whether or not the handler keeps one.
 TEST_F(LayoutAppTest, AWindowEndedWhileItLoadsLastsUntilItsMakingIsDone) {
   Layout("group", "<host><root><radiogroup id=\"1\" pos=\"0,0,200,100\"/></root></host>");
   struct Ender {
     bool endGroup;
+    bool keep;
     IWindow* group;
     IWindow* ended = nullptr;
     SWND swnd = 0;
@@ -503,38 +505,42 @@ TEST_F(LayoutAppTest, AWindowEndedWhileItLoadsLastsUntilItsMakingIsDone) {
       IWindow* radio = static_cast<EventRadioGroupCheckChanged*>(evt)->pChecked;
       self->ended = radio;
       self->swnd = radio->GetSwnd();
-      radio->AddRef();  // to look at it afterwards
+      if (self->keep) radio->AddRef();  // to look at it afterwards
       EXPECT_TRUE((self->endGroup ? self->group : radio)->Destroy());
       EXPECT_EQ(SWindowMgr::GetWindow(self->swnd), nullptr);
       return TRUE;
     }
   };
   for (bool endGroup : {false, true}) {
-    SCOPED_TRACE(endGroup ? "the group ended" : "the radio ended");
-    IHostWnd* host = MakeHost("layout:group");
-    IWindow* group = host->FindIChildByID(1);
-    ASSERT_NE(group, nullptr);
-    group->AddRef();
-    Ender ender{endGroup, group};
-    IEvtSlot* slot = CreateKuvoFactory()->CreateFuncSlot(&Ender::Run, &ender);
-    group->SubscribeEvent(EVT_RADIOGROUP_CHECK_CHANGED, slot);
-    slot->Release();
-    group->CreateChildrenFromXml(
-        L"<radio id=\"2\" checked=\"1\" name=\"late\" text=\"after the end\" pos=\"1,1,50,20\">"
-        L"<window id=\"3\" pos=\"0,0,5,5\"/><radio id=\"4\" checked=\"1\"/></radio>");
-    ASSERT_NE(ender.ended, nullptr);
-    EXPECT_TRUE(SWindow::FromIWindow(ender.ended)->IsDestroyed());
-    EXPECT_FALSE(ender.ended->Destroy());
-    EXPECT_EQ(Count(ender.ended), 1) << "only the handler's reference is left";
-    EXPECT_EQ(SWindowMgr::GetWindow(ender.swnd), nullptr);
-    EXPECT_EQ(group->GetChildrenCount(), 0u);
-    EXPECT_EQ(host->FindIChildByID(3), nullptr);
-    EXPECT_EQ(SWindow::FromIWindow(group)->IsDestroyed(), endGroup);
-    EXPECT_EQ(Count(group), endGroup ? 1 : 2);
-    ender.ended->Release();
-    group->Release();
-    host->DestroyWindow();
-    host->Release();
+    for (bool keep : {false, true}) {
+      SCOPED_TRACE(std::string(endGroup ? "the group ended" : "the radio ended") + (keep ? ", kept" : ""));
+      IHostWnd* host = MakeHost("layout:group");
+      IWindow* group = host->FindIChildByID(1);
+      ASSERT_NE(group, nullptr);
+      group->AddRef();
+      Ender ender{endGroup, keep, group};
+      IEvtSlot* slot = CreateKuvoFactory()->CreateFuncSlot(&Ender::Run, &ender);
+      group->SubscribeEvent(EVT_RADIOGROUP_CHECK_CHANGED, slot);
+      slot->Release();
+      group->CreateChildrenFromXml(
+          L"<radio id=\"2\" checked=\"1\" name=\"late\" text=\"after the end\" pos=\"1,1,50,20\">"
+          L"<window id=\"3\" pos=\"0,0,5,5\"/><radio id=\"4\" checked=\"1\"/></radio>");
+      ASSERT_NE(ender.swnd, 0u);
+      EXPECT_EQ(SWindowMgr::GetWindow(ender.swnd), nullptr);
+      if (keep) {
+        EXPECT_TRUE(SWindow::FromIWindow(ender.ended)->IsDestroyed());
+        EXPECT_FALSE(ender.ended->Destroy());
+        EXPECT_EQ(Count(ender.ended), 1) << "only the handler's reference is left";
+        ender.ended->Release();
+      }
+      EXPECT_EQ(group->GetChildrenCount(), 0u);
+      EXPECT_EQ(host->FindIChildByID(3), nullptr);
+      EXPECT_EQ(SWindow::FromIWindow(group)->IsDestroyed(), endGroup);
+      EXPECT_EQ(Count(group), endGroup ? 1 : 2);
+      group->Release();
+      host->DestroyWindow();
+      host->Release();
+    }
   }
 }
 

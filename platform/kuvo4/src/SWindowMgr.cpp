@@ -77,7 +77,7 @@ Block* g_freeBlocks = nullptr;
 Middle* g_freeMiddles = nullptr;
 
 // The thread's run: handles next..end-1 of `block` are its to hand out (first..next-1 it has).
-// Plain data, in the thread's own block, read without a guard.
+// Plain data in the thread's own storage, read without a guard.
 struct Run {
   UINT first;
   UINT next;

@@ -434,3 +434,63 @@ TEST_F(LayoutAppTest, NamesAndTextsFromAttributesFollowLaterSettings) {
   host->DestroyWindow();
   host->Release();
 }
+
+// Values of every short length (and just past), non-ASCII and empty ones, read back alike from a
+// plain window, a control that acts on attributes of its own (its SetAttribute sees each) and a
+// window whose attributes fill its own room; names the window acts on beside ones it only keeps.
+TEST_F(LayoutAppTest, ShortValuesReadBackAlikeWhateverTheWindowsClass) {
+  auto value = [](size_t size) {
+    std::string v;
+    for (size_t i = 0; i < size; i++) v += (char)('a' + i % 26);
+    return v;
+  };
+  std::string xml = "<host><root>";
+  const char* classes[] = {"window", "edit", "button"};
+  int id = 1;
+  for (const char* cls : classes)
+    for (size_t size = 0; size <= 17; size++, id++) {
+      const std::string v = value(size);
+      xml += std::string("<") + cls + " id=\"" + std::to_string(id) + "\" name=\"" + cls[0] + v + "\" x=\"" + v +
+             "\" text=\"" + v + "\" tip=\"" + v + "\" pos=\"1,2,3," + std::to_string(size) + "\" wide=\"\xc3\xa9" +
+             v + "\"";
+      // The last windows of each class carry more than their own room holds.
+      if (size >= 15)
+        for (int more = 0; more < 12; more++) xml += " more" + std::to_string(more) + "=\"" + value(size) + "\"";
+      xml += "/>";
+    }
+  xml += "</root></host>";
+  Layout("lengths", xml);
+  IHostWnd* host = MakeHost("layout:lengths");
+  id = 1;
+  for (const char* cls : classes)
+    for (size_t size = 0; size <= 17; size++, id++) {
+      SCOPED_TRACE(std::string(cls) + " " + std::to_string(size));
+      const std::string v = value(size);
+      IWindow* w = host->FindIChildByID(id);
+      ASSERT_NE(w, nullptr);
+      EXPECT_STREQ(detail::ToUtf8(w->GetObjectClass()).c_str(), cls);
+      EXPECT_EQ(w->GetID(), id);
+      EXPECT_EQ(Attr(w, L"id"), std::to_string(id));
+      const std::string name = cls[0] + v;  // one per class
+      EXPECT_STREQ(w->GetNameA(), name.c_str());
+      EXPECT_EQ(host->FindIChildByNameA(name.c_str()), w);
+      EXPECT_EQ(Attr(w, L"x"), v);
+      EXPECT_EQ(Attr(w, L"text"), v);
+      EXPECT_EQ(Text(w), v);
+      EXPECT_EQ(Attr(w, L"tip"), v);
+      EXPECT_EQ(Attr(w, L"wide"), "\xc3\xa9" + v);
+      EXPECT_EQ(Attr(w, L"pos"), "1,2,3," + std::to_string(size));
+      EXPECT_EQ(Str(Rect(w)), "1,2,3," + std::to_string(size));
+      std::vector<std::string> names;
+      for (const SObjectAttr& a : static_cast<SWindow*>(w)->Attributes())
+        names.push_back(detail::ToUtf8(a.name.c_str()));
+      std::vector<std::string> expected{"id", "name", "x", "text", "tip", "pos", "wide"};
+      if (size >= 15) {
+        for (int more = 0; more < 12; more++) expected.push_back("more" + std::to_string(more));
+        EXPECT_EQ(Attr(w, L"more11"), v);
+      }
+      EXPECT_EQ(names, expected);
+    }
+  host->DestroyWindow();
+  host->Release();
+}

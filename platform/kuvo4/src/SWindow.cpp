@@ -266,21 +266,89 @@ void SWindow::KeepOwnText() {
 }
 
 namespace {
+// The owner of the numbers (SAttrName::Known) that windows give a walk's attribute names.
+const char kAttrNameTags = 0;
+}  // namespace
+
 // Kept out of InitFromXml, so the walk's batch of texts is not in the frame of every window
 // that is being made further down the layout.
-__attribute__((noinline)) void SetAttributesFrom(SWindow* wnd, const SXmlScopedNode& node) {
-  node.ForEachAttributeSized([wnd](const wchar_t* name, size_t nameSize, const wchar_t* value, size_t valueSize) {
-    wnd->SetAttribute(name, nameSize, value, valueSize, TRUE);
+__attribute__((noinline)) void SWindow::SetAttributesFrom(const SXmlScopedNode& node) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+  typedef int (*SetAttributeFn)(SWindow*, const wchar_t*, size_t, const wchar_t*, size_t, BOOL);
+  const bool overridden = (SetAttributeFn)(this->*(&SWindow::SetAttribute)) != (SetAttributeFn)(&SWindow::SetAttribute);
+#pragma GCC diagnostic pop
+  if (overridden) {
+    node.ForEachAttributeSized([this](const wchar_t* name, size_t nameSize, const wchar_t* value, size_t valueSize) {
+      SetAttribute(name, nameSize, value, valueSize, TRUE);
+    });
+    return;
+  }
+  // SetAttribute is SWindow's own: short ASCII values go straight to the store, the rest through it.
+  node.ForEachAttributeNarrow([this](const SXmlAttrBatch::Text& attr) {
+    if (attr.ascii && !m_attrHandler) {
+      SetAsciiAttribute(attr);
+    } else if (attr.ascii) {
+      wchar_t wide[SXmlAttrBatch::kShortValue];
+      detail::WidenShortAscii(wide, attr.ascii, attr.valueSize);
+      SWindow::SetAttribute(attr.name, attr.nameSize, wide, attr.valueSize, TRUE);
+    } else {
+      SWindow::SetAttribute(attr.name, attr.nameSize, attr.value, attr.valueSize, TRUE);
+    }
   });
 }
-}  // namespace
+
+__attribute__((always_inline)) inline void SWindow::SetAsciiAttribute(const SXmlAttrBatch::Text& attr) {
+  // The walk keeps a number with each name it keeps: the name is told once per walk.
+  SXmlNameTag* tag = attr.tag;
+  if (tag->owner != &kAttrNameTags) {
+    tag->owner = &kAttrNameTags;
+    tag->value = attr.nameSize ? SAttrName::Of(attr.name, attr.nameSize) : SAttrName::kOther;
+  }
+  if (!attr.nameSize) return;
+  // As SetAttributeAs with no attribute handler: the value is acted on as kept.
+  switch (tag->value) {
+    case SAttrName::kId: {
+      const SObjectAttr* kept = m_attrs.SetAscii(SAttrName::kId, attr.name, attr.nameSize, attr.ascii, attr.valueSize);
+      m_nID = detail::ParseId(kept->value.c_str(), kept->value.size());
+      return;
+    }
+    case SAttrName::kName: {
+      const SObjectAttr* kept =
+          m_attrs.SetAscii(SAttrName::kName, attr.name, attr.nameSize, attr.ascii, attr.valueSize);
+      m_bNamed = true;
+      m_nameEntry = (uint32_t)(kept - m_attrs.begin());
+      m_bNameA = false;
+      return;
+    }
+    case SAttrName::kPos: {
+      const SObjectAttr* kept = m_attrs.SetAscii(SAttrName::kPos, attr.name, attr.nameSize, attr.ascii, attr.valueSize);
+      SetPos(kept->value.c_str());
+      return;
+    }
+    case SAttrName::kText: {
+      if (m_bTextKept) KeepOwnText();
+      const SObjectAttr* kept =
+          m_attrs.SetAscii(SAttrName::kText, attr.name, attr.nameSize, attr.ascii, attr.valueSize);
+      m_textEntry = (uint32_t)(kept - m_attrs.begin());
+      SetWindowText(kept->value.c_str());
+      return;
+    }
+    default: {
+      wchar_t wide[SXmlAttrBatch::kShortValue];
+      detail::WidenShortAscii(wide, attr.ascii, attr.valueSize);
+      SWindow::SetAttribute(attr.name, attr.nameSize, wide, attr.valueSize, TRUE);
+      return;
+    }
+  }
+}
 
 BOOL SWindow::InitFromXml(IXmlNode* pXmlNode) {
   if (!pXmlNode) return FALSE;
   m_nLoading++;
   // A loader's own node is read in place, with the texts' lengths the walk knows.
   if (const SXmlScopedNode* scoped = SXmlScopedNode::From(pXmlNode)) {
-    SetAttributesFrom(this, *scoped);
+    SetAttributesFrom(*scoped);
   } else {
     for (IXmlAttr* attr = pXmlNode->FirstAttribute(); attr; attr = attr->Next())
       SetAttributeW(attr->Name(), attr->Value(), TRUE);

@@ -652,6 +652,16 @@ __attribute__((no_sanitize_address)) inline size_t WidenBlock(const char* s, wch
   return static_cast<size_t>(__builtin_ctz(ends));
 }
 
+// The length of a text shorter than sixteen bytes, all ASCII; kNotShort for any other text or
+// near a page's end. Read as WidenShort reads.
+__attribute__((no_sanitize_address)) inline size_t AsciiShortSize(const char* s) {
+  if ((reinterpret_cast<uintptr_t>(s) & 4095) > 4096 - 16) return kNotShort;
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+  if (!ends || (static_cast<unsigned>(_mm_movemask_epi8(bytes)) & ((ends & (0u - ends)) - 1))) return kNotShort;
+  return static_cast<size_t>(__builtin_ctz(ends));
+}
+
 // The eight bytes at `s` as one number, read whole as WidenShort reads (the text may end before
 // them); false when they would reach into the next memory page.
 __attribute__((no_sanitize_address)) inline bool ReadEight(const char* s, uint64_t* word) {
@@ -663,6 +673,7 @@ __attribute__((no_sanitize_address)) inline bool ReadEight(const char* s, uint64
 size_t WidenShort(const char*, wchar_t*, size_t) { return kNotShort; }
 uint64_t ShortNameKey(const char*) { return 0; }
 inline size_t WidenBlock(const char*, wchar_t*) { return kNotShort; }
+inline size_t AsciiShortSize(const char*) { return kNotShort; }
 inline bool ReadEight(const char*, uint64_t*) { return false; }
 #endif
 }  // namespace
@@ -693,6 +704,13 @@ class SXmlWideStack {
     return recent ? recent : PushNewName(place, utf8, size);
   }
 
+  // The tag kept with `name` when it is the name last kept at `place` (as PushName and
+  // RecentName hand it out), else null.
+  SXmlNameTag* TagOf(unsigned place, const wchar_t* name) const {
+    const KeptName* recent = m_recent[place];
+    return recent && recent->chars == name ? &recent->tag : nullptr;
+  }
+
   // The name last kept at `place` if `utf8` is that name, else null (nothing pushed).
   const wchar_t* RecentName(unsigned place, const char* utf8, size_t* size) const {
     const KeptName* recent = m_recent[place];
@@ -712,6 +730,7 @@ class SXmlWideStack {
     uint64_t mask = 0;  // the bytes of the name and its terminator
     unsigned size = 0;
     wchar_t chars[8];
+    mutable SXmlNameTag tag = {nullptr, 0};
   };
   struct Chunk {
     std::unique_ptr<wchar_t[]> chars;
@@ -848,7 +867,12 @@ bool SXmlScopedNode::FindChildNodes() const {
   return m_childNodes == kSome;
 }
 
-bool SXmlScopedNode::ReadAttributes(SXmlAttrBatch* batch, bool first) const {
+bool SXmlScopedNode::ReadAttributes(SXmlAttrBatch* batch, bool first, bool narrow) const {
+  return narrow ? ReadAttributesAs<true>(batch, first) : ReadAttributesAs<false>(batch, first);
+}
+
+template <bool kNarrow>
+__attribute__((always_inline)) inline bool SXmlScopedNode::ReadAttributesAs(SXmlAttrBatch* batch, bool first) const {
   if (first && !Item()) return false;
   pugi::xml_attribute a = first ? [this] {
     const pugi::xml_node node = N(Item());
@@ -877,6 +901,24 @@ bool SXmlScopedNode::ReadAttributes(SXmlAttrBatch* batch, bool first) const {
       t.name = texts.PushNewName(count - 1, name, &t.nameSize);
     }
     const char* value = a.value();
+    if (kNarrow) {
+      t.tag = texts.TagOf(count - 1, t.name);
+      if (!t.tag) {
+        t.tag = &batch->tags[count - 1];
+        *t.tag = SXmlNameTag{nullptr, 0};
+      }
+      const size_t n = AsciiShortSize(value);
+      if (n != kNotShort) {
+        t.ascii = value;
+        t.value = nullptr;
+        t.valueSize = n;
+      } else {
+        t.ascii = nullptr;
+        keepTop();
+        t.value = texts.Push(value, &t.valueSize);
+      }
+      continue;
+    }
     const size_t n = WidenBlock(value, batch->shortValues[count - 1]);
     if (n != kNotShort) {
       t.value = batch->shortValues[count - 1];

@@ -867,19 +867,87 @@ bool SXmlScopedNode::FindChildNodes() const {
   return m_childNodes == kSome;
 }
 
-bool SXmlScopedNode::ReadAttributes(SXmlAttrBatch* batch, bool first, bool narrow) const {
-  return narrow ? ReadAttributesAs<true>(batch, first) : ReadAttributesAs<false>(batch, first);
+namespace {
+
+// The parser's records of a node and of an attribute, as its version 1.13 lays them out. The walk
+// reads them in place of the parser's accessors (calls into the library), once a sample document
+// reads the same both ways (RecordsReadAlike); else it uses the accessors.
+struct NodeRecord {
+  uintptr_t header;
+  char* name;
+  char* value;
+  NodeRecord* parent;
+  NodeRecord* firstChild;
+  NodeRecord* prevSiblingCyclic;
+  NodeRecord* nextSibling;
+  struct AttrRecord* firstAttribute;
+};
+struct AttrRecord {
+  uintptr_t header;
+  char* name;
+  char* value;
+  AttrRecord* prevAttributeCyclic;
+  AttrRecord* nextAttribute;
+};
+
+bool RecordsReadAlike() {
+  pugi::xml_document doc;
+  static const char kSample[] = "<a b=\"c\" d=\"\"><e/>f</a>";
+  if (!doc.load_buffer(kSample, sizeof kSample - 1)) return false;
+  const pugi::xml_node a = doc.first_child();
+  const pugi::xml_attribute b = a.first_attribute(), d = b.next_attribute();
+  const NodeRecord* n = static_cast<const NodeRecord*>(static_cast<void*>(a.internal_object()));
+  const AttrRecord* rb = static_cast<const AttrRecord*>(static_cast<void*>(b.internal_object()));
+  const AttrRecord* rd = static_cast<const AttrRecord*>(static_cast<void*>(d.internal_object()));
+  return n && rb && rd && n->name == a.name() && static_cast<void*>(n->firstChild) == a.first_child().internal_object() &&
+         static_cast<void*>(n->firstAttribute) == b.internal_object() && rb->name == b.name() &&
+         rb->value == b.value() && static_cast<void*>(rb->nextAttribute) == d.internal_object() &&
+         rd->name == d.name() && rd->value == d.value() && !rd->nextAttribute && !d.next_attribute() &&
+         strcmp(rb->name, "b") == 0 && strcmp(rd->value, "") == 0;
 }
 
-template <bool kNarrow>
+// Attributes through the parser's accessors.
+struct AccessorReading {
+  static void* FirstChild(void* node) { return N(node).first_child().internal_object(); }
+  static void* FirstAttribute(void* node) { return N(node).first_attribute().internal_object(); }
+  static void* Next(void* attr) { return A(attr).next_attribute().internal_object(); }
+  static const char* Name(void* attr) { return A(attr).name(); }
+  static const char* Value(void* attr) { return A(attr).value(); }
+};
+// The same read from the records (a missing text is "", as the accessors answer).
+struct RecordReading {
+  static void* FirstChild(void* node) { return static_cast<NodeRecord*>(node)->firstChild; }
+  static void* FirstAttribute(void* node) { return static_cast<NodeRecord*>(node)->firstAttribute; }
+  static void* Next(void* attr) { return static_cast<AttrRecord*>(attr)->nextAttribute; }
+  static const char* Name(void* attr) {
+    const char* name = static_cast<AttrRecord*>(attr)->name;
+    return name ? name : "";
+  }
+  static const char* Value(void* attr) {
+    const char* value = static_cast<AttrRecord*>(attr)->value;
+    return value ? value : "";
+  }
+};
+
+}  // namespace
+
+bool SXmlScopedNode::ReadAttributes(SXmlAttrBatch* batch, bool first, bool narrow) const {
+  static const bool records = RecordsReadAlike();
+  if (records)
+    return narrow ? ReadAttributesAs<true, RecordReading>(batch, first)
+                  : ReadAttributesAs<false, RecordReading>(batch, first);
+  return narrow ? ReadAttributesAs<true, AccessorReading>(batch, first)
+                : ReadAttributesAs<false, AccessorReading>(batch, first);
+}
+
+template <bool kNarrow, class Reading>
 __attribute__((always_inline)) inline bool SXmlScopedNode::ReadAttributesAs(SXmlAttrBatch* batch, bool first) const {
   if (first && !Item()) return false;
-  pugi::xml_attribute a = first ? [this] {
-    const pugi::xml_node node = N(Item());
-    m_childNodes = node.first_child() ? kSome : kNone;
-    return node.first_attribute();
+  void* a = first ? [this] {
+    m_childNodes = Reading::FirstChild(Item()) ? kSome : kNone;
+    return Reading::FirstAttribute(Item());
   }()
-                                : A(batch->next);
+                  : batch->next;
   SXmlWideStack& texts = Texts();
   // The top is kept only before a first text goes on the stack: most batches put none there.
   batch->stack = nullptr;
@@ -889,18 +957,16 @@ __attribute__((always_inline)) inline bool SXmlScopedNode::ReadAttributesAs(SXml
     batch->saved = texts.Top();
   };
   unsigned count = 0;
-  for (;; a = a.next_attribute()) {
-    // An empty name is asked about further only then: a parsed attribute always has one.
-    const char* name = a.name();
-    if (!*name && !a) break;
+  for (; a; a = Reading::Next(a)) {
     if (count == SXmlAttrBatch::kSize) break;
+    const char* name = Reading::Name(a);
     SXmlAttrBatch::Text& t = batch->at[count++];
     t.name = texts.RecentName(count - 1, name, &t.nameSize);
     if (!t.name) {
       keepTop();
       t.name = texts.PushNewName(count - 1, name, &t.nameSize);
     }
-    const char* value = a.value();
+    const char* value = Reading::Value(a);
     if (kNarrow) {
       t.tag = texts.TagOf(count - 1, t.name);
       if (!t.tag) {
@@ -929,7 +995,7 @@ __attribute__((always_inline)) inline bool SXmlScopedNode::ReadAttributesAs(SXml
     }
   }
   batch->count = count;
-  batch->next = count == SXmlAttrBatch::kSize ? a.internal_object() : nullptr;
+  batch->next = count == SXmlAttrBatch::kSize ? a : nullptr;
   return count != 0;
 }
 

@@ -431,7 +431,7 @@ class SXmlScopedNode : public SXmlNode {
   // ... and learns, with the first, whether the element has child nodes.
   // Read as narrow text when `narrow` (see ForEachAttributeNarrow).
   bool ReadAttributes(SXmlAttrBatch* batch, bool first, bool narrow = false) const;
-  template <bool kNarrow>
+  template <bool kNarrow, class Reading>
   bool ReadAttributesAs(SXmlAttrBatch* batch, bool first) const;
   bool FindChildNodes() const;
   void VisitElements(void (*fn)(void*, const wchar_t*, SXmlScopedNode*), void* ctx) const;

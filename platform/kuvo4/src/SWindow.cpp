@@ -887,6 +887,28 @@ static bool ReadPlainPos(const wchar_t* p, int v[4], bool fromEnd[4]) {
   return true;
 }
 
+__attribute__((always_inline)) inline void SWindow::PlaceAtPos() {
+  // ApplyPos and SetRectInternal in one, the node looked up again after the call out.
+  RECT parent = {0, 0, 0, 0};
+  if (SWindow* p = static_cast<SWindow*>(m_tree.ParentWindowAt(Node()))) {
+    // virtual: a control may narrow it. SWindow's own reads the parent's rectangle from the tree.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+    typedef void (*RectFn)(const SWindow*, tagRECT*);
+    if ((RectFn)(p->*(&SWindow::GetClientRect)) == (RectFn)(&SWindow::GetClientRect) &&
+        (RectFn)(p->*(&SWindow::GetWindowRect)) == (RectFn)(&SWindow::GetWindowRect))
+      p->m_tree.GetRectAt(p->Node(), &parent);
+    else
+      p->GetClientRect(&parent);
+#pragma GCC diagnostic pop
+  }
+  RECT rc, old;
+  RectFromPos(m_pos.v, m_pos.fromEnd, parent, &rc);
+  const SWindowTree::Index node = Node();
+  if (!m_tree.SetRectAt(node, rc, &old)) return;
+  if (m_nLoading == 0 || m_tree.ChildCountAt(node) != 0) RectChanged(node, old, rc);
+}
+
 BOOL SWindow::SetPos(const wchar_t* pszPos) {
   if (!pszPos) return FALSE;
   // The plain reading writes the window's own position only when it reads the whole text.
@@ -911,15 +933,7 @@ BOOL SWindow::SetPos(const wchar_t* pszPos) {
     spec.set = true;
     m_pos = spec;
   }
-  // ApplyPos and SetRectInternal in one, the node looked up again after the call out.
-  RECT parent = {0, 0, 0, 0};
-  if (SWindow* p = static_cast<SWindow*>(m_tree.ParentWindowAt(Node())))
-    p->GetClientRect(&parent);  // virtual: a control may narrow it
-  RECT rc, old;
-  RectFromPos(m_pos.v, m_pos.fromEnd, parent, &rc);
-  const SWindowTree::Index node = Node();
-  if (!m_tree.SetRectAt(node, rc, &old)) return TRUE;
-  if (m_nLoading == 0 || m_tree.ChildCountAt(node) != 0) RectChanged(node, old, rc);
+  PlaceAtPos();
   return TRUE;
 }
 

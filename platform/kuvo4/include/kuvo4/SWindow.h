@@ -216,6 +216,8 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   // The rest of SetRectInternal once the node (`node`) has the new rectangle.
   void RectChanged(SWindowTree::Index node, const RECT& old, const RECT& rc);
   void ApplyPos();
+  // Places the window where its position, just set, puts it within its parent.
+  void PlaceAtPos();
   // ApplyPos within the parent's client rectangle given.
   void PlaceIn(const RECT& parent);
   // Runs this window's handlers of the event (slots, then the named script handler); TRUE

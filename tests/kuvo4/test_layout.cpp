@@ -504,3 +504,104 @@ TEST_F(LayoutAppTest, ShortValuesReadBackAlikeWhateverTheWindowsClass) {
   host->DestroyWindow();
   host->Release();
 }
+
+namespace {
+// Window classes of a caller's own: one that sees its texts, one that sees its attributes, a
+// parent whose client rectangle is narrower than the window.
+class TextSeeingWindow : public SWindow {
+ public:
+  void SetWindowText(const wchar_t* text) override {
+    seen.push_back(text ? text : L"<null>");
+    SWindow::SetWindowText(text);
+  }
+  std::vector<std::wstring> seen;
+};
+class AttrSeeingWindow : public SWindow {
+ public:
+  int SetAttribute(const wchar_t* name, size_t nameSize, const wchar_t* value, size_t valueSize,
+                   BOOL loading) override {
+    seen.push_back(std::wstring(name, nameSize) + L"=" + std::wstring(value, valueSize));
+    return SWindow::SetAttribute(name, nameSize, value, valueSize, loading);
+  }
+  std::vector<std::wstring> seen;
+};
+class NarrowParent : public SWindow {
+ public:
+  void GetClientRect(tagRECT* rc) const override {
+    SWindow::GetClientRect(rc);
+    rc->left += 100;
+    rc->top += 100;
+  }
+};
+std::vector<std::wstring> g_handled;
+int RecordAttribute(IObject*, const IStringW* name, const IStringW* value, BOOL loading) {
+  g_handled.push_back(std::wstring(name->c_str()) + L"=" + value->c_str() + (loading ? L"" : L" (not loading)"));
+  return 0;
+}
+}  // namespace
+
+// A layout element read into windows whose classes override what loading it calls: each override
+// sees what it would see from any other caller, and so does an attribute handler.
+TEST_F(LayoutAppTest, LayoutAttributesReachWhatAWindowsClassOverrides) {
+  SXmlDoc doc;
+  ASSERT_TRUE(doc.LoadString(
+      L"<w id=\"5\" name=\"nm\" pos=\"1,2,30,-40\" text=\"hello\" x=\"y\" alpha=\"7\" long=\"a value past a block\"/>"));
+  const std::vector<std::wstring> attributes = {L"id=5",   L"name=nm", L"pos=1,2,30,-40",
+                                                 L"text=hello", L"x=y", L"alpha=7", L"long=a value past a block"};
+  SWindow* plainParent = new SWindow(nullptr);
+  SWindow* narrowParent = new NarrowParent;
+  plainParent->Move2(10, 20, 200, 300);
+  narrowParent->Move2(10, 20, 200, 300);
+  std::vector<SWindow*> made;
+  auto load = [&](SWindow* parent, SWindow* w) {
+    made.push_back(w);
+    parent->InsertIChild(w);
+    SXmlScopedNode node(doc.Root()->FirstChild());
+    EXPECT_TRUE(w->InitFromXml(&node));
+    return w;
+  };
+  auto check = [&](SWindow* w, const char* rect) {
+    EXPECT_EQ(w->GetID(), 5);
+    EXPECT_STREQ(w->GetNameA(), "nm");
+    EXPECT_EQ(Text(w), "hello");
+    EXPECT_EQ(Str(Rect(w)), rect);
+    EXPECT_EQ(w->GetAlpha(), 7);
+    std::vector<std::wstring> kept;
+    for (const SObjectAttr& a : w->Attributes())
+      kept.push_back(std::wstring(a.name.c_str()) + L"=" + a.value.c_str());
+    EXPECT_EQ(kept, attributes);
+  };
+  {
+    SCOPED_TRACE("plain");
+    check(load(plainParent, new SWindow(nullptr)), "11,22,40,280");
+  }
+  {
+    SCOPED_TRACE("narrower parent");
+    check(load(narrowParent, new SWindow(nullptr)), "111,122,140,280");
+  }
+  {
+    SCOPED_TRACE("own text");
+    auto* w = static_cast<TextSeeingWindow*>(load(plainParent, new TextSeeingWindow));
+    check(w, "11,22,40,280");
+    EXPECT_EQ(w->seen, std::vector<std::wstring>{L"hello"});
+  }
+  {
+    SCOPED_TRACE("own attributes");
+    auto* w = static_cast<AttrSeeingWindow*>(load(plainParent, new AttrSeeingWindow));
+    check(w, "11,22,40,280");
+    EXPECT_EQ(w->seen, attributes);
+  }
+  {
+    SCOPED_TRACE("attribute handler");
+    SWindow* w = new SWindow(nullptr);
+    w->SetAttrHandler(RecordAttribute);
+    g_handled.clear();
+    check(load(plainParent, w), "11,22,40,280");
+    EXPECT_EQ(g_handled, attributes);
+  }
+  plainParent->Destroy();
+  narrowParent->Destroy();
+  for (SWindow* w : made) w->Release();
+  plainParent->Release();
+  narrowParent->Release();
+}

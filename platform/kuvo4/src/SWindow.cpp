@@ -331,7 +331,15 @@ __attribute__((always_inline)) inline void SWindow::SetAsciiAttribute(const SXml
       const SObjectAttr* kept =
           m_attrs.SetAscii(SAttrName::kText, attr.name, attr.nameSize, attr.ascii, attr.valueSize);
       m_textEntry = (uint32_t)(kept - m_attrs.begin());
-      SetWindowText(kept->value.c_str());
+      // virtual: an edit control keeps its own text. SWindow's own, handed the kept text, refers to it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+      typedef void (*SetTextFn)(SWindow*, const wchar_t*);
+      if ((SetTextFn)(this->*(&SWindow::SetWindowText)) == (SetTextFn)(&SWindow::SetWindowText))
+        m_bTextKept = true;
+      else
+        SetWindowText(kept->value.c_str());
+#pragma GCC diagnostic pop
       return;
     }
     default: {

@@ -898,49 +898,60 @@ static bool ReadPlainPos(const wchar_t* p, int v[4], bool fromEnd[4]) {
 __attribute__((always_inline)) inline void SWindow::PlaceAtPos() {
   // ApplyPos and SetRectInternal in one, the node looked up again after the call out.
   RECT parent = {0, 0, 0, 0};
-  if (SWindow* p = static_cast<SWindow*>(m_tree.ParentWindowAt(Node()))) {
+  SWindowTree::Index node = Node();
+  if (SWindow* p = static_cast<SWindow*>(m_tree.ParentWindowAt(node))) {
     // virtual: a control may narrow it. SWindow's own reads the parent's rectangle from the tree.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpmf-conversions"
     typedef void (*RectFn)(const SWindow*, tagRECT*);
     if ((RectFn)(p->*(&SWindow::GetClientRect)) == (RectFn)(&SWindow::GetClientRect) &&
-        (RectFn)(p->*(&SWindow::GetWindowRect)) == (RectFn)(&SWindow::GetWindowRect))
+        (RectFn)(p->*(&SWindow::GetWindowRect)) == (RectFn)(&SWindow::GetWindowRect)) {
       p->m_tree.GetRectAt(p->Node(), &parent);
-    else
+    } else {
       p->GetClientRect(&parent);
+      node = Node();  // the call out may have moved this window's node
+    }
 #pragma GCC diagnostic pop
   }
   RECT rc, old;
   RectFromPos(m_pos.v, m_pos.fromEnd, parent, &rc);
-  const SWindowTree::Index node = Node();
   if (!m_tree.SetRectAt(node, rc, &old)) return;
   if (m_nLoading == 0 || m_tree.ChildCountAt(node) != 0) RectChanged(node, old, rc);
 }
 
+// Any other form of a position: fields with spaces, long numbers... Written to `v` and `fromEnd`
+// only when the whole text is a position. Kept apart, so that the common reading's caller saves
+// no more registers than it needs.
+__attribute__((noinline)) static bool ReadGeneralPos(const wchar_t* pszPos, int v[4], bool fromEnd[4]) {
+  int fields[4] = {0, 0, 0, 0};
+  bool ends[4] = {false, false, false, false};
+  const wchar_t* tok = pszPos;
+  for (int i = 0; i < 4; i++) {
+    const wchar_t* end = tok;
+    bool negative = false;
+    if (!ParseField(tok, &end, &fields[i], &negative)) return false;
+    // Exactly four numbers: a comma after the fourth, or none before it, is no position.
+    if ((i < 3) != (*end == L',')) return false;
+    // A negative right or bottom counts from the parent's right or bottom edge ("-0" is the edge).
+    if (i >= 2 && negative) {
+      ends[i] = true;
+      fields[i] = -fields[i];
+    }
+    tok = end + 1;
+  }
+  for (int i = 0; i < 4; i++) {
+    v[i] = fields[i];
+    fromEnd[i] = ends[i];
+  }
+  return true;
+}
+
 BOOL SWindow::SetPos(const wchar_t* pszPos) {
   if (!pszPos) return FALSE;
-  // The plain reading writes the window's own position only when it reads the whole text.
-  if (ReadPlainPos(pszPos, m_pos.v, m_pos.fromEnd)) {
-    m_pos.set = true;
-  } else {
-    PosSpec spec;
-    const wchar_t* tok = pszPos;
-    for (int i = 0; i < 4; i++) {
-      const wchar_t* end = tok;
-      bool negative = false;
-      if (!ParseField(tok, &end, &spec.v[i], &negative)) return FALSE;
-      // Exactly four numbers: a comma after the fourth, or none before it, is no position.
-      if ((i < 3) != (*end == L',')) return FALSE;
-      // A negative right or bottom counts from the parent's right or bottom edge ("-0" is the edge).
-      if (i >= 2 && negative) {
-        spec.fromEnd[i] = true;
-        spec.v[i] = -spec.v[i];
-      }
-      tok = end + 1;
-    }
-    spec.set = true;
-    m_pos = spec;
-  }
+  // The readings write the window's own position only when they read the whole text.
+  if (!ReadPlainPos(pszPos, m_pos.v, m_pos.fromEnd) && !ReadGeneralPos(pszPos, m_pos.v, m_pos.fromEnd))
+    return FALSE;
+  m_pos.set = true;
   PlaceAtPos();
   return TRUE;
 }

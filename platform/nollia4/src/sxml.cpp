@@ -711,6 +711,18 @@ class SXmlWideStack {
     return recent && recent->chars == name ? &recent->tag : nullptr;
   }
 
+  // RecentName with the tag kept with the name (set only when the name is found).
+  const wchar_t* RecentName(unsigned place, const char* utf8, size_t* size, SXmlNameTag** tag) const {
+    const KeptName* recent = m_recent[place];
+    uint64_t word;
+    if (recent && ReadEight(utf8, &word) && (word & recent->mask) == recent->key) {
+      *size = recent->size;
+      *tag = &recent->tag;
+      return recent->chars;
+    }
+    return nullptr;
+  }
+
   // The name last kept at `place` if `utf8` is that name, else null (nothing pushed).
   const wchar_t* RecentName(unsigned place, const char* utf8, size_t* size) const {
     const KeptName* recent = m_recent[place];
@@ -961,17 +973,17 @@ __attribute__((always_inline)) inline bool SXmlScopedNode::ReadAttributesAs(SXml
     if (count == SXmlAttrBatch::kSize) break;
     const char* name = Reading::Name(a);
     SXmlAttrBatch::Text& t = batch->at[count++];
-    t.name = texts.RecentName(count - 1, name, &t.nameSize);
-    if (!t.name) {
-      keepTop();
-      t.name = texts.PushNewName(count - 1, name, &t.nameSize);
-    }
     const char* value = Reading::Value(a);
     if (kNarrow) {
-      t.tag = texts.TagOf(count - 1, t.name);
-      if (!t.tag) {
-        t.tag = &batch->tags[count - 1];
-        *t.tag = SXmlNameTag{nullptr, 0};
+      t.name = texts.RecentName(count - 1, name, &t.nameSize, &t.tag);
+      if (!t.name) {
+        keepTop();
+        t.name = texts.PushNewName(count - 1, name, &t.nameSize);
+        t.tag = texts.TagOf(count - 1, t.name);
+        if (!t.tag) {
+          t.tag = &batch->tags[count - 1];
+          *t.tag = SXmlNameTag{nullptr, 0};
+        }
       }
       const size_t n = AsciiShortSize(value);
       if (n != kNotShort) {
@@ -984,6 +996,11 @@ __attribute__((always_inline)) inline bool SXmlScopedNode::ReadAttributesAs(SXml
         t.value = texts.Push(value, &t.valueSize);
       }
       continue;
+    }
+    t.name = texts.RecentName(count - 1, name, &t.nameSize);
+    if (!t.name) {
+      keepTop();
+      t.name = texts.PushNewName(count - 1, name, &t.nameSize);
     }
     const size_t n = WidenBlock(value, batch->shortValues[count - 1]);
     if (n != kNotShort) {

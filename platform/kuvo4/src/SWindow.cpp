@@ -906,7 +906,9 @@ __attribute__((always_inline)) inline void SWindow::PlaceAtPos() {
     typedef void (*RectFn)(const SWindow*, tagRECT*);
     if ((RectFn)(p->*(&SWindow::GetClientRect)) == (RectFn)(&SWindow::GetClientRect) &&
         (RectFn)(p->*(&SWindow::GetWindowRect)) == (RectFn)(&SWindow::GetWindowRect)) {
-      p->m_tree.GetRectAt(p->Node(), &parent);
+      // The parent's node as Node() finds it, looked at here first.
+      const SWindowTree::Index at = p->m_node;
+      p->m_tree.GetRectAt(p->m_tree.Holds(at, p->m_swnd) ? at : p->Node(), &parent);
     } else {
       p->GetClientRect(&parent);
       node = Node();  // the call out may have moved this window's node

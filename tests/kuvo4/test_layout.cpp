@@ -605,3 +605,31 @@ TEST_F(LayoutAppTest, LayoutAttributesReachWhatAWindowsClassOverrides) {
   plainParent->Release();
   narrowParent->Release();
 }
+
+// An id read from a layout is the number SetAttribute reads from the same text, whatever its form.
+TEST_F(LayoutAppTest, LayoutIdsReadAsTheirAttributeSetLater) {
+  const char* ids[] = {"",         "0",          "7",           "42",         "0005",         "12345678",
+                       "99999999", "123456789",  "2147483647",  "4294967296", "-5",           "+5",
+                       " 5",       "5 ",         "5x",          "x5",         "1234567a",     "12345678a",
+                       "1,2",      "00000000",   "\xc3\xa9" "1", "1\xc3\xa9",  "999999999999", "-2147483649"};
+  std::string xml = "<host><root>";
+  for (const char* id : ids) xml += std::string("<window name=\"w\" id=\"") + id + "\"/>";
+  xml += "</root></host>";
+  Layout("ids", xml);
+  IHostWnd* host = MakeHost("layout:ids");
+  IWindow* root = host->GetIRoot();
+  ASSERT_EQ(root->GetChildrenCount(), sizeof ids / sizeof ids[0]);
+  for (size_t i = 0; i < sizeof ids / sizeof ids[0]; i++) {
+    SCOPED_TRACE(ids[i]);
+    IWindow* w = root->GetIChild((int)i);
+    const int loaded = w->GetID();
+    EXPECT_EQ(Attr(w, L"id"), ids[i]);
+    w->SetID(-12345);
+    w->SetAttributeA("id", ids[i], FALSE);
+    EXPECT_EQ(w->GetID(), loaded);
+  }
+  EXPECT_EQ(root->GetIChild(3)->GetID(), 42);
+  EXPECT_EQ(root->GetIChild(5)->GetID(), 12345678);
+  host->DestroyWindow();
+  host->Release();
+}

@@ -268,6 +268,27 @@ void SWindow::KeepOwnText() {
 namespace {
 // The owner of the numbers (SAttrName::Known) that windows give a walk's attribute names.
 const char kAttrNameTags = 0;
+
+// One to eight plain digits, the whole ASCII text of `size` bytes (of which sixteen are readable,
+// as the layout walk hands it), read at once as detail::ParseId reads them; false for any other
+// text, which ParseId reads.
+#ifdef __SANITIZE_ADDRESS__
+__attribute__((no_sanitize_address))
+#endif
+inline bool ReadAsciiDigits(const char* text, size_t size, int* value) {
+  if (size - 1 >= 8) return false;
+  uint64_t x;
+  std::memcpy(&x, text, sizeof x);
+  x -= 0x3030303030303030ull;  // a byte past the text may borrow only from those after it
+  const uint64_t inText = ~uint64_t(0) >> (64 - 8 * size);
+  if (((x + 0x7676767676767676ull) | x) & 0x8080808080808080ull & inText) return false;  // not a digit
+  x <<= 8 * (8 - size);  // the digits last, zeros before them, the first digit the highest
+  x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFull;
+  x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFull;
+  x = (x * 10000 + (x >> 32)) & 0xFFFFFFFFull;
+  *value = (int)x;
+  return true;
+}
 }  // namespace
 
 // Kept out of InitFromXml, so the walk's batch of texts is not in the frame of every window
@@ -305,12 +326,13 @@ __attribute__((always_inline)) inline void SWindow::SetAsciiAttribute(const SXml
     tag->owner = &kAttrNameTags;
     tag->value = attr.nameSize ? SAttrName::Of(attr.name, attr.nameSize) : SAttrName::kOther;
   }
-  if (!attr.nameSize) return;
-  // As SetAttributeAs with no attribute handler: the value is acted on as kept.
+  // As SetAttributeAs with no attribute handler: the value is acted on as kept. Other names, the
+  // empty one among them, go through SetAttribute.
   switch (tag->value) {
     case SAttrName::kId: {
       const SObjectAttr* kept = m_attrs.SetAscii(SAttrName::kId, attr.name, attr.nameSize, attr.ascii, attr.valueSize);
-      m_nID = detail::ParseId(kept->value.c_str(), kept->value.size());
+      int id;
+      m_nID = ReadAsciiDigits(attr.ascii, attr.valueSize, &id) ? id : detail::ParseId(kept->value.c_str(), kept->value.size());
       return;
     }
     case SAttrName::kName: {

@@ -11,6 +11,9 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "SWindowAnimationPlayer.h"
 #include "SWindowBlocks.h"
@@ -36,12 +39,20 @@ inline int SubCoord(int a, int b) {
   return __builtin_sub_overflow(a, b, &diff) ? (b < 0 ? INT_MAX : INT_MIN) : diff;
 }
 
-// The rectangle of a position (see SetPos) within the parent's client rectangle.
+// The rectangle of a position (see SetPos) within the parent's client rectangle. Written whole
+// in one store: the tree copies a rectangle as one block, and a block read back from four
+// smaller stores just made waits for them to reach the cache.
 inline void RectFromPos(const int v[4], const bool fromEnd[4], const RECT& parent, RECT* rc) {
-  rc->left = AddCoord(parent.left, v[0]);
-  rc->top = AddCoord(parent.top, v[1]);
-  rc->right = fromEnd[2] ? SubCoord(parent.right, v[2]) : AddCoord(parent.left, v[2]);
-  rc->bottom = fromEnd[3] ? SubCoord(parent.bottom, v[3]) : AddCoord(parent.top, v[3]);
+  const int left = AddCoord(parent.left, v[0]);
+  const int top = AddCoord(parent.top, v[1]);
+  const int right = fromEnd[2] ? SubCoord(parent.right, v[2]) : AddCoord(parent.left, v[2]);
+  const int bottom = fromEnd[3] ? SubCoord(parent.bottom, v[3]) : AddCoord(parent.top, v[3]);
+#ifdef __SSE2__
+  static_assert(sizeof(RECT) == 16, "a rectangle is four ints");
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(rc), _mm_set_epi32(bottom, right, top, left));
+#else
+  *rc = RECT{left, top, right, bottom};
+#endif
 }
 
 // Whether the window at `node` is where its position puts it within the parent's client

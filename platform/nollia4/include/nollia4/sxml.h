@@ -322,8 +322,8 @@ struct SXmlWideTop {
   size_t free;
 };
 
-// A number a reader gives an attribute name once per walk, kept with the name by the walk: the
-// reader tells it by `owner` (its own address of choice) from one another reader left there.
+// A number a reader gives an attribute name once per walk, kept with the name by the walk. A
+// reader knows its own numbers by `owner` (an address of its choosing) from any another left.
 struct SXmlNameTag {
   const void* owner;
   int value;

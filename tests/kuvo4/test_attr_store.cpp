@@ -1,5 +1,6 @@
 #include <kuvo4/SAttrStore.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,46 @@ TEST_P(AttrStoreTest, ItsOwnTextsMayBeSetAgain) {
 }
 
 // Known names are set, found and set again like any other, beside names that look like them.
+// Short ASCII values widened straight into the store, of every length it takes, among wide ones
+// and over names already there: each keeps its characters and leaves its neighbours whole.
+TEST_P(AttrStoreTest, ShortAsciiValuesKeepTheirNeighboursWhole) {
+  char source[32];  // sixteen bytes readable from any value's start
+  auto ascii = [&](size_t size, char first) {
+    std::memset(source, '#', sizeof source);  // what lies past the end is any
+    for (size_t i = 0; i < size; i++) source[i] = (char)(first + i);
+    source[size] = 0;
+    return source;
+  };
+  auto wide = [](size_t size, wchar_t first) {
+    std::wstring t;
+    for (size_t i = 0; i < size; i++) t += (wchar_t)(first + i);
+    return t;
+  };
+  for (size_t size = 0; size < 16; size++) {
+    Set(store, L"w" + std::to_wstring(size), wide(size, L'a'));
+    const std::wstring name = L"s" + std::to_wstring(size);
+    store.SetAscii(SAttrName::kOther, name.c_str(), name.size(), ascii(size, 'A'), size);
+  }
+  store.SetAscii(SAttrName::kText, L"text", 4, ascii(15, '0'), 15);
+  store.SetAscii(SAttrName::kText, L"text", 4, ascii(2, 'x'), 2);  // again: in its place
+  store.SetAscii(SAttrName::kOther, L"s15", 3, ascii(3, 'k'), 3);
+  std::vector<std::wstring> names;
+  for (size_t size = 0; size < 16; size++) {
+    SCOPED_TRACE(size);
+    EXPECT_EQ(Value(store, L"w" + std::to_wstring(size)), wide(size, L'a'));
+    if (size < 15) EXPECT_EQ(Value(store, L"s" + std::to_wstring(size)), wide(size, L'A'));
+    const SObjectAttr* a = store.Find((L"s" + std::to_wstring(size)).c_str(), (L"s" + std::to_wstring(size)).size());
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->value.c_str()[a->value.size()], L'\0');
+    names.push_back(L"w" + std::to_wstring(size));
+    names.push_back(L"s" + std::to_wstring(size));
+  }
+  names.push_back(L"text");
+  EXPECT_EQ(Value(store, L"s15"), L"klm");
+  EXPECT_EQ(Value(store, L"text"), L"xy");
+  EXPECT_EQ(Names(store), names);
+}
+
 TEST_P(AttrStoreTest, KnownNamesAndTheirLookAlikes) {
   const std::vector<std::wstring> names = {L"pos",     L"po",      L"id",      L"ix",      L"Id",     L"text",
                                            L"texts",   L"tip",     L"top",     L"name",    L"nama",   L"skin",

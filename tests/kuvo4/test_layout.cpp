@@ -186,6 +186,16 @@ TEST_F(LayoutAppTest, PositionsParseOrAreRefused) {
       {"-,1,2,3", nullptr},
       {" 1,2,3,4 ", "11,52,13,54"},
       {"0001,2,3,0000000004", "11,52,13,54"},
+      {"9999,-9999,-0,-9999", "10009,-9949,390,-9709"},
+      {"12345,2,3,4", "12355,52,13,54"},
+      {"1000,2000,-3000,-4000", "1010,2050,-2610,-3710"},
+      {"1,2,3,-", nullptr},
+      {"1,2,3,4-", nullptr},
+      {"1,-2-,3,4", nullptr},
+      {"1,,2,3", nullptr},
+      {"--1,2,3,4", nullptr},
+      {"1,2,3,4\xc4\xac", nullptr},
+      {"1,2\xc4\xac,3,4", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pos);
@@ -431,6 +441,195 @@ TEST_F(LayoutAppTest, NamesAndTextsFromAttributesFollowLaterSettings) {
   edit->SetWindowTextA("typed");
   EXPECT_EQ(Text(edit), "typed");
   EXPECT_EQ(Attr(edit, L"text"), "e2");
+  host->DestroyWindow();
+  host->Release();
+}
+
+// Values of every short length (and just past), non-ASCII and empty ones, read back alike from a
+// plain window, a control that acts on attributes of its own (its SetAttribute sees each) and a
+// window whose attributes fill its own room; names the window acts on beside ones it only keeps.
+TEST_F(LayoutAppTest, ShortValuesReadBackAlikeWhateverTheWindowsClass) {
+  auto value = [](size_t size) {
+    std::string v;
+    for (size_t i = 0; i < size; i++) v += (char)('a' + i % 26);
+    return v;
+  };
+  std::string xml = "<host><root>";
+  const char* classes[] = {"window", "edit", "button"};
+  int id = 1;
+  for (const char* cls : classes)
+    for (size_t size = 0; size <= 17; size++, id++) {
+      const std::string v = value(size);
+      xml += std::string("<") + cls + " id=\"" + std::to_string(id) + "\" name=\"" + cls[0] + v + "\" x=\"" + v +
+             "\" text=\"" + v + "\" tip=\"" + v + "\" pos=\"1,2,3," + std::to_string(size) + "\" wide=\"\xc3\xa9" +
+             v + "\"";
+      // The last windows of each class carry more than their own room holds.
+      if (size >= 15)
+        for (int more = 0; more < 12; more++) xml += " more" + std::to_string(more) + "=\"" + value(size) + "\"";
+      xml += "/>";
+    }
+  xml += "</root></host>";
+  Layout("lengths", xml);
+  IHostWnd* host = MakeHost("layout:lengths");
+  id = 1;
+  for (const char* cls : classes)
+    for (size_t size = 0; size <= 17; size++, id++) {
+      SCOPED_TRACE(std::string(cls) + " " + std::to_string(size));
+      const std::string v = value(size);
+      IWindow* w = host->FindIChildByID(id);
+      ASSERT_NE(w, nullptr);
+      EXPECT_STREQ(detail::ToUtf8(w->GetObjectClass()).c_str(), cls);
+      EXPECT_EQ(w->GetID(), id);
+      EXPECT_EQ(Attr(w, L"id"), std::to_string(id));
+      const std::string name = cls[0] + v;  // one per class
+      EXPECT_STREQ(w->GetNameA(), name.c_str());
+      EXPECT_EQ(host->FindIChildByNameA(name.c_str()), w);
+      EXPECT_EQ(Attr(w, L"x"), v);
+      EXPECT_EQ(Attr(w, L"text"), v);
+      EXPECT_EQ(Text(w), v);
+      EXPECT_EQ(Attr(w, L"tip"), v);
+      EXPECT_EQ(Attr(w, L"wide"), "\xc3\xa9" + v);
+      EXPECT_EQ(Attr(w, L"pos"), "1,2,3," + std::to_string(size));
+      EXPECT_EQ(Str(Rect(w)), "1,2,3," + std::to_string(size));
+      std::vector<std::string> names;
+      for (const SObjectAttr& a : static_cast<SWindow*>(w)->Attributes())
+        names.push_back(detail::ToUtf8(a.name.c_str()));
+      std::vector<std::string> expected{"id", "name", "x", "text", "tip", "pos", "wide"};
+      if (size >= 15) {
+        for (int more = 0; more < 12; more++) expected.push_back("more" + std::to_string(more));
+        EXPECT_EQ(Attr(w, L"more11"), v);
+      }
+      EXPECT_EQ(names, expected);
+    }
+  host->DestroyWindow();
+  host->Release();
+}
+
+namespace {
+// Window classes of a caller's own: one that sees its texts, one that sees its attributes, a
+// parent whose client rectangle is narrower than the window.
+class TextSeeingWindow : public SWindow {
+ public:
+  void SetWindowText(const wchar_t* text) override {
+    seen.push_back(text ? text : L"<null>");
+    SWindow::SetWindowText(text);
+  }
+  std::vector<std::wstring> seen;
+};
+class AttrSeeingWindow : public SWindow {
+ public:
+  int SetAttribute(const wchar_t* name, size_t nameSize, const wchar_t* value, size_t valueSize,
+                   BOOL loading) override {
+    seen.push_back(std::wstring(name, nameSize) + L"=" + std::wstring(value, valueSize));
+    return SWindow::SetAttribute(name, nameSize, value, valueSize, loading);
+  }
+  std::vector<std::wstring> seen;
+};
+class NarrowParent : public SWindow {
+ public:
+  void GetClientRect(tagRECT* rc) const override {
+    SWindow::GetClientRect(rc);
+    rc->left += 100;
+    rc->top += 100;
+  }
+};
+std::vector<std::wstring> g_handled;
+int RecordAttribute(IObject*, const IStringW* name, const IStringW* value, BOOL loading) {
+  g_handled.push_back(std::wstring(name->c_str()) + L"=" + value->c_str() + (loading ? L"" : L" (not loading)"));
+  return 0;
+}
+}  // namespace
+
+// A layout element read into windows whose classes override what loading it calls: each override
+// sees what it would see from any other caller, and so does an attribute handler.
+TEST_F(LayoutAppTest, LayoutAttributesReachWhatAWindowsClassOverrides) {
+  SXmlDoc doc;
+  ASSERT_TRUE(doc.LoadString(
+      L"<w id=\"5\" name=\"nm\" pos=\"1,2,30,-40\" text=\"hello\" x=\"y\" alpha=\"7\" long=\"a value past a block\"/>"));
+  const std::vector<std::wstring> attributes = {L"id=5",   L"name=nm", L"pos=1,2,30,-40",
+                                                 L"text=hello", L"x=y", L"alpha=7", L"long=a value past a block"};
+  SWindow* plainParent = new SWindow(nullptr);
+  SWindow* narrowParent = new NarrowParent;
+  plainParent->Move2(10, 20, 200, 300);
+  narrowParent->Move2(10, 20, 200, 300);
+  std::vector<SWindow*> made;
+  auto load = [&](SWindow* parent, SWindow* w) {
+    made.push_back(w);
+    parent->InsertIChild(w);
+    SXmlScopedNode node(doc.Root()->FirstChild());
+    EXPECT_TRUE(w->InitFromXml(&node));
+    return w;
+  };
+  auto check = [&](SWindow* w, const char* rect) {
+    EXPECT_EQ(w->GetID(), 5);
+    EXPECT_STREQ(w->GetNameA(), "nm");
+    EXPECT_EQ(Text(w), "hello");
+    EXPECT_EQ(Str(Rect(w)), rect);
+    EXPECT_EQ(w->GetAlpha(), 7);
+    std::vector<std::wstring> kept;
+    for (const SObjectAttr& a : w->Attributes())
+      kept.push_back(std::wstring(a.name.c_str()) + L"=" + a.value.c_str());
+    EXPECT_EQ(kept, attributes);
+  };
+  {
+    SCOPED_TRACE("plain");
+    check(load(plainParent, new SWindow(nullptr)), "11,22,40,280");
+  }
+  {
+    SCOPED_TRACE("narrower parent");
+    check(load(narrowParent, new SWindow(nullptr)), "111,122,140,280");
+  }
+  {
+    SCOPED_TRACE("own text");
+    auto* w = static_cast<TextSeeingWindow*>(load(plainParent, new TextSeeingWindow));
+    check(w, "11,22,40,280");
+    EXPECT_EQ(w->seen, std::vector<std::wstring>{L"hello"});
+  }
+  {
+    SCOPED_TRACE("own attributes");
+    auto* w = static_cast<AttrSeeingWindow*>(load(plainParent, new AttrSeeingWindow));
+    check(w, "11,22,40,280");
+    EXPECT_EQ(w->seen, attributes);
+  }
+  {
+    SCOPED_TRACE("attribute handler");
+    SWindow* w = new SWindow(nullptr);
+    w->SetAttrHandler(RecordAttribute);
+    g_handled.clear();
+    check(load(plainParent, w), "11,22,40,280");
+    EXPECT_EQ(g_handled, attributes);
+  }
+  plainParent->Destroy();
+  narrowParent->Destroy();
+  for (SWindow* w : made) w->Release();
+  plainParent->Release();
+  narrowParent->Release();
+}
+
+// An id read from a layout is the number SetAttribute reads from the same text, whatever its form.
+TEST_F(LayoutAppTest, LayoutIdsReadAsTheirAttributeSetLater) {
+  const char* ids[] = {"",         "0",          "7",           "42",         "0005",         "12345678",
+                       "99999999", "123456789",  "2147483647",  "4294967296", "-5",           "+5",
+                       " 5",       "5 ",         "5x",          "x5",         "1234567a",     "12345678a",
+                       "1,2",      "00000000",   "\xc3\xa9" "1", "1\xc3\xa9",  "999999999999", "-2147483649"};
+  std::string xml = "<host><root>";
+  for (const char* id : ids) xml += std::string("<window name=\"w\" id=\"") + id + "\"/>";
+  xml += "</root></host>";
+  Layout("ids", xml);
+  IHostWnd* host = MakeHost("layout:ids");
+  IWindow* root = host->GetIRoot();
+  ASSERT_EQ(root->GetChildrenCount(), sizeof ids / sizeof ids[0]);
+  for (size_t i = 0; i < sizeof ids / sizeof ids[0]; i++) {
+    SCOPED_TRACE(ids[i]);
+    IWindow* w = root->GetIChild((int)i);
+    const int loaded = w->GetID();
+    EXPECT_EQ(Attr(w, L"id"), ids[i]);
+    w->SetID(-12345);
+    w->SetAttributeA("id", ids[i], FALSE);
+    EXPECT_EQ(w->GetID(), loaded);
+  }
+  EXPECT_EQ(root->GetIChild(3)->GetID(), 42);
+  EXPECT_EQ(root->GetIChild(5)->GetID(), 12345678);
   host->DestroyWindow();
   host->Release();
 }

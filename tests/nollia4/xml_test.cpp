@@ -558,6 +558,31 @@ std::vector<std::wstring> SizedAttributes(const SXmlScopedNode& node) {
   return out;
 }
 
+// The same read as narrow text: a short ASCII value comes as it is in the document (sixteen
+// bytes readable), any other as wide text.
+std::vector<std::wstring> NarrowAttributes(const SXmlScopedNode& node) {
+  std::vector<std::wstring> out;
+  node.ForEachAttributeNarrow([&](const SXmlAttrBatch::Text& t) {
+    EXPECT_EQ(t.nameSize, wcslen(t.name));
+    EXPECT_NE(t.tag, nullptr);
+    std::wstring value;
+    if (t.ascii) {
+      EXPECT_EQ(t.value, nullptr);
+      EXPECT_LT(t.valueSize, 16u);
+      EXPECT_EQ(t.valueSize, strlen(t.ascii));
+      for (size_t i = 0; i < t.valueSize; i++) {
+        EXPECT_LT((unsigned char)t.ascii[i], 0x80);
+        value += (wchar_t)t.ascii[i];
+      }
+    } else {
+      EXPECT_EQ(t.valueSize, wcslen(t.value));
+      value = t.value;
+    }
+    out.push_back(std::wstring(t.name) + L"=" + value);
+  });
+  return out;
+}
+
 std::wstring Escaped(const std::wstring& s) {
   std::wstring out;
   for (wchar_t c : s) out += c == L'&' ? L"&amp;" : c == L'"' ? L"&quot;" : std::wstring(1, c);
@@ -616,11 +641,13 @@ TEST(SXml, ScopedNodesConvertEveryKindOfText) {
     } else if (tagCopy == L"many") {
       EXPECT_EQ(child->AttributeCount(), (int)attrs.size());
       EXPECT_EQ(SizedAttributes(*child), expect);
+      EXPECT_EQ(NarrowAttributes(*child), expect);
     } else {
       int i = 0;
       child->ForEachElement([&](const wchar_t* inner, SXmlScopedNode* c) {
         const std::wstring innerCopy = inner;
         std::vector<std::wstring> got = SizedAttributes(*c);
+        EXPECT_EQ(NarrowAttributes(*c), got);
         ASSERT_EQ(got.size(), 2u);
         EXPECT_EQ(got[0], L"k" + std::to_wstring(i) + L"=" + std::wstring(2000, L'v'));
         EXPECT_EQ(got[1], L"k" + std::to_wstring(i) + L"b=" + std::to_wstring(i));
@@ -653,6 +680,7 @@ TEST(SXml, ScopedNodesReadTextsThatEndAtTheEndOfMemory) {
     SXmlScopedNode node(doc->Root()->FirstChild());
     const std::wstring wide(size, L'x');
     EXPECT_EQ(SizedAttributes(node), (std::vector<std::wstring>{L"id=1", L"v=" + wide, L"w=" + wide}));
+    EXPECT_EQ(NarrowAttributes(node), (std::vector<std::wstring>{L"id=1", L"v=" + wide, L"w=" + wide}));
     EXPECT_EQ(W(node.Name()), L"abc");
   }
   munmap(mem, 2 * page);
@@ -704,6 +732,7 @@ TEST(SXml, ScopedNodesTellApartNamesMetAtTheSamePlace) {
       expect.push_back(L"y=3");
     }
     EXPECT_EQ(SizedAttributes(*child), expect) << "row " << r;
+    EXPECT_EQ(NarrowAttributes(*child), expect) << "row " << r;
     copies.emplace_back(static_cast<IXmlNode*>(child));
     r++;
   });
@@ -738,4 +767,25 @@ TEST(SXml, ScopedNodesReadNamesThatEndAtTheEndOfMemory) {
     EXPECT_EQ(got, (std::vector<std::wstring>{L"ab", L"k=1", L"ab", L"k=" + std::wstring(size, L'x'), L"ab"}));
   }
   munmap(mem, 2 * page);
+}
+
+// A reader's tag stays with a name the walk keeps, for any later element that gives the name, at
+// the same place or another; a name the walk does not keep (too long) comes with a fresh tag each time.
+TEST(SXml, ScopedNodesKeepTagsWithTheirNames) {
+  Doc doc;
+  ASSERT_TRUE(doc->LoadString(L"<top><e id=\"1\" a_long_name=\"2\"/><e id=\"3\" a_long_name=\"4\"/>"
+                              L"<e x=\"5\" id=\"6\"/></top>"));
+  static const char kOwner = 0;
+  SXmlScopedNode top(doc->Root()->FirstChild());
+  std::vector<std::vector<int>> seen;  // per element: each tag's value as found, or -1 for a fresh one
+  top.ForEachElement([&](const wchar_t*, SXmlScopedNode* child) {
+    std::vector<int> row;
+    child->ForEachAttributeNarrow([&](const SXmlAttrBatch::Text& t) {
+      row.push_back(t.tag->owner == &kOwner ? t.tag->value : -1);
+      t.tag->owner = &kOwner;
+      t.tag->value = (int)t.nameSize;
+    });
+    seen.push_back(row);
+  });
+  EXPECT_EQ(seen, (std::vector<std::vector<int>>{{-1, -1}, {2, -1}, {-1, 2}}));
 }

@@ -11,6 +11,9 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "SWindowAnimationPlayer.h"
 #include "SWindowBlocks.h"
@@ -36,12 +39,20 @@ inline int SubCoord(int a, int b) {
   return __builtin_sub_overflow(a, b, &diff) ? (b < 0 ? INT_MAX : INT_MIN) : diff;
 }
 
-// The rectangle of a position (see SetPos) within the parent's client rectangle.
+// The rectangle of a position (see SetPos) within the parent's client rectangle. Written whole
+// in one store: the tree copies a rectangle as one block, and a block read back from four
+// smaller stores just made waits for them to reach the cache.
 inline void RectFromPos(const int v[4], const bool fromEnd[4], const RECT& parent, RECT* rc) {
-  rc->left = AddCoord(parent.left, v[0]);
-  rc->top = AddCoord(parent.top, v[1]);
-  rc->right = fromEnd[2] ? SubCoord(parent.right, v[2]) : AddCoord(parent.left, v[2]);
-  rc->bottom = fromEnd[3] ? SubCoord(parent.bottom, v[3]) : AddCoord(parent.top, v[3]);
+  const int left = AddCoord(parent.left, v[0]);
+  const int top = AddCoord(parent.top, v[1]);
+  const int right = fromEnd[2] ? SubCoord(parent.right, v[2]) : AddCoord(parent.left, v[2]);
+  const int bottom = fromEnd[3] ? SubCoord(parent.bottom, v[3]) : AddCoord(parent.top, v[3]);
+#ifdef __SSE2__
+  static_assert(sizeof(RECT) == 16, "a rectangle is four ints");
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(rc), _mm_set_epi32(bottom, right, top, left));
+#else
+  *rc = RECT{left, top, right, bottom};
+#endif
 }
 
 // Whether the window at `node` is where its position puts it within the parent's client
@@ -277,22 +288,12 @@ void SWindow::KeepOwnText() {
   m_bTextKept = false;
 }
 
-namespace {
-// Kept out of InitFromXml, so the walk's batch of texts is not in the frame of every window
-// that is being made further down the layout.
-__attribute__((noinline)) void SetAttributesFrom(SWindow* wnd, const SXmlScopedNode& node) {
-  node.ForEachAttributeSized([wnd](const wchar_t* name, size_t nameSize, const wchar_t* value, size_t valueSize) {
-    wnd->SetAttribute(name, nameSize, value, valueSize, TRUE);
-  });
-}
-}  // namespace
-
 BOOL SWindow::InitFromXml(IXmlNode* pXmlNode) {
   if (!pXmlNode) return FALSE;
   m_nLoading++;
   // A loader's own node is read in place, with the texts' lengths the walk knows.
   if (const SXmlScopedNode* scoped = SXmlScopedNode::From(pXmlNode)) {
-    SetAttributesFrom(this, *scoped);
+    SetAttributesFrom(*scoped);
   } else {
     for (IXmlAttr* attr = pXmlNode->FirstAttribute(); attr; attr = attr->Next())
       SetAttributeW(attr->Name(), attr->Value(), TRUE);
@@ -842,39 +843,66 @@ static bool ReadPlainPos(const wchar_t* p, int v[4], bool fromEnd[4]) {
   return true;
 }
 
-BOOL SWindow::SetPos(const wchar_t* pszPos) {
-  if (!pszPos) return FALSE;
-  // The plain reading writes the window's own position only when it reads the whole text.
-  if (ReadPlainPos(pszPos, m_pos.v, m_pos.fromEnd)) {
-    m_pos.set = true;
-  } else {
-    PosSpec spec;
-    const wchar_t* tok = pszPos;
-    for (int i = 0; i < 4; i++) {
-      const wchar_t* end = tok;
-      bool negative = false;
-      if (!ParseField(tok, &end, &spec.v[i], &negative)) return FALSE;
-      // Exactly four numbers: a comma after the fourth, or none before it, is no position.
-      if ((i < 3) != (*end == L',')) return FALSE;
-      // A negative right or bottom counts from the parent's right or bottom edge ("-0" is the edge).
-      if (i >= 2 && negative) {
-        spec.fromEnd[i] = true;
-        spec.v[i] = -spec.v[i];
-      }
-      tok = end + 1;
-    }
-    spec.set = true;
-    m_pos = spec;
-  }
+__attribute__((always_inline)) inline void SWindow::PlaceAtPos() {
   // ApplyPos and SetRectInternal in one, the node looked up again after the call out.
   RECT parent = {0, 0, 0, 0};
-  if (SWindow* p = static_cast<SWindow*>(m_tree.ParentWindowAt(Node())))
-    p->GetClientRect(&parent);  // virtual: a control may narrow it
+  SWindowTree::Index node = Node();
+  if (SWindow* p = static_cast<SWindow*>(m_tree.ParentWindowAt(node))) {
+    // virtual: a control may narrow it. SWindow's own reads the parent's rectangle from the tree.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+    typedef void (*RectFn)(const SWindow*, tagRECT*);
+    if ((RectFn)(p->*(&SWindow::GetClientRect)) == (RectFn)(&SWindow::GetClientRect) &&
+        (RectFn)(p->*(&SWindow::GetWindowRect)) == (RectFn)(&SWindow::GetWindowRect)) {
+      // The parent's node as Node() finds it, looked at here first.
+      const SWindowTree::Index at = p->m_node;
+      p->m_tree.GetRectAt(p->m_tree.Holds(at, p->m_swnd) ? at : p->Node(), &parent);
+    } else {
+      p->GetClientRect(&parent);
+      node = Node();  // the call out may have moved this window's node
+    }
+#pragma GCC diagnostic pop
+  }
   RECT rc, old;
   RectFromPos(m_pos.v, m_pos.fromEnd, parent, &rc);
-  const SWindowTree::Index node = Node();
-  if (!m_tree.SetRectAt(node, rc, &old)) return TRUE;
+  if (!m_tree.SetRectAt(node, rc, &old)) return;
   if (m_nLoading == 0 || m_tree.ChildCountAt(node) != 0) RectChanged(node, old, rc);
+}
+
+// Any other form of a position: fields with spaces, long numbers... Written to `v` and `fromEnd`
+// only when the whole text is a position. Kept apart, so that the common reading's caller saves
+// no more registers than it needs.
+__attribute__((noinline)) static bool ReadGeneralPos(const wchar_t* pszPos, int v[4], bool fromEnd[4]) {
+  int fields[4] = {0, 0, 0, 0};
+  bool ends[4] = {false, false, false, false};
+  const wchar_t* tok = pszPos;
+  for (int i = 0; i < 4; i++) {
+    const wchar_t* end = tok;
+    bool negative = false;
+    if (!ParseField(tok, &end, &fields[i], &negative)) return false;
+    // Exactly four numbers: a comma after the fourth, or none before it, is no position.
+    if ((i < 3) != (*end == L',')) return false;
+    // A negative right or bottom counts from the parent's right or bottom edge ("-0" is the edge).
+    if (i >= 2 && negative) {
+      ends[i] = true;
+      fields[i] = -fields[i];
+    }
+    tok = end + 1;
+  }
+  for (int i = 0; i < 4; i++) {
+    v[i] = fields[i];
+    fromEnd[i] = ends[i];
+  }
+  return true;
+}
+
+BOOL SWindow::SetPos(const wchar_t* pszPos) {
+  if (!pszPos) return FALSE;
+  // The readings write the window's own position only when they read the whole text.
+  if (!ReadPlainPos(pszPos, m_pos.v, m_pos.fromEnd) && !ReadGeneralPos(pszPos, m_pos.v, m_pos.fromEnd))
+    return FALSE;
+  m_pos.set = true;
+  PlaceAtPos();
   return TRUE;
 }
 

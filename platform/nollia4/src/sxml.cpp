@@ -652,6 +652,16 @@ __attribute__((no_sanitize_address)) inline size_t WidenBlock(const char* s, wch
   return static_cast<size_t>(__builtin_ctz(ends));
 }
 
+// The length of a text shorter than sixteen bytes, all ASCII; kNotShort for any other text or
+// near a page's end. Read as WidenShort reads.
+__attribute__((no_sanitize_address)) inline size_t AsciiShortSize(const char* s) {
+  if ((reinterpret_cast<uintptr_t>(s) & 4095) > 4096 - 16) return kNotShort;
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+  if (!ends || (static_cast<unsigned>(_mm_movemask_epi8(bytes)) & ((ends & (0u - ends)) - 1))) return kNotShort;
+  return static_cast<size_t>(__builtin_ctz(ends));
+}
+
 // The eight bytes at `s` as one number, read whole as WidenShort reads (the text may end before
 // them); false when they would reach into the next memory page.
 __attribute__((no_sanitize_address)) inline bool ReadEight(const char* s, uint64_t* word) {
@@ -663,6 +673,7 @@ __attribute__((no_sanitize_address)) inline bool ReadEight(const char* s, uint64
 size_t WidenShort(const char*, wchar_t*, size_t) { return kNotShort; }
 uint64_t ShortNameKey(const char*) { return 0; }
 inline size_t WidenBlock(const char*, wchar_t*) { return kNotShort; }
+inline size_t AsciiShortSize(const char*) { return kNotShort; }
 inline bool ReadEight(const char*, uint64_t*) { return false; }
 #endif
 }  // namespace
@@ -693,6 +704,25 @@ class SXmlWideStack {
     return recent ? recent : PushNewName(place, utf8, size);
   }
 
+  // The tag kept with `name` when it is the name last kept at `place` (as PushName and
+  // RecentName hand it out), else null.
+  SXmlNameTag* TagOf(unsigned place, const wchar_t* name) const {
+    const KeptName* recent = m_recent[place];
+    return recent && recent->chars == name ? &recent->tag : nullptr;
+  }
+
+  // RecentName with the tag kept with the name (set only when the name is found).
+  const wchar_t* RecentName(unsigned place, const char* utf8, size_t* size, SXmlNameTag** tag) const {
+    const KeptName* recent = m_recent[place];
+    uint64_t word;
+    if (recent && ReadEight(utf8, &word) && (word & recent->mask) == recent->key) {
+      *size = recent->size;
+      *tag = &recent->tag;
+      return recent->chars;
+    }
+    return nullptr;
+  }
+
   // The name last kept at `place` if `utf8` is that name, else null (nothing pushed).
   const wchar_t* RecentName(unsigned place, const char* utf8, size_t* size) const {
     const KeptName* recent = m_recent[place];
@@ -712,6 +742,7 @@ class SXmlWideStack {
     uint64_t mask = 0;  // the bytes of the name and its terminator
     unsigned size = 0;
     wchar_t chars[8];
+    mutable SXmlNameTag tag = {nullptr, 0};
   };
   struct Chunk {
     std::unique_ptr<wchar_t[]> chars;
@@ -848,14 +879,87 @@ bool SXmlScopedNode::FindChildNodes() const {
   return m_childNodes == kSome;
 }
 
-bool SXmlScopedNode::ReadAttributes(SXmlAttrBatch* batch, bool first) const {
+namespace {
+
+// The parser's records of a node and of an attribute, as its version 1.13 lays them out. The walk
+// reads them in place of the parser's accessors (calls into the library), once a sample document
+// reads the same both ways (RecordsReadAlike); else it uses the accessors.
+struct NodeRecord {
+  uintptr_t header;
+  char* name;
+  char* value;
+  NodeRecord* parent;
+  NodeRecord* firstChild;
+  NodeRecord* prevSiblingCyclic;
+  NodeRecord* nextSibling;
+  struct AttrRecord* firstAttribute;
+};
+struct AttrRecord {
+  uintptr_t header;
+  char* name;
+  char* value;
+  AttrRecord* prevAttributeCyclic;
+  AttrRecord* nextAttribute;
+};
+
+bool RecordsReadAlike() {
+  pugi::xml_document doc;
+  static const char kSample[] = "<a b=\"c\" d=\"\"><e/>f</a>";
+  if (!doc.load_buffer(kSample, sizeof kSample - 1)) return false;
+  const pugi::xml_node a = doc.first_child();
+  const pugi::xml_attribute b = a.first_attribute(), d = b.next_attribute();
+  const NodeRecord* n = static_cast<const NodeRecord*>(static_cast<void*>(a.internal_object()));
+  const AttrRecord* rb = static_cast<const AttrRecord*>(static_cast<void*>(b.internal_object()));
+  const AttrRecord* rd = static_cast<const AttrRecord*>(static_cast<void*>(d.internal_object()));
+  return n && rb && rd && n->name == a.name() && static_cast<void*>(n->firstChild) == a.first_child().internal_object() &&
+         static_cast<void*>(n->firstAttribute) == b.internal_object() && rb->name == b.name() &&
+         rb->value == b.value() && static_cast<void*>(rb->nextAttribute) == d.internal_object() &&
+         rd->name == d.name() && rd->value == d.value() && !rd->nextAttribute && !d.next_attribute() &&
+         strcmp(rb->name, "b") == 0 && strcmp(rd->value, "") == 0;
+}
+
+// Attributes through the parser's accessors.
+struct AccessorReading {
+  static void* FirstChild(void* node) { return N(node).first_child().internal_object(); }
+  static void* FirstAttribute(void* node) { return N(node).first_attribute().internal_object(); }
+  static void* Next(void* attr) { return A(attr).next_attribute().internal_object(); }
+  static const char* Name(void* attr) { return A(attr).name(); }
+  static const char* Value(void* attr) { return A(attr).value(); }
+};
+// The same read from the records (a missing text is "", as the accessors answer).
+struct RecordReading {
+  static void* FirstChild(void* node) { return static_cast<NodeRecord*>(node)->firstChild; }
+  static void* FirstAttribute(void* node) { return static_cast<NodeRecord*>(node)->firstAttribute; }
+  static void* Next(void* attr) { return static_cast<AttrRecord*>(attr)->nextAttribute; }
+  static const char* Name(void* attr) {
+    const char* name = static_cast<AttrRecord*>(attr)->name;
+    return name ? name : "";
+  }
+  static const char* Value(void* attr) {
+    const char* value = static_cast<AttrRecord*>(attr)->value;
+    return value ? value : "";
+  }
+};
+
+}  // namespace
+
+bool SXmlScopedNode::ReadAttributes(SXmlAttrBatch* batch, bool first, bool narrow) const {
+  static const bool records = RecordsReadAlike();
+  if (records)
+    return narrow ? ReadAttributesAs<true, RecordReading>(batch, first)
+                  : ReadAttributesAs<false, RecordReading>(batch, first);
+  return narrow ? ReadAttributesAs<true, AccessorReading>(batch, first)
+                : ReadAttributesAs<false, AccessorReading>(batch, first);
+}
+
+template <bool kNarrow, class Reading>
+__attribute__((always_inline)) inline bool SXmlScopedNode::ReadAttributesAs(SXmlAttrBatch* batch, bool first) const {
   if (first && !Item()) return false;
-  pugi::xml_attribute a = first ? [this] {
-    const pugi::xml_node node = N(Item());
-    m_childNodes = node.first_child() ? kSome : kNone;
-    return node.first_attribute();
+  void* a = first ? [this] {
+    m_childNodes = Reading::FirstChild(Item()) ? kSome : kNone;
+    return Reading::FirstAttribute(Item());
   }()
-                                : A(batch->next);
+                  : batch->next;
   SXmlWideStack& texts = Texts();
   // The top is kept only before a first text goes on the stack: most batches put none there.
   batch->stack = nullptr;
@@ -865,18 +969,39 @@ bool SXmlScopedNode::ReadAttributes(SXmlAttrBatch* batch, bool first) const {
     batch->saved = texts.Top();
   };
   unsigned count = 0;
-  for (;; a = a.next_attribute()) {
-    // An empty name is asked about further only then: a parsed attribute always has one.
-    const char* name = a.name();
-    if (!*name && !a) break;
+  for (; a; a = Reading::Next(a)) {
     if (count == SXmlAttrBatch::kSize) break;
+    const char* name = Reading::Name(a);
     SXmlAttrBatch::Text& t = batch->at[count++];
+    const char* value = Reading::Value(a);
+    if (kNarrow) {
+      t.name = texts.RecentName(count - 1, name, &t.nameSize, &t.tag);
+      if (!t.name) {
+        keepTop();
+        t.name = texts.PushNewName(count - 1, name, &t.nameSize);
+        t.tag = texts.TagOf(count - 1, t.name);
+        if (!t.tag) {
+          t.tag = &batch->tags[count - 1];
+          *t.tag = SXmlNameTag{nullptr, 0};
+        }
+      }
+      const size_t n = AsciiShortSize(value);
+      if (n != kNotShort) {
+        t.ascii = value;
+        t.value = nullptr;
+        t.valueSize = n;
+      } else {
+        t.ascii = nullptr;
+        keepTop();
+        t.value = texts.Push(value, &t.valueSize);
+      }
+      continue;
+    }
     t.name = texts.RecentName(count - 1, name, &t.nameSize);
     if (!t.name) {
       keepTop();
       t.name = texts.PushNewName(count - 1, name, &t.nameSize);
     }
-    const char* value = a.value();
     const size_t n = WidenBlock(value, batch->shortValues[count - 1]);
     if (n != kNotShort) {
       t.value = batch->shortValues[count - 1];
@@ -887,7 +1012,7 @@ bool SXmlScopedNode::ReadAttributes(SXmlAttrBatch* batch, bool first) const {
     }
   }
   batch->count = count;
-  batch->next = count == SXmlAttrBatch::kSize ? a.internal_object() : nullptr;
+  batch->next = count == SXmlAttrBatch::kSize ? a : nullptr;
   return count != 0;
 }
 

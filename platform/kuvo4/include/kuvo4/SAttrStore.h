@@ -5,8 +5,48 @@
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace KUVO {
+
+namespace detail {
+// Widens an ASCII text of `size` (< 16) bytes and its terminator into exactly `size` + 1
+// characters at `to`. The sixteen bytes at `from` are read whole (those past the end are any,
+// but must be readable): the characters are written in blocks that overlap, none past the end.
+// Inlined where it is kept, but for a sanitized build, whose callers may not inline a function
+// that reads unchecked.
+#ifdef __SANITIZE_ADDRESS__
+#define KUVO_READS_PAST_END __attribute__((no_sanitize_address))
+#else
+#define KUVO_READS_PAST_END __attribute__((always_inline))
+#endif
+KUVO_READS_PAST_END inline void WidenShortAscii(wchar_t* to, const char* from, size_t size) {
+#ifdef __SSE2__
+  if (size >= 3) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i lo = _mm_unpacklo_epi8(bytes, zero);
+    int tail;  // the last four characters, the terminator among them
+    std::memcpy(&tail, from + size - 3, sizeof tail);
+    const __m128i last = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(tail), zero), zero);
+    const size_t bytesOut = (size + 1) * sizeof(wchar_t);
+    unsigned char* d = reinterpret_cast<unsigned char*>(to);
+    // A block not needed goes to the front, which the first block then writes again.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + (bytesOut > 48 ? 32 : 0)),
+                     _mm_unpacklo_epi16(_mm_unpackhi_epi8(bytes, zero), zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + (bytesOut > 32 ? 16 : 0)), _mm_unpackhi_epi16(lo, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi16(lo, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + bytesOut - 16), last);
+    return;
+  }
+#endif
+  for (size_t i = 0; i < size; i++) to[i] = static_cast<unsigned char>(from[i]);
+  to[size] = 0;
+}
+#undef KUVO_READS_PAST_END
+}  // namespace detail
 
 // A kept text: NUL-terminated, with its length.
 class SAttrValue {
@@ -171,6 +211,23 @@ class SAttrStore {
       return SetSlowly(known, name, nameSize, value, valueSize);
     return Add(known, name, nameSize, value, valueSize);
   }
+  // The same for a value of `valueSize` (< 16) ASCII bytes, of which sixteen are readable (see
+  // detail::WidenShortAscii): widened straight into the store.
+  __attribute__((always_inline)) SObjectAttr* SetAscii(SAttrName::Known known, const wchar_t* name, size_t nameSize,
+                                                       const char* value, size_t valueSize) {
+    const bool other = known == SAttrName::kOther;
+    const size_t chars = (other ? nameSize + 1 : 0) + valueSize + 1;
+    if (MayHave(known) || nameSize > kMaxText || sizeof(SObjectAttr) + chars * sizeof(wchar_t) > Free())
+      return SetAsciiSlowly(known, name, nameSize, value, valueSize);
+    SObjectAttr* a = AddName(known, name, nameSize);
+    m_low -= (valueSize + 1) * sizeof(wchar_t);
+    wchar_t* dst = reinterpret_cast<wchar_t*>(m_block + m_low);
+    detail::WidenShortAscii(dst, value, valueSize);
+    a->value.m_text = dst;
+    a->value.m_size = (uint32_t)valueSize;
+    m_count++;
+    return a;
+  }
 
  private:
   static constexpr size_t kMaxText = 0x3FFFFFFF;  // past what any attribute of a window can be
@@ -205,10 +262,24 @@ class SAttrStore {
     return a;
   }
 
+  __attribute__((noinline)) SObjectAttr* SetAsciiSlowly(SAttrName::Known known, const wchar_t* name, size_t nameSize,
+                                                        const char* value, size_t valueSize) {
+    wchar_t wide[16];
+    detail::WidenShortAscii(wide, value, valueSize);
+    return SetSlowly(known, name, nameSize, wide, valueSize);
+  }
+
   // Adds an attribute of a name not here yet; MakeRoom made room for it.
   // Inlined into Set's common case.
   __attribute__((always_inline)) SObjectAttr* Add(SAttrName::Known known, const wchar_t* name, size_t nameSize,
                                                   const wchar_t* value, size_t valueSize) {
+    SObjectAttr* a = AddName(known, name, nameSize);
+    a->value = Keep(value, valueSize);
+    m_count++;
+    return a;
+  }
+  // The entry of a new attribute with its name set (the value and the count are the caller's).
+  __attribute__((always_inline)) SObjectAttr* AddName(SAttrName::Known known, const wchar_t* name, size_t nameSize) {
     SObjectAttr* a = Entries() + m_count;
     if (known == SAttrName::kOther) {
       a->name = Keep(name, nameSize);
@@ -218,8 +289,6 @@ class SAttrStore {
       a->name.m_size = (uint32_t)nameSize;
       m_known |= 1u << known;
     }
-    a->value = Keep(value, valueSize);
-    m_count++;
     return a;
   }
 

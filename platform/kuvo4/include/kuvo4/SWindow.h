@@ -219,6 +219,8 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   // The rest of SetRectInternal once the node (`node`) has the new rectangle.
   void RectChanged(SWindowTree::Index node, const RECT& old, const RECT& rc);
   void ApplyPos();
+  // Places the window where its position, just set, puts it within its parent.
+  void PlaceAtPos();
   // ApplyPos within the parent's client rectangle given.
   void PlaceIn(const RECT& parent);
   // Runs this window's handlers of the event (slots, then the named script handler); TRUE
@@ -233,6 +235,11 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   void HoldNewChild(SWindow* child);
   // Makes the text a copy of its own when it is the kept attribute's.
   void KeepOwnText();
+  // Sets the attributes of a loader's own node (InitFromXml).
+  void SetAttributesFrom(const SXmlScopedNode& node);
+  // SetAttribute's work, for a window whose class does not override SetAttribute and that has no
+  // attribute handler, on an attribute whose value the walk hands as short ASCII text.
+  void SetAsciiAttribute(const SXmlAttrBatch::Text& attr);
   // SetAttribute for a name whose number is known.
   int SetAttributeAs(SAttrName::Known known, const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue,
                      size_t valueSize, BOOL bLoading);

@@ -322,15 +322,26 @@ struct SXmlWideTop {
   size_t free;
 };
 
+// A number a reader gives an attribute name once per walk, kept with the name by the walk. A
+// reader knows its own numbers by `owner` (an address of its choosing) from any another left.
+struct SXmlNameTag {
+  const void* owner;
+  int value;
+};
+
 // A few attributes of one element as wide texts (most elements have all theirs in one batch).
 // Short values are widened into the batch itself; the other texts stay where they are on the
-// walk's stack until the batch's top is put back.
+// walk's stack until the batch's top is put back. A batch read as narrow text leaves the short
+// ASCII values as they are in the document instead (`ascii`, with `value` null), for a reader
+// that widens them where it keeps them.
 struct SXmlAttrBatch {
   struct Text {
     const wchar_t* name;
     size_t nameSize;
     const wchar_t* value;
     size_t valueSize;
+    const char* ascii;  // narrow reading: the value when it is ASCII ending within kShortValue bytes
+    SXmlNameTag* tag;   // narrow reading: the name's tag (a name not kept by the walk has one for the batch)
   };
   static const unsigned kSize = 8, kShortValue = 16;  // a short value and its end in characters
   unsigned count;
@@ -338,7 +349,10 @@ struct SXmlAttrBatch {
   SXmlWideTop* stack;  // the walk's top, and where it stood before the batch (null: left as it was)
   SXmlWideTop saved;
   Text at[kSize];
-  wchar_t shortValues[kSize][kShortValue];
+  union {
+    wchar_t shortValues[kSize][kShortValue];  // wide reading
+    SXmlNameTag tags[kSize];                  // narrow reading: the tags of names the walk does not keep
+  };
 };
 
 // A node handed, for the length of one call, to a loader that walks a document no one else can
@@ -384,6 +398,19 @@ class SXmlScopedNode : public SXmlNode {
       if (!batch.next || !ReadAttributes(&batch, false)) return;
     }
   }
+  // f(text) for each attribute in order, read as narrow text (see SXmlAttrBatch): a short ASCII
+  // value is handed as `ascii` (readable sixteen bytes on, as the walk reads it: the bytes after
+  // its end are any), any other as wide `value`. The texts are valid during the call.
+  template <class F>
+  __attribute__((always_inline)) void ForEachAttributeNarrow(F&& f) const {
+    SXmlAttrBatch batch;
+    if (!ReadAttributes(&batch, true, true)) return;
+    for (;;) {
+      for (unsigned i = 0; i < batch.count; i++) f(static_cast<const SXmlAttrBatch::Text&>(batch.at[i]));
+      if (batch.stack) *batch.stack = batch.saved;
+      if (!batch.next || !ReadAttributes(&batch, false, true)) return;
+    }
+  }
   // f(tag, child) for each child that has a name (the elements), in order; both valid during the call.
   template <class F>
   void ForEachElement(F&& f) const {
@@ -402,7 +429,10 @@ class SXmlScopedNode : public SXmlNode {
   // Fills `batch` with the first attributes (first) or those from batch->next on; false, with
   // nothing kept, when there are none.
   // ... and learns, with the first, whether the element has child nodes.
-  bool ReadAttributes(SXmlAttrBatch* batch, bool first) const;
+  // Read as narrow text when `narrow` (see ForEachAttributeNarrow).
+  bool ReadAttributes(SXmlAttrBatch* batch, bool first, bool narrow = false) const;
+  template <bool kNarrow, class Reading>
+  bool ReadAttributesAs(SXmlAttrBatch* batch, bool first) const;
   bool FindChildNodes() const;
   void VisitElements(void (*fn)(void*, const wchar_t*, SXmlScopedNode*), void* ctx) const;
   void VisitText(void (*fn)(void*, const wchar_t*), void* ctx) const;

@@ -321,6 +321,45 @@ TEST_F(LayoutAppTest, AttributesAndTextsOfEveryLengthReadBack) {
   host->Release();
 }
 
+// Siblings of the same tag, of tags the walk keeps and of longer ones that share a place in turn,
+// of known classes and unknown names, each make the class their own tag names, at every depth.
+TEST_F(LayoutAppTest, EachSiblingMakesTheClassOfItsOwnTag) {
+  const wchar_t* tags[] = {L"button",   L"button",   L"check",    L"scrollview", L"treectrl", L"treectrl",
+                           L"button",   L"fancy",    L"fancy",    L"fancybox",   L"radio",    L"averylongname",
+                           L"listbox",  L"button",   L"div",      L"scrollview", L"check",    L"fancybox"};
+  std::string xml = "<host><root>";
+  int id = 1;
+  for (const wchar_t* tag : tags) {
+    const std::string t = detail::ToUtf8(tag);
+    xml += "<" + t + " id=\"" + std::to_string(id++) + "\"/>";
+  }
+  // The same tags again one level down, after a first child of another tag.
+  xml += "<div id=\"100\"><check id=\"101\"/>";
+  for (const wchar_t* tag : tags) {
+    const std::string t = detail::ToUtf8(tag);
+    xml += "<" + t + " id=\"" + std::to_string(100 + id++) + "\"/>";
+  }
+  xml += "</div></root></host>";
+  Layout("tags", xml);
+  IHostWnd* host = MakeHost("layout:tags");
+  const size_t count = sizeof tags / sizeof tags[0];
+  for (size_t i = 0; i < count; i++) {
+    SCOPED_TRACE(i);
+    IWindow* top = host->FindIChildByID((int)i + 1);
+    IWindow* below = host->FindIChildByID((int)(100 + count + 1 + i));
+    ASSERT_NE(top, nullptr);
+    ASSERT_NE(below, nullptr);
+    EXPECT_STREQ(top->GetObjectClass(), tags[i]);
+    EXPECT_STREQ(below->GetObjectClass(), tags[i]);
+    EXPECT_EQ(below->GetIParent(), host->FindIChildByID(100));
+  }
+  EXPECT_STREQ(host->FindIChildByID(101)->GetObjectClass(), L"check");
+  EXPECT_EQ(host->GetIRoot()->GetChildrenCount(), count + 1);
+  EXPECT_EQ(host->FindIChildByID(100)->GetChildrenCount(), count + 1);
+  host->DestroyWindow();
+  host->Release();
+}
+
 // An element may repeat an attribute: the later value wins, in the place of the first, for the
 // names a window acts on and for any other; names close to the acted-on ones are only kept.
 TEST_F(LayoutAppTest, RepeatedAndLookAlikeAttributesOfALayout) {

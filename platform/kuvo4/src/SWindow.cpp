@@ -275,17 +275,35 @@ __attribute__((noinline)) void SetAttributesFrom(SWindow* wnd, const SXmlScopedN
 }
 }  // namespace
 
-BOOL SWindow::InitFromXml(IXmlNode* pXmlNode) {
+BOOL SWindow::InitFromXml(IXmlNode* pXmlNode) { return Init(pXmlNode); }
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+// Whether the window's InitFromXml, or OnInitFinished, is SWindow's own (no class of it overrides
+// it): a layout's walk then runs it without the vtable, or not at all when it would do nothing.
+inline bool SWindow::OwnInit(SWindow* wnd) {
+  typedef BOOL (*InitFn)(SWindow*, IXmlNode*);
+  return (InitFn)(wnd->*(&SWindow::InitFromXml)) == (InitFn)(&SWindow::InitFromXml);
+}
+inline bool SWindow::OwnInitFinished(SWindow* wnd) {
+  typedef void (*FinishedFn)(SWindow*, IXmlNode*);
+  return (FinishedFn)(wnd->*(&SWindow::OnInitFinished)) == (FinishedFn)(&SWindow::OnInitFinished);
+}
+#pragma GCC diagnostic pop
+
+__attribute__((always_inline)) inline BOOL SWindow::Init(IXmlNode* pXmlNode) {
   if (!pXmlNode) return FALSE;
   m_nLoading++;
   // A loader's own node is read in place, with the texts' lengths the walk knows.
   if (const SXmlScopedNode* scoped = SXmlScopedNode::From(pXmlNode)) {
     SetAttributesFrom(this, *scoped);
+    // An element without child nodes (most of a layout's) leaves SWindow's OnInitFinished nothing to do.
+    if (scoped->HasChildNodes() || !OwnInitFinished(this)) OnInitFinished(pXmlNode);
   } else {
     for (IXmlAttr* attr = pXmlNode->FirstAttribute(); attr; attr = attr->Next())
       SetAttributeW(attr->Name(), attr->Value(), TRUE);
+    OnInitFinished(pXmlNode);
   }
-  OnInitFinished(pXmlNode);
   m_nLoading--;
   return TRUE;
 }
@@ -299,7 +317,25 @@ void SWindow::OnInitFinished(IXmlNode* pXmlNode) {
       scoped->WithText([this](const wchar_t* text) {
         if (*text) SetWindowText(text);
       });
-    scoped->ForEachElement([this](const wchar_t* tag, SXmlScopedNode* child) { CreateChild(tag, child); });
+    // Siblings mostly share a tag: one the walk keeps is known again by its address, and its class
+    // is not looked up again.
+    struct {
+      const wchar_t* tag = nullptr;
+      Maker make = nullptr;
+    } known;
+    scoped->ForEachElement([this, &known](const wchar_t* tag, SXmlScopedNode* child) {
+      Maker make;
+      if (tag == known.tag) {
+        make = known.make;
+      } else {
+        make = MakerOf(tag);
+        if (child->TagStays()) {
+          known.tag = tag;
+          known.make = make;
+        }
+      }
+      CreateChild(tag, child, make);
+    });
     return;
   }
   if (!HasAttribute(L"text")) {
@@ -313,19 +349,29 @@ void SWindow::OnInitFinished(IXmlNode* pXmlNode) {
   }
 }
 
-void SWindow::CreateChild(const wchar_t* tag, IXmlNode* pNode) {
+void SWindow::CreateChild(const wchar_t* tag, IXmlNode* pNode, Maker make) {
   // The window joins this one as it is made, as the top child: nothing runs in between.
   struct NextParent {  // cleared even when making the window fails
     SWindowTree& tree;
     ~NextParent() { tree.SetNextParent(0); }
   } nextParent{m_tree};
   m_tree.SetNextParent(Node());
-  SWindow* wnd = CreateByClass(tag);
-  if (m_tree.ParentWindowAt(wnd->Node()) == this)
-    HoldNewChild(wnd);
-  else
+  SWindow* wnd = make ? make() : CreateByClass(tag);
+  const SWindowTree::Index node = wnd->Node();
+  if (m_tree.ParentWindowAt(node) != this) {
     AttachChild(wnd, SWND_LAST);
-  wnd->InitFromXml(pNode);
+  } else if (!wnd->m_bHeld && !wnd->m_pos.set && m_tree.ChildCountAt(node) == 0) {
+    // HoldNewChild for a window just made as most are: nothing under it, no position to apply.
+    wnd->AddRef();
+    wnd->m_bHeld = true;
+    wnd->m_pContainer = m_pContainer;
+  } else {
+    HoldNewChild(wnd);
+  }
+  if (OwnInit(wnd))
+    wnd->Init(pNode);
+  else
+    wnd->InitFromXml(pNode);
   wnd->Release();  // the structure holds it now
 }
 

@@ -52,10 +52,13 @@ class ClassTable {
 
 }  // namespace
 
-SWindow* SWindow::CreateByClass(const wchar_t* pszClassName) {
+SWindow::Maker SWindow::MakerOf(const wchar_t* tag) {
   static const ClassTable table;
-  if (pszClassName)
-    if (SWindow * (*create)() = table.Find(pszClassName)) return create();
+  return tag ? table.Find(tag) : nullptr;
+}
+
+SWindow* SWindow::CreateByClass(const wchar_t* pszClassName) {
+  if (Maker make = MakerOf(pszClassName)) return make();
   // An unknown tag is a plain window that keeps its class name.
   return new SWindow(pszClassName && *pszClassName ? pszClassName : L"window");
 }

@@ -693,6 +693,12 @@ class SXmlWideStack {
     return recent ? recent : PushNewName(place, utf8, size);
   }
 
+  // Whether `text` is a kept name: it stays at its place, unchanged, until the walk ends.
+  bool Keeps(const wchar_t* text) const {
+    const void* p = text;
+    return p >= static_cast<const void*>(m_names) && p < static_cast<const void*>(m_names + (1 << kNameBits));
+  }
+
   // The name last kept at `place` if `utf8` is that name, else null (nothing pushed).
   const wchar_t* RecentName(unsigned place, const char* utf8, size_t* size) const {
     const KeptName* recent = m_recent[place];
@@ -910,6 +916,7 @@ void SXmlScopedNode::VisitElements(void (*fn)(void*, const wchar_t*, SXmlScopedN
     child.m_scope.item = c.internal_object();
     child.m_cell = &child.m_scope;
     child.m_childNodes = kUnknown;
+    child.m_tagStays = texts.Keeps(tag);
     *m_innermost = &child;
     fn(ctx, tag, &child);
     texts.Pop(mark);

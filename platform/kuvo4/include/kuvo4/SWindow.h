@@ -222,8 +222,17 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   // when one handled it.
   BOOL DeliverHere(IEvtArgs* evt);
   BOOL RunNamedHandler(IEvtArgs* evt);
-  // Creates the window of a layout element under this one and reads the element into it.
-  void CreateChild(const wchar_t* tag, IXmlNode* pNode);
+  // What makes a window of a class: the factory's entry for a tag.
+  typedef SWindow* (*Maker)();
+  // The maker of the class a tag names; null for a tag that names none (a plain window).
+  static Maker MakerOf(const wchar_t* tag);
+  // Creates the window of a layout element under this one and reads the element into it; `make`
+  // is the tag's maker when the caller knows it already.
+  void CreateChild(const wchar_t* tag, IXmlNode* pNode, Maker make = nullptr);
+  // InitFromXml's work, which a layout's walk runs directly when no class overrides it.
+  BOOL Init(IXmlNode* pXmlNode);
+  static bool OwnInit(SWindow* wnd);
+  static bool OwnInitFinished(SWindow* wnd);
   // Puts a window of this framework under this one (above `insertAfter`) and holds it.
   void AttachChild(SWindow* child, SWND insertAfter);
   // The rest of AttachChild, for a child already linked under this window.

@@ -44,13 +44,11 @@ inline void RectFromPos(const int v[4], const bool fromEnd[4], const RECT& paren
   rc->bottom = fromEnd[3] ? SubCoord(parent.bottom, v[3]) : AddCoord(parent.top, v[3]);
 }
 
-// Whether the window at `node` is where its position puts it within the parent's client
-// rectangle `parent` (a window placed by hand, with no position, stays anyway).
-inline bool StaysWithin(const SWindowTree& tree, SWindowTree::Index node, bool placed, const int v[4],
-                        const bool fromEnd[4], const RECT& parent) {
+// Whether a window at `now` is where its position puts it within the parent's client rectangle
+// `parent` (a window placed by hand, with no position, stays anyway).
+inline bool StaysWithin(bool placed, const int v[4], const bool fromEnd[4], const RECT& parent, const RECT& now) {
   if (!placed) return true;
-  RECT now, rc;
-  if (!tree.GetRectAt(node, &now)) return false;
+  RECT rc;
   RectFromPos(v, fromEnd, parent, &rc);
   return rc.left == now.left && rc.top == now.top && rc.right == now.right && rc.bottom == now.bottom;
 }
@@ -170,6 +168,8 @@ void SWindow::operator delete(void* block, size_t size) { internal::FreeWindowBl
 SWindow* SWindow::FromIWindow(const IWindow* pWnd) {
   return pWnd ? dynamic_cast<SWindow*>(const_cast<IWindow*>(pWnd)) : nullptr;
 }
+
+__attribute__((noinline)) SWindowTree::Index SWindow::LocateNode() const { return m_node = m_tree.Locate(m_swnd); }
 
 SWindow* SWindow::GetParentWnd() const { return static_cast<SWindow*>(m_tree.ParentWindowAt(Node())); }
 
@@ -740,7 +740,17 @@ void SWindow::GetWindowRect(tagRECT* prect) const {
   m_tree.GetRectAt(Node(), prect);
 }
 
-void SWindow::GetClientRect(tagRECT* prect) const { GetWindowRect(prect); }
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+void SWindow::GetClientRect(tagRECT* prect) const {
+  // A layout's placing asks the parent for it for each window: GetWindowRect's work is done here
+  // when no class overrides it, with the rectangle written once.
+  typedef void (*RectFn)(const SWindow*, tagRECT*);
+  if ((RectFn)(this->*(&SWindow::GetWindowRect)) != (RectFn)(&SWindow::GetWindowRect)) return GetWindowRect(prect);
+  if (!prect) return;
+  if (!m_tree.GetRectAt(Node(), prect)) *prect = RECT{0, 0, 0, 0};
+}
+#pragma GCC diagnostic pop
 
 void SWindow::GetVisibleRect(tagRECT* prect) const {
   if (!prect) return;
@@ -932,11 +942,10 @@ void SWindow::UpdateChildrenPosition() {
   GetClientRect(&client);  // virtual: a control may narrow it
   // The children that keep their rectangle are passed over first, without a call out (when the
   // parent grows at its right or bottom, most do): the rest are placed from the first that moves.
-  SWindowTree::Index first = m_tree.FirstChildAt(node);
-  for (; first != SWindowTree::kNone; first = m_tree.NextSiblingAt(first)) {
-    const SWindow* child = static_cast<const SWindow*>(m_tree.WindowAt(first));
-    if (!StaysWithin(m_tree, first, child->m_pos.set, child->m_pos.v, child->m_pos.fromEnd, client)) break;
-  }
+  const SWindowTree::Index first = m_tree.FindChildAt(node, [&client](const IWindow* wnd, const RECT& now) {
+    const PosSpec& pos = static_cast<const SWindow*>(wnd)->m_pos;
+    return !StaysWithin(pos.set, pos.v, pos.fromEnd, client, now);
+  });
   if (first == SWindowTree::kNone) return;
   std::vector<SWindowTree::NodeRef> rest;
   for (SWindowTree::Index c = first; c != SWindowTree::kNone; c = m_tree.NextSiblingAt(c))

@@ -264,10 +264,9 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   IWindow* FindDescendant(const Match& match) const;
 
   // The window's node in its tree, found again by handle only when it is no longer the window's.
-  SWindowTree::Index Node() const {
-    if (!m_tree.Holds(m_node, m_swnd)) m_node = m_tree.Locate(m_swnd);
-    return m_node;
-  }
+  SWindowTree::Index Node() const { return m_tree.Holds(m_node, m_swnd) ? m_node : LocateNode(); }
+  // The rest of Node, kept out of the callers' code: seldom run.
+  SWindowTree::Index LocateNode() const;
 
   SWindowTree& m_tree;
   SWND m_swnd;

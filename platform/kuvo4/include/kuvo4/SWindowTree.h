@@ -151,6 +151,16 @@ class KUVO_EXPORT SWindowTree {
     for (Index c = m_pool[parent].firstChild; c != kNone; c = m_pool[c].next) f(c);
   }
   IWindow* WindowAt(Index i) const { return i == kNone ? nullptr : m_pool[i].window; }
+  // The first child, bottom first, for which f(window, rectangle) holds; kNone when none does.
+  // f must not change the tree.
+  template <class F>
+  Index FindChildAt(Index parent, F&& f) const {
+    if (parent == kNone) return kNone;
+    const Node* pool = m_pool.data();
+    for (Index c = pool[parent].firstChild; c != kNone; c = pool[c].next)
+      if (f(static_cast<const IWindow*>(pool[c].window), pool[c].rc)) return c;
+    return kNone;
+  }
   // A walk over the children by node: the bottom child, and the sibling above (kNone past the end).
   Index FirstChildAt(Index parent) const { return parent == kNone ? kNone : m_pool[parent].firstChild; }
   Index NextSiblingAt(Index i) const { return i == kNone || i == 0 ? kNone : m_pool[i].next; }

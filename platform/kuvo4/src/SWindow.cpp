@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "SWindowAnimationPlayer.h"
+#include "SThreadTree.h"
 #include "SWindowBlocks.h"
 #include "SWindowExtras.h"
 #include "SWindowHandles.h"
@@ -124,7 +125,7 @@ SWindow::SWindow(const wchar_t* pszClassName) : SWindow(LiteralClass{nullptr}) {
 }
 
 SWindow::SWindow(LiteralClass cls)
-    : m_tree(SWindowTree::ForThread()),
+    : m_tree(internal::ThreadTree()),
       m_swnd(0),
       m_node(SWindowTree::kNone),
       m_pszClass(cls.name ? cls.name : L"window"),

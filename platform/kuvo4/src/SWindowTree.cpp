@@ -1,5 +1,6 @@
 #include "kuvo4/SWindowTree.h"
 
+#include "SThreadTree.h"
 #include "SWindowHandles.h"
 
 namespace KUVO {
@@ -12,16 +13,14 @@ SWindowTree::SWindowTree() {
 
 SWindowTree::~SWindowTree() {}
 
-namespace {
-// Plain data, in the thread's own block: read without the guard of the object or a look-up of the
-// library's storage.
-__attribute__((tls_model("initial-exec"))) thread_local SWindowTree* t_tree = nullptr;
-}  // namespace
+namespace internal {
+__thread SWindowTree* t_threadTree = nullptr;
+}  // namespace internal
 
 SWindowTree& SWindowTree::ForThread() {
-  if (SWindowTree* tree = t_tree) return *tree;
+  if (SWindowTree* tree = internal::t_threadTree) return *tree;
   static thread_local SWindowTree tree;
-  t_tree = &tree;
+  internal::t_threadTree = &tree;
   return tree;
 }
 
@@ -183,10 +182,13 @@ SWindowTree::Index SWindowTree::AddNode(SWND swnd, IWindow* window, Index parent
 }
 
 SWindowTree::Index SWindowTree::AddWindow(IWindow* window, Index parent, SWND* swnd) {
-  const Index n = NextNode();
-  *swnd = internal::NewTreeHandle(window, this, n);
+  // The node is joined first and takes its handle last: less to keep across the handle's call.
+  const Index n = JoinOnTop(NextNode(), 0, window, LiveParent(parent), true);
   m_sharesHandles = true;
-  return JoinOnTop(n, *swnd, window, LiveParent(parent), true);
+  const SWND handle = internal::NewTreeHandle(window, this, n);
+  m_pool[n].swnd = handle;
+  *swnd = handle;
+  return n;
 }
 
 void SWindowTree::EraseSubtree(Index top, std::vector<SWND>* gone) {

@@ -120,8 +120,10 @@ bool IsTrue(const wchar_t* v) { return v && wcscmp(v, L"0") != 0 && wcscmp(v, L"
 
 SWindow::SWindow(const wchar_t* pszClassName) : SWindow(LiteralClass{nullptr}) {
   if (!pszClassName) return;
-  m_strClass.assign(pszClassName);
-  m_pszClass = m_strClass.c_str();
+  const size_t size = wcslen(pszClassName);
+  m_ownClass = new wchar_t[size + 1];
+  wmemcpy(m_ownClass, pszClassName, size + 1);
+  m_pszClass = m_ownClass;
 }
 
 SWindow::SWindow(LiteralClass cls)
@@ -129,23 +131,24 @@ SWindow::SWindow(LiteralClass cls)
       m_swnd(0),
       m_node(SWindowTree::kNone),
       m_pszClass(cls.name ? cls.name : L"window"),
+      m_ownClass(nullptr),
       m_pContainer(nullptr),
       m_pOwner(nullptr),
-      m_bHeld(false),
-      m_bDestroyed(false),
-      m_bDestroying(false),
-      m_dwState(WndState_Normal),
       m_uData(0),
+      m_swndProc(nullptr),
+      m_extras(nullptr),
+      m_dwState(WndState_Normal),
       m_crColorize(0),
-      m_byAlpha(255),
       m_nScale(100),
       m_nLayer(0),
       m_nUpdateLock(0),
+      m_nLoading(0),
+      m_bHeld(false),
+      m_bDestroyed(false),
+      m_bDestroying(false),
       m_bLayoutDirty(false),
       m_bMute(false),
-      m_nLoading(0),
-      m_swndProc(nullptr),
-      m_extras(nullptr) {
+      m_byAlpha(255) {
   m_attrs.Lend(m_attrRoom, sizeof m_attrRoom);
   m_node = m_tree.AddWindow(this, m_tree.TakeNextParent(), &m_swnd);
 }
@@ -158,6 +161,7 @@ SWindow::~SWindow() {
   ReleaseEverything();
   delete m_extras;
   m_extras = nullptr;
+  delete[] m_ownClass;
   if (m_bDestroyed) return;
   m_tree.EraseAt(Node());
   SWindowMgr::FreeSwnd(m_swnd);

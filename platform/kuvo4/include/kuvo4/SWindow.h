@@ -268,38 +268,40 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   // The rest of Node, kept out of the callers' code: seldom run.
   SWindowTree::Index LocateNode() const;
 
+  // Pointers first, then the counts and flags packed together: a window made for a layout is
+  // written in fewer stores, and its block is smaller.
   SWindowTree& m_tree;
   SWND m_swnd;
   mutable SWindowTree::Index m_node;
-  const wchar_t* m_pszClass;     // a literal that lives as long as the program, or m_strClass's text
-  TInlineString<16> m_strClass;  // a class name given by the caller, kept
+  const wchar_t* m_pszClass;  // a literal that lives as long as the program, or m_ownClass
+  wchar_t* m_ownClass;        // a class name given by the caller, copied (null for a literal)
   ISwndContainer* m_pContainer;
   IWindow* m_pOwner;
-  bool m_bHeld;                 // the window structure holds a reference
-  bool m_bDestroyed;            // Destroy ran
-  bool m_bDestroying;           // Destroy runs: a destroy handler asking again is refused
-  TInlineString<16> m_strText;  // the UTF-8 form is made when asked for
-  uint32_t m_textEntry = kNoEntry;  // the kept "text" attribute, once there is one
-  bool m_bTextKept = false;         // the text is that attribute's value, not m_strText
-  UINT m_dwState;
   ULONG_PTR m_uData;
-  UINT m_crColorize;
-  BYTE m_byAlpha;
-  int m_nScale;
-  int m_nLayer;
-  int m_nUpdateLock;
-  bool m_bLayoutDirty;
-  bool m_bMute;
-  int m_nLoading;
   FunSwndProc m_swndProc;
-  PosSpec m_pos;
-  std::vector<SlotEntry> m_slots;
   // What few windows of a layout have (a tip, timers, event names, an animation...), made on
   // first use and kept until the window object ends.
   struct Extras;
   Extras* m_extras;
   Extras& Extra();
   __attribute__((noinline, cold)) static Extras* NewExtras();
+  std::vector<SlotEntry> m_slots;
+  UINT m_dwState;
+  UINT m_crColorize;
+  int m_nScale;
+  int m_nLayer;
+  int m_nUpdateLock;
+  int m_nLoading;
+  uint32_t m_textEntry = kNoEntry;  // the kept "text" attribute, once there is one
+  bool m_bTextKept = false;         // the text is that attribute's value, not m_strText
+  bool m_bHeld;                     // the window structure holds a reference
+  bool m_bDestroyed;                // Destroy ran
+  bool m_bDestroying;               // Destroy runs: a destroy handler asking again is refused
+  bool m_bLayoutDirty;
+  bool m_bMute;
+  BYTE m_byAlpha;
+  PosSpec m_pos;
+  TInlineString<16> m_strText;  // the UTF-8 form is made when asked for
   // The first attributes' block: a layout's window keeps its few attributes in its own memory.
   alignas(void*) unsigned char m_attrRoom[320];
 };

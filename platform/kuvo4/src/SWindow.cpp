@@ -739,7 +739,8 @@ int SWindow::GetScale() const {
 
 // ---- geometry -----------------------------------------------------------------------------------
 
-void SWindow::GetWindowRect(tagRECT* prect) const {
+// Not inlined: GetClientRect's common case stays without a frame.
+__attribute__((noinline)) void SWindow::GetWindowRect(tagRECT* prect) const {
   if (!prect) return;
   *prect = RECT{0, 0, 0, 0};
   m_tree.GetRectAt(Node(), prect);
@@ -750,10 +751,15 @@ void SWindow::GetWindowRect(tagRECT* prect) const {
 void SWindow::GetClientRect(tagRECT* prect) const {
   // A layout's placing asks the parent for it for each window: GetWindowRect's work is done here
   // when no class overrides it, with the rectangle written once.
+  // The common case, the window's node still its own, is read in place; the rest is left to
+  // GetWindowRect, without a frame of this function's own.
   typedef void (*RectFn)(const SWindow*, tagRECT*);
-  if ((RectFn)(this->*(&SWindow::GetWindowRect)) != (RectFn)(&SWindow::GetWindowRect)) return GetWindowRect(prect);
-  if (!prect) return;
-  if (!m_tree.GetRectAt(Node(), prect)) *prect = RECT{0, 0, 0, 0};
+  if ((RectFn)(this->*(&SWindow::GetWindowRect)) == (RectFn)(&SWindow::GetWindowRect) && prect &&
+      m_tree.Holds(m_node, m_swnd)) {
+    *prect = m_tree.RectAt(m_node);
+    return;
+  }
+  GetWindowRect(prect);
 }
 #pragma GCC diagnostic pop
 

@@ -74,12 +74,10 @@ inline void SWindowTree::FreeNode(Index i) {
   if (m_recentSwnd[1] == swnd) m_recentSwnd[1] = 0;
   if (m_focus == swnd) m_focus = 0;
   if (m_capture == swnd) m_capture = 0;
-  // What a node taken from the free list is made of again; Holds fails for it meanwhile.
+  // A node taken from the free list is made whole again (NewNode, JoinOnTop); Holds fails for it
+  // meanwhile, and no walk reaches it.
   n.window = nullptr;
   n.swnd = 0;
-  n.parent = n.firstChild = n.lastChild = n.prev = kNone;
-  n.childCount = 0;
-  n.shared = false;
   n.next = m_freeList;
   m_freeList = i;
   m_count--;

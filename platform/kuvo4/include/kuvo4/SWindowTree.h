@@ -131,6 +131,8 @@ class KUVO_EXPORT SWindowTree {
     *rc = m_pool[i].rc;
     return true;
   }
+  // The rectangle of a node in use (Holds).
+  const RECT& RectAt(Index i) const { return m_pool[i].rc; }
   bool SetRectAt(Index i, const RECT& rc, RECT* old) {
     if (i == kNone || i == 0) return false;
     *old = m_pool[i].rc;

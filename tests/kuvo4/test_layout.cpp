@@ -1,5 +1,6 @@
 // Host windows made from layout resources: the window tree, positions, attributes, texts.
 #include <kuvo4/SWindow.h>
+#include <kuvo4/SWindowTree.h>
 
 #include <cstring>
 #include <functional>
@@ -162,6 +163,49 @@ TEST_F(LayoutAppTest, EdgeAnchoredWindowsFollowTheirParent) {
   host->MoveWindow(0, 0, 300, 200);
   EXPECT_EQ(Str(Rect(host->FindIChildByID(102))), "1,2,3,4");
   EXPECT_EQ(Str(Rect(host->FindIChildByID(101))), "10,50,290,190");
+  host->DestroyWindow();
+  host->Release();
+}
+
+// Windows placed while their layout loads stay where their positions put them as the host is sized,
+// and follow whatever changed them since: a rectangle set in the tree directly, a position from the
+// edges given later, the root moved by hand, children added after the layout.
+TEST_F(LayoutAppTest, WindowsPlacedWhileLoadingFollowWhatChangedThemAsTheHostIsSized) {
+  Layout("placed",
+         "<host width=\"400\" height=\"300\"><root><button id=\"1\" pos=\"10,10,50,30\"/>"
+         "<button id=\"2\" pos=\"60,10,100,30\"/><window id=\"3\"/><button id=\"4\" pos=\"5,40,45,60\"/>"
+         "</root></host>");
+  IHostWnd* host = MakeHost("layout:placed");
+  IWindow* root = host->GetIRoot();
+  auto rects = [&] {
+    std::string all;
+    for (int id : {1, 2, 3, 4, 5})
+      if (IWindow* w = host->FindIChildByID(id)) all += std::to_string(id) + ":" + Str(Rect(w)) + " ";
+    return all;
+  };
+  EXPECT_EQ(rects(), "1:10,10,50,30 2:60,10,100,30 3:0,0,0,0 4:5,40,45,60 ");
+  ASSERT_TRUE(host->MoveWindow(0, 0, 500, 400));
+  EXPECT_EQ(rects(), "1:10,10,50,30 2:60,10,100,30 3:0,0,0,0 4:5,40,45,60 ");
+  // A rectangle set in the tree, not by the window: the window's position puts it back.
+  ASSERT_TRUE(SWindowTree::ForThread().SetRect(host->FindIChildByID(1)->GetSwnd(), RECT{1, 1, 2, 2}));
+  ASSERT_TRUE(host->MoveWindow(0, 0, 450, 350));
+  EXPECT_EQ(rects(), "1:10,10,50,30 2:60,10,100,30 3:0,0,0,0 4:5,40,45,60 ");
+  // A position from the right and bottom edges, given after the layout.
+  host->FindIChildByID(2)->SetAttributeW(L"pos", L"60,10,-10,-20", FALSE);
+  EXPECT_EQ(rects(), "1:10,10,50,30 2:60,10,440,330 3:0,0,0,0 4:5,40,45,60 ");
+  ASSERT_TRUE(host->MoveWindow(0, 0, 300, 200));
+  EXPECT_EQ(rects(), "1:10,10,50,30 2:60,10,290,180 3:0,0,0,0 4:5,40,45,60 ");
+  // The root moved by hand, its left and top edges too.
+  RECT moved{5, 5, 305, 205};
+  root->Move(&moved);
+  EXPECT_EQ(rects(), "1:15,15,55,35 2:65,15,295,185 3:0,0,0,0 4:10,45,50,65 ");
+  // A child added after the layout, then the host sized (the root back at the host's corner).
+  ASSERT_TRUE(root->CreateChildrenFromXml(L"<button id=\"5\" pos=\"1,2,3,4\"/>"));
+  EXPECT_EQ(rects(), "1:15,15,55,35 2:65,15,295,185 3:0,0,0,0 4:10,45,50,65 5:6,7,8,9 ");
+  ASSERT_TRUE(host->MoveWindow(0, 0, 200, 100));
+  EXPECT_EQ(rects(), "1:10,10,50,30 2:60,10,190,80 3:0,0,0,0 4:5,40,45,60 5:1,2,3,4 ");
+  ASSERT_TRUE(host->MoveWindow(0, 0, 250, 150));
+  EXPECT_EQ(rects(), "1:10,10,50,30 2:60,10,240,130 3:0,0,0,0 4:5,40,45,60 5:1,2,3,4 ");
   host->DestroyWindow();
   host->Release();
 }

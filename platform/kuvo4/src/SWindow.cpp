@@ -137,6 +137,7 @@ SWindow::SWindow(LiteralClass cls)
       m_uData(0),
       m_swndProc(nullptr),
       m_extras(nullptr),
+      m_placedAt(0),
       m_dwState(WndState_Normal),
       m_crColorize(0),
       m_nScale(100),
@@ -148,6 +149,7 @@ SWindow::SWindow(LiteralClass cls)
       m_bDestroying(false),
       m_bLayoutDirty(false),
       m_bMute(false),
+      m_bPlaced(false),
       m_byAlpha(255) {
   m_attrs.Lend(m_attrRoom, sizeof m_attrRoom);
   m_node = m_tree.AddWindow(this, m_tree.TakeNextParent(), &m_swnd);
@@ -294,6 +296,11 @@ inline bool SWindow::OwnInitFinished(SWindow* wnd) {
   typedef void (*FinishedFn)(SWindow*, IXmlNode*);
   return (FinishedFn)(wnd->*(&SWindow::OnInitFinished)) == (FinishedFn)(&SWindow::OnInitFinished);
 }
+// The same for GetClientRect: the client rectangle is then the window's own.
+inline bool SWindow::OwnClientRect(const SWindow* wnd) {
+  typedef void (*RectFn)(const SWindow*, tagRECT*);
+  return (RectFn)(wnd->*(&SWindow::GetClientRect)) == (RectFn)(&SWindow::GetClientRect);
+}
 #pragma GCC diagnostic pop
 
 __attribute__((always_inline)) inline BOOL SWindow::Init(IXmlNode* pXmlNode) {
@@ -360,7 +367,16 @@ void SWindow::CreateChild(const wchar_t* tag, IXmlNode* pNode, Maker make) {
     SWindowTree& tree;
     ~NextParent() { tree.SetNextParent(0); }
   } nextParent{m_tree};
-  m_tree.SetNextParent(Node());
+  const SWindowTree::Index me = Node();
+  m_tree.SetNextParent(me);
+  // Whether the children stay known to be placed (m_bPlaced): trivially so before the first, and
+  // no longer once anything changed the tree since.
+  if (m_tree.ChildCountAt(me) == 0) {
+    m_bPlaced = OwnClientRect(this);
+    m_placedAt = m_tree.Changes();
+  } else if (m_placedAt != m_tree.Changes()) {
+    m_bPlaced = false;
+  }
   SWindow* wnd = make ? make() : CreateByClass(tag);
   const SWindowTree::Index node = wnd->Node();
   if (m_tree.ParentWindowAt(node) != this) {
@@ -377,6 +393,17 @@ void SWindow::CreateChild(const wchar_t* tag, IXmlNode* pNode, Maker make) {
     wnd->Init(pNode);
   else
     wnd->InitFromXml(pNode);
+  // The window joined (one change) and, with a position, was placed by it within this window's
+  // client rectangle (one more): with nothing else changed, the children stay known to be placed.
+  // (A window that counts from the right or bottom edge ends it.)
+  if (m_bPlaced) {
+    const PosSpec& pos = wnd->m_pos;
+    const uint64_t now = m_tree.Changes();
+    if (now - m_placedAt == 1u + pos.set && !(pos.fromEnd[2] | pos.fromEnd[3]))
+      m_placedAt = now;
+    else
+      m_bPlaced = false;
+  }
   wnd->Release();  // the structure holds it now
 }
 
@@ -810,8 +837,10 @@ void SWindow::Move2(int x, int y, int cx, int cy) {
 
 void SWindow::SetRectInternal(const RECT& rc) {
   const SWindowTree::Index node = Node();
+  const bool placed = m_bPlaced && m_placedAt == m_tree.Changes();
   RECT old;
   if (!m_tree.SetRectAt(node, rc, &old)) return;
+  if (placed) m_placedAt = m_tree.Changes();  // its own rectangle's change moves no child
   // A window being loaded raises nothing, and has no children yet to place (unless it made some).
   if (m_nLoading != 0 && m_tree.ChildCountAt(node) == 0) return;
   RectChanged(node, old, rc);
@@ -829,8 +858,12 @@ void SWindow::RectChanged(SWindowTree::Index node, const RECT& old, const RECT& 
   // A window placed while it is loaded has no children yet; one whose size event ran a handler
   // may have gained some.
   if ((old.left != rc.left || old.top != rc.top || old.right != rc.right || old.bottom != rc.bottom) &&
-      (raised || m_tree.ChildCountAt(node) != 0))
+      (raised || m_tree.ChildCountAt(node) != 0)) {
+    // Children known to be placed, none from the right or bottom edge, stay where they are while
+    // the left and top edges stay (a handler of the size event that changed anything ended that).
+    if (m_bPlaced && m_placedAt == m_tree.Changes() && old.left == rc.left && old.top == rc.top) return;
     UpdateChildrenPosition();
+  }
 }
 
 // One field of the common form of a position: up to nine digits with an optional minus, ended

@@ -63,6 +63,7 @@ SWindowTree::Index SWindowTree::NewNode(SWND swnd, IWindow* window) {
   m_pool[i].swnd = swnd;
   m_pool[i].window = window;
   m_count++;
+  m_changes++;
   return i;
 }
 
@@ -81,6 +82,7 @@ inline void SWindowTree::FreeNode(Index i) {
   n.next = m_freeList;
   m_freeList = i;
   m_count--;
+  m_changes++;
 }
 
 // ---- structure ------------------------------------------------------------------------------------
@@ -109,6 +111,7 @@ void SWindowTree::Link(Index child, Index parent, SWND insertAfter) {
     m_pool[above].prev = child;
   p.childCount++;
   m_cursorParent = kNone;
+  m_changes++;
 }
 
 inline void SWindowTree::Unlink(Index child) {
@@ -126,6 +129,7 @@ inline void SWindowTree::Unlink(Index child) {
   p.childCount--;
   c.parent = c.prev = c.next = kNone;
   m_cursorParent = kNone;
+  m_changes++;
 }
 
 bool SWindowTree::Insert(SWND swnd, IWindow* window, SWND parent, SWND insertAfter) {
@@ -169,6 +173,7 @@ inline SWindowTree::Index SWindowTree::JoinOnTop(Index n, SWND swnd, IWindow* wi
   q.childCount++;
   m_cursorParent = kNone;
   m_count++;
+  m_changes++;
   return n;
 }
 
@@ -357,6 +362,7 @@ bool SWindowTree::SetRect(SWND swnd, const RECT& rc) {
   Index n = swnd ? IndexOf(swnd) : kNone;
   if (n == kNone) return false;
   m_pool[n].rc = rc;
+  m_changes++;
   return true;
 }
 
@@ -365,6 +371,7 @@ bool SWindowTree::SetRect(SWND swnd, const RECT& rc, RECT* old) {
   if (n == kNone) return false;
   *old = m_pool[n].rc;
   m_pool[n].rc = rc;
+  m_changes++;
   return true;
 }
 

@@ -233,6 +233,7 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   BOOL Init(IXmlNode* pXmlNode);
   static bool OwnInit(SWindow* wnd);
   static bool OwnInitFinished(SWindow* wnd);
+  static bool OwnClientRect(const SWindow* wnd);
   // Puts a window of this framework under this one (above `insertAfter`) and holds it.
   void AttachChild(SWindow* child, SWND insertAfter);
   // The rest of AttachChild, for a child already linked under this window.
@@ -286,6 +287,11 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   Extras& Extra();
   __attribute__((noinline, cold)) static Extras* NewExtras();
   std::vector<SlotEntry> m_slots;
+  // Whether each child with a position is where it puts it within this window's client rectangle
+  // and none counts from the right or bottom edge, as known since the tree's count of changes was
+  // m_placedAt (CreateChild keeps it while it makes children one by one): a new rectangle with the
+  // same left and top edges then moves none of them.
+  uint64_t m_placedAt;
   UINT m_dwState;
   UINT m_crColorize;
   int m_nScale;
@@ -299,6 +305,7 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   bool m_bDestroying;               // Destroy runs: a destroy handler asking again is refused
   bool m_bLayoutDirty;
   bool m_bMute;
+  bool m_bPlaced;  // m_placedAt's knowledge holds
   BYTE m_byAlpha;
   PosSpec m_pos;
   TInlineString<16> m_strText;  // the UTF-8 form is made when asked for

@@ -59,6 +59,10 @@ class KUVO_EXPORT SWindowTree {
 
   bool Contains(SWND swnd) const;
   size_t GetCount() const { return m_count; }
+  // A count of the changes to the tree's rectangles and structure (a window's rectangle set, a
+  // window joining, leaving or moving among parents or siblings): the same count twice means none
+  // of these happened in between.
+  uint64_t Changes() const { return m_changes; }
   IWindow* GetWindow(SWND swnd) const;
   SWND GetParent(SWND swnd) const;  // 0 for a top-level window, or one not in the tree
   SWND GetRoot(SWND swnd) const;    // its top-level ancestor (itself when top-level)
@@ -137,6 +141,7 @@ class KUVO_EXPORT SWindowTree {
     if (i == kNone || i == 0) return false;
     *old = m_pool[i].rc;
     m_pool[i].rc = rc;
+    m_changes++;
     return true;
   }
   UINT ChildCountAt(Index i) const { return i == kNone ? 0 : m_pool[i].childCount; }
@@ -240,6 +245,7 @@ class KUVO_EXPORT SWindowTree {
   Index m_freeList = kNone;     // freed nodes, chained through `next`
   THandleTable<Index> m_index;  // handles to pool indexes, but for AddWindow's (the process's table)
   size_t m_count = 0;           // windows in the tree
+  uint64_t m_changes = 0;       // Changes
   // The two handles looked up last: a window's operations ask for it and its parent in turn.
   mutable SWND m_recentSwnd[2] = {0, 0};
   mutable Index m_recentIndex[2] = {0, 0};

@@ -136,21 +136,21 @@ SWindow::SWindow(LiteralClass cls)
       m_pOwner(nullptr),
       m_uData(0),
       m_swndProc(nullptr),
-      m_extras(nullptr),
       m_placedAt(0),
-      m_dwState(WndState_Normal),
-      m_crColorize(0),
-      m_nScale(100),
-      m_nLayer(0),
-      m_nUpdateLock(0),
-      m_nLoading(0),
+      m_extras(nullptr),
       m_bHeld(false),
       m_bDestroyed(false),
       m_bDestroying(false),
       m_bLayoutDirty(false),
       m_bMute(false),
       m_bPlaced(false),
-      m_byAlpha(255) {
+      m_byAlpha(255),
+      m_dwState(WndState_Normal),
+      m_crColorize(0),
+      m_nScale(100),
+      m_nLayer(0),
+      m_nUpdateLock(0),
+      m_nLoading(0) {
   m_attrs.Lend(m_attrRoom, sizeof m_attrRoom);
   m_node = m_tree.AddWindow(this, m_tree.TakeNextParent(), &m_swnd);
 }

@@ -270,7 +270,8 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   SWindowTree::Index LocateNode() const;
 
   // Pointers first, then the counts and flags packed together: a window made for a layout is
-  // written in fewer stores, and its block is smaller.
+  // written in fewer stores, and its block is smaller. What a parent's ending reads of each child
+  // (EndsQuietly: the extras, slots, flags and loading count) lies together.
   SWindowTree& m_tree;
   SWND m_swnd;
   mutable SWindowTree::Index m_node;
@@ -280,6 +281,11 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   IWindow* m_pOwner;
   ULONG_PTR m_uData;
   FunSwndProc m_swndProc;
+  // Whether each child with a position is where it puts it within this window's client rectangle
+  // and none counts from the right or bottom edge, as known since the tree's count of changes was
+  // m_placedAt (CreateChild keeps it while it makes children one by one): a new rectangle with the
+  // same left and top edges then moves none of them.
+  uint64_t m_placedAt;
   // What few windows of a layout have (a tip, timers, event names, an animation...), made on
   // first use and kept until the window object ends.
   struct Extras;
@@ -287,11 +293,14 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   Extras& Extra();
   __attribute__((noinline, cold)) static Extras* NewExtras();
   std::vector<SlotEntry> m_slots;
-  // Whether each child with a position is where it puts it within this window's client rectangle
-  // and none counts from the right or bottom edge, as known since the tree's count of changes was
-  // m_placedAt (CreateChild keeps it while it makes children one by one): a new rectangle with the
-  // same left and top edges then moves none of them.
-  uint64_t m_placedAt;
+  bool m_bTextKept = false;  // the text is that attribute's value, not m_strText
+  bool m_bHeld;              // the window structure holds a reference
+  bool m_bDestroyed;         // Destroy ran
+  bool m_bDestroying;        // Destroy runs: a destroy handler asking again is refused
+  bool m_bLayoutDirty;
+  bool m_bMute;
+  bool m_bPlaced;  // m_placedAt's knowledge holds
+  BYTE m_byAlpha;
   UINT m_dwState;
   UINT m_crColorize;
   int m_nScale;
@@ -299,14 +308,6 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   int m_nUpdateLock;
   int m_nLoading;
   uint32_t m_textEntry = kNoEntry;  // the kept "text" attribute, once there is one
-  bool m_bTextKept = false;         // the text is that attribute's value, not m_strText
-  bool m_bHeld;                     // the window structure holds a reference
-  bool m_bDestroyed;                // Destroy ran
-  bool m_bDestroying;               // Destroy runs: a destroy handler asking again is refused
-  bool m_bLayoutDirty;
-  bool m_bMute;
-  bool m_bPlaced;  // m_placedAt's knowledge holds
-  BYTE m_byAlpha;
   PosSpec m_pos;
   TInlineString<16> m_strText;  // the UTF-8 form is made when asked for
   // The first attributes' block: a layout's window keeps its few attributes in its own memory.

@@ -395,11 +395,12 @@ void SWindow::CreateChild(const wchar_t* tag, IXmlNode* pNode, Maker make) {
     wnd->InitFromXml(pNode);
   // The window joined (one change) and, with a position, was placed by it within this window's
   // client rectangle (one more): with nothing else changed, the children stay known to be placed.
-  // (A window that counts from the right or bottom edge ends it.)
+  // (A window that counts from the right or bottom edge ends it.) The window is read only when at
+  // most those two changes came: its end, had a handler brought it, would have been more.
   if (m_bPlaced) {
-    const PosSpec& pos = wnd->m_pos;
-    const uint64_t now = m_tree.Changes();
-    if (now - m_placedAt == 1u + pos.set && !(pos.fromEnd[2] | pos.fromEnd[3]))
+    const uint64_t now = m_tree.Changes(), changes = now - m_placedAt;
+    const PosSpec* pos = changes - 1u <= 1u ? &wnd->m_pos : nullptr;
+    if (pos && changes == 1u + pos->set && !(pos->fromEnd[2] | pos->fromEnd[3]))
       m_placedAt = now;
     else
       m_bPlaced = false;

@@ -331,22 +331,23 @@ void SWindow::OnInitFinished(IXmlNode* pXmlNode) {
       });
     // Siblings mostly share a tag: one the walk keeps is known again by its address, and its class
     // is not looked up again.
-    struct {
+    struct Known {
       const wchar_t* tag = nullptr;
       Maker make = nullptr;
+      // Another tag: its maker looked up, and kept when the tag stays. Out of line, so that the
+      // walk's call for a tag met before goes on to CreateChild without a frame of its own.
+      __attribute__((noinline)) void CreateOther(SWindow* parent, const wchar_t* other, SXmlScopedNode* child) {
+        const Maker found = MakerOf(other);
+        if (child->TagStays(other)) {
+          tag = other;
+          make = found;
+        }
+        parent->CreateChild(other, child, found);
+      }
     } known;
     scoped->ForEachElement([this, &known](const wchar_t* tag, SXmlScopedNode* child) {
-      Maker make;
-      if (tag == known.tag) {
-        make = known.make;
-      } else {
-        make = MakerOf(tag);
-        if (child->TagStays()) {
-          known.tag = tag;
-          known.make = make;
-        }
-      }
-      CreateChild(tag, child, make);
+      if (tag == known.tag) return CreateChild(tag, child, known.make);
+      known.CreateOther(this, tag, child);
     });
     return;
   }

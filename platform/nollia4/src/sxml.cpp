@@ -897,6 +897,8 @@ bool SXmlScopedNode::ReadAttributes(SXmlAttrBatch* batch, bool first) const {
   return count != 0;
 }
 
+bool SXmlScopedNode::TagStays(const wchar_t* tag) const { return m_texts && m_texts->Keeps(tag); }
+
 void SXmlScopedNode::VisitElements(void (*fn)(void*, const wchar_t*, SXmlScopedNode*), void* ctx) const {
   if (!Item()) return;
   SXmlWideStack& texts = Texts();
@@ -916,7 +918,6 @@ void SXmlScopedNode::VisitElements(void (*fn)(void*, const wchar_t*, SXmlScopedN
     child.m_scope.item = c.internal_object();
     child.m_cell = &child.m_scope;
     child.m_childNodes = kUnknown;
-    child.m_tagStays = texts.Keeps(tag);
     *m_innermost = &child;
     fn(ctx, tag, &child);
     texts.Pop(mark);

@@ -385,14 +385,14 @@ class SXmlScopedNode : public SXmlNode {
     }
   }
   // f(tag, child) for each child that has a name (the elements), in order; both valid during the call.
-  // A child's TagStays tells whether its tag outlives the call.
+  // A child's TagStays tells whether the tag outlives the call.
   template <class F>
   void ForEachElement(F&& f) const {
     VisitElements([](void* ctx, const wchar_t* tag, SXmlScopedNode* c) { (*static_cast<F*>(ctx))(tag, c); }, &f);
   }
-  // Whether the tag handed with this node (by the parent's ForEachElement) stays at its address,
+  // Whether `tag`, handed with this node by the parent's ForEachElement, stays at its address,
   // unchanged, until the walk ends: a loader may know a tag met again by its address alone.
-  bool TagStays() const { return m_tagStays; }
+  bool TagStays(const wchar_t* tag) const;
   // f(text) with the value of the first text child ("" if none), valid during the call.
   template <class F>
   void WithText(F&& f) const {
@@ -419,7 +419,6 @@ class SXmlScopedNode : public SXmlNode {
   // Whether the element has child nodes, once asked (a loader asks after reading its attributes).
   enum ChildNodes : signed char { kUnknown = -1, kNone, kSome };
   mutable ChildNodes m_childNodes = kUnknown;
-  bool m_tagStays = false;  // TagStays
 };
 
 // A reference-counted document that owns its tree. Starts with count 1.

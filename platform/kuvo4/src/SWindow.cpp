@@ -380,6 +380,7 @@ void SWindow::CreateChild(const wchar_t* tag, IXmlNode* pNode, Maker make) {
   }
   SWindow* wnd = make ? make() : CreateByClass(tag);
   const SWindowTree::Index node = wnd->Node();
+  const SWND swnd = wnd->m_swnd;
   if (m_tree.ParentWindowAt(node) != this) {
     AttachChild(wnd, SWND_LAST);
   } else if (!wnd->m_bHeld && !wnd->m_pos.set && m_tree.ChildCountAt(node) == 0) {
@@ -396,11 +397,11 @@ void SWindow::CreateChild(const wchar_t* tag, IXmlNode* pNode, Maker make) {
     wnd->InitFromXml(pNode);
   // The window joined (one change) and, with a position, was placed by it within this window's
   // client rectangle (one more): with nothing else changed, the children stay known to be placed.
-  // (A window that counts from the right or bottom edge ends it.) The window is read only when at
-  // most those two changes came: its end, had a handler brought it, would have been more.
+  // (A window that counts from the right or bottom edge ends it.) The window is read only while
+  // its node is still its own: a handler may have ended it.
   if (m_bPlaced) {
     const uint64_t now = m_tree.Changes(), changes = now - m_placedAt;
-    const PosSpec* pos = changes - 1u <= 1u ? &wnd->m_pos : nullptr;
+    const PosSpec* pos = changes - 1u <= 1u && m_tree.Holds(node, swnd) ? &wnd->m_pos : nullptr;
     if (pos && changes == 1u + pos->set && !(pos->fromEnd[2] | pos->fromEnd[3]))
       m_placedAt = now;
     else

@@ -82,7 +82,6 @@ inline void SWindowTree::FreeNode(Index i) {
   n.next = m_freeList;
   m_freeList = i;
   m_count--;
-  m_changes++;
 }
 
 // ---- structure ------------------------------------------------------------------------------------
@@ -129,7 +128,6 @@ inline void SWindowTree::Unlink(Index child) {
   p.childCount--;
   c.parent = c.prev = c.next = kNone;
   m_cursorParent = kNone;
-  m_changes++;
 }
 
 bool SWindowTree::Insert(SWND swnd, IWindow* window, SWND parent, SWND insertAfter) {

@@ -60,8 +60,9 @@ class KUVO_EXPORT SWindowTree {
   bool Contains(SWND swnd) const;
   size_t GetCount() const { return m_count; }
   // A count of the changes to the tree's rectangles and structure (a window's rectangle set, a
-  // window joining, leaving or moving among parents or siblings): the same count twice means none
-  // of these happened in between.
+  // window joining, or moving among parents or siblings): the same count twice means none of these
+  // happened in between. A window leaving is not counted: it moves no other, and ending windows
+  // stay as cheap as they were.
   uint64_t Changes() const { return m_changes; }
   IWindow* GetWindow(SWND swnd) const;
   SWND GetParent(SWND swnd) const;  // 0 for a top-level window, or one not in the tree

@@ -1,5 +1,6 @@
 // Host windows made from layout resources: the window tree, positions, attributes, texts.
 #include <kuvo4/SWindow.h>
+#include <kuvo4/SWindowTree.h>
 
 #include <cstring>
 #include <functional>
@@ -166,6 +167,49 @@ TEST_F(LayoutAppTest, EdgeAnchoredWindowsFollowTheirParent) {
   host->Release();
 }
 
+// Windows placed while their layout loads stay where their positions put them as the host is sized,
+// and follow whatever changed them since: a rectangle set in the tree directly, a position from the
+// edges given later, the root moved by hand, children added after the layout.
+TEST_F(LayoutAppTest, WindowsPlacedWhileLoadingFollowWhatChangedThemAsTheHostIsSized) {
+  Layout("placed",
+         "<host width=\"400\" height=\"300\"><root><button id=\"1\" pos=\"10,10,50,30\"/>"
+         "<button id=\"2\" pos=\"60,10,100,30\"/><window id=\"3\"/><button id=\"4\" pos=\"5,40,45,60\"/>"
+         "</root></host>");
+  IHostWnd* host = MakeHost("layout:placed");
+  IWindow* root = host->GetIRoot();
+  auto rects = [&] {
+    std::string all;
+    for (int id : {1, 2, 3, 4, 5})
+      if (IWindow* w = host->FindIChildByID(id)) all += std::to_string(id) + ":" + Str(Rect(w)) + " ";
+    return all;
+  };
+  EXPECT_EQ(rects(), "1:10,10,50,30 2:60,10,100,30 3:0,0,0,0 4:5,40,45,60 ");
+  ASSERT_TRUE(host->MoveWindow(0, 0, 500, 400));
+  EXPECT_EQ(rects(), "1:10,10,50,30 2:60,10,100,30 3:0,0,0,0 4:5,40,45,60 ");
+  // A rectangle set in the tree, not by the window: the window's position puts it back.
+  ASSERT_TRUE(SWindowTree::ForThread().SetRect(host->FindIChildByID(1)->GetSwnd(), RECT{1, 1, 2, 2}));
+  ASSERT_TRUE(host->MoveWindow(0, 0, 450, 350));
+  EXPECT_EQ(rects(), "1:10,10,50,30 2:60,10,100,30 3:0,0,0,0 4:5,40,45,60 ");
+  // A position from the right and bottom edges, given after the layout.
+  host->FindIChildByID(2)->SetAttributeW(L"pos", L"60,10,-10,-20", FALSE);
+  EXPECT_EQ(rects(), "1:10,10,50,30 2:60,10,440,330 3:0,0,0,0 4:5,40,45,60 ");
+  ASSERT_TRUE(host->MoveWindow(0, 0, 300, 200));
+  EXPECT_EQ(rects(), "1:10,10,50,30 2:60,10,290,180 3:0,0,0,0 4:5,40,45,60 ");
+  // The root moved by hand, its left and top edges too.
+  RECT moved{5, 5, 305, 205};
+  root->Move(&moved);
+  EXPECT_EQ(rects(), "1:15,15,55,35 2:65,15,295,185 3:0,0,0,0 4:10,45,50,65 ");
+  // A child added after the layout, then the host sized (the root back at the host's corner).
+  ASSERT_TRUE(root->CreateChildrenFromXml(L"<button id=\"5\" pos=\"1,2,3,4\"/>"));
+  EXPECT_EQ(rects(), "1:15,15,55,35 2:65,15,295,185 3:0,0,0,0 4:10,45,50,65 5:6,7,8,9 ");
+  ASSERT_TRUE(host->MoveWindow(0, 0, 200, 100));
+  EXPECT_EQ(rects(), "1:10,10,50,30 2:60,10,190,80 3:0,0,0,0 4:5,40,45,60 5:1,2,3,4 ");
+  ASSERT_TRUE(host->MoveWindow(0, 0, 250, 150));
+  EXPECT_EQ(rects(), "1:10,10,50,30 2:60,10,240,130 3:0,0,0,0 4:5,40,45,60 5:1,2,3,4 ");
+  host->DestroyWindow();
+  host->Release();
+}
+
 TEST_F(LayoutAppTest, PositionsParseOrAreRefused) {
   IHostWnd* host = MakeHost("layout:form");
   IWindow* panel = host->FindIChildByID(101);  // 10,50,390,290
@@ -327,6 +371,45 @@ TEST_F(LayoutAppTest, AttributesAndTextsOfEveryLengthReadBack) {
   EXPECT_STREQ(w->GetName(), L"n");
   w->SetName(nullptr);
   EXPECT_EQ(w->GetNameA(), nullptr);
+  host->DestroyWindow();
+  host->Release();
+}
+
+// Siblings of the same tag, of tags the walk keeps and of longer ones that share a place in turn,
+// of known classes and unknown names, each make the class their own tag names, at every depth.
+TEST_F(LayoutAppTest, EachSiblingMakesTheClassOfItsOwnTag) {
+  const wchar_t* tags[] = {L"button",   L"button",   L"check",    L"scrollview", L"treectrl", L"treectrl",
+                           L"button",   L"fancy",    L"fancy",    L"fancybox",   L"radio",    L"averylongname",
+                           L"listbox",  L"button",   L"div",      L"scrollview", L"check",    L"fancybox"};
+  std::string xml = "<host><root>";
+  int id = 1;
+  for (const wchar_t* tag : tags) {
+    const std::string t = detail::ToUtf8(tag);
+    xml += "<" + t + " id=\"" + std::to_string(id++) + "\"/>";
+  }
+  // The same tags again one level down, after a first child of another tag.
+  xml += "<div id=\"100\"><check id=\"101\"/>";
+  for (const wchar_t* tag : tags) {
+    const std::string t = detail::ToUtf8(tag);
+    xml += "<" + t + " id=\"" + std::to_string(100 + id++) + "\"/>";
+  }
+  xml += "</div></root></host>";
+  Layout("tags", xml);
+  IHostWnd* host = MakeHost("layout:tags");
+  const size_t count = sizeof tags / sizeof tags[0];
+  for (size_t i = 0; i < count; i++) {
+    SCOPED_TRACE(i);
+    IWindow* top = host->FindIChildByID((int)i + 1);
+    IWindow* below = host->FindIChildByID((int)(100 + count + 1 + i));
+    ASSERT_NE(top, nullptr);
+    ASSERT_NE(below, nullptr);
+    EXPECT_STREQ(top->GetObjectClass(), tags[i]);
+    EXPECT_STREQ(below->GetObjectClass(), tags[i]);
+    EXPECT_EQ(below->GetIParent(), host->FindIChildByID(100));
+  }
+  EXPECT_STREQ(host->FindIChildByID(101)->GetObjectClass(), L"check");
+  EXPECT_EQ(host->GetIRoot()->GetChildrenCount(), count + 1);
+  EXPECT_EQ(host->FindIChildByID(100)->GetChildrenCount(), count + 1);
   host->DestroyWindow();
   host->Release();
 }

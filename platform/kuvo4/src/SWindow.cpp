@@ -16,6 +16,7 @@
 #endif
 
 #include "SWindowAnimationPlayer.h"
+#include "SThreadTree.h"
 #include "SWindowBlocks.h"
 #include "SWindowExtras.h"
 #include "SWindowHandles.h"
@@ -55,13 +56,11 @@ inline void RectFromPos(const int v[4], const bool fromEnd[4], const RECT& paren
 #endif
 }
 
-// Whether the window at `node` is where its position puts it within the parent's client
-// rectangle `parent` (a window placed by hand, with no position, stays anyway).
-inline bool StaysWithin(const SWindowTree& tree, SWindowTree::Index node, bool placed, const int v[4],
-                        const bool fromEnd[4], const RECT& parent) {
+// Whether a window at `now` is where its position puts it within the parent's client rectangle
+// `parent` (a window placed by hand, with no position, stays anyway).
+inline bool StaysWithin(bool placed, const int v[4], const bool fromEnd[4], const RECT& parent, const RECT& now) {
   if (!placed) return true;
-  RECT now, rc;
-  if (!tree.GetRectAt(node, &now)) return false;
+  RECT rc;
   RectFromPos(v, fromEnd, parent, &rc);
   return rc.left == now.left && rc.top == now.top && rc.right == now.right && rc.bottom == now.bottom;
 }
@@ -132,32 +131,37 @@ bool IsTrue(const wchar_t* v) { return v && wcscmp(v, L"0") != 0 && wcscmp(v, L"
 
 SWindow::SWindow(const wchar_t* pszClassName) : SWindow(LiteralClass{nullptr}) {
   if (!pszClassName) return;
-  m_strClass.assign(pszClassName);
-  m_pszClass = m_strClass.c_str();
+  const size_t size = wcslen(pszClassName);
+  m_ownClass = new wchar_t[size + 1];
+  wmemcpy(m_ownClass, pszClassName, size + 1);
+  m_pszClass = m_ownClass;
 }
 
 SWindow::SWindow(LiteralClass cls)
-    : m_tree(SWindowTree::ForThread()),
+    : m_tree(internal::ThreadTree()),
       m_swnd(0),
       m_node(SWindowTree::kNone),
       m_pszClass(cls.name ? cls.name : L"window"),
+      m_ownClass(nullptr),
       m_pContainer(nullptr),
       m_pOwner(nullptr),
+      m_uData(0),
+      m_swndProc(nullptr),
+      m_placedAt(0),
+      m_extras(nullptr),
       m_bHeld(false),
       m_bDestroyed(false),
       m_bDestroying(false),
-      m_dwState(WndState_Normal),
-      m_uData(0),
-      m_crColorize(0),
+      m_bLayoutDirty(false),
+      m_bMute(false),
+      m_bPlaced(false),
       m_byAlpha(255),
+      m_dwState(WndState_Normal),
+      m_crColorize(0),
       m_nScale(100),
       m_nLayer(0),
       m_nUpdateLock(0),
-      m_bLayoutDirty(false),
-      m_bMute(false),
-      m_nLoading(0),
-      m_swndProc(nullptr),
-      m_extras(nullptr) {
+      m_nLoading(0) {
   m_attrs.Lend(m_attrRoom, sizeof m_attrRoom);
   m_node = m_tree.AddWindow(this, m_tree.TakeNextParent(), &m_swnd);
 }
@@ -170,6 +174,7 @@ SWindow::~SWindow() {
   ReleaseEverything();
   delete m_extras;
   m_extras = nullptr;
+  delete[] m_ownClass;
   if (m_bDestroyed) return;
   m_tree.EraseAt(Node());
   SWindowMgr::FreeSwnd(m_swnd);
@@ -193,6 +198,8 @@ void SWindow::operator delete(void* block, size_t size) { internal::FreeWindowBl
 SWindow* SWindow::FromIWindow(const IWindow* pWnd) {
   return pWnd ? dynamic_cast<SWindow*>(const_cast<IWindow*>(pWnd)) : nullptr;
 }
+
+__attribute__((noinline)) SWindowTree::Index SWindow::LocateNode() const { return m_node = m_tree.Locate(m_swnd); }
 
 SWindow* SWindow::GetParentWnd() const { return static_cast<SWindow*>(m_tree.ParentWindowAt(Node())); }
 
@@ -288,17 +295,40 @@ void SWindow::KeepOwnText() {
   m_bTextKept = false;
 }
 
-BOOL SWindow::InitFromXml(IXmlNode* pXmlNode) {
+BOOL SWindow::InitFromXml(IXmlNode* pXmlNode) { return Init(pXmlNode); }
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+// Whether the window's InitFromXml, or OnInitFinished, is SWindow's own (no class of it overrides
+// it): a layout's walk then runs it without the vtable, or not at all when it would do nothing.
+inline bool SWindow::OwnInit(SWindow* wnd) {
+  typedef BOOL (*InitFn)(SWindow*, IXmlNode*);
+  return (InitFn)(wnd->*(&SWindow::InitFromXml)) == (InitFn)(&SWindow::InitFromXml);
+}
+inline bool SWindow::OwnInitFinished(SWindow* wnd) {
+  typedef void (*FinishedFn)(SWindow*, IXmlNode*);
+  return (FinishedFn)(wnd->*(&SWindow::OnInitFinished)) == (FinishedFn)(&SWindow::OnInitFinished);
+}
+// The same for GetClientRect: the client rectangle is then the window's own.
+inline bool SWindow::OwnClientRect(const SWindow* wnd) {
+  typedef void (*RectFn)(const SWindow*, tagRECT*);
+  return (RectFn)(wnd->*(&SWindow::GetClientRect)) == (RectFn)(&SWindow::GetClientRect);
+}
+#pragma GCC diagnostic pop
+
+__attribute__((always_inline)) inline BOOL SWindow::Init(IXmlNode* pXmlNode) {
   if (!pXmlNode) return FALSE;
   m_nLoading++;
   // A loader's own node is read in place, with the texts' lengths the walk knows.
   if (const SXmlScopedNode* scoped = SXmlScopedNode::From(pXmlNode)) {
     SetAttributesFrom(*scoped);
+    // An element without child nodes (most of a layout's) leaves SWindow's OnInitFinished nothing to do.
+    if (scoped->HasChildNodes() || !OwnInitFinished(this)) OnInitFinished(pXmlNode);
   } else {
     for (IXmlAttr* attr = pXmlNode->FirstAttribute(); attr; attr = attr->Next())
       SetAttributeW(attr->Name(), attr->Value(), TRUE);
+    OnInitFinished(pXmlNode);
   }
-  OnInitFinished(pXmlNode);
   m_nLoading--;
   return TRUE;
 }
@@ -312,7 +342,26 @@ void SWindow::OnInitFinished(IXmlNode* pXmlNode) {
       scoped->WithText([this](const wchar_t* text) {
         if (*text) SetWindowText(text);
       });
-    scoped->ForEachElement([this](const wchar_t* tag, SXmlScopedNode* child) { CreateChild(tag, child); });
+    // Siblings mostly share a tag: one the walk keeps is known again by its address, and its class
+    // is not looked up again.
+    struct Known {
+      const wchar_t* tag = nullptr;
+      Maker make = nullptr;
+      // Another tag: its maker looked up, and kept when the tag stays. Out of line, so that the
+      // walk's call for a tag met before goes on to CreateChild without a frame of its own.
+      __attribute__((noinline)) void CreateOther(SWindow* parent, const wchar_t* other, SXmlScopedNode* child) {
+        const Maker found = MakerOf(other);
+        if (child->TagStays(other)) {
+          tag = other;
+          make = found;
+        }
+        parent->CreateChild(other, child, found);
+      }
+    } known;
+    scoped->ForEachElement([this, &known](const wchar_t* tag, SXmlScopedNode* child) {
+      if (tag == known.tag) return CreateChild(tag, child, known.make);
+      known.CreateOther(this, tag, child);
+    });
     return;
   }
   if (!HasAttribute(L"text")) {
@@ -326,27 +375,62 @@ void SWindow::OnInitFinished(IXmlNode* pXmlNode) {
   }
 }
 
-void SWindow::CreateChild(const wchar_t* tag, IXmlNode* pNode) {
+void SWindow::CreateChild(const wchar_t* tag, IXmlNode* pNode, Maker make) {
   // The window joins this one as it is made, as the top child: nothing runs in between.
   struct NextParent {  // cleared even when making the window fails
     SWindowTree& tree;
     ~NextParent() { tree.SetNextParent(0); }
   } nextParent{m_tree};
-  m_tree.SetNextParent(Node());
-  SWindow* wnd = CreateByClass(tag);
-  if (m_tree.ParentWindowAt(wnd->Node()) != this) {
-    AttachChild(wnd, SWND_LAST);
+  const SWindowTree::Index me = Node();
+  m_tree.SetNextParent(me);
+  // Whether the children stay known to be placed (m_bPlaced): trivially so before the first, and
+  // no longer once anything changed the tree since.
+  if (m_tree.ChildCountAt(me) == 0) {
+    m_bPlaced = OwnClientRect(this);
+    m_placedAt = m_tree.Changes();
+  } else if (m_placedAt != m_tree.Changes()) {
+    m_bPlaced = false;
+  }
+  SWindow* wnd = make ? make() : CreateByClass(tag);
+  const SWindowTree::Index node = wnd->Node();
+  const SWND swnd = wnd->m_swnd;
+  const bool joined = m_tree.ParentWindowAt(node) == this;
+  if (!joined || wnd->m_bHeld) {
+    // Put elsewhere, or held already: the maker's reference is given back once the window is made.
+    if (joined)
+      HoldNewChild(wnd);
+    else
+      AttachChild(wnd, SWND_LAST);
     wnd->InitFromXml(pNode);
-    wnd->Release();  // the structure holds it now
+    m_bPlaced = false;
+    wnd->Release();
     return;
   }
   // The structure takes the maker's reference over, pinned until the window is made: a handler
   // may end it while it loads, and it must last until then.
   wnd->m_bHeld = true;
   wnd->m_bPinned = true;
-  HoldNewChild(wnd);
-  wnd->InitFromXml(pNode);
+  if (!wnd->m_pos.set && m_tree.ChildCountAt(node) == 0)
+    wnd->m_pContainer = m_pContainer;  // HoldNewChild for a window just made as most are: nothing to place
+  else
+    HoldNewChild(wnd);
+  if (OwnInit(wnd))
+    wnd->Init(pNode);
+  else
+    wnd->InitFromXml(pNode);
   wnd->m_bPinned = false;
+  // The window joined (one change) and, with a position, was placed by it within this window's
+  // client rectangle (one more): with nothing else changed, the children stay known to be placed.
+  // (A window that counts from the right or bottom edge ends it.) The window is read only while
+  // its node is still its own: a handler may have ended it.
+  if (m_bPlaced) {
+    const uint64_t now = m_tree.Changes(), changes = now - m_placedAt;
+    const PosSpec* pos = changes - 1u <= 1u && m_tree.Holds(node, swnd) ? &wnd->m_pos : nullptr;
+    if (pos && changes == 1u + pos->set && !(pos->fromEnd[2] | pos->fromEnd[3]))
+      m_placedAt = now;
+    else
+      m_bPlaced = false;
+  }
   if (wnd->m_bReleaseOwed) {  // it ended meanwhile
     wnd->m_bReleaseOwed = false;
     wnd->Release();
@@ -712,13 +796,29 @@ int SWindow::GetScale() const {
 
 // ---- geometry -----------------------------------------------------------------------------------
 
-void SWindow::GetWindowRect(tagRECT* prect) const {
+// Not inlined: GetClientRect's common case stays without a frame.
+__attribute__((noinline)) void SWindow::GetWindowRect(tagRECT* prect) const {
   if (!prect) return;
   *prect = RECT{0, 0, 0, 0};
   m_tree.GetRectAt(Node(), prect);
 }
 
-void SWindow::GetClientRect(tagRECT* prect) const { GetWindowRect(prect); }
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+void SWindow::GetClientRect(tagRECT* prect) const {
+  // A layout's placing asks the parent for it for each window: GetWindowRect's work is done here
+  // when no class overrides it, with the rectangle written once.
+  // The common case, the window's node still its own, is read in place; the rest is left to
+  // GetWindowRect, without a frame of this function's own.
+  typedef void (*RectFn)(const SWindow*, tagRECT*);
+  if ((RectFn)(this->*(&SWindow::GetWindowRect)) == (RectFn)(&SWindow::GetWindowRect) && prect &&
+      m_tree.Holds(m_node, m_swnd)) {
+    *prect = m_tree.RectAt(m_node);
+    return;
+  }
+  GetWindowRect(prect);
+}
+#pragma GCC diagnostic pop
 
 void SWindow::GetVisibleRect(tagRECT* prect) const {
   if (!prect) return;
@@ -767,8 +867,10 @@ void SWindow::Move2(int x, int y, int cx, int cy) {
 
 void SWindow::SetRectInternal(const RECT& rc) {
   const SWindowTree::Index node = Node();
+  const bool placed = m_bPlaced && m_placedAt == m_tree.Changes();
   RECT old;
   if (!m_tree.SetRectAt(node, rc, &old)) return;
+  if (placed) m_placedAt = m_tree.Changes();  // its own rectangle's change moves no child
   // A window being loaded raises nothing, and has no children yet to place (unless it made some).
   if (m_nLoading != 0 && m_tree.ChildCountAt(node) == 0) return;
   RectChanged(node, old, rc);
@@ -786,8 +888,12 @@ void SWindow::RectChanged(SWindowTree::Index node, const RECT& old, const RECT& 
   // A window placed while it is loaded has no children yet; one whose size event ran a handler
   // may have gained some.
   if ((old.left != rc.left || old.top != rc.top || old.right != rc.right || old.bottom != rc.bottom) &&
-      (raised || m_tree.ChildCountAt(node) != 0))
+      (raised || m_tree.ChildCountAt(node) != 0)) {
+    // Children known to be placed, none from the right or bottom edge, stay where they are while
+    // the left and top edges stay (a handler of the size event that changed anything ended that).
+    if (m_bPlaced && m_placedAt == m_tree.Changes() && old.left == rc.left && old.top == rc.top) return;
     UpdateChildrenPosition();
+  }
 }
 
 // One field of the common form of a position: up to nine digits with an optional minus, ended
@@ -937,11 +1043,10 @@ void SWindow::UpdateChildrenPosition() {
   GetClientRect(&client);  // virtual: a control may narrow it
   // The children that keep their rectangle are passed over first, without a call out (when the
   // parent grows at its right or bottom, most do): the rest are placed from the first that moves.
-  SWindowTree::Index first = m_tree.FirstChildAt(node);
-  for (; first != SWindowTree::kNone; first = m_tree.NextSiblingAt(first)) {
-    const SWindow* child = static_cast<const SWindow*>(m_tree.WindowAt(first));
-    if (!StaysWithin(m_tree, first, child->m_pos.set, child->m_pos.v, child->m_pos.fromEnd, client)) break;
-  }
+  const SWindowTree::Index first = m_tree.FindChildAt(node, [&client](const IWindow* wnd, const RECT& now) {
+    const PosSpec& pos = static_cast<const SWindow*>(wnd)->m_pos;
+    return !StaysWithin(pos.set, pos.v, pos.fromEnd, client, now);
+  });
   if (first == SWindowTree::kNone) return;
   std::vector<SWindowTree::NodeRef> rest;
   for (SWindowTree::Index c = first; c != SWindowTree::kNone; c = m_tree.NextSiblingAt(c))

@@ -1,17 +1,32 @@
 // The window classes that layouts name: a tag is the class name of the window it makes.
 #include <cstddef>
+#include <new>
 
 #include "SButton.h"
+#include "SWindowBlocks.h"
 #include "ctrls/SCtrlFactory.h"
 
 namespace KUVO {
 
 namespace {
 
+// A window of class W in a block taken inline (SWindow's operator new is a call); its delete gives
+// the block back by the same size.
+template <class W>
+SWindow* MakeWindow() {
+  void* block = internal::NewWindowBlock(sizeof(W));
+  try {
+    return ::new (block) W();
+  } catch (...) {
+    internal::FreeWindowBlock(block, sizeof(W));
+    throw;
+  }
+}
+
 const WindowClassRow kButtons[] = {
-    {L"button", [] { return static_cast<SWindow*>(new SButton()); }},
-    {L"check", [] { return static_cast<SWindow*>(new SCheckBox()); }},
-    {L"radio", [] { return static_cast<SWindow*>(new SRadioBox()); }},
+    {L"button", &MakeWindow<SButton>},
+    {L"check", &MakeWindow<SCheckBox>},
+    {L"radio", &MakeWindow<SRadioBox>},
 };
 
 // Every class by its tag, in an open-addressed table keyed by the tag's first two letters: the
@@ -52,10 +67,13 @@ class ClassTable {
 
 }  // namespace
 
-SWindow* SWindow::CreateByClass(const wchar_t* pszClassName) {
+SWindow::Maker SWindow::MakerOf(const wchar_t* tag) {
   static const ClassTable table;
-  if (pszClassName)
-    if (SWindow * (*create)() = table.Find(pszClassName)) return create();
+  return tag ? table.Find(tag) : nullptr;
+}
+
+SWindow* SWindow::CreateByClass(const wchar_t* pszClassName) {
+  if (Maker make = MakerOf(pszClassName)) return make();
   // An unknown tag is a plain window that keeps its class name.
   return new SWindow(pszClassName && *pszClassName ? pszClassName : L"window");
 }

@@ -1,5 +1,6 @@
 #include "kuvo4/SWindowTree.h"
 
+#include "SThreadTree.h"
 #include "SWindowHandles.h"
 
 namespace KUVO {
@@ -12,16 +13,14 @@ SWindowTree::SWindowTree() {
 
 SWindowTree::~SWindowTree() {}
 
-namespace {
-// Plain data, in the thread's own block: read without the guard of the object or a look-up of the
-// library's storage.
-__attribute__((tls_model("initial-exec"))) thread_local SWindowTree* t_tree = nullptr;
-}  // namespace
+namespace internal {
+__thread SWindowTree* t_threadTree = nullptr;
+}  // namespace internal
 
 SWindowTree& SWindowTree::ForThread() {
-  if (SWindowTree* tree = t_tree) return *tree;
+  if (SWindowTree* tree = internal::t_threadTree) return *tree;
   static thread_local SWindowTree tree;
-  t_tree = &tree;
+  internal::t_threadTree = &tree;
   return tree;
 }
 
@@ -64,6 +63,7 @@ SWindowTree::Index SWindowTree::NewNode(SWND swnd, IWindow* window) {
   m_pool[i].swnd = swnd;
   m_pool[i].window = window;
   m_count++;
+  m_changes++;
   return i;
 }
 
@@ -75,12 +75,10 @@ inline void SWindowTree::FreeNode(Index i) {
   if (m_recentSwnd[1] == swnd) m_recentSwnd[1] = 0;
   if (m_focus == swnd) m_focus = 0;
   if (m_capture == swnd) m_capture = 0;
-  // What a node taken from the free list is made of again; Holds fails for it meanwhile.
+  // A node taken from the free list is made whole again (NewNode, JoinOnTop); Holds fails for it
+  // meanwhile, and no walk reaches it.
   n.window = nullptr;
   n.swnd = 0;
-  n.parent = n.firstChild = n.lastChild = n.prev = kNone;
-  n.childCount = 0;
-  n.shared = false;
   n.next = m_freeList;
   m_freeList = i;
   m_count--;
@@ -112,6 +110,7 @@ void SWindowTree::Link(Index child, Index parent, SWND insertAfter) {
     m_pool[above].prev = child;
   p.childCount++;
   m_cursorParent = kNone;
+  m_changes++;
 }
 
 inline void SWindowTree::Unlink(Index child) {
@@ -172,6 +171,7 @@ inline SWindowTree::Index SWindowTree::JoinOnTop(Index n, SWND swnd, IWindow* wi
   q.childCount++;
   m_cursorParent = kNone;
   m_count++;
+  m_changes++;
   return n;
 }
 
@@ -183,10 +183,13 @@ SWindowTree::Index SWindowTree::AddNode(SWND swnd, IWindow* window, Index parent
 }
 
 SWindowTree::Index SWindowTree::AddWindow(IWindow* window, Index parent, SWND* swnd) {
-  const Index n = NextNode();
-  *swnd = internal::NewTreeHandle(window, this, n);
+  // The node is joined first and takes its handle last: less to keep across the handle's call.
+  const Index n = JoinOnTop(NextNode(), 0, window, LiveParent(parent), true);
   m_sharesHandles = true;
-  return JoinOnTop(n, *swnd, window, LiveParent(parent), true);
+  const SWND handle = internal::NewTreeHandle(window, this, n);
+  m_pool[n].swnd = handle;
+  *swnd = handle;
+  return n;
 }
 
 void SWindowTree::EraseSubtree(Index top, std::vector<SWND>* gone) {
@@ -357,6 +360,7 @@ bool SWindowTree::SetRect(SWND swnd, const RECT& rc) {
   Index n = swnd ? IndexOf(swnd) : kNone;
   if (n == kNone) return false;
   m_pool[n].rc = rc;
+  m_changes++;
   return true;
 }
 
@@ -365,6 +369,7 @@ bool SWindowTree::SetRect(SWND swnd, const RECT& rc, RECT* old) {
   if (n == kNone) return false;
   *old = m_pool[n].rc;
   m_pool[n].rc = rc;
+  m_changes++;
   return true;
 }
 

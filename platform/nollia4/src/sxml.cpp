@@ -723,6 +723,12 @@ class SXmlWideStack {
     return nullptr;
   }
 
+  // Whether `text` is a kept name: it stays at its place, unchanged, until the walk ends.
+  bool Keeps(const wchar_t* text) const {
+    const void* p = text;
+    return p >= static_cast<const void*>(m_names) && p < static_cast<const void*>(m_names + (1 << kNameBits));
+  }
+
   // The name last kept at `place` if `utf8` is that name, else null (nothing pushed).
   const wchar_t* RecentName(unsigned place, const char* utf8, size_t* size) const {
     const KeptName* recent = m_recent[place];
@@ -1015,6 +1021,8 @@ __attribute__((always_inline)) inline bool SXmlScopedNode::ReadAttributesAs(SXml
   batch->next = count == SXmlAttrBatch::kSize ? a : nullptr;
   return count != 0;
 }
+
+bool SXmlScopedNode::TagStays(const wchar_t* tag) const { return m_texts && m_texts->Keeps(tag); }
 
 void SXmlScopedNode::VisitElements(void (*fn)(void*, const wchar_t*, SXmlScopedNode*), void* ctx) const {
   if (!Item()) return;

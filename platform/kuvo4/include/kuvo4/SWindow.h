@@ -227,8 +227,18 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   // when one handled it.
   BOOL DeliverHere(IEvtArgs* evt);
   BOOL RunNamedHandler(IEvtArgs* evt);
-  // Creates the window of a layout element under this one and reads the element into it.
-  void CreateChild(const wchar_t* tag, IXmlNode* pNode);
+  // What makes a window of a class: the factory's entry for a tag.
+  typedef SWindow* (*Maker)();
+  // The maker of the class a tag names; null for a tag that names none (a plain window).
+  static Maker MakerOf(const wchar_t* tag);
+  // Creates the window of a layout element under this one and reads the element into it; `make`
+  // is the tag's maker when the caller knows it already.
+  void CreateChild(const wchar_t* tag, IXmlNode* pNode, Maker make = nullptr);
+  // InitFromXml's work, which a layout's walk runs directly when no class overrides it.
+  BOOL Init(IXmlNode* pXmlNode);
+  static bool OwnInit(SWindow* wnd);
+  static bool OwnInitFinished(SWindow* wnd);
+  static bool OwnClientRect(const SWindow* wnd);
   // Puts a window of this framework under this one (above `insertAfter`) and holds it.
   void AttachChild(SWindow* child, SWND insertAfter);
   // The rest of AttachChild, for a child already linked under this window.
@@ -265,47 +275,55 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   IWindow* FindDescendant(const Match& match) const;
 
   // The window's node in its tree, found again by handle only when it is no longer the window's.
-  SWindowTree::Index Node() const {
-    if (!m_tree.Holds(m_node, m_swnd)) m_node = m_tree.Locate(m_swnd);
-    return m_node;
-  }
+  SWindowTree::Index Node() const { return m_tree.Holds(m_node, m_swnd) ? m_node : LocateNode(); }
+  // The rest of Node, kept out of the callers' code: seldom run.
+  SWindowTree::Index LocateNode() const;
 
+  // Pointers first, then the counts and flags packed together: a window made for a layout is
+  // written in fewer stores, and its block is smaller. What a parent's ending reads of each child
+  // (EndsQuietly: the extras, slots, flags and loading count) lies together.
   SWindowTree& m_tree;
   SWND m_swnd;
   mutable SWindowTree::Index m_node;
-  const wchar_t* m_pszClass;     // a literal that lives as long as the program, or m_strClass's text
-  TInlineString<16> m_strClass;  // a class name given by the caller, kept
+  const wchar_t* m_pszClass;  // a literal that lives as long as the program, or m_ownClass
+  wchar_t* m_ownClass;        // a class name given by the caller, copied (null for a literal)
   ISwndContainer* m_pContainer;
   IWindow* m_pOwner;
-  bool m_bHeld;                 // the window structure holds a reference
-  bool m_bDestroyed;            // Destroy ran
-  bool m_bDestroying;           // Destroy runs: a destroy handler asking again is refused
-  // CreateChild is making the window, the structure holding its maker's reference meanwhile: an
-  // end before it is made leaves letting go of that reference to CreateChild (m_bReleaseOwed).
-  bool m_bPinned = false;
-  bool m_bReleaseOwed = false;
-  TInlineString<16> m_strText;  // the UTF-8 form is made when asked for
-  uint32_t m_textEntry = kNoEntry;  // the kept "text" attribute, once there is one
-  bool m_bTextKept = false;         // the text is that attribute's value, not m_strText
-  UINT m_dwState;
   ULONG_PTR m_uData;
-  UINT m_crColorize;
-  BYTE m_byAlpha;
-  int m_nScale;
-  int m_nLayer;
-  int m_nUpdateLock;
-  bool m_bLayoutDirty;
-  bool m_bMute;
-  int m_nLoading;
   FunSwndProc m_swndProc;
-  PosSpec m_pos;
-  std::vector<SlotEntry> m_slots;
+  // Whether each child with a position is where it puts it within this window's client rectangle
+  // and none counts from the right or bottom edge, as known since the tree's count of changes was
+  // m_placedAt (CreateChild keeps it while it makes children one by one): a new rectangle with the
+  // same left and top edges then moves none of them.
+  uint64_t m_placedAt;
   // What few windows of a layout have (a tip, timers, event names, an animation...), made on
   // first use and kept until the window object ends.
   struct Extras;
   Extras* m_extras;
   Extras& Extra();
   __attribute__((noinline, cold)) static Extras* NewExtras();
+  std::vector<SlotEntry> m_slots;
+  bool m_bTextKept = false;  // the text is that attribute's value, not m_strText
+  bool m_bHeld;              // the window structure holds a reference
+  bool m_bDestroyed;         // Destroy ran
+  bool m_bDestroying;        // Destroy runs: a destroy handler asking again is refused
+  bool m_bLayoutDirty;
+  bool m_bMute;
+  bool m_bPlaced;  // m_placedAt's knowledge holds
+  // CreateChild is making the window, the structure holding its maker's reference meanwhile: an
+  // end before it is made leaves letting go of that reference to CreateChild (m_bReleaseOwed).
+  bool m_bPinned = false;
+  bool m_bReleaseOwed = false;
+  BYTE m_byAlpha;
+  UINT m_dwState;
+  UINT m_crColorize;
+  int m_nScale;
+  int m_nLayer;
+  int m_nUpdateLock;
+  int m_nLoading;
+  uint32_t m_textEntry = kNoEntry;  // the kept "text" attribute, once there is one
+  PosSpec m_pos;
+  TInlineString<16> m_strText;  // the UTF-8 form is made when asked for
   // The first attributes' block: a layout's window keeps its few attributes in its own memory.
   alignas(void*) unsigned char m_attrRoom[320];
 };

@@ -59,6 +59,11 @@ class KUVO_EXPORT SWindowTree {
 
   bool Contains(SWND swnd) const;
   size_t GetCount() const { return m_count; }
+  // A count of the changes to the tree's rectangles and structure (a window's rectangle set, a
+  // window joining, or moving among parents or siblings): the same count twice means none of these
+  // happened in between. A window leaving is not counted: it moves no other, and ending windows
+  // stay as cheap as they were.
+  uint64_t Changes() const { return m_changes; }
   IWindow* GetWindow(SWND swnd) const;
   SWND GetParent(SWND swnd) const;  // 0 for a top-level window, or one not in the tree
   SWND GetRoot(SWND swnd) const;    // its top-level ancestor (itself when top-level)
@@ -131,10 +136,13 @@ class KUVO_EXPORT SWindowTree {
     *rc = m_pool[i].rc;
     return true;
   }
+  // The rectangle of a node in use (Holds).
+  const RECT& RectAt(Index i) const { return m_pool[i].rc; }
   bool SetRectAt(Index i, const RECT& rc, RECT* old) {
     if (i == kNone || i == 0) return false;
     *old = m_pool[i].rc;
     m_pool[i].rc = rc;
+    m_changes++;
     return true;
   }
   UINT ChildCountAt(Index i) const { return i == kNone ? 0 : m_pool[i].childCount; }
@@ -151,6 +159,16 @@ class KUVO_EXPORT SWindowTree {
     for (Index c = m_pool[parent].firstChild; c != kNone; c = m_pool[c].next) f(c);
   }
   IWindow* WindowAt(Index i) const { return i == kNone ? nullptr : m_pool[i].window; }
+  // The first child, bottom first, for which f(window, rectangle) holds; kNone when none does.
+  // f must not change the tree.
+  template <class F>
+  Index FindChildAt(Index parent, F&& f) const {
+    if (parent == kNone) return kNone;
+    const Node* pool = m_pool.data();
+    for (Index c = pool[parent].firstChild; c != kNone; c = pool[c].next)
+      if (f(static_cast<const IWindow*>(pool[c].window), pool[c].rc)) return c;
+    return kNone;
+  }
   // A walk over the children by node: the bottom child, and the sibling above (kNone past the end).
   Index FirstChildAt(Index parent) const { return parent == kNone ? kNone : m_pool[parent].firstChild; }
   Index NextSiblingAt(Index i) const { return i == kNone || i == 0 ? kNone : m_pool[i].next; }
@@ -228,6 +246,7 @@ class KUVO_EXPORT SWindowTree {
   Index m_freeList = kNone;     // freed nodes, chained through `next`
   THandleTable<Index> m_index;  // handles to pool indexes, but for AddWindow's (the process's table)
   size_t m_count = 0;           // windows in the tree
+  uint64_t m_changes = 0;       // Changes
   // The two handles looked up last: a window's operations ask for it and its parent in turn.
   mutable SWND m_recentSwnd[2] = {0, 0};
   mutable Index m_recentIndex[2] = {0, 0};

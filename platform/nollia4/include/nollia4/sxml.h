@@ -412,10 +412,14 @@ class SXmlScopedNode : public SXmlNode {
     }
   }
   // f(tag, child) for each child that has a name (the elements), in order; both valid during the call.
+  // A child's TagStays tells whether the tag outlives the call.
   template <class F>
   void ForEachElement(F&& f) const {
     VisitElements([](void* ctx, const wchar_t* tag, SXmlScopedNode* c) { (*static_cast<F*>(ctx))(tag, c); }, &f);
   }
+  // Whether `tag`, handed with this node by the parent's ForEachElement, stays at its address,
+  // unchanged, until the walk ends: a loader may know a tag met again by its address alone.
+  bool TagStays(const wchar_t* tag) const;
   // f(text) with the value of the first text child ("" if none), valid during the call.
   template <class F>
   void WithText(F&& f) const {

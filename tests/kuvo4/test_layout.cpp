@@ -253,6 +253,38 @@ TEST_F(LayoutAppTest, PositionsParseOrAreRefused) {
   host->Release();
 }
 
+// A layout hands short positions to its windows as they are in the document: they read as the
+// same text set afterwards does, the long fields and odd forms among them.
+TEST_F(LayoutAppTest, PositionsFromALayoutReadAsSetAfterwards) {
+  IHostWnd* host = MakeHost("layout:form");
+  IWindow* panel = host->FindIChildByID(101);
+  const char* const positions[] = {
+      "0,0,10,20",       "5,5,-5,-5",        "-5,-5,-0,-0",     "1,2,3",           "a,b,c,d",
+      "",                "1,2,3,4,5",        "1,2,3,4,",        ",1,2,3",          "-,1,2,3",
+      " 1,2,3,4",        "1,2,3,4 ",         "1, 2,3,4",        "0001,2,3,0000004", "12345,2,3,4",
+      "1,2,3,-",         "1,2,3,4-",         "1,-2-,3,4",       "1,,2,3",          "--1,2,3,4",
+      "1-,2,3,4",        "1,2,3,4\xc4\xac",  "123456789,1,1,1", "1,1,1,123456789", "1,2,3,-12345678",
+      "12345678,1,-1,1", "-1234567,-12,1,1", "99999999,0,-0,9", "1234567,1234,1,1", "1,2,3,4\t",
+  };
+  int id = 1000;
+  for (const char* pos : positions) {
+    SCOPED_TRACE(pos);
+    const std::string name = "pos" + std::to_string(id);
+    Layout(name, "<host><root><window id=\"" + std::to_string(id) + "\" pos=\"" + pos + "\"/><window id=\"" +
+                     std::to_string(id + 1) + "\"/></root></host>");
+    ASSERT_TRUE(panel->CreateChildrenFromResId(("layout:" + name).c_str()));
+    IWindow* fromLayout = host->FindIChildByID(id);
+    IWindow* setAfter = host->FindIChildByID(id + 1);
+    ASSERT_NE(fromLayout, nullptr);
+    ASSERT_NE(setAfter, nullptr);
+    setAfter->SetAttributeA("pos", pos, FALSE);
+    EXPECT_EQ(Str(Rect(fromLayout)), Str(Rect(setAfter)));
+    id += 2;
+  }
+  host->DestroyWindow();
+  host->Release();
+}
+
 TEST_F(LayoutAppTest, ChildrenFromXmlTextAndFromAnotherLayout) {
   Layout("extra", "<host><root><text id=\"7\" pos=\"0,0,5,5\">hi</text></root></host>");
   IHostWnd* host = MakeHost("layout:none");

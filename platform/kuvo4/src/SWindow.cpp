@@ -898,7 +898,8 @@ void SWindow::RectChanged(SWindowTree::Index node, const RECT& old, const RECT& 
 
 // One field of the common form of a position: up to nine digits with an optional minus, ended
 // by `stop`; the text after the stop, or null for anything else.
-static inline const wchar_t* ReadPlainField(const wchar_t* p, wchar_t stop, unsigned* n, bool* minus) {
+template <class Char>
+static inline const Char* ReadPlainField(const Char* p, Char stop, unsigned* n, bool* minus) {
   *minus = *p == L'-';
   p += *minus;
   // Up to three digits without a loop (a layout's positions seldom have more); after a digit
@@ -918,7 +919,7 @@ static inline const wchar_t* ReadPlainField(const wchar_t* p, wchar_t stop, unsi
       if ((unsigned)(p[3] - L'0') > 9) {
         p += 3;
       } else {
-        const wchar_t* digits = p;
+        const Char* digits = p;
         // past nine digits it may wrap, and the general reading takes the text
         for (p += 3; (d = (unsigned)(*p - L'0')) <= 9; p++) v = v * 10 + d;
         if (p - digits > 9) return nullptr;
@@ -932,11 +933,13 @@ static inline const wchar_t* ReadPlainField(const wchar_t* p, wchar_t stop, unsi
 
 // The common form of a position, four plain numbers (a minus allowed) with commas and nothing else,
 // read in one pass; false for anything else, which the general reading takes.
-static bool ReadPlainPos(const wchar_t* p, int v[4], bool fromEnd[4]) {
+// The text is wide, or the ASCII text of a layout's document; either ends with a zero.
+template <class Char>
+static bool ReadPlainPos(const Char* p, int v[4], bool fromEnd[4]) {
   unsigned n[4];
   bool minus[4];
-  if (!(p = ReadPlainField(p, L',', &n[0], &minus[0])) || !(p = ReadPlainField(p, L',', &n[1], &minus[1])) ||
-      !(p = ReadPlainField(p, L',', &n[2], &minus[2])) || !ReadPlainField(p, L'\0', &n[3], &minus[3]))
+  if (!(p = ReadPlainField(p, Char(','), &n[0], &minus[0])) || !(p = ReadPlainField(p, Char(','), &n[1], &minus[1])) ||
+      !(p = ReadPlainField(p, Char(','), &n[2], &minus[2])) || !ReadPlainField(p, Char(0), &n[3], &minus[3]))
     return false;
   v[0] = minus[0] ? -(int)n[0] : (int)n[0];
   v[1] = minus[1] ? -(int)n[1] : (int)n[1];
@@ -1007,6 +1010,14 @@ BOOL SWindow::SetPos(const wchar_t* pszPos) {
   // The readings write the window's own position only when they read the whole text.
   if (!ReadPlainPos(pszPos, m_pos.v, m_pos.fromEnd) && !ReadGeneralPos(pszPos, m_pos.v, m_pos.fromEnd))
     return FALSE;
+  m_pos.set = true;
+  PlaceAtPos();
+  return TRUE;
+}
+
+BOOL SWindow::SetAsciiPos(const char* text, const wchar_t* kept) {
+  // The document's text, long in the cache, rather than the copy just widened into the store.
+  if (!ReadPlainPos(text, m_pos.v, m_pos.fromEnd)) return SetPos(kept);
   m_pos.set = true;
   PlaceAtPos();
   return TRUE;

@@ -87,7 +87,7 @@ __attribute__((always_inline)) inline void SWindow::SetAsciiAttribute(const SXml
     }
     case SAttrName::kPos: {
       const SObjectAttr* kept = m_attrs.SetAscii(SAttrName::kPos, attr.name, attr.nameSize, attr.ascii, attr.valueSize);
-      SetPos(kept->value.c_str());
+      SetAsciiPos(attr.ascii, kept->value.c_str());
       return;
     }
     case SAttrName::kText: {

@@ -250,6 +250,8 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   // SetAttribute's work, for a window whose class does not override SetAttribute and that has no
   // attribute handler, on an attribute whose value the walk hands as short ASCII text.
   void SetAsciiAttribute(const SXmlAttrBatch::Text& attr);
+  // SetPos for a position the walk hands as ASCII text (`kept`: the same text as the store keeps it).
+  BOOL SetAsciiPos(const char* text, const wchar_t* kept);
   // SetAttribute for a name whose number is known.
   int SetAttributeAs(SAttrName::Known known, const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue,
                      size_t valueSize, BOOL bLoading);

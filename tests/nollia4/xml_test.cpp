@@ -789,3 +789,47 @@ TEST(SXml, ScopedNodesKeepTagsWithTheirNames) {
   });
   EXPECT_EQ(seen, (std::vector<std::vector<int>>{{-1, -1}, {2, -1}, {-1, 2}}));
 }
+
+// The walk reads the parser's records in place; through the parser's accessors (its way when the
+// records do not read as the accessors do) every element reads the same: names, values of every
+// kind, more attributes than a batch, and whether it has child nodes.
+TEST(SXml, ScopedNodesReadTheSameThroughTheParsersAccessors) {
+  std::wstring xml = L"<top><empty/><text>words</text><one id=\"7\"/><kinds a=\"\" b=\"\u00e4\u00f6\" c=\"" +
+                     std::wstring(300, L'x') + L"\" d=\"a &amp; b\"><inner e=\"1\"/></kinds><many";
+  for (int i = 0; i < 19; i++) xml += L" k" + std::to_wstring(i) + L"=\"" + std::wstring(i, L'v') + L"\"";
+  xml += L"/></top>";
+  Doc doc;
+  ASSERT_TRUE(doc->LoadString(xml.c_str()));
+  auto walk = [&] {
+    std::vector<std::wstring> out;
+    SXmlScopedNode top(doc->Root()->FirstChild());
+    top.ForEachElement([&](const wchar_t* tag, SXmlScopedNode* child) {
+      out.push_back(tag);
+      for (const std::wstring& a : SizedAttributes(*child)) out.push_back(a);
+      for (const std::wstring& a : NarrowAttributes(*child)) out.push_back(a);
+      out.push_back(child->HasChildNodes() ? L"(children)" : L"(none)");
+    });
+    return out;
+  };
+  const std::vector<std::wstring> inPlace = walk();
+  struct Accessors {  // back to the records even when an expectation fails
+    Accessors() { detail::ReadXmlThroughAccessors(true); }
+    ~Accessors() { detail::ReadXmlThroughAccessors(false); }
+  };
+  std::vector<std::wstring> throughAccessors;
+  {
+    Accessors accessors;
+    throughAccessors = walk();
+  }
+  EXPECT_EQ(throughAccessors, inPlace);
+  // A tag, each attribute read both ways, and whether there are child nodes.
+  ASSERT_EQ(inPlace.size(), 2u + 2u + 4u + 10u + 40u);
+  EXPECT_EQ(inPlace[1], L"(none)");
+  EXPECT_EQ(inPlace[3], L"(children)");  // its text
+  EXPECT_EQ(inPlace[6], L"id=7");
+  EXPECT_EQ(inPlace[10], L"b=\u00e4\u00f6");
+  EXPECT_EQ(inPlace[12], L"d=a & b");
+  EXPECT_EQ(inPlace[17], L"(children)");
+  EXPECT_EQ(inPlace[18 + 19], L"k18=" + std::wstring(18, L'v'));
+  EXPECT_EQ(inPlace.back(), L"(none)");
+}

@@ -10,6 +10,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cwchar>
 #include <deque>
 #include <memory>
@@ -947,11 +948,15 @@ struct RecordReading {
   }
 };
 
+std::atomic<bool> g_accessorsOnly{false};
+
 }  // namespace
+
+void detail::ReadXmlThroughAccessors(bool on) { g_accessorsOnly.store(on, std::memory_order_relaxed); }
 
 bool SXmlScopedNode::ReadAttributes(SXmlAttrBatch* batch, bool first, bool narrow) const {
   static const bool records = RecordsReadAlike();
-  if (records)
+  if (records && !g_accessorsOnly.load(std::memory_order_relaxed))
     return narrow ? ReadAttributesAs<true, RecordReading>(batch, first)
                   : ReadAttributesAs<false, RecordReading>(batch, first);
   return narrow ? ReadAttributesAs<true, AccessorReading>(batch, first)

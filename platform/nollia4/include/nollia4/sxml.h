@@ -313,6 +313,9 @@ namespace detail {
 // The thread's innermost scoped node. The library is loaded with the program (the launcher links
 // it), so the pointer sits in the threads' static storage and loaders read it without a call.
 extern __thread const SXmlScopedNode* t_innermostScopedNode __attribute__((tls_model("initial-exec")));
+// The layout walk reads the parser's records in place once they read as its accessors do; tests
+// turn that off to run the accessors' path.
+void ReadXmlThroughAccessors(bool on);
 }  // namespace detail
 
 // Where the top of a walk's text stack stands: putting a saved one back frees what came after.

@@ -1,6 +1,9 @@
 #include <kuvo4/SWindowTree.h>
+#include <kuvo4/SWindowMgr.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "helpers.h"
 
@@ -335,6 +338,47 @@ TEST_F(WindowTreeTest, AddNodeJoinsTheParentOnTop) {
   tree.SetNextParent(parent);
   EXPECT_EQ(tree.TakeNextParent(), parent);
   EXPECT_EQ(tree.TakeNextParent(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// AddWindow takes a new node at the pool's end when none is free, and a freed one otherwise; either
+// way the window joins its parent on top and is found by the handle it was given.
+TEST_F(WindowTreeTest, AddWindowJoinsOnTopFromANewOrAFreedNode) {
+  std::vector<SWND> handles;
+  auto add = [&](IWindow* window, SWindowTree::Index parent) {
+    SWND swnd = 0;
+    const SWindowTree::Index n = tree.AddWindow(window, parent, &swnd);
+    handles.push_back(swnd);
+    EXPECT_NE(swnd, 0u);
+    EXPECT_TRUE(tree.Holds(n, swnd));
+    EXPECT_EQ(tree.GetWindow(swnd), window);
+    return std::make_pair(n, swnd);
+  };
+  const auto top = add(Obj(1), 0);
+  // Enough children that the pool moves while it grows under them.
+  std::vector<SWND> kids;
+  for (int i = 0; i < 300; i++) {
+    const auto kid = add(Obj(100 + i), top.first);
+    EXPECT_EQ(tree.ParentWindowAt(kid.first), Obj(1));
+    kids.push_back(kid.second);
+  }
+  EXPECT_EQ(tree.GetChildren(top.second), kids);
+  // A freed node is taken again, its old parent link gone.
+  const SWindowTree::Index freed = tree.Locate(kids[7]);
+  ASSERT_TRUE(tree.Erase(kids[7]));
+  kids.erase(kids.begin() + 7);
+  const auto again = add(Obj(999), top.first);
+  EXPECT_EQ(again.first, freed);
+  kids.push_back(again.second);
+  EXPECT_EQ(tree.GetChildren(top.second), kids);
+  EXPECT_EQ(tree.GetChildCount(again.second), 0u);
+  // A parent that is not a node in use puts the window at the top level.
+  const auto loose = add(Obj(2), SWindowTree::kNone);
+  EXPECT_EQ(tree.GetParent(loose.second), 0u);
+  for (SWND swnd : handles) SWindowMgr::FreeSwnd(swnd);
 }
 
 }  // namespace

@@ -11,6 +11,9 @@ namespace internal {
 
 // A new handle for a window at `node` of `tree` (SWindowMgr::GetWindow answers the window).
 UINT NewTreeHandle(IWindow* window, const SWindowTree* tree, uint32_t node);
+// NewTreeHandle, the handle stored in *nodeSwnd and *out; answers `node`, so a caller can end on
+// this call and keep nothing across it.
+uint32_t GiveTreeHandle(IWindow* window, const SWindowTree* tree, uint32_t node, UINT* nodeSwnd, UINT* out);
 // The node that NewTreeHandle gave the handle, when it was given for `tree` and is not freed.
 // The node may have been freed (and reused) since: the tree checks its handle.
 bool TreeNodeOf(UINT swnd, const SWindowTree* tree, uint32_t* node);

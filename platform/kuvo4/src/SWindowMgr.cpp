@@ -220,6 +220,19 @@ __attribute__((noinline)) void TakeRun(Run& run) {
   std::atomic_thread_fence(std::memory_order_release);
 }
 
+// A new handle for `window` at `node` of `tree`, from the thread's run.
+inline UINT TakeTreeHandle(IWindow* window, const SWindowTree* tree, uint32_t node) {
+  Run& run = t_run;
+  if (__builtin_expect(run.next == run.end, 0)) TakeRun(run);
+  const UINT swnd = run.next++;
+  Entry& e = run.block->entries[swnd & (kRunSize - 1)];
+  e.window.store(window, std::memory_order_relaxed);
+  e.tree.store(tree, std::memory_order_relaxed);
+  e.node.store(node, std::memory_order_relaxed);
+  e.handle.store(swnd, std::memory_order_release);
+  return swnd;
+}
+
 }  // namespace
 
 IWindow* SWindowMgr::GetWindow(UINT swnd) {
@@ -239,15 +252,14 @@ void SWindowMgr::FreeSwnd(UINT swnd) {
 namespace internal {
 
 UINT NewTreeHandle(IWindow* window, const SWindowTree* tree, uint32_t node) {
-  Run& run = t_run;
-  if (__builtin_expect(run.next == run.end, 0)) TakeRun(run);
-  const UINT swnd = run.next++;
-  Entry& e = run.block->entries[swnd & (kRunSize - 1)];
-  e.window.store(window, std::memory_order_relaxed);
-  e.tree.store(tree, std::memory_order_relaxed);
-  e.node.store(node, std::memory_order_relaxed);
-  e.handle.store(swnd, std::memory_order_release);
-  return swnd;
+  return TakeTreeHandle(window, tree, node);
+}
+
+uint32_t GiveTreeHandle(IWindow* window, const SWindowTree* tree, uint32_t node, UINT* nodeSwnd, UINT* out) {
+  const UINT swnd = TakeTreeHandle(window, tree, node);
+  *nodeSwnd = swnd;
+  *out = swnd;
+  return node;
 }
 
 bool TreeNodeOf(UINT swnd, const SWindowTree* tree, uint32_t* node) {

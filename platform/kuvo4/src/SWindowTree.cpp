@@ -183,13 +183,19 @@ SWindowTree::Index SWindowTree::AddNode(SWND swnd, IWindow* window, Index parent
 }
 
 SWindowTree::Index SWindowTree::AddWindow(IWindow* window, Index parent, SWND* swnd) {
-  // The node is joined first and takes its handle last: less to keep across the handle's call.
-  const Index n = JoinOnTop(NextNode(), 0, window, LiveParent(parent), true);
+  // Its calls are the last thing it does: nothing is kept across one, no registers saved. The node
+  // is joined first and takes its handle last.
+  if (m_freeList == kNone) return GrowThenAddWindow(window, parent, swnd);
+  const Index n = JoinOnTop(m_freeList, 0, window, LiveParent(parent), true);
   m_sharesHandles = true;
-  const SWND handle = internal::NewTreeHandle(window, this, n);
-  m_pool[n].swnd = handle;
-  *swnd = handle;
-  return n;
+  return internal::GiveTreeHandle(window, this, n, &m_pool[n].swnd, swnd);
+}
+
+__attribute__((noinline)) SWindowTree::Index SWindowTree::GrowThenAddWindow(IWindow* window, Index parent,
+                                                                            SWND* swnd) {
+  m_pool.emplace_back();  // a free node, as FreeNode leaves one
+  m_freeList = m_poolSize++;
+  return AddWindow(window, parent, swnd);
 }
 
 void SWindowTree::EraseSubtree(Index top, std::vector<SWND>* gone) {

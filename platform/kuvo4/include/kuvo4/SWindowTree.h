@@ -223,6 +223,8 @@ class KUVO_EXPORT SWindowTree {
   }
   // Makes node `n` (NextNode) the top child of `parent`.
   Index JoinOnTop(Index n, SWND swnd, IWindow* window, Index parent, bool shared);
+  // AddWindow when no node is free: the pool grows by one first.
+  Index GrowThenAddWindow(IWindow* window, Index parent, SWND* swnd);
   SWND HandleOf(Index i) const { return i == kNone ? 0 : m_pool[i].swnd; }
   // A node for a handle not yet in the index; kNone when it is there.
   Index NewNode(SWND swnd, IWindow* window);

@@ -20,6 +20,7 @@
 #include "SWindowBlocks.h"
 #include "SWindowExtras.h"
 #include "SWindowHandles.h"
+#include "SWindowOwn.h"
 #include "internal.h"
 #include "kuvo4/SEvents.h"
 #include "kuvo4/SWindowMgr.h"
@@ -297,25 +298,6 @@ void SWindow::KeepOwnText() {
 
 BOOL SWindow::InitFromXml(IXmlNode* pXmlNode) { return Init(pXmlNode); }
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpmf-conversions"
-// Whether the window's InitFromXml, or OnInitFinished, is SWindow's own (no class of it overrides
-// it): a layout's walk then runs it without the vtable, or not at all when it would do nothing.
-inline bool SWindow::OwnInit(SWindow* wnd) {
-  typedef BOOL (*InitFn)(SWindow*, IXmlNode*);
-  return (InitFn)(wnd->*(&SWindow::InitFromXml)) == (InitFn)(&SWindow::InitFromXml);
-}
-inline bool SWindow::OwnInitFinished(SWindow* wnd) {
-  typedef void (*FinishedFn)(SWindow*, IXmlNode*);
-  return (FinishedFn)(wnd->*(&SWindow::OnInitFinished)) == (FinishedFn)(&SWindow::OnInitFinished);
-}
-// The same for GetClientRect: the client rectangle is then the window's own.
-inline bool SWindow::OwnClientRect(const SWindow* wnd) {
-  typedef void (*RectFn)(const SWindow*, tagRECT*);
-  return (RectFn)(wnd->*(&SWindow::GetClientRect)) == (RectFn)(&SWindow::GetClientRect);
-}
-#pragma GCC diagnostic pop
-
 __attribute__((always_inline)) inline BOOL SWindow::Init(IXmlNode* pXmlNode) {
   if (!pXmlNode) return FALSE;
   m_nLoading++;
@@ -323,7 +305,7 @@ __attribute__((always_inline)) inline BOOL SWindow::Init(IXmlNode* pXmlNode) {
   if (const SXmlScopedNode* scoped = SXmlScopedNode::From(pXmlNode)) {
     SetAttributesFrom(*scoped);
     // An element without child nodes (most of a layout's) leaves SWindow's OnInitFinished nothing to do.
-    if (scoped->HasChildNodes() || !OwnInitFinished(this)) OnInitFinished(pXmlNode);
+    if (scoped->HasChildNodes() || !internal::KeepsOwn<&SWindow::OnInitFinished>(this)) OnInitFinished(pXmlNode);
   } else {
     for (IXmlAttr* attr = pXmlNode->FirstAttribute(); attr; attr = attr->Next())
       SetAttributeW(attr->Name(), attr->Value(), TRUE);
@@ -386,7 +368,7 @@ void SWindow::CreateChild(const wchar_t* tag, IXmlNode* pNode, Maker make) {
   // Whether the children stay known to be placed (m_bPlaced): trivially so before the first, and
   // no longer once anything changed the tree since.
   if (m_tree.ChildCountAt(me) == 0) {
-    m_bPlaced = OwnClientRect(this);
+    m_bPlaced = internal::KeepsOwn<&SWindow::GetClientRect>(this);
     m_placedAt = m_tree.Changes();
   } else if (m_placedAt != m_tree.Changes()) {
     m_bPlaced = false;
@@ -414,7 +396,7 @@ void SWindow::CreateChild(const wchar_t* tag, IXmlNode* pNode, Maker make) {
     wnd->m_pContainer = m_pContainer;  // HoldNewChild for a window just made as most are: nothing to place
   else
     HoldNewChild(wnd);
-  if (OwnInit(wnd))
+  if (internal::KeepsOwn<&SWindow::InitFromXml>(wnd))
     wnd->Init(pNode);
   else
     wnd->InitFromXml(pNode);
@@ -803,22 +785,17 @@ __attribute__((noinline)) void SWindow::GetWindowRect(tagRECT* prect) const {
   m_tree.GetRectAt(Node(), prect);
 }
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpmf-conversions"
 void SWindow::GetClientRect(tagRECT* prect) const {
   // A layout's placing asks the parent for it for each window: GetWindowRect's work is done here
   // when no class overrides it, with the rectangle written once.
   // The common case, the window's node still its own, is read in place; the rest is left to
   // GetWindowRect, without a frame of this function's own.
-  typedef void (*RectFn)(const SWindow*, tagRECT*);
-  if ((RectFn)(this->*(&SWindow::GetWindowRect)) == (RectFn)(&SWindow::GetWindowRect) && prect &&
-      m_tree.Holds(m_node, m_swnd)) {
+  if (internal::KeepsOwn<&SWindow::GetWindowRect>(this) && prect && m_tree.Holds(m_node, m_swnd)) {
     *prect = m_tree.RectAt(m_node);
     return;
   }
   GetWindowRect(prect);
 }
-#pragma GCC diagnostic pop
 
 void SWindow::GetVisibleRect(tagRECT* prect) const {
   if (!prect) return;
@@ -958,11 +935,7 @@ __attribute__((always_inline)) inline void SWindow::PlaceAtPos() {
   SWindowTree::Index node = Node();
   if (SWindow* p = static_cast<SWindow*>(m_tree.ParentWindowAt(node))) {
     // virtual: a control may narrow it. SWindow's own reads the parent's rectangle from the tree.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpmf-conversions"
-    typedef void (*RectFn)(const SWindow*, tagRECT*);
-    if ((RectFn)(p->*(&SWindow::GetClientRect)) == (RectFn)(&SWindow::GetClientRect) &&
-        (RectFn)(p->*(&SWindow::GetWindowRect)) == (RectFn)(&SWindow::GetWindowRect)) {
+    if (internal::KeepsOwn<&SWindow::GetClientRect>(p) && internal::KeepsOwn<&SWindow::GetWindowRect>(p)) {
       // The parent's node as Node() finds it, looked at here first.
       const SWindowTree::Index at = p->m_node;
       p->m_tree.GetRectAt(p->m_tree.Holds(at, p->m_swnd) ? at : p->Node(), &parent);
@@ -970,7 +943,6 @@ __attribute__((always_inline)) inline void SWindow::PlaceAtPos() {
       p->GetClientRect(&parent);
       node = Node();  // the call out may have moved this window's node
     }
-#pragma GCC diagnostic pop
   }
   RECT rc, old;
   RectFromPos(m_pos.v, m_pos.fromEnd, parent, &rc);
@@ -1249,11 +1221,7 @@ class SWindow::QuietEnds {
 
 inline bool SWindow::EndsQuietly(SWindow* wnd, SWindowTree::Index node) {
   // Its Destroy would run nothing but its own (no override, handler, children, or held parts).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpmf-conversions"
-  typedef BOOL (*DestroyFn)(SWindow*);
-  if ((DestroyFn)(wnd->*(&SWindow::Destroy)) != (DestroyFn)(&SWindow::Destroy)) return false;
-#pragma GCC diagnostic pop
+  if (!internal::KeepsOwn<&SWindow::Destroy>(wnd)) return false;
   if (wnd->m_bDestroyed || wnd->m_bDestroying || !wnd->m_bHeld) return false;
   if (wnd->m_extras || !wnd->m_slots.empty()) return false;
   static constexpr size_t kDestroyClassSize = std::char_traits<wchar_t>::length(EventSwndDestroy::kClassName);

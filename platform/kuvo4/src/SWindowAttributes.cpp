@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "SWindowOwn.h"
 #include "kuvo4/SWindow.h"
 
 namespace KUVO {
@@ -36,12 +37,7 @@ inline bool ReadAsciiDigits(const char* text, size_t size, int* value) {
 // Kept out of InitFromXml, so the walk's batch of texts is not in the frame of every window
 // that is being made further down the layout.
 __attribute__((noinline)) void SWindow::SetAttributesFrom(const SXmlScopedNode& node) {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpmf-conversions"
-  typedef int (*SetAttributeFn)(SWindow*, const wchar_t*, size_t, const wchar_t*, size_t, BOOL);
-  const bool overridden = (SetAttributeFn)(this->*(&SWindow::SetAttribute)) != (SetAttributeFn)(&SWindow::SetAttribute);
-#pragma GCC diagnostic pop
-  if (overridden) {
+  if (!internal::KeepsOwn<&SWindow::SetAttribute>(this)) {
     node.ForEachAttributeSized([this](const wchar_t* name, size_t nameSize, const wchar_t* value, size_t valueSize) {
       SetAttribute(name, nameSize, value, valueSize, TRUE);
     });
@@ -96,14 +92,10 @@ __attribute__((always_inline)) inline void SWindow::SetAsciiAttribute(const SXml
           m_attrs.SetAscii(SAttrName::kText, attr.name, attr.nameSize, attr.ascii, attr.valueSize);
       m_textEntry = (uint32_t)(kept - m_attrs.begin());
       // virtual: an edit control keeps its own text. SWindow's own, handed the kept text, refers to it.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpmf-conversions"
-      typedef void (*SetTextFn)(SWindow*, const wchar_t*);
-      if ((SetTextFn)(this->*(&SWindow::SetWindowText)) == (SetTextFn)(&SWindow::SetWindowText))
+      if (internal::KeepsOwn<&SWindow::SetWindowText>(this))
         m_bTextKept = true;
       else
         SetWindowText(kept->value.c_str());
-#pragma GCC diagnostic pop
       return;
     }
     default: {

@@ -632,27 +632,6 @@ __attribute__((no_sanitize_address)) uint64_t ShortNameKey(const char* s) {
   return word & ((uint64_t(1) << (8 * size)) - 1);
 }
 
-// A text shorter than sixteen bytes, all ASCII, widened with its terminator into `out` (room
-// for sixteen characters); its length, or kNotShort for any other text or near a page's end.
-// Read as WidenShort reads.
-__attribute__((no_sanitize_address)) inline size_t WidenBlock(const char* s, wchar_t* out) {
-  if ((reinterpret_cast<uintptr_t>(s) & 4095) > 4096 - 16) return kNotShort;
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-  const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
-  if (!ends || (static_cast<unsigned>(_mm_movemask_epi8(bytes)) & ((ends & (0u - ends)) - 1))) return kNotShort;
-  const __m128i lo = _mm_unpacklo_epi8(bytes, zero);
-  __m128i* to = reinterpret_cast<__m128i*>(out);
-  _mm_storeu_si128(to, _mm_unpacklo_epi16(lo, zero));
-  _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(lo, zero));
-  if (!(ends & 0xFF)) {  // the end is past the first eight: the second half too
-    const __m128i hi = _mm_unpackhi_epi8(bytes, zero);
-    _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(hi, zero));
-    _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(hi, zero));
-  }
-  return static_cast<size_t>(__builtin_ctz(ends));
-}
-
 // The length of a text shorter than sixteen bytes, all ASCII; kNotShort for any other text or
 // near a page's end. Read as WidenShort reads.
 __attribute__((no_sanitize_address)) inline size_t AsciiShortSize(const char* s) {
@@ -661,6 +640,25 @@ __attribute__((no_sanitize_address)) inline size_t AsciiShortSize(const char* s)
   const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
   if (!ends || (static_cast<unsigned>(_mm_movemask_epi8(bytes)) & ((ends & (0u - ends)) - 1))) return kNotShort;
   return static_cast<size_t>(__builtin_ctz(ends));
+}
+
+// Such a text widened with its terminator into `out` (room for sixteen characters); its length,
+// or kNotShort (nothing written) for any other text.
+__attribute__((no_sanitize_address)) inline size_t WidenBlock(const char* s, wchar_t* out) {
+  const size_t size = AsciiShortSize(s);
+  if (size == kNotShort) return kNotShort;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  const __m128i lo = _mm_unpacklo_epi8(bytes, zero);
+  __m128i* to = reinterpret_cast<__m128i*>(out);
+  _mm_storeu_si128(to, _mm_unpacklo_epi16(lo, zero));
+  _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(lo, zero));
+  if (size >= 8) {  // the end is past the first eight: the second half too
+    const __m128i hi = _mm_unpackhi_epi8(bytes, zero);
+    _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(hi, zero));
+    _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(hi, zero));
+  }
+  return size;
 }
 
 // The eight bytes at `s` as one number, read whole as WidenShort reads (the text may end before
@@ -732,13 +730,8 @@ class SXmlWideStack {
 
   // The name last kept at `place` if `utf8` is that name, else null (nothing pushed).
   const wchar_t* RecentName(unsigned place, const char* utf8, size_t* size) const {
-    const KeptName* recent = m_recent[place];
-    uint64_t word;
-    if (recent && ReadEight(utf8, &word) && (word & recent->mask) == recent->key) {
-      *size = recent->size;
-      return recent->chars;
-    }
-    return nullptr;
+    SXmlNameTag* tag;
+    return RecentName(place, utf8, size, &tag);
   }
 
  private:

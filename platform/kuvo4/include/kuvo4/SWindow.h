@@ -236,9 +236,6 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   void CreateChild(const wchar_t* tag, IXmlNode* pNode, Maker make = nullptr);
   // InitFromXml's work, which a layout's walk runs directly when no class overrides it.
   BOOL Init(IXmlNode* pXmlNode);
-  static bool OwnInit(SWindow* wnd);
-  static bool OwnInitFinished(SWindow* wnd);
-  static bool OwnClientRect(const SWindow* wnd);
   // Puts a window of this framework under this one (above `insertAfter`) and holds it.
   void AttachChild(SWindow* child, SWND insertAfter);
   // The rest of AttachChild, for a child already linked under this window.

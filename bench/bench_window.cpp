@@ -4,7 +4,9 @@
 //     engine call of the same script function from C with the same five arguments;
 //  b. loading and creating a host window from a layout of 1,000 windows, against parsing the same
 //     file with pugixml alone; the time to end those windows again is timed apart and reported
-//     beside it. Checking that the layout's last window is there is not timed.
+//     beside it. Checking that the layout's last window is there is not timed. Each round first
+//     makes, ends and parses one layout untimed, so that neither side's timing starts in the
+//     caches part a's messages left (the side timed first would pay for them alone).
 #include <malloc.h>
 #include <unistd.h>
 
@@ -44,6 +46,11 @@ std::string BigLayout() {
            "\" text=\"Button " + std::to_string(i) + "\"/>\n";
   }
   return xml + "  </root>\n</host>\n";
+}
+
+void ParseLayout(const std::string& file) {
+  pugi::xml_document doc;
+  if (!doc.load_file(file.c_str())) std::abort();
 }
 
 double Ms(const std::function<void()>& run) {
@@ -155,6 +162,10 @@ int main(int argc, char** argv) {
         for (int i = 0; i < kMessages; i++) sink += bare.Send(reinterpret_cast<unsigned long>(hwnd), 0x0400, i, -1);
       }));
     if (runB) {
+      module->executeScriptBuffer(makeBig, sizeof makeBig - 1);  // warm-up, not timed
+      if (!module->executeScriptBuffer(checkBig, sizeof checkBig - 1)) std::abort();
+      module->executeScriptBuffer(endBig, sizeof endBig - 1);
+      ParseLayout(layoutFile);
       double made = 0, ended = 0;
       for (int i = 0; i < kLayouts; i++) {
         made += Ms([&] { module->executeScriptBuffer(makeBig, sizeof makeBig - 1); });
@@ -166,10 +177,7 @@ int main(int argc, char** argv) {
     }
     if (runB)
       parse.ms.push_back(Ms([&] {
-        for (int i = 0; i < kLayouts; i++) {
-          pugi::xml_document doc;
-          if (!doc.load_file(layoutFile.c_str())) std::abort();
-        }
+        for (int i = 0; i < kLayouts; i++) ParseLayout(layoutFile);
       }));
   }
   if (runA && sink != 2L * kRounds * kMessages) std::fprintf(stderr, "unexpected answers: %ld\n", sink);

@@ -184,8 +184,10 @@ class TObjectImpl : public T {
   bool m_bNamed;
   mutable bool m_bNameA;
   static constexpr uint32_t kNoEntry = 0xFFFFFFFFu;
-  TInlineString<16> m_strName;  // the name when set otherwise than by the attribute
-  uint32_t m_nameEntry;         // the kept "name" attribute the name is, or kNoEntry
+  // The name when set otherwise than by the attribute: on the heap, so that the many windows of a
+  // layout, which have none, are smaller.
+  TInlineString<2> m_strName;
+  uint32_t m_nameEntry;  // the kept "name" attribute the name is, or kNoEntry
   mutable std::string m_strNameA;
   SAttrStore m_attrs;
   FunAttrHandler m_attrHandler;

@@ -322,7 +322,10 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   int m_nLoading;
   uint32_t m_textEntry = kNoEntry;  // the kept "text" attribute, once there is one
   PosSpec m_pos;
-  TInlineString<16> m_strText;  // the UTF-8 form is made when asked for
+  // The text when set by a call rather than kept as the attribute (m_bTextKept): on the heap, so
+  // that the many windows of a layout, which have none, are smaller. The UTF-8 form is made when
+  // asked for.
+  TInlineString<2> m_strText;
   // The first attributes' block: a layout's window keeps its few attributes in its own memory.
   alignas(void*) unsigned char m_attrRoom[320];
 };

@@ -794,7 +794,7 @@ TEST(SXml, ScopedNodesKeepTagsWithTheirNames) {
 // records do not read as the accessors do) every element reads the same: names, values of every
 // kind, more attributes than a batch, and whether it has child nodes.
 TEST(SXml, ScopedNodesReadTheSameThroughTheParsersAccessors) {
-  std::wstring xml = L"<top><empty/><text>words</text><one id=\"7\"/><kinds a=\"\" b=\"\u00e4\u00f6\" c=\"" +
+  std::wstring xml = L"<top>lead<empty/><![CDATA[raw]]><text>words</text> tail <one id=\"7\"/><kinds a=\"\" b=\"\u00e4\u00f6\" c=\"" +
                      std::wstring(300, L'x') + L"\" d=\"a &amp; b\"><inner e=\"1\"/></kinds><many";
   for (int i = 0; i < 19; i++) xml += L" k" + std::to_wstring(i) + L"=\"" + std::wstring(i, L'v') + L"\"";
   xml += L"/></top>";

@@ -911,7 +911,13 @@ bool RecordsReadAlike() {
   const NodeRecord* n = static_cast<const NodeRecord*>(static_cast<void*>(a.internal_object()));
   const AttrRecord* rb = static_cast<const AttrRecord*>(static_cast<void*>(b.internal_object()));
   const AttrRecord* rd = static_cast<const AttrRecord*>(static_cast<void*>(d.internal_object()));
-  return n && rb && rd && n->name == a.name() && static_cast<void*>(n->firstChild) == a.first_child().internal_object() &&
+  const pugi::xml_node e = a.first_child(), f = e.next_sibling();
+  const NodeRecord* re = static_cast<const NodeRecord*>(static_cast<void*>(e.internal_object()));
+  const NodeRecord* rf = static_cast<const NodeRecord*>(static_cast<void*>(f.internal_object()));
+  return n && rb && rd && re && rf && n->name == a.name() &&
+         static_cast<void*>(n->firstChild) == e.internal_object() && re->name == e.name() &&
+         static_cast<void*>(re->nextSibling) == f.internal_object() && !rf->nextSibling && !f.next_sibling() &&
+         (!rf->name || !*rf->name) && strcmp(re->name, "e") == 0 && !*f.name() &&
          static_cast<void*>(n->firstAttribute) == b.internal_object() && rb->name == b.name() &&
          rb->value == b.value() && static_cast<void*>(rb->nextAttribute) == d.internal_object() &&
          rd->name == d.name() && rd->value == d.value() && !rd->nextAttribute && !d.next_attribute() &&
@@ -921,6 +927,8 @@ bool RecordsReadAlike() {
 // Attributes through the parser's accessors.
 struct AccessorReading {
   static void* FirstChild(void* node) { return N(node).first_child().internal_object(); }
+  static void* NextSibling(void* node) { return N(node).next_sibling().internal_object(); }
+  static const char* NodeName(void* node) { return N(node).name(); }
   static void* FirstAttribute(void* node) { return N(node).first_attribute().internal_object(); }
   static void* Next(void* attr) { return A(attr).next_attribute().internal_object(); }
   static const char* Name(void* attr) { return A(attr).name(); }
@@ -929,6 +937,11 @@ struct AccessorReading {
 // The same read from the records (a missing text is "", as the accessors answer).
 struct RecordReading {
   static void* FirstChild(void* node) { return static_cast<NodeRecord*>(node)->firstChild; }
+  static void* NextSibling(void* node) { return static_cast<NodeRecord*>(node)->nextSibling; }
+  static const char* NodeName(void* node) {
+    const char* name = static_cast<NodeRecord*>(node)->name;
+    return name ? name : "";
+  }
   static void* FirstAttribute(void* node) { return static_cast<NodeRecord*>(node)->firstAttribute; }
   static void* Next(void* attr) { return static_cast<AttrRecord*>(attr)->nextAttribute; }
   static const char* Name(void* attr) {
@@ -947,9 +960,16 @@ std::atomic<bool> g_accessorsOnly{false};
 
 void detail::ReadXmlThroughAccessors(bool on) { g_accessorsOnly.store(on, std::memory_order_relaxed); }
 
-bool SXmlScopedNode::ReadAttributes(SXmlAttrBatch* batch, bool first, bool narrow) const {
+namespace {
+// Whether the walk reads the parser's records in place (else through its accessors).
+bool ReadsRecords() {
   static const bool records = RecordsReadAlike();
-  if (records && !g_accessorsOnly.load(std::memory_order_relaxed))
+  return records && !g_accessorsOnly.load(std::memory_order_relaxed);
+}
+}  // namespace
+
+bool SXmlScopedNode::ReadAttributes(SXmlAttrBatch* batch, bool first, bool narrow) const {
+  if (ReadsRecords())
     return narrow ? ReadAttributesAs<true, RecordReading>(batch, first)
                   : ReadAttributesAs<false, RecordReading>(batch, first);
   return narrow ? ReadAttributesAs<true, AccessorReading>(batch, first)
@@ -1024,21 +1044,25 @@ bool SXmlScopedNode::TagStays(const wchar_t* tag) const { return m_texts && m_te
 
 void SXmlScopedNode::VisitElements(void (*fn)(void*, const wchar_t*, SXmlScopedNode*), void* ctx) const {
   if (!Item()) return;
+  if (ReadsRecords())
+    VisitElementsAs<RecordReading>(fn, ctx);
+  else
+    VisitElementsAs<AccessorReading>(fn, ctx);
+}
+
+template <class Reading>
+__attribute__((always_inline)) inline void SXmlScopedNode::VisitElementsAs(
+    void (*fn)(void*, const wchar_t*, SXmlScopedNode*), void* ctx) const {
   SXmlWideStack& texts = Texts();
   const SXmlWideStack::Mark mark = texts.Top();
-  pugi::xml_node c = N(Item()).first_child();
   // One scoped node serves the children in turn, made the innermost again for each.
   SXmlScopedNode child(nullptr, *this);
-  for (;; c = c.next_sibling()) {
-    // Only a nameless node is asked whether it is there at all: it is text, or the end.
-    const char* name = c.name();
-    if (!*name) {
-      if (!c) break;
-      continue;
-    }
+  for (void* c = Reading::FirstChild(Item()); c; c = Reading::NextSibling(c)) {
+    const char* name = Reading::NodeName(c);
+    if (!*name) continue;  // text
     size_t size;
     const wchar_t* tag = texts.PushName(SXmlWideStack::kTagPlace, name, &size);
-    child.m_scope.item = c.internal_object();
+    child.m_scope.item = c;
     child.m_cell = &child.m_scope;
     child.m_childNodes = kUnknown;
     *m_innermost = &child;

@@ -442,6 +442,8 @@ class SXmlScopedNode : public SXmlNode {
   bool ReadAttributesAs(SXmlAttrBatch* batch, bool first) const;
   bool FindChildNodes() const;
   void VisitElements(void (*fn)(void*, const wchar_t*, SXmlScopedNode*), void* ctx) const;
+  template <class Reading>
+  void VisitElementsAs(void (*fn)(void*, const wchar_t*, SXmlScopedNode*), void* ctx) const;
   void VisitText(void (*fn)(void*, const wchar_t*), void* ctx) const;
 
   SXmlItemCell m_scope;

@@ -14,7 +14,7 @@ struct ITimelineEndHandler {
   virtual void OnTimelineEnd() = 0;
 };
 
-class KUVO_EXPORT STimeline : public ITimelineHandlersMgr {
+class KUVO_EXPORT STimeline final : public ITimelineHandlersMgr {
  public:
   static constexpr unsigned kFrameMs = 16;
 

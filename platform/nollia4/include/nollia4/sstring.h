@@ -181,7 +181,7 @@ class TStringT : public IFace {
   int m_nAlloc;  // characters that fit, not counting the terminator
 };
 
-class SStringA : public TStringT<char, IStringA, SStringA> {
+class SStringA final : public TStringT<char, IStringA, SStringA> {
   typedef TStringT<char, IStringA, SStringA> Base;
 
  public:
@@ -203,7 +203,7 @@ class SStringA : public TStringT<char, IStringA, SStringA> {
   BOOL AppendFormat(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 };
 
-class SStringW : public TStringT<wchar_t, IStringW, SStringW> {
+class SStringW final : public TStringT<wchar_t, IStringW, SStringW> {
   typedef TStringT<wchar_t, IStringW, SStringW> Base;
 
  public:

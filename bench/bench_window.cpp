@@ -145,9 +145,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   HWND hwnd = reinterpret_cast<HWND>(std::strtoul(getenv("BENCH_HWND"), nullptr, 10));
-  const char makeBig[] = "makeBig()";
-  const char checkBig[] = "checkBig()";
-  const char endBig[] = "endBig()";
+  auto run = [module](const char* line) { return module->executeScriptBuffer(line, std::strlen(line)); };
 
   Bare bare;
   Stats ours, anchor, load, end, parse;
@@ -162,15 +160,15 @@ int main(int argc, char** argv) {
         for (int i = 0; i < kMessages; i++) sink += bare.Send(reinterpret_cast<unsigned long>(hwnd), 0x0400, i, -1);
       }));
     if (runB) {
-      module->executeScriptBuffer(makeBig, sizeof makeBig - 1);  // warm-up, not timed
-      if (!module->executeScriptBuffer(checkBig, sizeof checkBig - 1)) std::abort();
-      module->executeScriptBuffer(endBig, sizeof endBig - 1);
+      run("makeBig()");  // warm-up, not timed
+      if (!run("checkBig()")) std::abort();
+      run("endBig()");
       ParseLayout(layoutFile);
       double made = 0, ended = 0;
       for (int i = 0; i < kLayouts; i++) {
-        made += Ms([&] { module->executeScriptBuffer(makeBig, sizeof makeBig - 1); });
-        if (!module->executeScriptBuffer(checkBig, sizeof checkBig - 1)) std::abort();  // not timed
-        ended += Ms([&] { module->executeScriptBuffer(endBig, sizeof endBig - 1); });
+        made += Ms([&] { run("makeBig()"); });
+        if (!run("checkBig()")) std::abort();  // not timed
+        ended += Ms([&] { run("endBig()"); });
       }
       load.ms.push_back(made);
       end.ms.push_back(ended);

@@ -989,7 +989,7 @@ BOOL SWindow::SetPos(const wchar_t* pszPos) {
 
 BOOL SWindow::SetAsciiPos(const char* text, const wchar_t* kept) {
   // The document's text, long in the cache, rather than the copy just widened into the store.
-  if (!ReadPlainPos(text, m_pos.v, m_pos.fromEnd)) return SetPos(kept);
+  if (!ReadPlainPos(text, m_pos.v, m_pos.fromEnd) && !ReadGeneralPos(kept, m_pos.v, m_pos.fromEnd)) return FALSE;
   m_pos.set = true;
   PlaceAtPos();
   return TRUE;

@@ -32,6 +32,13 @@ inline bool ReadAsciiDigits(const char* text, size_t size, int* value) {
   *value = (int)x;
   return true;
 }
+
+// SWindow's SetAttribute with a short ASCII value widened, as the walk hands it.
+void SetWidened(SWindow* wnd, const SXmlAttrBatch::Text& attr) {
+  wchar_t wide[SXmlAttrBatch::kShortValue];
+  detail::WidenShortAscii(wide, attr.ascii, attr.valueSize);
+  wnd->SWindow::SetAttribute(attr.name, attr.nameSize, wide, attr.valueSize, TRUE);
+}
 }  // namespace
 
 // Kept out of InitFromXml, so the walk's batch of texts is not in the frame of every window
@@ -48,9 +55,7 @@ __attribute__((noinline)) void SWindow::SetAttributesFrom(const SXmlScopedNode& 
     if (attr.ascii && !m_attrHandler) {
       SetAsciiAttribute(attr);
     } else if (attr.ascii) {
-      wchar_t wide[SXmlAttrBatch::kShortValue];
-      detail::WidenShortAscii(wide, attr.ascii, attr.valueSize);
-      SWindow::SetAttribute(attr.name, attr.nameSize, wide, attr.valueSize, TRUE);
+      SetWidened(this, attr);
     } else {
       SWindow::SetAttribute(attr.name, attr.nameSize, attr.value, attr.valueSize, TRUE);
     }
@@ -98,12 +103,9 @@ __attribute__((always_inline)) inline void SWindow::SetAsciiAttribute(const SXml
         SetWindowText(kept->value.c_str());
       return;
     }
-    default: {
-      wchar_t wide[SXmlAttrBatch::kShortValue];
-      detail::WidenShortAscii(wide, attr.ascii, attr.valueSize);
-      SWindow::SetAttribute(attr.name, attr.nameSize, wide, attr.valueSize, TRUE);
+    default:
+      SetWidened(this, attr);
       return;
-    }
   }
 }
 

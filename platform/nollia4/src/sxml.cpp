@@ -924,7 +924,7 @@ bool RecordsReadAlike() {
          strcmp(rb->name, "b") == 0 && strcmp(rd->value, "") == 0;
 }
 
-// Attributes through the parser's accessors.
+// Nodes and attributes through the parser's accessors.
 struct AccessorReading {
   static void* FirstChild(void* node) { return N(node).first_child().internal_object(); }
   static void* NextSibling(void* node) { return N(node).next_sibling().internal_object(); }
@@ -956,17 +956,15 @@ struct RecordReading {
 
 std::atomic<bool> g_accessorsOnly{false};
 
-}  // namespace
-
-void detail::ReadXmlThroughAccessors(bool on) { g_accessorsOnly.store(on, std::memory_order_relaxed); }
-
-namespace {
 // Whether the walk reads the parser's records in place (else through its accessors).
 bool ReadsRecords() {
   static const bool records = RecordsReadAlike();
   return records && !g_accessorsOnly.load(std::memory_order_relaxed);
 }
+
 }  // namespace
+
+void detail::ReadXmlThroughAccessors(bool on) { g_accessorsOnly.store(on, std::memory_order_relaxed); }
 
 bool SXmlScopedNode::ReadAttributes(SXmlAttrBatch* batch, bool first, bool narrow) const {
   if (ReadsRecords())

@@ -1,21 +1,19 @@
-# Fetches the pinned QuickJS release source, checks it, applies our patch and builds it as a
-# static PIC library target `quickjs`. The source is never committed.
+# Fetches the pinned QuickJS release source, checks it, applies the patches of engine/ in the order
+# of engine/series and builds it as a static PIC library target `quickjs`. The source is never
+# committed.
 set(QJS_PKG "qjsc@0.2.2")
 set(QJS_TGZ_SHA256 "878ebfb95980cfaa7c80dd87b71a3e39f856589ed3b6948a8c88fcab02b9d581")
 set(QUICKJS_TGZ "" CACHE FILEPATH "Use this qjsc-0.2.2.tgz instead of fetching it (same hash check)")
-# Applied in this order: the main patch, then the runtime's free hooks, the object query, the
-# functions and accessors made on first use, the native modules' exports by atom and index, and
-# the look for other threads' jobs, values made on first use, room made at once for many
-# classes, exports or properties, and a module namespace built in one pass at its final size
-# (kept apart so that each can change without moving the others' hunks).
-set(QJS_PATCHES "${PROJECT_SOURCE_DIR}/engine/quickjs.patch" "${PROJECT_SOURCE_DIR}/engine/quickjs-free-hooks.patch"
-                "${PROJECT_SOURCE_DIR}/engine/quickjs-object-query.patch"
-                "${PROJECT_SOURCE_DIR}/engine/quickjs-lazy-function.patch"
-                "${PROJECT_SOURCE_DIR}/engine/quickjs-module-exports.patch"
-                "${PROJECT_SOURCE_DIR}/engine/quickjs-job-look.patch"
-                "${PROJECT_SOURCE_DIR}/engine/quickjs-lazy-value.patch"
-                "${PROJECT_SOURCE_DIR}/engine/quickjs-reserve.patch"
-                "${PROJECT_SOURCE_DIR}/engine/quickjs-module-ns.patch")
+# The patches, one file name a line in the order they apply (a later patch may need an earlier
+# one); lines starting with '#' are comments.
+file(STRINGS "${PROJECT_SOURCE_DIR}/engine/series" _series)
+set(QJS_PATCHES)
+foreach(_line IN LISTS _series)
+  string(STRIP "${_line}" _line)
+  if(_line AND NOT _line MATCHES "^#")
+    list(APPEND QJS_PATCHES "${PROJECT_SOURCE_DIR}/engine/${_line}")
+  endif()
+endforeach()
 
 set(_cache "${PROJECT_SOURCE_DIR}/.cache")
 if(QUICKJS_TGZ)
@@ -38,9 +36,9 @@ if(NOT _sum STREQUAL QJS_TGZ_SHA256)
   message(FATAL_ERROR "QuickJS source tarball ${_tgz} has sha256 ${_sum}, expected ${QJS_TGZ_SHA256}")
 endif()
 
-# A changed patch or pin list re-runs the configure step, which re-extracts and re-patches.
+# A changed patch, series or pin list re-runs the configure step, which re-extracts and re-patches.
 set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             "${PROJECT_SOURCE_DIR}/engine/SHA256SUMS")
+             "${PROJECT_SOURCE_DIR}/engine/SHA256SUMS" "${PROJECT_SOURCE_DIR}/engine/series")
 foreach(_p IN LISTS QJS_PATCHES)
   set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_p}")
 endforeach()

@@ -62,7 +62,7 @@ double HostLoop() {
 double BareLoop() {
   JSRuntime* rt = JS_NewRuntime();
   js_std_init_handlers(rt);
-  JS_SetModuleLoaderFunc(rt, NULL, js_module_loader, NULL, NULL);
+  JS_SetModuleLoaderFunc(rt, NULL, js_module_loader, NULL);
   JSContext* ctx = JS_NewContext(rt);
   js_init_module_std(ctx, "std");
   js_init_module_os(ctx, "os");

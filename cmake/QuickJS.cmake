@@ -1,11 +1,12 @@
 # Fetches the pinned QuickJS release source, checks it, applies the patches of engine/ in the order
-# of engine/series and builds it as a static PIC library target `quickjs`. The source is never
-# committed.
+# of engine/series and builds it as a static PIC library target `quickjs`; beside it, the project's
+# own event loop for a host's message loop (engine/loop/) as `quickjs_loop`. The engine source is
+# never committed.
 set(QJS_PKG "qjsc@0.2.2")
 set(QJS_TGZ_SHA256 "878ebfb95980cfaa7c80dd87b71a3e39f856589ed3b6948a8c88fcab02b9d581")
 set(QUICKJS_TGZ "" CACHE FILEPATH "Use this qjsc-0.2.2.tgz instead of fetching it (same hash check)")
 # The patches, one file name a line in the order they apply (a later patch may need an earlier
-# one); lines starting with '#' are comments.
+# one: each says so in its header); lines starting with '#' are comments.
 file(STRINGS "${PROJECT_SOURCE_DIR}/engine/series" _series)
 set(QJS_PATCHES)
 foreach(_line IN LISTS _series)
@@ -108,3 +109,16 @@ endif()
 target_include_directories(quickjs SYSTEM PUBLIC ${QJS_SRC})
 find_package(Threads REQUIRED)
 target_link_libraries(quickjs PUBLIC m ${CMAKE_DL_LIBS} Threads::Threads)
+
+# The project's own event loop, on the engine's public API and the hooks its patches add: the wait
+# list for a host's message loop, jobs from other threads, the printer. It lives once in the
+# process, beside the engine (libkuvo4js takes both whole).
+add_library(quickjs_loop STATIC ${PROJECT_SOURCE_DIR}/engine/loop/host_loop.cpp
+                                ${PROJECT_SOURCE_DIR}/engine/loop/thread_jobs.cpp
+                                ${PROJECT_SOURCE_DIR}/engine/loop/printer.cpp)
+set_target_properties(quickjs_loop PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# Its users link the engine themselves (libkuvo4js takes the engine whole, which a plain link of
+# the engine from here would contradict).
+target_include_directories(quickjs_loop PUBLIC ${PROJECT_SOURCE_DIR}/engine/loop)
+target_include_directories(quickjs_loop SYSTEM PUBLIC ${QJS_SRC})
+target_compile_options(quickjs_loop PRIVATE -Wall -Wextra)

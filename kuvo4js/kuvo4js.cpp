@@ -12,6 +12,8 @@
 #include <string>
 
 #include "exports/exports.h"
+#include "host_loop.h"
+#include "printer.h"
 #include "qjsanswer.h"
 #include "qjsevents.h"
 #include "quickjs-libc.h"
@@ -22,12 +24,12 @@ namespace {
 
 const char kIdentifier[] = "kuvo4.script.js";
 
-HANDLE HandleFromFd(int fd, int events) { return MarploHandleFromFd(fd, events); }
-void ReleaseHandle(HANDLE h) { CloseHandle(h); }
+void* HandleFromFd(int fd, int events) { return MarploHandleFromFd(fd, events); }
+void ReleaseHandle(void* h) { CloseHandle(h); }
 
 // The engine's descriptors become wait handles of the platform, so the message loop's wait covers
 // them together with window input.
-const JSHandleOps kHandleOps = {&HandleFromFd, &ReleaseHandle};
+const qjsloop::HandleOps kHandleOps = {&HandleFromFd, &ReleaseHandle};
 
 typedef void (*ExpFunc)(qjsbind::Module*);
 
@@ -165,15 +167,17 @@ BOOL ExportKuvo(qjsbind::Context* context) {
 
 SScriptFactory::SScriptFactory() : m_runtime(new qjsbind::Runtime()) {
   JSRuntime* rt = m_runtime->get();
-  js_set_handle_ops(&kHandleOps);
+  qjsloop::SetHandleOps(&kHandleOps);
   if (!rt) return;
-  JS_SetModuleLoaderFunc(rt, NULL, js_module_loader, js_module_unloader, NULL);
+  JS_SetModuleLoaderFunc(rt, NULL, js_module_loader, NULL);
+  JS_SetModuleUnloaderFunc(rt, js_module_unloader, NULL);
   js_std_init_handlers(rt);
+  qjsloop::HostLoop::Attach(rt);
   JS_SetHostPromiseRejectionTracker(rt, &qjsbind::Runtime::PromiseRejectionTracker, NULL);
 }
 
 SScriptFactory::~SScriptFactory() {
-  js_set_printer(NULL);
+  qjsloop::SetPrinter(NULL);
   if (m_runtime) {
     if (m_runtime->get()) js_std_free_handlers(m_runtime->get());
     delete m_runtime;
@@ -193,7 +197,7 @@ Kuvo4Js::Kuvo4Js(qjsbind::Runtime* runtime, IScriptFactory* factory)
     : m_factory(factory), m_context(new qjsbind::Context(runtime)), m_msgLoop(NULL) {
   if (m_factory) m_factory->AddRef();
   m_context->SetPrinter(&kuvo4js_printer);
-  js_set_printer(&kuvo4js_printer);
+  qjsloop::SetPrinter(&kuvo4js_printer);
   if (m_context->context()) ExportKuvo(m_context);
 }
 
@@ -348,10 +352,15 @@ int Kuvo4Js::executeMain(void* hInst, const char* pszWorkDir, const char* pszArg
 
 // ---- QjsMsgLoop ---------------------------------------------------------------------------------
 
+QjsMsgLoop::QjsMsgLoop(qjsbind::Context* context, IMessageLoop* pParentLoop)
+    : SMessageLoop(pParentLoop),
+      m_context(context),
+      m_loop(context && context->context() ? qjsloop::HostLoop::Attach(JS_GetRuntime(context->context())) : NULL) {}
+
 BOOL QjsMsgLoop::WaitMsg() {
   RunIdle();
   if (IsQuitting()) return FALSE;
-  JSContext* ctx = m_context ? m_context->context() : NULL;
+  JSContext* ctx = m_context && m_loop ? m_context->context() : NULL;
   if (!ctx) {
     if (ReadyToBlock()) MsgWaitForMultipleObjects(0, NULL, FALSE, INFINITE, QS_ALLINPUT);
     return TRUE;
@@ -359,25 +368,24 @@ BOOL QjsMsgLoop::WaitMsg() {
   // The usual turn of a busy script: engine work is due and nothing but the engine's wake-up is
   // watched, so it is served with no wait list and no wait. The loop looked at the thread's queue
   // just before, and looks again after this turn.
-  if (js_serve_due_work(ctx)) return FALSE;
+  qjsloop::HostLoop* const loop = m_loop;
+  if (loop->ServeDueWork(ctx)) return FALSE;
   enum { kMaxHandles = 63 };    // the platform's limit for a wait that also watches input
   HANDLE handles[kMaxHandles];  // the first n are filled in
-  int a = 0, b = 0, timeoutMs = -1;
-  int n = js_prepare_waitlist(ctx, handles, kMaxHandles, &a, &b, &timeoutMs);
-  if (n < 0) n = 0;
-  if (n > kMaxHandles) n = kMaxHandles;
+  int timeoutMs = -1;
+  int n = loop->PrepareWaitList(handles, kMaxHandles, &timeoutMs);
   if (timeoutMs == 0 && n <= 1) {
     // Due work as above, with a list made anew (the first turn, or the engine's handlers changed).
-    js_handle_waitresult(ctx, static_cast<int>(WAIT_TIMEOUT), a, b);
+    loop->HandleWaitResult(ctx, qjsloop::kWaitTimedOut);
     return FALSE;
   }
   if (!ReadyToBlock()) return TRUE;  // tasks came meanwhile: the caller runs them
   // An answer due within microseconds is looked for before sleeping.
-  DWORD r = timeoutMs != 0 ? qjsbind::LookBeforeSleep(ctx, static_cast<DWORD>(n), handles) : qjsbind::kNothingCame;
+  DWORD r = timeoutMs != 0 ? qjsbind::LookBeforeSleep(loop, static_cast<DWORD>(n), handles) : qjsbind::kNothingCame;
   if (r == qjsbind::kNothingCame)
     r = MsgWaitForMultipleObjects(static_cast<DWORD>(n), handles, FALSE, static_cast<DWORD>(timeoutMs), QS_ALLINPUT);
   if (r == WAIT_TIMEOUT || r < static_cast<DWORD>(n)) {
-    js_handle_waitresult(ctx, static_cast<int>(r), a, b);
+    loop->HandleWaitResult(ctx, static_cast<int>(r));
     return FALSE;
   }
   return TRUE;

@@ -10,6 +10,10 @@
 
 #define KUVO4JS_API __attribute__((visibility("default")))
 
+namespace qjsloop {
+class HostLoop;
+}  // namespace qjsloop
+
 namespace KUVO {
 
 class QjsMsgLoop;
@@ -54,8 +58,7 @@ class KUVO4JS_API Kuvo4Js : public TObjRefImpl<IScriptModule> {
 // jobs, watched descriptors, worker messages).
 class KUVO4JS_API QjsMsgLoop : public SMessageLoop {
  public:
-  explicit QjsMsgLoop(qjsbind::Context* context, IMessageLoop* pParentLoop = NULL)
-      : SMessageLoop(pParentLoop), m_context(context) {}
+  explicit QjsMsgLoop(qjsbind::Context* context, IMessageLoop* pParentLoop = NULL);
 
   BOOL WaitMsg() override;
 
@@ -64,6 +67,7 @@ class KUVO4JS_API QjsMsgLoop : public SMessageLoop {
 
  private:
   qjsbind::Context* m_context;
+  qjsloop::HostLoop* m_loop;  // the engine's loop of the context's runtime
 };
 
 // Fills module "kuvo4" of the context with every registered class, function and constant.

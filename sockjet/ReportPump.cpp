@@ -6,8 +6,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "host_loop.h"
 #include "qjsanswer.h"
-#include "quickjs-libc.h"
 
 // The reports of every pump of one context, in the order they came, and the job that serves them.
 struct ReportPump::Line {
@@ -18,7 +18,7 @@ struct ReportPump::Line {
 
   Line(JSContext* c, uint64_t serial) : ctx(c), rt(JS_GetRuntime(c)), id(serial) {}
 
-  static JSValue Job(JSContext* ctx, int argc, JSValueConst* argv, void* opaque);
+  static JSValue Job(JSContext* ctx, void* opaque);
   // Script thread: runs the reports queued.
   void Serve();
   // With mutex held: asks the engine for a job that serves this line.
@@ -97,7 +97,7 @@ ReportPump::ReportPump(JSContext* ctx, IObjRef* owner) : owner_(owner) {
     hook = r.hooked.insert(rt).second;
   }
   // A runtime without the engine's handlers serves no jobs: nothing could ever be reported.
-  if (hook && js_std_add_free_hook(rt, &OnFreeHandlers, nullptr) != 0) {
+  if (hook && qjsloop::AtTeardown(rt, &OnFreeHandlers, nullptr) != 0) {
     {
       std::lock_guard<std::mutex> lock(r.mutex);
       r.hooked.erase(rt);
@@ -179,13 +179,13 @@ void ReportPump::CloseAll(JSContext* ctx) {
 bool ReportPump::Line::ScheduleLocked() {
   // Under the mutex, so that closing waits for a job being queued: once a line is closed, no
   // thread is inside the engine on its behalf.
-  if (JS_EnqueueJob2(ctx, &Job, 0, nullptr, reinterpret_cast<void*>(static_cast<uintptr_t>(id))) != 0) return false;
+  if (qjsloop::PostJob(ctx, &Job, reinterpret_cast<void*>(static_cast<uintptr_t>(id))) != 0) return false;
   scheduled = true;
   waiting = 0;
   return true;
 }
 
-JSValue ReportPump::Line::Job(JSContext*, int, JSValueConst*, void* opaque) {
+JSValue ReportPump::Line::Job(JSContext*, void* opaque) {
   uint64_t id = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(opaque));
   std::shared_ptr<Line> line;
   {

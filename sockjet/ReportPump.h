@@ -2,7 +2,7 @@
 // server.
 //
 // Component threads queue reports of plain data (texts, bytes, counted connections); the script
-// thread runs them, in the order they came, from an engine job (JS_EnqueueJob2), and only there are
+// thread runs them, in the order they came, from an engine job (qjsloop::PostJob), and only there are
 // callbacks read and script values made. The pumps of one context share one line of reports: one
 // job serves every report queued since the last one ran, whichever client or server it is for, so a
 // round trip between a client and a server of one script wakes the script thread once per message.

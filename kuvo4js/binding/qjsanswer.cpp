@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "quickjs-libc.h"
+#include "host_loop.h"
 
 namespace qjsbind {
 
@@ -35,8 +35,8 @@ int64_t NowNs() {
   return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-// Engine jobs from other threads are queued; `looking` as js_std_look_for_jobs's.
-bool JobsQueued(JSContext* ctx, bool looking) { return ctx && js_std_look_for_jobs(ctx, looking ? 1 : 0) != 0; }
+// Engine jobs from other threads are queued; `looking` as HostLoop::LookForJobs's.
+bool JobsQueued(qjsloop::HostLoop* loop, bool looking) { return loop && loop->LookForJobs(looking); }
 
 }  // namespace
 
@@ -55,7 +55,7 @@ void AnswerCame() {
   s.probeEvery = kLookProbeEvery;
 }
 
-DWORD LookBeforeSleep(JSContext* ctx, DWORD count, const HANDLE* handles) {
+DWORD LookBeforeSleep(qjsloop::HostLoop* loop, DWORD count, const HANDLE* handles) {
   AnswerState& s = t_answer;
   if (!s.due) return kNothingCame;
   if (s.misses >= kLookMaxMisses) {
@@ -73,7 +73,7 @@ DWORD LookBeforeSleep(JSContext* ctx, DWORD count, const HANDLE* handles) {
   }
   DWORD r = kNothingCame;
   while (r == kNothingCame) {
-    if (JobsQueued(ctx, true)) {
+    if (JobsQueued(loop, true)) {
       r = WAIT_TIMEOUT;
       break;
     }
@@ -86,7 +86,7 @@ DWORD LookBeforeSleep(JSContext* ctx, DWORD count, const HANDLE* handles) {
     }
   }
   // Jobs queued once the look ends wake the thread again; those queued before are seen here.
-  if (JobsQueued(ctx, false) && r == kNothingCame) r = WAIT_TIMEOUT;
+  if (JobsQueued(loop, false) && r == kNothingCame) r = WAIT_TIMEOUT;
   if (r == kNothingCame) {
     // Nothing came in time: the answer is slower than a look.
     s.due = false;

@@ -9,6 +9,10 @@
 
 #include "qjsvalue.h"
 
+namespace qjsloop {
+class HostLoop;
+}  // namespace qjsloop
+
 namespace qjsbind {
 
 // A request went out whose answer usually comes within the look's length.
@@ -27,9 +31,9 @@ constexpr int kLookMaxProbeEvery = 64;
 // LookBeforeSleep's answer when nothing came: the caller sleeps as usual.
 constexpr DWORD kNothingCame = 0xFFFFFFFEu;
 // The message loop's wait, before it sleeps, while an answer is due: looks without sleeping at the
-// engine's jobs from other threads (`ctx` may be null: none), and now and then at the `count`
+// engine's jobs from other threads (`loop` may be null: none), and now and then at the `count`
 // handles, window input and posted messages. Answers as MsgWaitForMultipleObjects (WAIT_TIMEOUT
-// when engine jobs came, which js_handle_waitresult then runs), or kNothingCame.
-QJSBIND_API DWORD LookBeforeSleep(JSContext* ctx, DWORD count, const HANDLE* handles);
+// when engine jobs came, which the loop's HandleWaitResult then runs), or kNothingCame.
+QJSBIND_API DWORD LookBeforeSleep(qjsloop::HostLoop* loop, DWORD count, const HANDLE* handles);
 
 }  // namespace qjsbind

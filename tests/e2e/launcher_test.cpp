@@ -167,7 +167,7 @@ JSModuleDef* PlaceholderModule(JSContext* ctx, const char* name, void*) { return
 // Byte code of a module, as the engine writes it.
 std::string CompileModule(const std::string& source, const std::string& name) {
   JSRuntime* rt = JS_NewRuntime();
-  JS_SetModuleLoaderFunc(rt, nullptr, &PlaceholderModule, nullptr, nullptr);
+  JS_SetModuleLoaderFunc(rt, nullptr, &PlaceholderModule, nullptr);
   JSContext* ctx = JS_NewContext(rt);
   JSValue obj =
       JS_Eval(ctx, source.c_str(), source.size(), name.c_str(), JS_EVAL_TYPE_MODULE | JS_EVAL_FLAG_COMPILE_ONLY);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "printer.h"
 
 using enginetest::Engine;
 
@@ -193,7 +194,7 @@ TEST(EngineModules, UnloaderRunsOnceForEachCModuleWithItsUserDataButNotForScript
   UnloadRecord rec;
   {
     Engine e;
-    JS_SetModuleLoaderFunc(e.rt, nullptr, js_module_loader, RecordingUnloader, &rec);
+    JS_SetModuleUnloaderFunc(e.rt, RecordingUnloader, &rec);
     JSModuleDef* m = JS_NewCModule(e.ctx, "native-one", CModuleInit);
     ASSERT_NE(m, nullptr);
     int tag = 0;
@@ -393,9 +394,9 @@ void CapturePrinter(const char* text, int length) {
 TEST(EnginePrinter, OneCallPerPrintWithArgumentsJoinedAndNoNewline) {
   Engine e;
   g_printed.clear();
-  js_set_printer(CapturePrinter);
+  qjsloop::SetPrinter(CapturePrinter);
   ASSERT_TRUE(e.Run("print(1, 'a b', [2, 3], null); console.log(); console.log('x\\ny'); print('\\u00e9');"));
-  js_set_printer(nullptr);
+  qjsloop::SetPrinter(nullptr);
   const std::vector<std::string> want = {"1 a b 2,3 null", "", "x\ny", "\xc3\xa9"};
   EXPECT_EQ(g_printed, want);
 }
@@ -403,9 +404,9 @@ TEST(EnginePrinter, OneCallPerPrintWithArgumentsJoinedAndNoNewline) {
 TEST(EnginePrinter, ThrowingArgumentPrintsNothingAndRaises) {
   Engine e;
   g_printed.clear();
-  js_set_printer(CapturePrinter);
+  qjsloop::SetPrinter(CapturePrinter);
   auto r = e.Run("print('a', { toString() { throw new Error('boom'); } });");
-  js_set_printer(nullptr);
+  qjsloop::SetPrinter(nullptr);
   ASSERT_FALSE(r);
   EXPECT_NE(std::string(r.message()).find("boom"), std::string::npos);
   EXPECT_TRUE(g_printed.empty());
@@ -413,7 +414,7 @@ TEST(EnginePrinter, ThrowingArgumentPrintsNothingAndRaises) {
 
 TEST(EnginePrinter, WithoutPrinterTheLineGoesToStdout) {
   Engine e;
-  js_set_printer(nullptr);
+  qjsloop::SetPrinter(nullptr);
   testing::internal::CaptureStdout();
   ASSERT_TRUE(e.Run("print('x', 2); console.log('y');"));
   fflush(stdout);

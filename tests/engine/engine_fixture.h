@@ -1,5 +1,6 @@
 // Shared fixture for the engine tests: one runtime with the stock handlers, the library's module
-// loader/unloader, and a context with "std", "os" and the print helpers (workers get the same).
+// loader/unloader, the host loop, and a context with "std", "os" and the print helpers (workers get
+// the same).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host_loop.h"
 #include "quickjs-libc.h"
 
 namespace enginetest {
@@ -37,8 +39,10 @@ class Engine {
   Engine() {
     rt = JS_NewRuntime();
     js_std_init_handlers(rt);
-    JS_SetModuleLoaderFunc(rt, nullptr, js_module_loader, js_module_unloader, nullptr);
+    JS_SetModuleLoaderFunc(rt, nullptr, js_module_loader, nullptr);
+    JS_SetModuleUnloaderFunc(rt, js_module_unloader, nullptr);
     js_std_set_worker_new_context_func(NewContext);
+    loop = qjsloop::HostLoop::Attach(rt);
     ctx = NewContext(rt);
   }
   ~Engine() { Close(); }
@@ -57,6 +61,7 @@ class Engine {
     JS_FreeRuntime(rt);
     rt = nullptr;
     ctx = nullptr;
+    loop = nullptr;
   }
 
   // Runs source as a module (so it can import "os"); the error text on failure.
@@ -84,6 +89,7 @@ class Engine {
 
   JSRuntime* rt = nullptr;
   JSContext* ctx = nullptr;
+  qjsloop::HostLoop* loop = nullptr;  // goes with js_std_free_handlers
 };
 
 // Runs `(o) => { body }` on `holder` (taken) and answers the JSON text of its result, functions

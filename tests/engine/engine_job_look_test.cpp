@@ -9,27 +9,31 @@
 #include <thread>
 
 #include "engine_fixture.h"
+#include "host_loop.h"
 
 using enginetest::Engine;
 
 namespace {
 
-constexpr int kWaitTimeout = 0x102;
+constexpr int kWaitTimeout = qjsloop::kWaitTimedOut;
+
+// The loop of ctx's runtime (the fixture attached it).
+qjsloop::HostLoop* Loop(JSContext* ctx) { return qjsloop::HostLoop::Attach(JS_GetRuntime(ctx)); }
 
 struct FakeHandle {
   int fd;
   int events;
 };
 
-HANDLE FakeFromFd(int fd, int events) { return new FakeHandle{fd, events}; }
-void FakeRelease(HANDLE h) { delete static_cast<FakeHandle*>(h); }
-const JSHandleOps kFakeOps = {FakeFromFd, FakeRelease};
+void* FakeFromFd(int fd, int events) { return new FakeHandle{fd, events}; }
+void FakeRelease(void* h) { delete static_cast<FakeHandle*>(h); }
+const qjsloop::HandleOps kFakeOps = {FakeFromFd, FakeRelease};
 
 // Whether the wake handle (slot 0 of the list) becomes readable within `ms`.
 bool WakeHandleReady(JSContext* ctx, int ms) {
-  HANDLE handles[8] = {};
-  int a = 0, b = 0, timeout = -1;
-  int n = js_prepare_waitlist(ctx, handles, 8, &a, &b, &timeout);
+  void* handles[8] = {};
+  int timeout = -1;
+  int n = Loop(ctx)->PrepareWaitList(handles, 8, &timeout);
   if (n < 1) return false;
   const auto* h = static_cast<const FakeHandle*>(handles[0]);
   pollfd p{h->fd, static_cast<short>(h->events), 0};
@@ -42,7 +46,7 @@ bool WakeHandleReady(JSContext* ctx, int ms) {
 
 std::atomic<int> g_ran{0};
 
-JSValue CountJob(JSContext*, int, JSValueConst*, void*) {
+JSValue CountJob(JSContext*, void*) {
   g_ran++;
   return JS_UNDEFINED;
 }
@@ -51,31 +55,31 @@ class JobLook : public ::testing::Test {
  protected:
   void SetUp() override {
     g_ran = 0;
-    js_set_handle_ops(&kFakeOps);
+    qjsloop::SetHandleOps(&kFakeOps);
     e = std::make_unique<Engine>();
   }
   void TearDown() override {
     e.reset();
-    js_set_handle_ops(nullptr);
+    qjsloop::SetHandleOps(nullptr);
   }
   std::unique_ptr<Engine> e;
 };
 
 TEST_F(JobLook, AJobQueuedWhileLookingIsSeenWithoutAWakeAndRuns) {
-  EXPECT_EQ(js_std_look_for_jobs(e->ctx, 1), 0);
-  std::thread([&] { ASSERT_EQ(JS_EnqueueJob2(e->ctx, CountJob, 0, nullptr, nullptr), 0); }).join();
-  EXPECT_NE(js_std_look_for_jobs(e->ctx, 1), 0) << "the look sees the job";
-  EXPECT_NE(js_std_look_for_jobs(e->ctx, 0), 0) << "still queued when the look ends";
+  EXPECT_FALSE(Loop(e->ctx)->LookForJobs(true));
+  std::thread([&] { ASSERT_EQ(qjsloop::PostJob(e->ctx, CountJob, nullptr), 0); }).join();
+  EXPECT_TRUE(Loop(e->ctx)->LookForJobs(true)) << "the look sees the job";
+  EXPECT_TRUE(Loop(e->ctx)->LookForJobs(false)) << "still queued when the look ends";
   EXPECT_FALSE(WakeHandleReady(e->ctx, 0)) << "the wake handle was spared";
-  js_handle_waitresult(e->ctx, kWaitTimeout, 0, 0);
+  Loop(e->ctx)->HandleWaitResult(e->ctx, kWaitTimeout);
   EXPECT_EQ(g_ran.load(), 1);
-  EXPECT_EQ(js_std_look_for_jobs(e->ctx, 0), 0);
+  EXPECT_FALSE(Loop(e->ctx)->LookForJobs(false));
   EXPECT_FALSE(WakeHandleReady(e->ctx, 0));
 
   // Not looking: a job wakes the handle as before, and runs.
-  std::thread([&] { ASSERT_EQ(JS_EnqueueJob2(e->ctx, CountJob, 0, nullptr, nullptr), 0); }).join();
+  std::thread([&] { ASSERT_EQ(qjsloop::PostJob(e->ctx, CountJob, nullptr), 0); }).join();
   EXPECT_TRUE(WakeHandleReady(e->ctx, 0));
-  js_handle_waitresult(e->ctx, 0, 0, 0);
+  Loop(e->ctx)->HandleWaitResult(e->ctx, 0);
   EXPECT_EQ(g_ran.load(), 2);
   EXPECT_FALSE(WakeHandleReady(e->ctx, 0)) << "drained";
 }
@@ -91,14 +95,15 @@ TEST_F(JobLook, NoJobIsLostBetweenLookingAndSleeping) {
       while (g_ran.load() < i && !stop.load()) {
       }  // one job in flight at a time
       for (int spin = i % 64; spin > 0; spin--) __builtin_ia32_pause();
-      JS_EnqueueJob2(e->ctx, CountJob, 0, nullptr, nullptr);
+      qjsloop::PostJob(e->ctx, CountJob, nullptr);
     }
   });
+  qjsloop::HostLoop* loop = Loop(e->ctx);
   int sleeps = 0;
   while (g_ran.load() < kJobs) {
     bool seen = false;
-    for (int i = 0; i < (g_ran.load() % 7) * 20 && !seen; i++) seen = js_std_look_for_jobs(e->ctx, 1) != 0;
-    seen = js_std_look_for_jobs(e->ctx, 0) != 0 || seen;
+    for (int i = 0; i < (g_ran.load() % 7) * 20 && !seen; i++) seen = loop->LookForJobs(true);
+    seen = loop->LookForJobs(false) || seen;
     int result = kWaitTimeout;
     if (!seen) {
       sleeps++;
@@ -108,7 +113,7 @@ TEST_F(JobLook, NoJobIsLostBetweenLookingAndSleeping) {
       }
       result = 0;
     }
-    js_handle_waitresult(e->ctx, result, 0, 0);
+    loop->HandleWaitResult(e->ctx, result);
   }
   stop = true;
   producer.join();

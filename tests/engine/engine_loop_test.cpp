@@ -1,4 +1,4 @@
-// The wait-list pair, jobs queued from other threads, workers and teardown, driven the way a
+// The host loop's wait list, jobs queued from other threads, workers and teardown, driven the way a
 // foreign message loop drives them. Handles are faked by a small fd+events record and the wait by
 // poll(), which keeps the level-triggered, non-consuming behaviour of the platform's handles.
 #include <poll.h>
@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "host_loop.h"
+#include "printer.h"
 #include "temp_dir.h"
 
 using enginetest::Engine;
@@ -26,7 +28,7 @@ using enginetest::Engine;
 namespace {
 
 constexpr int kCapacity = 63;
-constexpr int kWaitTimeout = 0x102;
+constexpr int kWaitTimeout = qjsloop::kWaitTimedOut;
 // An "infinite" wait is cut off here, so a fault fails the test instead of hanging it.
 constexpr int kBoundMs = 10000;
 
@@ -37,30 +39,37 @@ struct FakeHandle {
 
 std::atomic<int> g_liveHandles{0};
 
-HANDLE FakeFromFd(int fd, int events) {
+void* FakeFromFd(int fd, int events) {
   ++g_liveHandles;
   return new FakeHandle{fd, events};
 }
 
-void FakeRelease(HANDLE h) {
+void FakeRelease(void* h) {
   --g_liveHandles;
   delete static_cast<FakeHandle*>(h);
 }
 
-const JSHandleOps kFakeOps = {FakeFromFd, FakeRelease};
+const qjsloop::HandleOps kFakeOps = {FakeFromFd, FakeRelease};
 
-const FakeHandle* Fake(HANDLE h) { return static_cast<const FakeHandle*>(h); }
+const FakeHandle* Fake(void* h) { return static_cast<const FakeHandle*>(h); }
 
 struct WaitList {
-  HANDLE handles[kCapacity];
-  int a = 0, b = 0, timeout = -1, n = 0;
+  void* handles[kCapacity];
+  int timeout = -1, n = 0;
 };
+
+// The loop of ctx's runtime (the fixture attached it).
+qjsloop::HostLoop* Loop(JSContext* ctx) { return qjsloop::HostLoop::Attach(JS_GetRuntime(ctx)); }
+
+void Handle(JSContext* ctx, int waitResult) { Loop(ctx)->HandleWaitResult(ctx, waitResult); }
+
+int ServeDueWork(JSContext* ctx) { return Loop(ctx)->ServeDueWork(ctx) ? 1 : 0; }
 
 WaitList Prepare(JSContext* ctx, int capacity = kCapacity, int presetTimeout = -1) {
   WaitList wl;
-  for (HANDLE& h : wl.handles) h = nullptr;
+  for (void*& h : wl.handles) h = nullptr;
   wl.timeout = presetTimeout;
-  wl.n = js_prepare_waitlist(ctx, wl.handles, capacity, &wl.a, &wl.b, &wl.timeout);
+  wl.n = Loop(ctx)->PrepareWaitList(wl.handles, capacity, &wl.timeout);
   return wl;
 }
 
@@ -84,7 +93,7 @@ int Wait(const WaitList& wl, int timeoutMs) {
 int Step(JSContext* ctx, int capacity = kCapacity) {
   WaitList wl = Prepare(ctx, capacity);
   int r = Wait(wl, wl.timeout);
-  js_handle_waitresult(ctx, r, wl.a, wl.b);
+  Handle(ctx, r);
   return r;
 }
 
@@ -106,13 +115,13 @@ class EngineLoop : public ::testing::Test {
  protected:
   void SetUp() override {
     g_liveHandles = 0;
-    js_set_handle_ops(&kFakeOps);
+    qjsloop::SetHandleOps(&kFakeOps);
     e = std::make_unique<Engine>();
   }
   void TearDown() override {
     e.reset();
     EXPECT_EQ(g_liveHandles.load(), 0) << "wait handles not released";
-    js_set_handle_ops(nullptr);
+    qjsloop::SetHandleOps(nullptr);
   }
   bool Global(const char* expr) { return e->EvalString(expr) == "true"; }
 
@@ -127,34 +136,31 @@ struct JobRecord {
   void* opaque = nullptr;
 };
 
-JSValue RecordJob(JSContext* ctx, int argc, JSValueConst* argv, void* opaque) {
+// Records the call; the text of the context's global `jobText` when there is one.
+JSValue RecordJob(JSContext* ctx, void* opaque) {
   auto* rec = static_cast<JobRecord*>(opaque);
   rec->ranOn = std::this_thread::get_id();
   rec->opaque = opaque;
-  std::string call;
-  for (int i = 0; i < argc; ++i) {
-    const char* s = JS_ToCString(ctx, argv[i]);
-    call += (i ? "," : "") + std::string(s ? s : "?");
-    JS_FreeCString(ctx, s);
-  }
-  rec->calls.push_back(call);
+  JSValue global = JS_GetGlobalObject(ctx);
+  JSValue text = JS_GetPropertyStr(ctx, global, "jobText");
+  const char* s = JS_IsUndefined(text) ? nullptr : JS_ToCString(ctx, text);
+  rec->calls.push_back(s ? s : "");
+  JS_FreeCString(ctx, s);
+  JS_FreeValue(ctx, text);
+  JS_FreeValue(ctx, global);
   return JS_UNDEFINED;
 }
 
-JSValue ThrowingJob(JSContext* ctx, int, JSValueConst*, void*) {
-  return JS_ThrowTypeError(ctx, "engine-test job failed");
-}
+JSValue ThrowingJob(JSContext* ctx, void*) { return JS_ThrowTypeError(ctx, "engine-test job failed"); }
 
-JSValue RequeueJob(JSContext* ctx, int argc, JSValueConst* argv, void* opaque) {
-  JS_EnqueueJob2(ctx, RecordJob, argc, argv, opaque);
+JSValue RequeueJob(JSContext* ctx, void* opaque) {
+  qjsloop::PostJob(ctx, RecordJob, opaque);
   return JS_UNDEFINED;
 }
 
 TEST_F(EngineLoop, IdleListHoldsOnlyTheWakeHandleAndNoTimeout) {
   WaitList wl = Prepare(e->ctx);
   ASSERT_EQ(wl.n, 1);
-  EXPECT_EQ(wl.a, 0);
-  EXPECT_EQ(wl.b, 0);
   EXPECT_EQ(wl.timeout, -1);
   EXPECT_EQ(Fake(wl.handles[0])->events, POLLIN);
   EXPECT_EQ(wl.handles[1], nullptr);
@@ -169,12 +175,12 @@ TEST_F(EngineLoop, JobFromAnotherThreadWakesSlotZeroAndRunsOnTheContextThread) {
   JobRecord rec;
   WaitList wl = Prepare(e->ctx);
   ASSERT_EQ(wl.timeout, -1);
-  std::thread other([&] { EXPECT_EQ(JS_EnqueueJob2(e->ctx, RecordJob, 0, nullptr, &rec), 0); });
+  std::thread other([&] { EXPECT_EQ(qjsloop::PostJob(e->ctx, RecordJob, &rec), 0); });
   int r = Wait(wl, wl.timeout);
   other.join();
   ASSERT_EQ(r, 0);
   EXPECT_TRUE(rec.calls.empty()) << "ran before the wait result was handed back";
-  js_handle_waitresult(e->ctx, r, wl.a, wl.b);
+  Handle(e->ctx, r);
   ASSERT_EQ(rec.calls.size(), 1u);
   EXPECT_EQ(rec.ranOn, std::this_thread::get_id());
   EXPECT_EQ(rec.opaque, &rec);
@@ -185,40 +191,57 @@ TEST_F(EngineLoop, JobFromAnotherThreadWakesSlotZeroAndRunsOnTheContextThread) {
   EXPECT_EQ(Wait(after, 0), kWaitTimeout);
 }
 
-TEST_F(EngineLoop, JobsKeepTheirOwnArgumentReferencesAndRunInOrder) {
-  JobRecord rec;
-  JSValue args[2] = {e->Eval("({ toString() { return 'obj'; } })"), JS_NewString(e->ctx, "text")};
-  ASSERT_EQ(JS_EnqueueJob2(e->ctx, RecordJob, 2, args, &rec), 0);
-  // the caller drops its values right away
-  JS_FreeValue(e->ctx, args[0]);
-  JS_FreeValue(e->ctx, args[1]);
-  JSValue one = JS_NewInt32(e->ctx, 1);
-  ASSERT_EQ(JS_EnqueueJob2(e->ctx, RecordJob, 1, &one, &rec), 0);
+// A job carries an opaque pointer only (script values do not cross threads): it makes its values
+// on the context's thread, when it runs; jobs run in the order they came.
+TEST_F(EngineLoop, JobsRunInOrderAndReadTheContextWhenTheyRun) {
+  struct Tagged {
+    std::vector<std::string>* log;
+    const char* tag;
+  };
+  std::vector<std::string> log;
+  Tagged first{&log, "first"}, second{&log, "second"};
+  auto tagJob = [](JSContext* ctx, void* opaque) -> JSValue {
+    auto* t = static_cast<Tagged*>(opaque);
+    JSValue global = JS_GetGlobalObject(ctx);
+    JSValue text = JS_GetPropertyStr(ctx, global, "jobText");
+    const char* s = JS_ToCString(ctx, text);
+    t->log->push_back(std::string(t->tag) + ": " + (s ? s : "?"));
+    JS_FreeCString(ctx, s);
+    JS_FreeValue(ctx, text);
+    JS_FreeValue(ctx, global);
+    return JS_UNDEFINED;
+  };
+  std::thread other([&] {
+    EXPECT_EQ(qjsloop::PostJob(e->ctx, tagJob, &first), 0);
+    EXPECT_EQ(qjsloop::PostJob(e->ctx, tagJob, &second), 0);
+  });
+  other.join();
+  e->EvalString("globalThis.jobText = 'made on the context thread'");
 
   WaitList wl = Prepare(e->ctx);
   EXPECT_EQ(wl.timeout, 0) << "queued jobs must not wait";
-  js_handle_waitresult(e->ctx, Wait(wl, wl.timeout), wl.a, wl.b);
-  EXPECT_EQ(rec.calls, (std::vector<std::string>{"obj,text", "1"}));
+  Handle(e->ctx, Wait(wl, wl.timeout));
+  EXPECT_EQ(log, (std::vector<std::string>{"first: made on the context thread", "second: made on the context thread"}));
 }
 
 TEST_F(EngineLoop, JobQueuedByAJobRunsInALaterCallAndWakesIt) {
   JobRecord rec;
-  ASSERT_EQ(JS_EnqueueJob2(e->ctx, RequeueJob, 0, nullptr, &rec), 0);
+  ASSERT_EQ(qjsloop::PostJob(e->ctx, RequeueJob, &rec), 0);
   Step(e->ctx);
   EXPECT_TRUE(rec.calls.empty());
   WaitList wl = Prepare(e->ctx);
   ASSERT_EQ(Wait(wl, 0), 0);
-  js_handle_waitresult(e->ctx, 0, wl.a, wl.b);
+  Handle(e->ctx, 0);
   EXPECT_EQ(rec.calls.size(), 1u);
 }
 
 TEST_F(EngineLoop, ThrowingJobIsWrittenOnceAndDropped) {
-  ASSERT_EQ(JS_EnqueueJob2(e->ctx, ThrowingJob, 0, nullptr, nullptr), 0);
+  ASSERT_EQ(qjsloop::PostJob(e->ctx, ThrowingJob, nullptr), 0);
   testing::internal::CaptureStderr();
   Step(e->ctx);
   WaitList wl = Prepare(e->ctx);
   EXPECT_EQ(wl.timeout, -1) << "the job is gone";
-  js_handle_waitresult(e->ctx, Wait(wl, 0), wl.a, wl.b);
+  Handle(e->ctx, Wait(wl, 0));
   std::string err = testing::internal::GetCapturedStderr();
   const std::string msg = "engine-test job failed";
   size_t first = err.find(msg);
@@ -236,7 +259,7 @@ JSValue ThrowingStockJob(JSContext* ctx, int, JSValueConst*) {
 }
 
 // Each way the engine reports a script error on its own: a timer callback, a handler, a job of the
-// engine's queue and a job from JS_EnqueueJob2.
+// engine's queue and a job from another thread.
 struct ErrorSource {
   const char* name;
   const char* message;
@@ -247,7 +270,7 @@ struct ErrorSource {
 void ServeBriefly(JSContext* ctx) {
   for (int i = 0; i < 3; ++i) {
     WaitList wl = Prepare(ctx);
-    js_handle_waitresult(ctx, Wait(wl, wl.timeout < 0 || wl.timeout > 50 ? 50 : wl.timeout), wl.a, wl.b);
+    Handle(ctx, Wait(wl, wl.timeout < 0 || wl.timeout > 50 ? 50 : wl.timeout));
   }
 }
 
@@ -274,7 +297,7 @@ std::vector<ErrorSource> ErrorSources() {
       {"queued job", "RangeError: engine-test stock job",
        [](Engine& e) { ASSERT_EQ(JS_EnqueueJob(e.ctx, ThrowingStockJob, 0, nullptr), 0); }},
       {"job from another thread", "TypeError: engine-test job failed",
-       [](Engine& e) { ASSERT_EQ(JS_EnqueueJob2(e.ctx, ThrowingJob, 0, nullptr, nullptr), 0); }},
+       [](Engine& e) { ASSERT_EQ(qjsloop::PostJob(e.ctx, ThrowingJob, nullptr), 0); }},
   };
 }
 
@@ -287,11 +310,11 @@ TEST_F(EngineLoop, ErrorReportsGoThroughThePrinterOnceWithTheirStack) {
       std::lock_guard<std::mutex> lock(g_printMutex);
       g_printed.clear();
     }
-    js_set_printer(CapturePrinter);
+    qjsloop::SetPrinter(CapturePrinter);
     testing::internal::CaptureStderr();
     ServeBriefly(e->ctx);
     std::string err = testing::internal::GetCapturedStderr();
-    js_set_printer(nullptr);
+    qjsloop::SetPrinter(nullptr);
     EXPECT_EQ(err, "") << "nothing bypasses the printer";
     std::lock_guard<std::mutex> lock(g_printMutex);
     ASSERT_EQ(g_printed.size(), 1u);
@@ -312,7 +335,7 @@ TEST_F(EngineLoop, ErrorReportsWithoutPrinterGoToStandardError) {
     SCOPED_TRACE(src.name);
     e = std::make_unique<Engine>();
     src.start(*e);
-    js_set_printer(nullptr);
+    qjsloop::SetPrinter(nullptr);
     testing::internal::CaptureStderr();
     ServeBriefly(e->ctx);
     std::string err = testing::internal::GetCapturedStderr();
@@ -333,9 +356,9 @@ TEST_F(EngineLoop, ErrorReportOfAThrowingValueLeavesNoPendingException) {
     std::lock_guard<std::mutex> lock(g_printMutex);
     g_printed.clear();
   }
-  js_set_printer(CapturePrinter);
+  qjsloop::SetPrinter(CapturePrinter);
   ServeBriefly(e->ctx);
-  js_set_printer(nullptr);
+  qjsloop::SetPrinter(nullptr);
   EXPECT_EQ(e->EvalString("globalThis.after"), "1");
   std::lock_guard<std::mutex> lock(g_printMutex);
   EXPECT_EQ(g_printed, std::vector<std::string>{"[exception]"});
@@ -344,12 +367,22 @@ TEST_F(EngineLoop, ErrorReportOfAThrowingValueLeavesNoPendingException) {
   JS_FreeValue(e->ctx, pending);
 }
 
-TEST_F(EngineLoop, EnqueueRefusesBadArguments) {
-  JSValue v = JS_UNDEFINED;
-  EXPECT_EQ(JS_EnqueueJob2(nullptr, RecordJob, 0, nullptr, nullptr), -1);
-  EXPECT_EQ(JS_EnqueueJob2(e->ctx, nullptr, 0, nullptr, nullptr), -1);
-  EXPECT_EQ(JS_EnqueueJob2(e->ctx, RecordJob, -1, &v, nullptr), -1);
-  EXPECT_EQ(JS_EnqueueJob2(e->ctx, RecordJob, 1, nullptr, nullptr), -1);
+// Sets *opaque to 1 while the runtime still has the engine's handlers, else -1.
+void NoteTeardown(JSRuntime* rt, void* opaque) {
+  if (opaque) *static_cast<int*>(opaque) = JS_GetRuntimeOpaque(rt) ? 1 : -1;
+}
+
+TEST_F(EngineLoop, PostRefusesBadArgumentsAndRuntimesWithoutALoop) {
+  EXPECT_EQ(qjsloop::PostJob(nullptr, RecordJob, nullptr), -1);
+  EXPECT_EQ(qjsloop::PostJob(e->ctx, nullptr, nullptr), -1);
+  // A runtime without the engine's handlers has no loop: nothing could ever run the job.
+  JSRuntime* bare = JS_NewRuntime();
+  JSContext* bareCtx = JS_NewContext(bare);
+  EXPECT_EQ(qjsloop::HostLoop::Attach(bare), nullptr);
+  EXPECT_EQ(qjsloop::PostJob(bareCtx, RecordJob, nullptr), -1);
+  EXPECT_EQ(qjsloop::AtTeardown(bare, NoteTeardown, nullptr), -1);
+  JS_FreeContext(bareCtx);
+  JS_FreeRuntime(bare);
   EXPECT_EQ(Prepare(e->ctx).timeout, -1);
 }
 
@@ -419,7 +452,7 @@ TEST_F(EngineLoop, TimersChangedByACallbackAreServedOnlyWhenDue) {
         os.setTimeout(() => log.push('b'), 0);
     )"));
   auto start = std::chrono::steady_clock::now();
-  js_handle_waitresult(e->ctx, kWaitTimeout, 0, 0);
+  Handle(e->ctx, kWaitTimeout);
   EXPECT_EQ(e->EvalString("log.join()"), "a,b");
   WaitList wl = Prepare(e->ctx);
   EXPECT_GT(wl.timeout, 0);
@@ -441,7 +474,7 @@ TEST_F(EngineLoop, FiftyMsTimerEndsTheWaitByTimeoutAndRunsInThatCall) {
   int r = Wait(wl, wl.timeout);
   EXPECT_EQ(r, kWaitTimeout);
   EXPECT_FALSE(Global("fired"));
-  js_handle_waitresult(e->ctx, r, wl.a, wl.b);
+  Handle(e->ctx, r);
   EXPECT_TRUE(Global("fired"));
   EXPECT_EQ(Prepare(e->ctx).timeout, -1);
 }
@@ -456,13 +489,13 @@ TEST_F(EngineLoop, DueTimersAndTheirPromiseReactionsRunInOneCallInOrder) {
         Promise.resolve().then(() => log.push('p0'));
     )"));
   testing::internal::CaptureStderr();
-  js_handle_waitresult(e->ctx, kWaitTimeout, 0, 0);
+  Handle(e->ctx, kWaitTimeout);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("engine-test timer"), std::string::npos);
   // a timer made by a callback waits for the next call, so a 0 ms chain cannot keep one call busy
   EXPECT_EQ(e->EvalString("log.join()"), "p0,t1,p1,t2,t3");
   EXPECT_EQ(Prepare(e->ctx).timeout, 0);
-  js_handle_waitresult(e->ctx, kWaitTimeout, 0, 0);
+  Handle(e->ctx, kWaitTimeout);
   EXPECT_EQ(e->EvalString("log.join()"), "p0,t1,p1,t2,t3,t4");
 }
 
@@ -471,12 +504,12 @@ TEST_F(EngineLoop, ManyDueTimersAreServedInBoundedBatches) {
       e->Run("import * as os from 'os'; globalThis.ran = 0;"
              "for (let i = 0; i < 150; i++) os.setTimeout(() => { ran++; }, 0);"));
   // one call serves a batch, so the caller's loop gets to its window input in between
-  js_handle_waitresult(e->ctx, kWaitTimeout, 0, 0);
+  Handle(e->ctx, kWaitTimeout);
   EXPECT_EQ(e->EvalString("ran"), "64");
   EXPECT_EQ(Prepare(e->ctx).timeout, 0);
-  js_handle_waitresult(e->ctx, kWaitTimeout, 0, 0);
+  Handle(e->ctx, kWaitTimeout);
   EXPECT_EQ(e->EvalString("ran"), "128");
-  js_handle_waitresult(e->ctx, kWaitTimeout, 0, 0);
+  Handle(e->ctx, kWaitTimeout);
   EXPECT_EQ(e->EvalString("ran"), "150");
   EXPECT_EQ(Prepare(e->ctx).timeout, -1);
 }
@@ -486,21 +519,21 @@ TEST_F(EngineLoop, TimerClearedByAnEarlierCallbackDoesNotRun) {
       e->Run("import * as os from 'os'; globalThis.ran = false;"
              "const a = os.setTimeout(() => os.clearTimeout(b), 0);"
              "const b = os.setTimeout(() => { ran = true; }, 0);"));
-  js_handle_waitresult(e->ctx, kWaitTimeout, 0, 0);
+  Handle(e->ctx, kWaitTimeout);
   EXPECT_FALSE(Global("ran"));
   EXPECT_EQ(Prepare(e->ctx).timeout, -1);
 }
 
 // ---- the turn's shortcut for due work ----
 
-// What js_serve_due_work does for each kind of work, once a list was made: it serves work that is
+// What ServeDueWork does for each kind of work, once a list was made: it serves work that is
 // due now, as a wait that timed out would, and leaves everything else to prepare and wait.
 TEST_F(EngineLoop, ShortcutServesDueWorkOnlyAndNeverATimerEarly) {
   struct Case {
     const char* name;
     const char* script;
     bool jobFromAnotherThread;
-    int served;        // what js_serve_due_work returns
+    int served;        // what ServeDueWork answers
     const char* log;   // `log` after the call
     int timeoutAfter;  // -2: a positive time-out
   } cases[] = {
@@ -519,10 +552,10 @@ TEST_F(EngineLoop, ShortcutServesDueWorkOnlyAndNeverATimerEarly) {
     JobRecord rec;
     Prepare(fresh.ctx);
     if (c.jobFromAnotherThread) {
-      std::thread other([&] { EXPECT_EQ(JS_EnqueueJob2(fresh.ctx, RecordJob, 0, nullptr, &rec), 0); });
+      std::thread other([&] { EXPECT_EQ(qjsloop::PostJob(fresh.ctx, RecordJob, &rec), 0); });
       other.join();
     }
-    EXPECT_EQ(js_serve_due_work(fresh.ctx), c.served);
+    EXPECT_EQ(ServeDueWork(fresh.ctx), c.served);
     EXPECT_EQ(fresh.EvalString("log.join()"), c.log);
     EXPECT_EQ(rec.calls.size(), c.jobFromAnotherThread ? 1u : 0u);
     if (c.jobFromAnotherThread) EXPECT_EQ(rec.ranOn, std::this_thread::get_id());
@@ -540,11 +573,11 @@ TEST_F(EngineLoop, ShortcutServesDueTimersInBoundedBatches) {
       e->Run("import * as os from 'os'; globalThis.ran = 0;"
              "for (let i = 0; i < 100; i++) os.setTimeout(() => { ran++; }, 0);"));
   Prepare(e->ctx);
-  EXPECT_EQ(js_serve_due_work(e->ctx), 1);
+  EXPECT_EQ(ServeDueWork(e->ctx), 1);
   EXPECT_EQ(e->EvalString("ran"), "64");
-  EXPECT_EQ(js_serve_due_work(e->ctx), 1);
+  EXPECT_EQ(ServeDueWork(e->ctx), 1);
   EXPECT_EQ(e->EvalString("ran"), "100");
-  EXPECT_EQ(js_serve_due_work(e->ctx), 0);
+  EXPECT_EQ(ServeDueWork(e->ctx), 0);
 }
 
 // Whatever may need a wait or a poll goes the long way, even with a timer due: before the first
@@ -561,27 +594,27 @@ TEST_F(EngineLoop, ShortcutDeclinesWhileTheListIsNotTheWakeHandleAlone) {
         globalThis.closeAll = () => { os.close(r); os.close(w); };
         due();
     )"));
-  EXPECT_EQ(js_serve_due_work(e->ctx), 0) << "no list made yet";
+  EXPECT_EQ(ServeDueWork(e->ctx), 0) << "no list made yet";
   Prepare(e->ctx);
-  EXPECT_EQ(js_serve_due_work(e->ctx), 1);
+  EXPECT_EQ(ServeDueWork(e->ctx), 1);
   EXPECT_EQ(e->EvalString("ran"), "1");
 
   e->EvalString("due(); watch()");
-  EXPECT_EQ(js_serve_due_work(e->ctx), 0) << "handlers changed since the list";
+  EXPECT_EQ(ServeDueWork(e->ctx), 0) << "handlers changed since the list";
   WaitList wl = Prepare(e->ctx);
   ASSERT_EQ(wl.n, 2);
   EXPECT_EQ(wl.timeout, 0);
-  EXPECT_EQ(js_serve_due_work(e->ctx), 0) << "a handle beside the wake handle";
-  js_handle_waitresult(e->ctx, Wait(wl, wl.timeout), wl.a, wl.b);
+  EXPECT_EQ(ServeDueWork(e->ctx), 0) << "a handle beside the wake handle";
+  Handle(e->ctx, Wait(wl, wl.timeout));
   EXPECT_EQ(e->EvalString("ran"), "2");
 
   e->EvalString("due()");
   Prepare(e->ctx, 1);  // no room for the read handle: it is polled
-  EXPECT_EQ(js_serve_due_work(e->ctx), 0) << "handlers polled";
+  EXPECT_EQ(ServeDueWork(e->ctx), 0) << "handlers polled";
 
   e->EvalString("unwatch()");
   Prepare(e->ctx);
-  EXPECT_EQ(js_serve_due_work(e->ctx), 1);
+  EXPECT_EQ(ServeDueWork(e->ctx), 1);
   EXPECT_EQ(e->EvalString("ran"), "3");
   e->EvalString("closeAll()");
 }
@@ -608,8 +641,6 @@ TEST_F(EngineLoop, ReadAndWriteHandlersAreServedThroughTheirHandles) {
 
   WaitList wl = Prepare(e->ctx);
   ASSERT_EQ(wl.n, 2);
-  EXPECT_EQ(wl.a, 1);
-  EXPECT_EQ(wl.b, 0);
   EXPECT_EQ(wl.timeout, -1);
   EXPECT_EQ(Fake(wl.handles[1])->fd, rfd);
   EXPECT_EQ(Fake(wl.handles[1])->events, POLLIN);
@@ -619,7 +650,7 @@ TEST_F(EngineLoop, ReadAndWriteHandlersAreServedThroughTheirHandles) {
   ASSERT_EQ(write(wfd, &byte, 1), 1);
   int r = Wait(wl, wl.timeout);
   ASSERT_EQ(r, 1);
-  js_handle_waitresult(e->ctx, r, wl.a, wl.b);
+  Handle(e->ctx, r);
   EXPECT_EQ(e->EvalString("got.join()"), "7");
 
   // a slot whose handler went away between prepare and handle is not served
@@ -628,7 +659,7 @@ TEST_F(EngineLoop, ReadAndWriteHandlersAreServedThroughTheirHandles) {
   r = Wait(wl, wl.timeout);
   ASSERT_EQ(r, 1);
   EXPECT_EQ(e->EvalString("stopReading()"), "undefined");
-  js_handle_waitresult(e->ctx, r, wl.a, wl.b);
+  Handle(e->ctx, r);
   EXPECT_EQ(e->EvalString("got.join()"), "7");
   wl = Prepare(e->ctx);
   EXPECT_EQ(wl.n, 1);
@@ -641,7 +672,7 @@ TEST_F(EngineLoop, ReadAndWriteHandlersAreServedThroughTheirHandles) {
   EXPECT_EQ(Fake(wl.handles[1])->events, POLLOUT);
   r = Wait(wl, wl.timeout);
   ASSERT_EQ(r, 1);
-  js_handle_waitresult(e->ctx, r, wl.a, wl.b);
+  Handle(e->ctx, r);
   EXPECT_EQ(e->EvalString("writable"), "1");
   EXPECT_EQ(e->EvalString("closeAll()"), "undefined");
 }
@@ -657,7 +688,7 @@ TEST_F(EngineLoop, HandlersLeftOutOfTheListArePolled) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    js_set_handle_ops(c.ops ? &kFakeOps : nullptr);
+    qjsloop::SetHandleOps(c.ops ? &kFakeOps : nullptr);
     {
       Engine fresh;
       ASSERT_TRUE(fresh.Run(R"(
@@ -688,7 +719,7 @@ TEST_F(EngineLoop, HandlersLeftOutOfTheListArePolled) {
     }
     EXPECT_EQ(g_liveHandles.load(), 0);
   }
-  js_set_handle_ops(&kFakeOps);
+  qjsloop::SetHandleOps(&kFakeOps);
 }
 
 TEST_F(EngineLoop, SignalWakesSlotZeroAndRunsItsHandler) {
@@ -701,7 +732,7 @@ TEST_F(EngineLoop, SignalWakesSlotZeroAndRunsItsHandler) {
   raise(SIGUSR1);
   int r = Wait(wl, wl.timeout);
   ASSERT_EQ(r, 0);
-  js_handle_waitresult(e->ctx, r, wl.a, wl.b);
+  Handle(e->ctx, r);
   EXPECT_EQ(e->EvalString("sigs"), "1");
   EXPECT_EQ(e->EvalString("restore()"), "undefined");
   EXPECT_EQ(Prepare(e->ctx).timeout, -1);
@@ -713,11 +744,11 @@ TEST_F(EngineLoop, ShortcutRunsTheHandlerOfASignalThatCameDuringTheTurn) {
              "os.signal(os.SIGUSR1, () => { sigs++; });"
              "globalThis.restore = () => os.signal(os.SIGUSR1, null);"));
   Prepare(e->ctx);
-  EXPECT_EQ(js_serve_due_work(e->ctx), 0);
+  EXPECT_EQ(ServeDueWork(e->ctx), 0);
   raise(SIGUSR1);
-  EXPECT_EQ(js_serve_due_work(e->ctx), 1);
+  EXPECT_EQ(ServeDueWork(e->ctx), 1);
   EXPECT_EQ(e->EvalString("sigs"), "1");
-  EXPECT_EQ(js_serve_due_work(e->ctx), 0) << "served once";
+  EXPECT_EQ(ServeDueWork(e->ctx), 0) << "served once";
   Step(e->ctx);  // the wake-up the signal wrote
   EXPECT_EQ(e->EvalString("sigs"), "1");
   EXPECT_EQ(e->EvalString("restore()"), "undefined");
@@ -753,7 +784,7 @@ TEST_F(EngineLoop, WorkerRoundTripThroughPrepareAndHandleOnly) {
     std::lock_guard<std::mutex> lock(g_printMutex);
     g_printed.clear();
   }
-  js_set_printer(CapturePrinter);
+  qjsloop::SetPrinter(CapturePrinter);
   ASSERT_TRUE(
       e->Run("import * as os from 'os';\n"
              "globalThis.reply = undefined;\n"
@@ -763,12 +794,11 @@ TEST_F(EngineLoop, WorkerRoundTripThroughPrepareAndHandleOnly) {
              "w.onmessage = (e) => { reply = e.data; w.onmessage = null; };\n"
              "w.postMessage(21);"));
   WaitList wl = Prepare(e->ctx);
-  EXPECT_EQ(wl.n, 2);
-  EXPECT_EQ(wl.a, 0);
-  EXPECT_EQ(wl.b, 1);
+  ASSERT_EQ(wl.n, 2);
+  EXPECT_EQ(Fake(wl.handles[1])->events, POLLIN) << "the port's message pipe";
   EXPECT_TRUE(StepUntil(e->ctx, [&] { return e->EvalString("reply") != "undefined"; }));
   EXPECT_EQ(e->EvalString("reply"), "42");
-  js_set_printer(nullptr);
+  qjsloop::SetPrinter(nullptr);
   {
     std::lock_guard<std::mutex> lock(g_printMutex);
     EXPECT_EQ(g_printed, std::vector<std::string>{"worker got 21"});
@@ -795,15 +825,17 @@ TEST_F(EngineLoop, TeardownWithEverythingStillInstalled) {
                   // a cycle through the port's callback
                   "wk.onmessage = () => wk;\n"
                   "wk.postMessage({ big: new Array(100).fill('x') });"));
-    JSValue arg = fresh.Eval("({ held: [1, 2, 3] })");
     JobRecord rec;
-    ASSERT_EQ(JS_EnqueueJob2(fresh.ctx, RecordJob, 1, &arg, &rec), 0);
-    JS_FreeValue(fresh.ctx, arg);
+    std::thread([&] { ASSERT_EQ(qjsloop::PostJob(fresh.ctx, RecordJob, &rec), 0); }).join();
+    // The teardown hook runs first, while the runtime's handlers are intact.
+    int hookRan = 0;
+    ASSERT_EQ(qjsloop::AtTeardown(fresh.rt, NoteTeardown, &hookRan), 0);
     WaitList wl = Prepare(fresh.ctx);
     EXPECT_EQ(wl.n, 3);
     std::string fds = fresh.EvalString("fds");
     fresh.Close(order);
-    EXPECT_TRUE(rec.calls.empty()) << "leftover jobs are freed, not run";
+    EXPECT_EQ(hookRan, 1);
+    EXPECT_TRUE(rec.calls.empty()) << "leftover jobs are dropped, not run";
     EXPECT_EQ(g_liveHandles.load(), 0);
     int rfd = 0, wfd = 0;
     ASSERT_EQ(sscanf(fds.c_str(), "%d,%d", &rfd, &wfd), 2);

@@ -149,7 +149,7 @@ TEST_F(FetchKit, StatusCodesAndRedirects) {
 }
 
 TEST_F(FetchKit, FailuresCarryTheirErrorCode) {
-  client->SetTimeout(2000, 2000, 300);
+  client->SetTimeout(60000, 60000, 300);  // only the silent answer may run out
   std::string refused = "http://127.0.0.1:" + std::to_string(testhttp::UnusedPort()) + "/echo";
   struct Case {
     std::string url;

@@ -6,6 +6,7 @@ globalThis.main = function () {
   const app = k.GetApp();
   let result = "no outcome";
   const r = new k.HttpRequest("http://127.0.0.1:@PORT@/hello", "get");
+  r.SetTimeout(300000, 300000, 300000); // memcheck is slow: only a hang may run out
   r.onResp = (op, status, body) => {
     result = status + " " + body;
     app.Quit(0);

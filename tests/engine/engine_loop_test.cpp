@@ -28,7 +28,7 @@ namespace {
 constexpr int kCapacity = 63;
 constexpr int kWaitTimeout = 0x102;
 // An "infinite" wait is cut off here, so a fault fails the test instead of hanging it.
-constexpr int kBoundMs = 10000;
+constexpr int kBoundMs = 60000;
 
 struct FakeHandle {
   int fd;

@@ -46,6 +46,7 @@ const Resource kResources[] = {
     {"animator/set", "<set ordering='sequentially'><IntAnimator duration='20'/><IntAnimator duration='20'/></set>"},
     {"animator/broken", "<IntAnimator duration='10'"},
     {"anim/fade", "<alpha duration='60' fromAlpha='1' toAlpha='0' repeatCount='1' repeatMode='reverse'/>"},
+    {"anim/slowfade", "<alpha duration='60000' fromAlpha='1' toAlpha='0'/>"},
     {"anim/group",
      "<set duration='50'><alpha fromAlpha='1' toAlpha='0.5'/><translate toXDelta='50%'/>"
      "<rotate toDegrees='90'/><scale toXScale='2' pivotX='50%'/></set>"},
@@ -458,9 +459,8 @@ TEST(ViewAnimation, PlaysOnAWindowWithItsEventsAndAnswersItsInterface) {
     ani.setUserData(-1);
     eq("user data", ani.getUserData(), 2n ** 64n - 1n);
     const events = [];
-    const alphas = [];
     k.SConnect(btn, k.EVT_ANIMATION_START, null, (e) => { events.push("start"); return 0; });
-    k.SConnect(btn, k.EVT_ANIMATION_REPEAT, null, (e) => { events.push("repeat"); alphas.push(btn.GetAlpha()); return 0; });
+    k.SConnect(btn, k.EVT_ANIMATION_REPEAT, null, (e) => { events.push("repeat"); return 0; });
     k.SConnect(btn, k.EVT_ANIMATION_STOP, null, (e) => {
       events.push("stop");
       os.setTimeout(() => app.Quit(0), 20);
@@ -470,9 +470,19 @@ TEST(ViewAnimation, PlaysOnAWindowWithItsEventsAndAnswersItsInterface) {
     ok("kept by the window", btn.GetAnimation() !== 0);
     runLoop(app);
     eq("events", events.join(" "), "start repeat stop");
-    ok("faded at the turn", alphas[0] < 255);
     eq("alpha back after the end", btn.GetAlpha(), 255);
     eq("ended", ani.hasEnded(), 1);
+
+    // The window fades while a fade plays (one long enough that a frame comes before its end,
+    // however busy the machine).
+    const slow = app.LoadAnimation("anim:slowfade");
+    btn.StartAnimation(slow);
+    const faded = () => (btn.GetAlpha() < 255 ? app.Quit(0) : os.setTimeout(faded, 5));
+    faded();
+    runLoop(app);
+    ok("fades while it plays", btn.GetAlpha() < 255);
+    btn.ClearAnimation();
+    slow.Release();
 
     // A set of every kind, cloned and cancelled.
     const set = app.LoadAnimation("anim:group");

@@ -1,19 +1,33 @@
 #!/usr/bin/env bash
-# Sets up whatever is missing, builds, and runs the whole test suite twice: a plain build and an
-# AddressSanitizer + UndefinedBehaviorSanitizer build. `./test.sh --quick` skips the sanitizer run.
+# Sets up whatever is missing, builds, and runs the whole test suite in four builds:
+#   build        GCC, the shipped link model (each library with a private C++ run time); its suite
+#                includes the check of that build under Valgrind's memcheck
+#   build-asan   GCC, AddressSanitizer + UndefinedBehaviorSanitizer
+#   build-tsan   GCC, ThreadSanitizer
+#   build-clang  Clang, the project's warnings as errors
+# `./test.sh --quick` runs the plain build only.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/setup.sh
 jobs=$(nproc)
 run_suite() {
   local dir=$1; shift
+  echo "test.sh: $dir"
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 300)
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600)
 }
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-if [ "${1:-}" != "--quick" ]; then
+[ "${1:-}" = "--quick" ] && exit 0
+(
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DKUVO_SANITIZE=ON
-fi
+)
+(
+  # A report ends the process at once (exit code 66), so the test that caused it fails with it.
+  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
+  run_suite build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKUVO_SANITIZE=thread
+)
+run_suite build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON

@@ -9,10 +9,10 @@
 # libraries keep their own copies, which the C++ run time compares by name, so dynamic_cast and
 # exceptions still work across library lines.
 #
-# The sanitizer build's checks of dynamic types name the type info of every class whose members are
-# called from another library, so there only the type names stay local.
+# The undefined-behaviour sanitizer's checks of dynamic types name the type info of every class
+# whose members are called from another library, so in that build only the type names stay local.
 function(kuvo_bind_calls_locally target version_script)
-  if(KUVO_SANITIZE)
+  if(KUVO_SANITIZE AND NOT KUVO_SANITIZE STREQUAL "thread")
     set(version_script "${PROJECT_SOURCE_DIR}/cmake/local-type-names.map")
   endif()
   target_compile_options(${target} PRIVATE -fno-semantic-interposition)

@@ -65,19 +65,17 @@ DWORD LookBeforeSleep(qjsloop::HostLoop* loop, DWORD count, const HANDLE* handle
     }
     s.skipped = 0;  // this one is a probe
   }
+  // A script that ran longer than a look since it sent gets one poll, which counts as a look:
+  // its answer is slower than the script was.
   const int64_t until = s.sentAt + kLookNs;
-  int64_t now = NowNs(), nextPoll = now + kPollEveryNs;
-  if (now >= until) {  // the script ran longer than a look since it sent
-    s.due = false;
-    return kNothingCame;
-  }
+  int64_t nextPoll = NowNs() + kPollEveryNs;
   DWORD r = kNothingCame;
   while (r == kNothingCame) {
     if (JobsQueued(loop, true)) {
       r = WAIT_TIMEOUT;
       break;
     }
-    now = NowNs();
+    int64_t now = NowNs();
     if (now >= nextPoll || now >= until) {
       DWORD polled = MsgWaitForMultipleObjects(count, handles, FALSE, 0, QS_ALLINPUT);
       if (polled != WAIT_TIMEOUT) r = polled;

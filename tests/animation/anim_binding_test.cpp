@@ -6,6 +6,7 @@
 
 #include "kuvo4/kuvo4_animation.h"
 #include "kuvo4js.h"
+#include "wait_until.h"
 
 using namespace KUVO;
 
@@ -44,6 +45,14 @@ class AnimBindingTest : public ::testing::Test {
       STimeline::ForThread()->Frame();
       usleep(2000);
     }
+  }
+  // Runs the thread's timeline by hand until `done` (true) or a hang (false).
+  template <class Done>
+  bool FramesUntil(Done done) {
+    return testsupport::WaitUntil([&] {
+      STimeline::ForThread()->Frame();
+      return done();
+    });
   }
 
   IScriptFactory* factory_ = nullptr;
@@ -87,7 +96,7 @@ TEST_F(AnimBindingTest, RunningAnimatorOutlivesItsScriptObjectSilently) {
   int seen = Calls();
   EXPECT_GT(seen, 0) << "updates while the script holds it";
   Gc();  // both script objects go while the framework runs their animators
-  Frames(200);
+  EXPECT_TRUE(FramesUntil([] { return STimeline::ForThread()->HandlerCount() == 0; }))
+      << "the animators run to their end";
   EXPECT_EQ(Calls(), seen) << "no script calls once the script object is gone";
-  EXPECT_EQ(STimeline::ForThread()->HandlerCount(), 0u) << "the animators ran to their end";
 }

@@ -46,14 +46,15 @@ const Resource kResources[] = {
     {"animator/set", "<set ordering='sequentially'><IntAnimator duration='20'/><IntAnimator duration='20'/></set>"},
     {"animator/broken", "<IntAnimator duration='10'"},
     {"anim/fade", "<alpha duration='60' fromAlpha='1' toAlpha='0' repeatCount='1' repeatMode='reverse'/>"},
+    {"anim/slowfade", "<alpha duration='60000' fromAlpha='1' toAlpha='0'/>"},
     {"anim/group",
      "<set duration='50'><alpha fromAlpha='1' toAlpha='0.5'/><translate toXDelta='50%'/>"
      "<rotate toDegrees='90'/><scale toXScale='2' pivotX='50%'/></set>"},
 };
 
 // Writes the layout and the resources and returns the prelude: `useRes()` installs a folder
-// provider over them, `runLoop(app, ms)` runs the message loop until quit or `ms` has passed
-// (which fails), `host()` makes the layout's host window.
+// provider over them, `runLoop(app)` runs the message loop until quit (a hang fails), `host()`
+// makes the layout's host window.
 std::string Fixture(const Install& inst) {
   std::string dir = inst.work() + "/res";
   std::filesystem::create_directories(dir + "/layout");
@@ -68,8 +69,8 @@ function useRes() {
   k.GetApp().GetResProviderMgr().AddResProvider(p);
   p.Release();
 }
-function runLoop(app, ms) {
-  const guard = os.setTimeout(() => { fail("timed out"); app.Quit(0); }, ms);
+function runLoop(app) {
+  const guard = os.setTimeout(() => { fail("hung"); app.Quit(0); }, 60000);
   app.Run(0);
   os.clearTimeout(guard);
 }
@@ -110,7 +111,7 @@ TEST(ValueAnimator, UpdatesRiseFromStartToEndAndEndRunsOnce) {
     const iv = a.GetIValueAnimator();
     eq("running is a number", iv.isStarted(), 1);
     eq("duration is a BigInt", iv.getDuration(), 100n);
-    runLoop(app, 3000);
+    runLoop(app);
     eq("one start", starts, 1);
     eq("one end", ends, 1);
     ok("this and argument are the animator", thisSeen.length === 2 && thisSeen.every(x => x));
@@ -143,7 +144,7 @@ TEST(ValueAnimator, RepeatReverseGoesUpAndBackWithOneRepeatReport) {
     eq("repeat count", iv.getRepeatCount(), 1);
     eq("total", iv.getTotalDuration(), 120n);
     a.Start(0);
-    runLoop(app, 3000);
+    runLoop(app);
     eq("one repeat", repeats, 1);
     eq("one end", ends, 1);
     const up = values.slice(0, valuesAtRepeat), down = values.slice(valuesAtRepeat);
@@ -156,7 +157,7 @@ TEST(ValueAnimator, RepeatReverseGoesUpAndBackWithOneRepeatReport) {
     b.onAnimationUpdate = (s, v) => back.push(v);
     b.onAnimationEnd = () => app.Quit(0);
     b.GetIValueAnimator().reverse();
-    runLoop(app, 3000);
+    runLoop(app);
     ok("reversed: " + back, back[0] > 50 && back[back.length - 1] === 0 && rising(back.slice().reverse()));
     return done(0);
   )JS",
@@ -296,7 +297,7 @@ TEST(PropertyAnimator, MovesAWindowThroughItsHolders) {
     };
     pa.onAnimationEnd = () => app.Quit(0);
     pa.Start(0);
-    runLoop(app, 3000);
+    runLoop(app);
     const rc = btn.GetWindowRect();
     eq("moved to the last key frame", rc.left, 110);
     eq("resized", rc.right - rc.left, 40);
@@ -351,7 +352,7 @@ TEST(AnimatorSet, PlaysInSequenceAndTogetherAndGroupsReportTheirEnd) {
       eq("no member", s.GetAnimatorAt(9), 0);
       eq("set's interface", s.GetIAnimatorSet().GetAnimatorCount(), 2);
       s.Start(0);
-      runLoop(app, 3000);
+      runLoop(app);
       return log.join(" ");
     }
     eq("in sequence", play(1), "s+ a+ a- b+ b- s-");
@@ -389,7 +390,7 @@ TEST(AnimatorSet, PlaysInSequenceAndTogetherAndGroupsReportTheirEnd) {
     };
     x.Start(0);
     y.Start(0);
-    runLoop(app, 3000);
+    runLoop(app);
     eq("group ended once, last", order.join(" "), "x- y- g");
     eq("ends", ends, 1);
     return done(0);
@@ -412,7 +413,7 @@ TEST(ValueAnimator, EndAndRestartFromInsideCallbacks) {
     };
     a.onAnimationEnd = () => { ends++; os.setTimeout(() => app.Quit(0), 40); };
     a.Start(0);
-    runLoop(app, 3000);
+    runLoop(app);
     eq("ended once by end()", ends, 1);
     eq("at the end value", last, 10);
 
@@ -420,7 +421,7 @@ TEST(ValueAnimator, EndAndRestartFromInsideCallbacks) {
     let runs = 0;
     b.onAnimationEnd = () => { if (++runs < 3) b.Start(0); else app.Quit(0); };
     b.Start(0);
-    runLoop(app, 3000);
+    runLoop(app);
     eq("restarted from its end", runs, 3);
 
     // The animator changed from inside its own callback.
@@ -458,9 +459,8 @@ TEST(ViewAnimation, PlaysOnAWindowWithItsEventsAndAnswersItsInterface) {
     ani.setUserData(-1);
     eq("user data", ani.getUserData(), 2n ** 64n - 1n);
     const events = [];
-    const alphas = [];
     k.SConnect(btn, k.EVT_ANIMATION_START, null, (e) => { events.push("start"); return 0; });
-    k.SConnect(btn, k.EVT_ANIMATION_REPEAT, null, (e) => { events.push("repeat"); alphas.push(btn.GetAlpha()); return 0; });
+    k.SConnect(btn, k.EVT_ANIMATION_REPEAT, null, (e) => { events.push("repeat"); return 0; });
     k.SConnect(btn, k.EVT_ANIMATION_STOP, null, (e) => {
       events.push("stop");
       os.setTimeout(() => app.Quit(0), 20);
@@ -468,11 +468,21 @@ TEST(ViewAnimation, PlaysOnAWindowWithItsEventsAndAnswersItsInterface) {
     });
     btn.StartAnimation(ani);
     ok("kept by the window", btn.GetAnimation() !== 0);
-    runLoop(app, 3000);
+    runLoop(app);
     eq("events", events.join(" "), "start repeat stop");
-    ok("faded at the turn", alphas[0] < 255);
     eq("alpha back after the end", btn.GetAlpha(), 255);
     eq("ended", ani.hasEnded(), 1);
+
+    // The window fades while a fade plays (one long enough that a frame comes before its end,
+    // however busy the machine).
+    const slow = app.LoadAnimation("anim:slowfade");
+    btn.StartAnimation(slow);
+    const faded = () => (btn.GetAlpha() < 255 ? app.Quit(0) : os.setTimeout(faded, 5));
+    faded();
+    runLoop(app);
+    ok("fades while it plays", btn.GetAlpha() < 255);
+    btn.ClearAnimation();
+    slow.Release();
 
     // A set of every kind, cloned and cancelled.
     const set = app.LoadAnimation("anim:group");

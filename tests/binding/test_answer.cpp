@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <marplo.h>
 
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -43,6 +44,11 @@ TEST(AnswerLook, EndsOnASignalledHandleOrMessageFromAnotherThread) {
     ASSERT_TRUE(SetEvent(event));
     AnswerDueSoon();
     EXPECT_EQ(LookBeforeSleep(nullptr, 1, &event), 0u);
+    // However long the script ran since it sent (here far longer than a look), the look sees
+    // what came.
+    AnswerDueSoon();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(LookBeforeSleep(nullptr, 1, &event), 0u) << "a late look";
     ASSERT_TRUE(ResetEvent(event));
 
     // A message posted while the thread looks: the look may also have ended empty by then, in
@@ -78,6 +84,8 @@ TEST(AnswerLook, StopsAfterEmptyLooksAndProbesLessOftenUntilAnAnswerComes) {
   OnFreshThread([] {
     for (int i = 0; i < kLookMaxMisses; i++) {
       AnswerDueSoon();
+      // A look that begins late (the script ran on) and finds nothing counts all the same.
+      if (i % 2) std::this_thread::sleep_for(std::chrono::milliseconds(2));
       EXPECT_EQ(LookBeforeSleep(nullptr, 0, nullptr), kNothingCame);
       EXPECT_EQ(LookBeforeSleep(nullptr, 0, nullptr), kNothingCame) << "a look that found nothing ends the due answer";
     }

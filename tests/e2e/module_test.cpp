@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kuvo4js.h"
+#include "wait_until.h"
 
 using namespace KUVO;
 
@@ -220,17 +221,15 @@ TEST_F(ModuleTest, InputAndTasksAreSeenWhileTimersAreDueBackToBack) {
   std::atomic<int> tasks{0};
   const DWORD tid = GetCurrentThreadId();
   std::thread poster([&] {
-    for (int i = 0; i < 3; i++) {
+    // Each message and task once the loop has taken the ones before, so the loop turns between
+    // them. A loop that never looked at its queue still ends here (the quit flag is checked every
+    // turn), so starving input fails the test instead of hanging it.
+    for (int i = 1; i <= 3; i++) {
       PostThreadMessageA(tid, WM_APP, 0, 0);
       CountTask task(&tasks);
       loop->PostTask(&task);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (!testsupport::WaitUntil([&] { return filter.seen >= i && tasks >= i; })) break;
     }
-    // A loop that never looked at its queue still ends here (the quit flag is checked every turn),
-    // so starving input fails the test instead of hanging it.
-    auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while ((filter.seen < 3 || tasks < 3) && std::chrono::steady_clock::now() < bound)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     loop->Quit(0);
   });
   loop->Run();

@@ -649,7 +649,7 @@ TEST(Slots, TimersHandTheirEventToTheirSlot) {
     const timer = f.CreateTimer(slot);
     eq("the timer holds the slot", slot.Release(), 1n);
     eq("framework timer started", timer.StartTimer(5, 0, 42), 1);
-    os.setTimeout(() => app.Quit(1), 5000);
+    os.setTimeout(() => app.Quit(1), 60000);  // a hang
     eq("loop ended by the slot", app.Run(0), 0);
     eq("window timer events", ticks.join(), "7,7");
     eq("framework timer event", probe.TimerLog(), "event:on_timer data=42");

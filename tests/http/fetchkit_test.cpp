@@ -8,13 +8,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "temp_dir.h"
 #include "test_http_server.h"
+#include "wait_until.h"
 
 extern "C" BOOL SCreateInstance(IObjRef** ppObj);
 
@@ -31,6 +35,7 @@ class Recorder : public TObjRefImpl<IHttpCallback> {
  public:
   BOOL OnDownloadCallback(DownloadState state, unsigned long total, unsigned long now) override {
     reports.push_back({state, total, now});
+    if (onReport) onReport(now);
     if (stopAt >= 0 && state == (DownloadState)stopAt) return FALSE;
     return TRUE;
   }
@@ -40,6 +45,7 @@ class Recorder : public TObjRefImpl<IHttpCallback> {
   }
   int stopAt = -1;
   std::vector<Report> reports;
+  std::function<void(unsigned long now)> onReport;
 };
 
 class FetchKit : public ::testing::Test {
@@ -143,7 +149,7 @@ TEST_F(FetchKit, StatusCodesAndRedirects) {
 }
 
 TEST_F(FetchKit, FailuresCarryTheirErrorCode) {
-  client->SetTimeout(2000, 2000, 300);
+  client->SetTimeout(60000, 60000, 300);  // only the silent answer may run out
   std::string refused = "http://127.0.0.1:" + std::to_string(testhttp::UnusedPort()) + "/echo";
   struct Case {
     std::string url;
@@ -167,25 +173,47 @@ TEST_F(FetchKit, FailuresCarryTheirErrorCode) {
 TEST_F(FetchKit, DownloadReportsProgressInOrder) {
   Recorder* rec = new Recorder();
   client->SetDownloadCallback(rec);
+  // The server sends each piece once the client has reported the bytes before it, so the client
+  // sees the transfer advance however the threads are scheduled.
+  std::mutex lock;
+  std::condition_variable reported;
+  unsigned long got = 0;
+  bool stalled = false;
+  rec->onReport = [&](unsigned long now) {
+    std::lock_guard<std::mutex> guard(lock);
+    got = now;
+    reported.notify_all();
+  };
+  server.PaceDrip([&](size_t sent) {
+    std::unique_lock<std::mutex> guard(lock);
+    if (!reported.wait_for(guard, testsupport::kHangLimit, [&] { return got >= sent; })) stalled = true;
+  });
   const size_t n = 200000;
   std::string path = dir + "/out.bin";
   ASSERT_EQ(client->DownloadFile(server.Url("/drip/" + std::to_string(n)).c_str(), path.c_str()), 1);
+  EXPECT_FALSE(stalled) << "the client reported no progress";
   std::string data = ReadFile(path);
   ASSERT_EQ(data.size(), n);
   for (size_t i = 0; i < n; i += 4093) ASSERT_EQ(data[i], testhttp::PatternByte(i)) << i;
   EXPECT_EQ(DirEntries(), std::vector<std::string>{"out.bin"});
 
-  ASSERT_GE(rec->reports.size(), 3u);
-  EXPECT_EQ(rec->reports.front().state, DS_CONNECT);
-  EXPECT_EQ(rec->reports.back().state, DS_FINISHED);
-  EXPECT_EQ(rec->reports.back().now, n);
+  // Connecting (repeated while no byte came), then downloading with growing figures, then done.
+  const std::vector<Report>& r = rec->reports;
+  size_t i = 0;
+  while (i < r.size() && r[i].state == DS_CONNECT) i++;
+  EXPECT_GE(i, 1u);
+  size_t firstDownloading = i;
   unsigned long last = 0;
-  for (size_t i = 1; i + 1 < rec->reports.size(); i++) {
-    EXPECT_EQ(rec->reports[i].state, DS_DOWNLOADING);
-    EXPECT_EQ(rec->reports[i].total, n);
-    EXPECT_GE(rec->reports[i].now, last);
-    last = rec->reports[i].now;
+  for (; i + 1 < r.size(); i++) {
+    EXPECT_EQ(r[i].state, DS_DOWNLOADING) << i;
+    EXPECT_EQ(r[i].total, n);
+    EXPECT_GE(r[i].now, last);
+    last = r[i].now;
   }
+  EXPECT_GT(i, firstDownloading) << "no report while downloading";
+  ASSERT_FALSE(r.empty());
+  EXPECT_EQ(r.back().state, DS_FINISHED);
+  EXPECT_EQ(r.back().now, n);
   // The client counts the callback it holds, and gives it back when it is replaced.
   EXPECT_EQ(rec->refs(), 2);
   client->SetDownloadCallback(nullptr);

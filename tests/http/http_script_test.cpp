@@ -42,9 +42,16 @@ function next() {
     s();
   }, 0);
 }
+// A request whose time-outs only a hang reaches: a loaded machine may take longer than the default
+// second.
+function request(url, method) {
+  const r = new k.HttpRequest(url, method);
+  r.SetTimeout(60000, 60000, 60000);
+  return r;
+}
 function one(label, url, method, setup, show) {
   steps.push(function () {
-    const r = new k.HttpRequest(url, method);
+    const r = request(url, method);
     r.onResp = function (op, st, body) { onThread(label); out(label, "resp", op, st, show ? show(body) : body.length); next(); };
     r.onError = function (op, err) { onThread(label); out(label, "error", op, err); next(); };
     if (setup) setup(r);
@@ -102,7 +109,7 @@ one("m-empty", base + "/echo", "", null, firstLine);
 one("m-missing", base + "/echo", undefined, null, firstLine);
 one("status", base + "/status/404", "get", null, (b) => b);
 one("redirect", base + "/redirect", "get", null, firstLine);
-one("timeout", base + "/slow", "get", (r) => r.SetTimeout(2000, 2000, 300));
+one("timeout", base + "/slow", "get", (r) => r.SetTimeout(60000, 60000, 300));
 one("refused", refused, "get");
 one("this", base + "/status/200", "get", function (r) {
   r.onResp = function () { out("this", this === undefined); next(); };
@@ -111,7 +118,7 @@ one("throws", base + "/status/200", "get", function (r) {
   r.onResp = function () { next(); throw new Error("boom in onResp"); };
 });
 steps.push(function () {
-  const r = new k.HttpRequest(base + "/bytes/300000", "get");
+  const r = request(base + "/bytes/300000", "get");
   const states = [];
   r.SetOpaque(3);
   r.onProg = function (op, st, a, b) {
@@ -128,7 +135,7 @@ steps.push(function () {
   out("download started", r.DownloadFile(dir + "/dl.bin"));
 });
 steps.push(function () {
-  const r = new k.HttpRequest(base + "/hold/5000000", "get");
+  const r = request(base + "/hold/5000000", "get");
   let stopped = false;
   r.onProg = function (op, st) {
     if (st === 1 && !stopped) { stopped = true; r.Cancel(); out("cancel returned"); return false; }
@@ -174,7 +181,7 @@ TEST_P(HttpScripts, BusyRequestIsRefusedWhileItRuns) {
   Install inst(Without());
   RunResult r = Run(R"JS(
 steps.push(function () {
-  const r = new k.HttpRequest(base + "/status/200", "get");
+  const r = request(base + "/status/200", "get");
   let pending = 2;
   r.onResp = function (op, st) { onThread("busy"); out("resp", st); if (--pending === 0) next(); };
   out("first", r.Execute());
@@ -197,8 +204,8 @@ TEST_P(HttpScripts, CancelWhileTheRequestRuns) {
   Install inst(Without());
   RunResult r = Run(R"JS(
 steps.push(function () {
-  const r = new k.HttpRequest(base + "/slow", "get");
-  r.SetTimeout(2000, 2000, 5000);
+  const r = request(base + "/slow", "get");
+  r.SetTimeout(60000, 60000, 60000);  // a hang: the cancel ends it
   r.onResp = function () { out("resp"); next(); };
   r.onError = function (op, err) { onThread("cancel"); out("error", err); next(); };
   out("started", r.Execute());
@@ -221,7 +228,7 @@ TEST_P(HttpScripts, RunsAgainFromItsOwnCallback) {
   Install inst(Without());
   RunResult r = Run(R"JS(
 steps.push(function () {
-  const r = new k.HttpRequest(base + "/status/200", "get");
+  const r = request(base + "/status/200", "get");
   let count = 0;
   r.onResp = function (op, st) {
     out("outcome", ++count, st);
@@ -248,7 +255,7 @@ steps.push(function () {
   const runs = 4, counts = [];
   let total = 0;
   for (let i = 0; i < 16; i++) {
-    const r = new k.HttpRequest(base + "/status/200", "get");
+    const r = request(base + "/status/200", "get");
     counts.push(0);
     r.onResp = function (op, st) {
       onThread("resp");
@@ -302,10 +309,10 @@ steps.push(function () {
   let pending = 2;
   (function () {
     new k.HttpRequest(base + "/hold/100000", "get");  // never run: collected at once
-    const a = new k.HttpRequest(base + "/status/201", "get");
+    const a = request(base + "/status/201", "get");
     a.onResp = function (op, st) { onThread("a"); out("unreferenced", st); if (--pending === 0) next(); };
     a.Execute();
-    const b = new k.HttpRequest(base + "/status/202", "get");
+    const b = request(base + "/status/202", "get");
     b.onResp = function (op, st) { onThread("b"); out("self-referenced", st, b instanceof k.HttpRequest); if (--pending === 0) next(); };
     b.Execute();
   })();
@@ -332,7 +339,7 @@ const idle = new k.HttpRequest("http://127.0.0.1:@PORT@/echo", "get");
 idle.onResp = function () { out("idle", idle); };
 if (ASYNC) {
   const running = new k.HttpRequest("http://127.0.0.1:@PORT@/slow", "get");
-  running.SetTimeout(2000, 2000, 500);
+  running.SetTimeout(60000, 60000, 60000);  // still running when the process ends
   running.onError = function () { out("running called back"); };
   out("started", running.Execute());
 }

@@ -74,6 +74,11 @@ void Server::Stop() {
   for (auto& t : workers) t.join();
 }
 
+void Server::PaceDrip(std::function<void(size_t sent)> wait) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_dripPace = std::move(wait);
+}
+
 std::string Server::Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
 
 void Server::AcceptLoop() {
@@ -162,13 +167,23 @@ void Server::Serve(int fd) {
       } else if (path.rfind("/drip/", 0) == 0) {
         size_t n = strtoul(path.c_str() + 6, nullptr, 10);
         ok = SendAll(fd, Head(200, n));
+        std::function<void(size_t)> pace;
+        {
+          std::lock_guard<std::mutex> guard(m_lock);
+          pace = m_dripPace;
+        }
         for (size_t sent = 0; ok && sent < n;) {
+          if (sent > 0) {
+            if (pace)
+              pace(sent);
+            else
+              usleep(2000);
+          }
           size_t len = std::min<size_t>(n - sent, 16384);
           std::string out(len, '\0');
           for (size_t i = 0; i < len; i++) out[i] = PatternByte(sent + i);
           ok = SendAll(fd, out);
           sent += len;
-          usleep(2000);  // separate pieces, so the client sees the transfer advance
         }
       } else if (path.rfind("/hold/", 0) == 0) {
         size_t n = strtoul(path.c_str() + 6, nullptr, 10);

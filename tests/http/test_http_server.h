@@ -5,13 +5,15 @@
 //                    per request header, in the order received
 //   /status/<n>      answers with status n and the body "status <n>"
 //   /bytes/<n>       n bytes of a fixed pattern (see PatternByte)
-//   /drip/<n>        n bytes of the pattern in pieces of 16 KiB, with a short pause between them
+//   /drip/<n>        n bytes of the pattern in pieces of 16 KiB, each sent once the drip's pace
+//                    (see PaceDrip) lets it
 //   /hold/<n>        announces n bytes, sends the first 64 KiB, then waits for the client to hang up
 //   /slow            reads the request and never answers; waits for the client to hang up
 //   /redirect        302 to /echo
 // Connections are kept alive between requests.
 #pragma once
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -33,6 +35,9 @@ class Server {
   int requests() const { return m_requests.load(); }
   // Connections accepted since Start.
   int connections() const { return m_connections.load(); }
+  // /drip calls `wait` with the bytes sent so far before it sends its next piece. By default it
+  // pauses a little, so that a client sees the transfer advance.
+  void PaceDrip(std::function<void(size_t sent)> wait);
 
  private:
   void AcceptLoop();
@@ -47,6 +52,7 @@ class Server {
   std::mutex m_lock;
   std::vector<std::thread> m_workers;
   std::vector<int> m_fds;
+  std::function<void(size_t sent)> m_dripPace;  // under m_lock
 };
 
 // A local port on which nothing listens (bound once, then closed).

@@ -1,27 +1,27 @@
 // The animation engine of the framework stand-in: key-frame holders, interpolators, value animators
 // seeked and driven frame by frame on the thread's timeline, sets, groups, view animations at
 // given times, and animation resources read from XML.
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "helpers.h"
+#include "wait_until.h"
 #include "kuvo4/kuvo4_animation.h"
 
 using namespace KUVO;
 
 namespace {
 
-// Runs the thread's timeline by hand until `done` or two seconds have gone.
+// Runs the thread's timeline by hand until `done` (or a hang).
 template <class F>
 void RunFrames(F done) {
-  int64_t until = STimeline::Now() + 2000;
-  while (!done() && STimeline::Now() < until) {
+  testsupport::WaitUntil([&] {
+    if (done()) return true;
     STimeline::ForThread()->Frame();
-    usleep(2000);
-  }
+    return false;
+  });
 }
 
 // Records an animator's reports as "<name>:start", "<name>:end", "<name>:repeat".

@@ -9,6 +9,7 @@
 #include "layout_fixture.h"
 #include "kuvo4/SWindow.h"
 #include "kuvo4/SWindowMgr.h"
+#include "wait_until.h"
 
 using namespace KUVO;
 using k4test::Click;
@@ -559,12 +560,12 @@ TEST_F(LayoutAppTest, WindowTimersRaiseTheTimerEventOnTheirWindow) {
   ASSERT_TRUE(btn->SetTimer('a', 10));
   ASSERT_TRUE(btn->SetTimer(3, 15));
   EXPECT_FALSE(btn->SetTimer(4, 0));
-  DWORD start = GetTickCount();
   MSG msg;
-  while (ticks.ids.size() < 4 && GetTickCount() - start < 2000) {
+  testsupport::WaitUntil([&] {
     MsgWaitForMultipleObjects(0, NULL, FALSE, 50, QS_ALLINPUT);
     while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-  }
+    return ticks.ids.size() >= 4;
+  });
   EXPECT_TRUE(btn->KillTimer('a'));
   EXPECT_FALSE(btn->KillTimer('a'));
   ASSERT_GE(ticks.ids.size(), 4u);

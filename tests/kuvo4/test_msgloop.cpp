@@ -1,9 +1,11 @@
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "helpers.h"
+#include "wait_until.h"
 
 using namespace KUVO;
 
@@ -133,11 +135,14 @@ TEST(MessageLoop, RemoveTasksForObjectDropsOnlyThatTarget) {
 TEST(MessageLoop, TasksStillRunWhenAnotherLoopTookTheirWakeUp) {
   Journal journal;
   SMessageLoop* loop = new SMessageLoop();
-  std::atomic<bool> done{false}, rescued{false};
+  std::atomic<bool> rescued{false};
+  std::mutex doneLock;
+  std::condition_variable doneChanged;
+  bool done = false;
   // Ends a wait that should never have begun (or never ended), so a fault fails instead of hanging.
   std::thread watchdog([&] {
-    for (int i = 0; i < 500 && !done; i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (done) return;
+    std::unique_lock<std::mutex> guard(doneLock);
+    if (doneChanged.wait_for(guard, testsupport::kHangLimit, [&] { return done; })) return;
     rescued = true;
     loop->Quit(-1);
   });
@@ -161,7 +166,11 @@ TEST(MessageLoop, TasksStillRunWhenAnotherLoopTookTheirWakeUp) {
   });
   EXPECT_EQ(loop->Run(), 4);
   poster.join();
-  done = true;
+  {
+    std::lock_guard<std::mutex> guard(doneLock);
+    done = true;
+  }
+  doneChanged.notify_all();
   watchdog.join();
   EXPECT_FALSE(rescued.load());
   ASSERT_EQ(journal.runs.size(), 21u);

@@ -2,10 +2,12 @@
 
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <vector>
 
 #include "helpers.h"
+#include "wait_until.h"
 
 using namespace KUVO;
 
@@ -197,25 +199,140 @@ TEST_F(SLogTest, StderrLinesOfManyThreadsStayWhole) {
   EXPECT_EQ(lines, kThreads * kEach);
 }
 
+// Managers are set and taken away while other threads log: each record goes to the manager that
+// was set while it was logged, or to standard error while none was; none is lost or doubled. A
+// manager taken away while a record is on its way to it lives until the record is in (the
+// application holds its only reference).
 TEST_F(SLogTest, SettingTheManagerWhileOtherThreadsLog) {
-  IApplication* app = CreateKuvoFactory()->CreateApp(nullptr, nullptr, "KUVOHOST", FALSE);
+  constexpr int kThreads = 4, kManagers = 200;
+  // What each manager received, kept when it goes.
+  class NumberedLogMgr : public FakeLogMgr {
+   public:
+    NumberedLogMgr(int index, std::mutex* lock, std::map<int, std::vector<std::string>>* received)
+        : FakeLogMgr(0), m_index(index), m_lock(lock), m_received(received) {}
+    ~NumberedLogMgr() override {
+      std::lock_guard<std::mutex> guard(*m_lock);
+      std::vector<std::string>& out = (*m_received)[m_index];
+      for (const Record& r : records) out.push_back(r.msg);
+    }
+
+   private:
+    int m_index;
+    std::mutex* m_lock;
+    std::map<int, std::vector<std::string>>* m_received;
+  };
+  std::mutex receivedLock;
+  std::map<int, std::vector<std::string>> received;
+
+  // The main thread steps through states: none, manager 0, none, manager 1, ... `state` is even
+  // while one holds and odd while the next is being set, so a logger that reads the same even
+  // number before and after a record knows where the record had to go.
+  std::atomic<int> state{0};
+  std::vector<int> managerOf{-1};  // per even state / 2: the manager's index, -1 for none
+  struct Logged {
+    int before, after;
+  };
+  std::vector<std::vector<Logged>> logged(kThreads);
+  std::vector<std::atomic<int>> settled(kThreads);  // the last state a thread logged a record wholly in
+  for (auto& s : settled) s = -1;
   std::atomic<bool> stop{false};
-  std::vector<std::thread> loggers;
+
+  IApplication* app = CreateKuvoFactory()->CreateApp(nullptr, nullptr, "KUVOHOST", FALSE);
+  std::string err;
   {
-    StderrCapture capture;  // records between managers go here
-    for (int t = 0; t < 4; t++)
-      loggers.emplace_back([&] {
-        while (!stop) SLOG("race", 4) << "x";
+    StderrCapture capture;
+    std::vector<std::thread> loggers;
+    for (int t = 0; t < kThreads; t++)
+      loggers.emplace_back([&, t] {
+        for (int i = 0; !stop; i++) {
+          int before = state.load();
+          SLOG("race", 4) << t << ":" << i;
+          int after = state.load();
+          logged[t].push_back({before, after});
+          if (before == after && before % 2 == 0) {
+            settled[t] = before;
+            // On again once the next change begins: the records race with the changes, and pile
+            // up no faster than the states change.
+            while (state.load() == before && !stop) std::this_thread::yield();
+          }
+        }
       });
-    for (int i = 0; i < 200; i++) {
-      FakeLogMgr* mgr = new FakeLogMgr(0);
+    // Every logger logs a record wholly within each state before the next one comes.
+    auto everyLoggerIn = [&](int s) {
+      const auto end = std::chrono::steady_clock::now() + testsupport::kHangLimit;
+      for (auto& seen : settled)
+        while (seen.load() < s) {
+          if (std::chrono::steady_clock::now() >= end) return false;
+          std::this_thread::yield();
+        }
+      return true;
+    };
+    auto change = [&](ILogMgr* mgr, int index) {
+      state++;
       app->SetLogManager(mgr);
+      managerOf.push_back(index);
+      state++;
+      return everyLoggerIn(state.load());
+    };
+    bool inTime = everyLoggerIn(0);
+    for (int k = 0; k < kManagers && inTime; k++) {
+      NumberedLogMgr* mgr = new NumberedLogMgr(k, &receivedLock, &received);
+      inTime = change(mgr, k);
       mgr->Release();  // the application holds the only reference now
-      app->SetLogManager(nullptr);
+      inTime = inTime && change(nullptr, -1);
     }
     stop = true;
     for (auto& th : loggers) th.join();
-    capture.Finish();
+    err = capture.Finish();
+    ASSERT_TRUE(inTime) << "a logger stopped logging";
   }
   app->Release();
+  ASSERT_EQ(received.size(), size_t(kManagers)) << "every manager went with its last reference";
+
+  // Where each record arrived: a manager's index, -1 for standard error.
+  constexpr int kNowhere = -2;
+  std::vector<std::vector<int>> arrived(kThreads);
+  for (int t = 0; t < kThreads; t++) arrived[t].assign(logged[t].size(), kNowhere);
+  int doubled = 0, unknown = 0;
+  auto arrive = [&](const std::string& msg, int where) {
+    int t = -1;
+    size_t i = 0;
+    if (sscanf(msg.c_str(), "%d:%zu", &t, &i) != 2 || t < 0 || t >= kThreads || i >= arrived[t].size()) {
+      unknown++;
+      return;
+    }
+    if (arrived[t][i] != kNowhere) doubled++;
+    arrived[t][i] = where;
+  };
+  for (const auto& m : received)
+    for (const std::string& msg : m.second) arrive(msg, m.first);
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("race[4] ", 0) == 0)
+      arrive(line.substr(8), -1);
+    else
+      unknown++;
+  }
+  EXPECT_EQ(doubled, 0);
+  EXPECT_EQ(unknown, 0);
+
+  int lost = 0, misplaced = 0;
+  for (int t = 0; t < kThreads; t++)
+    for (size_t i = 0; i < logged[t].size(); i++) {
+      int where = arrived[t][i];
+      if (where == kNowhere) {
+        lost++;
+        continue;
+      }
+      // The states that held at some moment between the two reads.
+      const Logged& l = logged[t][i];
+      int first = l.before % 2 ? l.before - 1 : l.before, last = l.after % 2 ? l.after + 1 : l.after;
+      bool allowed = false;
+      for (int s = first; s <= last && !allowed; s += 2) allowed = managerOf[s / 2] == where;
+      if (!allowed && misplaced++ < 5)
+        ADD_FAILURE() << "record " << t << ":" << i << " went to " << where << ", logged in states " << l.before
+                      << ".." << l.after;
+    }
+  EXPECT_EQ(lost, 0);
+  EXPECT_EQ(misplaced, 0);
 }

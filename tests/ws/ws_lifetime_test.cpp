@@ -109,9 +109,7 @@ TEST(Lifetime, QuitAndReleaseWhileAnAcceptWaits) {
     std::lock_guard<std::mutex> lock(mutex);
     return waiting;
   }));
-  auto before = std::chrono::steady_clock::now();
-  server->quit();
-  EXPECT_LT(std::chrono::steady_clock::now() - before, 500ms);
+  server->quit();  // a quit that waited for the accept would never return
   {
     std::lock_guard<std::mutex> lock(mutex);
     EXPECT_TRUE(waiting);  // quit did not wait for the accept

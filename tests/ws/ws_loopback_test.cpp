@@ -156,10 +156,11 @@ TEST_F(Loopback, IdsAndRefusal) {
   EXPECT_EQ(second->Count(Ev::kDisconnect), 0u);
   EXPECT_EQ(serverListener->Count(Ev::kConnected), 2u);
   EXPECT_EQ(serverListener->Count(Ev::kDisconnect), 0u);  // a refused connection never opened
-  // Its Release does not wait out the stream's 30-second handshake timer.
+  // Its Release does not wait out the stream's 30-second handshake timer (the bound is far above
+  // what a loaded machine makes of a Release that does not wait).
   auto before = std::chrono::steady_clock::now();
   other = nullptr;
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(20));
 }
 
 TEST_F(Loopback, QuitStopsAndStartListensAgain) {

@@ -16,7 +16,8 @@
 
 namespace wstest {
 
-constexpr std::chrono::milliseconds kWait{10000};
+// How long a test waits for an event: only a hang takes that long.
+constexpr std::chrono::milliseconds kWait{60000};
 
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = kWait);
 

@@ -3,6 +3,8 @@
 
 #include <kuvo4/SItemPanel.h>
 
+#include "SkinAttribute.h"
+
 namespace KUVO {
 
 namespace {
@@ -19,6 +21,13 @@ BOOL RaiseItemEvent(SItemPanel* panel, WPARAM wParam, LPARAM lParam) {
 
 SItemPanel::SItemPanel(SItemPanelFrame* pFrame) : m_pFrame(pFrame) {
   if (pFrame) SetContainer(this);
+}
+
+int SItemPanel::SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
+                             BOOL bLoading) {
+  int ret = TOsrPanel<IItemPanel>::SetAttribute(pszAttr, nameSize, pszValue, valueSize, bLoading);
+  if (ret && IsSkinAttribute(pszAttr, nameSize)) SetSkin(SkinNamed(this, pszValue));
+  return ret;
 }
 
 void SItemPanel::FrameToHost(tagRECT* rc) const {
@@ -95,5 +104,7 @@ SItemPanel* ItemPanelFromWindow(IWindow* pWnd) {
 }
 
 IWindow* ItemPanelWindow(SItemPanel* pPanel) { return pPanel ? pPanel->ToIWindow() : nullptr; }
+
+ISkinObj* ItemPanelSkin(SItemPanel* pPanel) { return pPanel ? pPanel->GetSkin() : nullptr; }
 
 }  // namespace KUVO

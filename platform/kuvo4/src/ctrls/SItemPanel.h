@@ -31,6 +31,9 @@ class SItemPanel : public TOsrPanel<IItemPanel>, public ISwndContainer {
     m_crSelBk = crSelBk;
   }
   ISkinObj* GetSkin() const { return m_pSkin; }
+  // "skin" names the skin the panel shows its item on (a view's item template may give it).
+  int SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
+                   BOOL bLoading) override;
   UINT GetBkColor() const { return m_crBk; }
   UINT GetSelBkColor() const { return m_crSelBk; }
 

@@ -1,7 +1,10 @@
 // Panels, scroll views, off-screen and item panels, and the display controls (image, animated
 // image, progress, icon, stack view): state round trips, events from API calls and from input,
-// and the bad-input table.
+// skins named by the layout, and the bad-input table.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
 
 #include "fixture.h"
 
@@ -204,6 +207,61 @@ TEST(Display, ProgressImageIconAnimationAndStack) {
     return done(0);
   )JS",
                           Fixture(inst) + "const DIR = " + app1::Js(inst.work()) + ";\n");
+  ExpectClean(r);
+}
+
+// The layout's "skin" names a skin of the application's pool: an image control shows it (its
+// first state), an item panel shows its item on it, whether the panel is the layout's or one a
+// view made from its item template; a name that no skin has shows none.
+TEST(Display, SkinAttributeShowsThePoolsSkin) {
+  Install inst;
+  const std::string res = inst.work() + "/res/skin";
+  std::filesystem::create_directories(res);
+  e2e::WriteFile(res + "/icon", R"(<imglist states="3" width="16" height="16"/>)");
+  e2e::WriteFile(res + "/row", R"(<imgframe states="2" width="10" height="20"/>)");
+  const char kLayout[] = R"XML(<host width="400" height="300">
+  <root>
+    <img name="img" pos="0,0,50,50" skin="icon"/>
+    <img name="unknown" pos="50,0,100,50" skin="nosuch"/>
+    <ItemPanel name="ip" pos="100,0,200,50" skin="row"/>
+    <listview name="lv" pos="0,100,200,200" itemHeight="20">
+      <template skin="row"><text name="label" pos="0,0,-0,-0"/></template>
+    </listview>
+  </root>
+</host>)XML";
+  RunResult r = RunChecks(inst, R"JS(
+    const host = layoutHost("skins");
+    const img = k.QiIImageWnd(host.FindIChildByName("img"));
+    const skin = img.GetSkin();
+    ok("the layout's skin shows", typeof skin === "object");
+    eq("its name", skin.GetName(), "icon");
+    eq("its states", skin.GetStates(), 3);
+    eq("at the window's scale", skin.GetScale(), 100);
+    eq("a name no skin has", k.QiIImageWnd(host.FindIChildByName("unknown")).GetSkin(), 0);
+    host.FindIChildByName("img").SetAttribute("skin", "row", 0);
+    eq("set again by a call", img.GetSkin().GetName(), "row");
+    host.FindIChildByName("img").SetAttribute("skin", "", 0);
+    eq("cleared by an empty name", img.GetSkin(), 0);
+    eq("the layout's item panel", probe.PanelSkin(host.FindIChildByName("ip")), "row");
+    eq("no item panel", probe.PanelSkin(host.FindIChildByName("img")), "no panel");
+
+    const lv = k.QiIListView(host.FindIChildByName("lv"));
+    const a = new k.SLvAdapter();
+    a.onGetCount = () => 3;
+    a.onGetView = (pos, item, tmpl) => {
+      if (item.GetChildrenCount() === 0) item.InitFromXml(tmpl);
+      item.FindIChildByName("label").SetWindowText("row " + pos);
+    };
+    lv.SetAdapter(a);
+    const panel = lv.HitTest(new k.CPoint(10, 125));
+    eq("a view's panel", panel.ToIWindow().FindIChildByName("label").GetWindowText(), "row 1");
+    eq("its skin from the template", probe.PanelSkin(panel.ToIWindow()), "row");
+    lv.Release();
+    img.Release();
+    host.DestroyWindow();
+    return done(0);
+  )JS",
+                          app1::LayoutsPrelude(inst, {{"skins", kLayout}}));
   ExpectClean(r);
 }
 

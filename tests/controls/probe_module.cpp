@@ -1,6 +1,7 @@
 // A native script module for the control tests: list and tree adapters written in C++, as the framework's
 // own adapters are, so the item views can be driven before script adapters exist. An adapter
 // reaches script as the Number of its address, as a view's GetAdapter gives it.
+#include <kuvo4/SItemPanel.h>
 #include <kuvo4/kuvo4.h>
 
 #include <map>
@@ -270,6 +271,15 @@ void DropAdapters() {
   TreeAdapters().clear();
 }
 
+// The pool name of the skin an item panel shows its item on: "" for none, "no panel" for a
+// window that is no item panel.
+std::string PanelSkin(IWindow* window) {
+  SItemPanel* panel = ItemPanelFromWindow(window);
+  if (!panel) return "no panel";
+  ISkinObj* skin = ItemPanelSkin(panel);
+  return skin ? SStrCpCvt::CvtW2A(SStringW(skin->GetName()), CP_UTF8).c_str() : "";
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) JSModuleDef* js_init_module(JSContext* ctx, const char* name) {
@@ -282,5 +292,6 @@ extern "C" __attribute__((visibility("default"))) JSModuleDef* js_init_module(JS
   qjsbind::ExportFunc(m, "SetAdapterCount", &SetAdapterCount);
   qjsbind::ExportFunc(m, "AdapterRefs", &AdapterRefs);
   qjsbind::ExportFunc(m, "DropAdapters", &DropAdapters);
+  qjsbind::ExportFunc(m, "PanelSkin", &PanelSkin);
   return m->def();
 }

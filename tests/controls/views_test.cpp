@@ -1,7 +1,7 @@
 // The item views: with no adapter they show nothing; with an adapter they ask it for the count
 // and fill panels only for the items they show; selections raise their events from calls and
 // from clicks on item panels (a cancelled "changing" keeps the selection); adapters and locators
-// move between views by address; the bad-input table.
+// move between views by address; mouse moves hover and leave item panels; the bad-input table.
 #include <gtest/gtest.h>
 
 #include "fixture.h"
@@ -251,6 +251,104 @@ TEST(Views, AliveAtExit) {
   )JS",
                           Fixture(inst));
   ExpectClean(r, 3);
+}
+
+// The mouse moving over a view: the panel it comes onto hears hover (with the point in the
+// panel), the one it leaves hears leave, both reach the view as EVT_OFPANEL, and the panel's own
+// windows are hovered and left in turn. An item that scrolls out of the view, or a view that lets
+// its adapter go, leaves its hovered panel; a handler may change the view meanwhile.
+TEST(Views, MouseMovesHoverAndLeaveItemPanels) {
+  Install inst;
+  const char kLayout[] = R"XML(<host width="400" height="300">
+  <root>
+    <listview name="lv" pos="0,0,200,100" itemHeight="20">
+      <template><text name="left" pos="0,0,100,-0"/><text name="right" pos="100,0,-0,-0"/></template>
+    </listview>
+    <treeview name="trv" pos="200,0,400,100"/>
+    <window name="other" pos="0,150,200,200"/>
+  </root>
+</host>)XML";
+  RunResult r = RunChecks(inst, R"JS(
+    const host = layoutHost("hover");
+    const w = host.FindIChildByName("lv"), lv = k.QiIListView(w);
+    const log = [];
+    const take = () => { const s = log.join(", "); log.length = 0; return s; };
+    const a = new k.SLvAdapter();
+    a.onGetCount = () => 1000;
+    a.onGetView = (pos, item, tmpl) => {
+      if (item.GetChildrenCount() !== 0) return;
+      item.InitFromXml(tmpl);
+      for (const name of ["left", "right"]) {
+        const child = item.FindIChildByName(name);
+        slot(child, k.EVT_MOUSE_HOVER, () => { log.push(name + "+"); });
+        slot(child, k.EVT_MOUSE_LEAVE, () => { log.push(name + "-"); });
+      }
+    };
+    let onHover = null;
+    const itemEvents = (view) => slot(view, k.EVT_OFPANEL, e => {
+      const p = k.toEventOfPanel(e), id = p.pOrgEvt.GetID(), item = k.SGetItemIndex(p.pPanel);
+      if (id === k.EVT_ITEMPANEL_HOVER) {
+        const at = Number(k.toEventItemPanelHover(p.pOrgEvt).lParam);  // the point in the panel
+        log.push("hover " + item + " at " + (at & 0xffff) + "," + (at >> 16));
+        if (onHover) onHover();
+      } else if (id === k.EVT_ITEMPANEL_LEAVE) {
+        log.push("leave " + item);
+      }
+    });
+    itemEvents(w);
+    lv.SetAdapter(a);
+    const move = (x, y) => host.SendMessage(0x0200, 0, lp(x, y));
+    const hovered = (x, y) => lv.HitTest(new k.CPoint(x, y)).ToIWindow().GetState() & k.WndState_Hover;
+
+    move(50, 5);
+    eq("onto row 0", take(), "hover 0 at 50,5, left+");
+    eq("row 0 hovered", hovered(50, 5), k.WndState_Hover);
+    move(60, 8);
+    eq("within its left half", take(), "");
+    move(150, 8);
+    eq("to its right half", take(), "left-, right+");
+    move(150, 25);
+    eq("onto row 1", take(), "right-, leave 0, hover 1 at 150,5, right+");
+    eq("row 0 no longer hovered", hovered(50, 5), 0);
+    move(50, 175);
+    eq("onto another window", take(), "right-, leave 1");
+    eq("row 1 no longer hovered", hovered(50, 25), 0);
+    move(50, 45);
+    host.SendMessage(0x02A3, 0, 0);  // WM_MOUSELEAVE: off the host
+    eq("off the host", take(), "hover 2 at 50,5, left+, left-, leave 2");
+
+    move(50, 5);
+    lv.EnsureVisible(500);
+    eq("its item scrolled out of the view", take(), "hover 0 at 50,5, left+, left-, leave 0");
+    move(50, 5);
+    take();
+    lv.SetAdapter(0);
+    ok("the adapter let go: " + log, log.length === 2 && log[0] === "left-" && log[1].startsWith("leave "));
+    take();
+
+    // A hover handler that lets the adapter go: the panel leaves within it.
+    lv.SetAdapter(a);
+    move(50, 175);
+    onHover = () => { onHover = null; lv.SetAdapter(0); };
+    move(50, 5);
+    eq("the adapter let go while hovering", take(), "hover 0 at 50,5, leave 0");
+    eq("no panel left", lv.HitTest(new k.CPoint(50, 5)), 0);
+
+    // Tree views key their panels by item handle.
+    const tv = k.QiITreeView(host.FindIChildByName("trv"));
+    itemEvents(host.FindIChildByName("trv"));
+    tv.SetAdapter(probe.NewTvAdapter(3, 2));
+    move(250, 25);
+    move(250, 45);
+    eq("tree rows", take(), "hover 1003 at 50,5, leave 1003, hover 1006 at 50,5");
+    tv.Release();
+    lv.Release();
+    host.DestroyWindow();
+    probe.DropAdapters();
+    return done(0);
+  )JS",
+                          app1::LayoutsPrelude(inst, {{"hover", kLayout}}));
+  ExpectClean(r);
 }
 
 }  // namespace

@@ -433,6 +433,10 @@ struct EventSwndMouseLeave : public SEvtArgs {
   KUVO_EVENT_CLASS(EventSwndMouseLeave, EVT_MOUSE_LEAVE, L"on_mouse_leave")
 };
 
+struct EventItemPanelLeave : public SEvtArgs {
+  KUVO_EVENT_CLASS(EventItemPanelLeave, EVT_ITEMPANEL_LEAVE, L"on_itempanel_leave")
+};
+
 #undef KUVO_EVENT_CLASS
 
 }  // namespace KUVO

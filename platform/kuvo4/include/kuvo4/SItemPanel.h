@@ -1,6 +1,7 @@
 // The framework's item panel class as adapters see it: the window of class "ItemPanel" in which an
 // item view shows one item. Its inner working stays inside the framework.
 #pragma once
+#include "ISkinObj.h"
 #include "IWindow.h"
 
 namespace KUVO {
@@ -11,5 +12,7 @@ class SItemPanel;
 SItemPanel* ItemPanelFromWindow(IWindow* pWnd);
 // The panel's window (NULL for NULL).
 IWindow* ItemPanelWindow(SItemPanel* pPanel);
+// The skin the panel shows its item on (SetSkin, or its "skin" attribute); NULL for none.
+ISkinObj* ItemPanelSkin(SItemPanel* pPanel);
 
 }  // namespace KUVO

@@ -1,6 +1,8 @@
 // The image control.
 #include "SImageWnd.h"
 
+#include "SkinAttribute.h"
+
 namespace KUVO {
 
 SImageWnd::~SImageWnd() { SetImage(nullptr); }
@@ -24,6 +26,13 @@ BOOL SImageWnd::SetIcon(int nSubID) {
   if (!m_pSkin || nSubID < 0) return FALSE;
   m_iFrame = nSubID;
   return TRUE;
+}
+
+int SImageWnd::SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
+                            BOOL bLoading) {
+  int ret = TCtrl::SetAttribute(pszAttr, nameSize, pszValue, valueSize, bLoading);
+  if (ret && IsSkinAttribute(pszAttr, nameSize)) SetSkin(SkinNamed(this, pszValue));
+  return ret;
 }
 
 }  // namespace KUVO

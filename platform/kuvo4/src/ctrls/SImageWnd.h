@@ -14,6 +14,9 @@ class SImageWnd : public TCtrl<IImageWnd> {
   void SetImage(IBitmapS* pBitmap, FilterLevel fl = kNone_FilterLevel) override;
   IBitmapS* GetImage() override { return m_pBitmap; }
   BOOL SetIcon(int nSubID) override;
+  // "skin" names the skin shown (its first state).
+  int SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
+                   BOOL bLoading) override;
 
   int GetFrame() const { return m_iFrame; }
   FilterLevel GetFilterLevel() const { return m_filter; }

@@ -31,6 +31,9 @@ class SItemPanel : public TOsrPanel<IItemPanel>, public ISwndContainer {
     m_crSelBk = crSelBk;
   }
   ISkinObj* GetSkin() const { return m_pSkin; }
+  // "skin" names the skin the panel shows its item on (a view's item template may give it).
+  int SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
+                   BOOL bLoading) override;
   UINT GetBkColor() const { return m_crBk; }
   UINT GetSelBkColor() const { return m_crSelBk; }
 
@@ -44,13 +47,19 @@ class SItemPanel : public TOsrPanel<IItemPanel>, public ISwndContainer {
   BOOL OnFireEvent(IEvtArgs* evt) override;
 
   // A mouse message at `pt` (panel coordinates) goes to the panel's window under it, and the
-  // panel raises its item event for it (EVT_ITEMPANEL_CLICK and the like).
+  // panel raises its item event for it (EVT_ITEMPANEL_CLICK and the like). The view tells the
+  // panel that the mouse came onto it with WM_MOUSEHOVER (EVT_ITEMPANEL_HOVER) and went off it
+  // with WM_MOUSELEAVE (EVT_ITEMPANEL_LEAVE); moves in between hover the panel's windows in turn.
   void RouteMouse(UINT uMsg, WPARAM wParam, POINT pt);
   // The view lets the panel go: it raises nothing further through it.
   void DetachFrame() { m_pFrame = nullptr; }
 
  private:
+  // The window of the panel's tree under the mouse hears that it is hovered or left.
+  void HoverChild(SWND swnd);
+
   SItemPanelFrame* m_pFrame;
+  SWND m_swndHover = 0;  // the panel's window under the mouse, 0 for none
   ISkinObj* m_pSkin = nullptr;
   UINT m_crBk = 0xFFFFFFFFu;
   UINT m_crSelBk = 0xFFFFFFFFu;

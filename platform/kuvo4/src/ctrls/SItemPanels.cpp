@@ -99,10 +99,19 @@ SItemPanel* SItemPanels::Find(ULONG_PTR key) const {
   return nullptr;
 }
 
-SItemPanel* SItemPanels::FromPoint(POINT pt) const {
+SItemPanel* SItemPanels::FromPoint(POINT pt, Slot* slot) const {
   for (const Shown& s : m_shown)
-    if (PtInRect(&s.slot.rc, pt)) return s.panel;
+    if (PtInRect(&s.slot.rc, pt)) {
+      if (slot) *slot = s.slot;
+      return s.panel;
+    }
   return nullptr;
+}
+
+bool SItemPanels::Keeps(const std::vector<Slot>& slots, const Slot& slot) {
+  for (const Slot& s : slots)
+    if (s.key == slot.key) return s.type == slot.type;
+  return false;
 }
 
 std::vector<ULONG_PTR> SItemPanels::Keys() const {

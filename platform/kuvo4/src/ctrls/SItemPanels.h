@@ -36,8 +36,10 @@ class SItemPanels {
   void Clear();
 
   SItemPanel* Find(ULONG_PTR key) const;
-  // The shown panel under a point of the host, NULL when none.
-  SItemPanel* FromPoint(POINT pt) const;
+  // The shown panel under a point of the host, NULL when none; `slot` receives its item's slot.
+  SItemPanel* FromPoint(POINT pt, Slot* slot = nullptr) const;
+  // Whether `slots` show the item of `slot` in a panel of the same view type (it keeps its panel).
+  static bool Keeps(const std::vector<Slot>& slots, const Slot& slot);
   size_t Count() const { return m_shown.size(); }
   std::vector<ULONG_PTR> Keys() const;
 

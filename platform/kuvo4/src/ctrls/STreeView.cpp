@@ -50,7 +50,7 @@ BOOL STreeView::Destroy() {
 }
 
 void STreeView::DetachAdapter() {
-  m_panels.Clear();
+  ClearPanels();
   m_hSel = 0;
   m_nRows = 0;
   m_bRowsDirty = true;
@@ -70,6 +70,7 @@ void STreeView::DetachAdapter() {
 BOOL STreeView::SetAdapter(ITvAdapter* adapter) {
   if (adapter == m_adapter) return TRUE;
   AddRef();
+  LeaveHovered();
   DetachAdapter();
   if (adapter && !IsDestroyed()) {
     adapter->AddRef();

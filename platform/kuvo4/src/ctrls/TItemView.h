@@ -2,6 +2,13 @@
 // panels of the shown items (SItemPanels), mouse input routed to the panel under the point, and
 // the panels' events turned into the view's EVT_OFPANEL. A derived view says which items show
 // (CollectSlots), fills their panels (FillPanel) and reacts to a click on an item (OnItemClicked).
+//
+// The hovered panel, as the mouse moves (a desktop's hover and leave for each item):
+//   from         | on                                        | to        | the panels hear
+//   none         | a move onto a panel                       | that one  | it: hover
+//   a panel      | a move onto another panel                 | the other | the first: leave, the other: hover
+//   a panel      | a move off the panels, the mouse leaving  | none      | it: leave
+//                | the view, or its item leaving the view    |           |
 #pragma once
 #include <vector>
 
@@ -14,7 +21,7 @@ template <class I>
 class TItemView : public TPanel<I>, public SItemPanelFrame {
  public:
   TItemView() : m_panels(this) {}
-  ~TItemView() override { m_panels.Clear(); }
+  ~TItemView() override { ClearPanels(); }
 
   IItemPanel* HitTest(const tagPOINT* pt) const override { return pt ? m_panels.FromPoint(*pt) : nullptr; }
 
@@ -29,7 +36,7 @@ class TItemView : public TPanel<I>, public SItemPanelFrame {
   }
 
   BOOL Destroy() override {
-    m_panels.Clear();
+    ClearPanels();
     return TPanel<I>::Destroy();
   }
 
@@ -40,12 +47,14 @@ class TItemView : public TPanel<I>, public SItemPanelFrame {
 
   BOOL SwndProc(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT* lResult) override {
     switch (uMsg) {
+      case WM_MOUSEMOVE:
       case WM_LBUTTONDOWN:
       case WM_LBUTTONUP:
       case WM_LBUTTONDBLCLK:
       case WM_RBUTTONDOWN:
       case WM_RBUTTONUP: {
         POINT pt = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (uMsg == WM_MOUSEMOVE) TrackHover(&pt, wParam);
         if (SItemPanel* panel = m_panels.FromPoint(pt)) {
           if (lResult) *lResult = 0;
           POINT at = panel->GetHostOffset();
@@ -54,6 +63,9 @@ class TItemView : public TPanel<I>, public SItemPanelFrame {
         }
         break;
       }
+      case WM_MOUSELEAVE:
+        TrackHover(nullptr, 0);
+        break;
       default:
         break;
     }
@@ -106,6 +118,9 @@ class TItemView : public TPanel<I>, public SItemPanelFrame {
       m_bRefillAgain = false;
       m_slots.clear();
       if (!this->IsDestroyed()) CollectSlots(m_slots);
+      // The hovered item leaves the view (or its panel): the panel hears it while it still shows it.
+      if (m_pHover && !SItemPanels::Keeps(m_slots, m_hoverSlot)) TrackHover(nullptr, 0);
+      if (this->IsDestroyed()) m_slots.clear();
       m_panels.Show(m_slots, refill, [this](const SItemPanels::Slot& slot, SItemPanel* panel) {
         if (m_panels.Find(slot.key) == panel) FillPanel(slot, panel);
       });
@@ -134,9 +149,40 @@ class TItemView : public TPanel<I>, public SItemPanelFrame {
 
   void OnScrolled(BOOL, int) override { Relayout(); }
 
+  // Ends every panel at once (no panel hears of it).
+  void ClearPanels() {
+    m_pHover = nullptr;
+    m_panels.Clear();
+  }
+  // The hovered panel hears that the mouse left it, before the view lets its panels go.
+  void LeaveHovered() { TrackHover(nullptr, 0); }
+
   SItemPanels m_panels;
 
  private:
+  // The mouse is at `pt` (host coordinates), or off the view (NULL): the panel under it becomes
+  // the hovered one (the state table above). Each panel's handlers may change the view.
+  void TrackHover(const POINT* pt, WPARAM wParam) {
+    SItemPanels::Slot slot;
+    SItemPanel* under = pt ? m_panels.FromPoint(*pt, &slot) : nullptr;
+    if (under == m_pHover) return;
+    this->AddRef();
+    if (SItemPanel* left = m_pHover) {
+      m_pHover = nullptr;
+      left->RouteMouse(WM_MOUSELEAVE, 0, POINT{0, 0});
+      under = pt && !this->IsDestroyed() ? m_panels.FromPoint(*pt, &slot) : nullptr;
+    }
+    if (under && !m_pHover) {
+      m_pHover = under;
+      m_hoverSlot = slot;
+      POINT at = under->GetHostOffset();
+      under->RouteMouse(WM_MOUSEHOVER, wParam, POINT{pt->x - at.x, pt->y - at.y});
+    }
+    this->Release();
+  }
+
+  SItemPanel* m_pHover = nullptr;   // the shown panel under the mouse, NULL for none
+  SItemPanels::Slot m_hoverSlot{};  // its item's slot when it was hovered
   SXmlDoc m_tmplDoc;
   SXmlNode m_tmpl;
   std::vector<SItemPanels::Slot> m_slots;  // of the pass running (passes never nest)

@@ -32,6 +32,7 @@ class TListView : public TItemView<I> {
   BOOL SetAdapter(A* adapter) override {
     if (adapter == m_adapter) return TRUE;
     this->AddRef();
+    this->LeaveHovered();
     DetachAdapter();
     if (adapter && !this->IsDestroyed()) {
       adapter->AddRef();
@@ -175,8 +176,11 @@ class TListView : public TItemView<I> {
       if (!m_view) return;
       TListView* view = m_view;
       view->AddRef();
-      view->m_panels.Clear();
-      view->OnAdapterData();
+      view->LeaveHovered();
+      if (m_view) {  // the hovered panel's handlers may have let the adapter go
+        view->ClearPanels();
+        view->OnAdapterData();
+      }
       if (m_view) m_view->Relayout(true);
       view->Release();
     }
@@ -202,7 +206,7 @@ class TListView : public TItemView<I> {
 
   // Lets the adapter go: the panels it filled, the selection and the observer go with it.
   void DetachAdapter() {
-    this->m_panels.Clear();
+    this->ClearPanels();
     m_iSel = -1;
     m_nCount = 0;
     A* adapter = m_adapter;

@@ -641,8 +641,12 @@ TEST(Slots, TimersHandTheirEventToTheirSlot) {
     let ticks = [];
     k.SConnect(x, k.EVT_TIMER, null, e => {
       ticks.push(k.toEventTimer(e).uID);
-      if (ticks.length === 2) x.KillTimer(7);
-      if (ticks.length >= 2 && probe.TimerLog() !== "") app.Quit(0);
+      // The framework timer fires once, at a time of its own: the window timer ticks until both
+      // have been seen.
+      if (ticks.length >= 2 && probe.TimerLog() !== "") {
+        x.KillTimer(7);
+        app.Quit(0);
+      }
     });
     eq("window timer started", x.SetTimer(7, 10), 1);
     const slot = f.CreateFuncSlot(probe.TimerCallback(), 0);
@@ -651,7 +655,7 @@ TEST(Slots, TimersHandTheirEventToTheirSlot) {
     eq("framework timer started", timer.StartTimer(5, 0, 42), 1);
     os.setTimeout(() => app.Quit(1), 60000);  // a hang
     eq("loop ended by the slot", app.Run(0), 0);
-    eq("window timer events", ticks.join(), "7,7");
+    eq("window timer events", ticks.length >= 2 && ticks.every(id => id === 7), true);
     eq("framework timer event", probe.TimerLog(), "event:on_timer data=42");
     timer.Release();
     host.DestroyWindow();

@@ -844,6 +844,28 @@ const SCENES = [
     if (chance(0.5)) exec(slotExpr(a) + " = undefined; std.gc();");
     return [];
   }],
+  // a WebSocket server and a client of it whose reports end the server, the connection or the
+  // client, or let them go (with a module that has them)
+  [1, () => {
+    const name = cfg.modules.find((n) => M[n] && typeof M[n].WsServer === "function" && typeof M[n].WebSocket === "function");
+    if (!name) return [];
+    const m = "M[" + JSON.stringify(name) + "]";
+    const s = define("new " + m + ".WsServer()");
+    const so = slotExpr(s);
+    exec(so + ".onConnected = (conn) => true;");
+    const serverEnders = [".quit()", "a[0]?.close?.()", "a[0]?.sendText?.(\"x\")", "a[0]?.Release?.()"];
+    for (const name of ["onText", "onDisconnect", "onDataSent", "onConnError"]) {
+      if (chance(0.6)) exec(so + "." + name + " = " + selfCallback(s, serverEnders, "0") + ";");
+    }
+    exec("globalThis.fzPort = " + so + ".start(\"\", 0);");
+    const c = define("new " + m + ".WebSocket(\"ws://127.0.0.1:\" + fzPort + \"/\")");
+    const clientEnders = [".sendText(\"y\")", ".sendBinary(new Uint8Array(3))", so + ".quit()"];
+    for (const name of ["onConnected", "onText", "onClose", "onError", "onDataSent"]) {
+      if (chance(0.6)) exec(slotExpr(c) + "." + name + " = " + selfCallback(c, clientEnders, "0") + ";");
+    }
+    if (chance(0.5)) exec(so + " = undefined; std.gc();");
+    return [];
+  }],
 ];
 
 function actSelfScene() {

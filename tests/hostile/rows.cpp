@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <map>
 
-#include "harness.h"
+#include "fixtures.h"
 
 namespace hostile {
 
@@ -44,30 +44,7 @@ globalThis.slice = (ms) => {
   os.setTimeout(() => a.Quit(0), ms);
   return a.Run(0);
 };
-let layoutsAdded = false;
-globalThis.useLayouts = () => {
-  if (layoutsAdded) return;
-  layoutsAdded = true;
-  const p = k.CreateKuvoFactory().CreateResProvider(1);
-  k.InitFileResProvider(p, RES);
-  k.GetApp().GetResProviderMgr().AddResProvider(p);
-  p.Release();  // the manager holds it
-};
-globalThis.lp = (x, y) => (y << 16) | (x & 0xffff);
-globalThis.click = (w, x, y) => {
-  w.SendMessage(0x0201, 1, lp(x, y));
-  w.SendMessage(0x0202, 0, lp(x, y));
-};
 )JS";
-
-std::string Quoted(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
 
 std::vector<std::string> Results(const e2e::RunResult& r) {
   std::vector<std::string> out;
@@ -81,14 +58,10 @@ void RunRows(const std::vector<Row>& rows) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     e2e::Install inst;
-    std::string res = inst.work() + "/res";
-    std::filesystem::create_directories(res + "/layout");
-    std::filesystem::create_directories(res + "/animator");
-    e2e::WriteFile(res + "/layout/main", kMainLayout);
-    e2e::WriteFile(res + "/layout/lists", kListsLayout);
-    e2e::WriteFile(res + "/animator/short", kShortAnimator);
-    std::string prelude =
-        "import * as probe from " + Quoted(HOSTILE_PROBE) + ";\nconst RES = " + Quoted(res) + ";\n" + kPrelude;
+    std::string prelude = "import * as probe from " + app1::Js(APP1_PROBE) + ";\n" + kPrelude +
+                          app1::LayoutsPrelude(inst, {{"main", kMainLayout}, {"lists", kListsLayout}});
+    std::filesystem::create_directories(inst.work() + "/res/animator");  // beside the layouts
+    e2e::WriteFile(inst.work() + "/res/animator/short", kShortAnimator);
     e2e::WriteFile(inst.work() + "/main.js",
                    e2e::MainScript(std::string(row.body) + "\nstd.gc();\nreturn 0;", prelude));
     std::map<std::string, std::string> env;

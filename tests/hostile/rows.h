@@ -20,12 +20,12 @@ struct Row {
 // Runs each row in a fresh install. Besides "kuvo4", "os" and "std" a row's script has:
 // - `show(f)`: what f returns, as text, or "<error name>: <message>" when it throws;
 // - `slice(ms)`: runs the message loop for a while, so posted work and timers get their turn;
-// - `useLayouts()`: adds the work folder's layouts as resources, among them "layout:main" (a
+// - app1's layout helpers (`useLayouts()`, `lp(x, y)`, `click(host, x, y)`, ...) over "layout:main" (a
 //   320x120 host: a text id 10 at 10,10,-10,40, buttons id 11 at 10,60,150,100 and id 2 at
 //   160,60,-10,100), "layout:lists" (a 300x200 host: a list view "lv" at 0,0,150,200 and a tree
 //   view "tv" at 150,0,300,200, rows of 20 pixels) and "animator:short" (10 ms, 0 to 10);
-// - `lp(x, y)`: a point packed into lParam, `click(wnd, x, y)`: a left click sent to a window;
-// - `probe`: the test module that drops files on a window (probe.DropFiles(hwnd, x, y, "a|b")).
+// - `probe`: the windows tests' module, which drops files on a window (probe.DropFiles(hwnd, x, y,
+//   "a|b")).
 void RunRows(const std::vector<Row>& rows);
 
 }  // namespace hostile

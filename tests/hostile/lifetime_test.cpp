@@ -141,16 +141,18 @@ TEST(OwnCallbackEnds, Dialogs) {
         print("R " + show(() => [dlg.DoModal(0), ticks, dlg.IsWindow()]));
        )JS",
        {"-1,1,0"}},
-      {"a modal dialog closed from a timer and dropped inside its loop",
+      {"a modal dialog closed (WM_CLOSE sent, then posted) from a timer and dropped inside its loop",
        R"JS(
         useLayouts();
-        let dlg = new k.JsHostDialog("layout:main");
-        os.setTimeout(() => { dlg.SendMessage(0x0010, 0, 0); dlg = null; std.gc(); }, 1);
-        print("R " + dlg.DoModal(0));
-        std.gc();
-        print("R " + dlg);
+        for (const how of ["SendMessage", "PostMessage"]) {
+          let dlg = new k.JsHostDialog("layout:main");
+          os.setTimeout(() => { dlg[how](0x0010, 0, 0); dlg = null; std.gc(); }, 1);
+          print("R " + dlg.DoModal(0));
+          std.gc();
+          print("R " + dlg);
+        }
        )JS",
-       {"2", "null"}},
+       {"2", "null", "2", "null"}},
       {"EndDialog and a let-go from the dialog's own button",
        R"JS(
         useLayouts();

@@ -57,6 +57,8 @@ const KNOWN_FAULTS = [
   {id: "layout-extreme-geometry",
    why: "positions and sizes near the ends of the int range overflow the geometry arithmetic"},
   {id: "layout-deep-nesting", why: "layouts nested thousands deep overflow the stack of window creation"},
+  {id: "bigint-int64-min", why: "the engine negates the lowest 64-bit integer when it makes it a BigInt",
+   value: (src) => src.includes("2n ** 63n")},
 ];
 
 const skippedFaults = KNOWN_FAULTS.filter((f) => cfg.skip === "all" || cfg.skip.split(",").includes(f.id));
@@ -766,8 +768,9 @@ const ANIMATOR_ENDERS = [".Start(0)", ".GetIValueAnimator().end()", ".GetIValueA
                          ".GetIValueAnimator().setCurrentPlayTime(5)", ".LoadAniamtor(\"animator:short\")",
                          ".CopyFrom(0)", ".onAnimationUpdate = null"];
 // The host of a view, and its windows, end too.
-const HOST_PART_ENDERS = (h) => [h + ".FindIChildByName(\"lv\")?.Destroy?.()", h + ".FindIChildByName(\"tv\")?.Destroy?.()",
-                                 h + ".GetIRoot()?.Destroy?.()", h + ".SendMessage(0x0010, 0, 0)"];
+const HOST_PART_ENDERS = (h) => [h + ".FindIChildByName(\"lv\")?.Destroy?.()",
+                                 h + ".FindIChildByName(\"tv\")?.Destroy?.()", h + ".GetIRoot()?.Destroy?.()",
+                                 h + ".SendMessage(0x0010, 0, 0)"];
 
 // Scenes: an object with callbacks that end it, and what sets them off.
 const SCENES = [
@@ -821,7 +824,9 @@ const SCENES = [
       exec(slotExpr(a) + ".onGetCount = () => " + pick([0, 3, 50, 100000]) + ";");
     }
     for (const name of callbacks) {
-      if (chance(0.6)) exec(slotExpr(a) + "." + name + " = " + selfCallback(a, enders, pick(["1", "0", "undefined"])) + ";");
+      if (chance(0.6)) {
+        exec(slotExpr(a) + "." + name + " = " + selfCallback(a, enders, pick(["1", "0", "undefined"])) + ";");
+      }
     }
     exec(slotExpr(view) + ".SetAdapter(" + slotExpr(a) + ");");
     if (chance(0.5)) exec(slotExpr(a) + " = undefined; std.gc();");
@@ -847,7 +852,8 @@ const SCENES = [
   // a WebSocket server and a client of it whose reports end the server, the connection or the
   // client, or let them go (with a module that has them)
   [1, () => {
-    const name = cfg.modules.find((n) => M[n] && typeof M[n].WsServer === "function" && typeof M[n].WebSocket === "function");
+    const name = cfg.modules.find((n) => M[n] && typeof M[n].WsServer === "function" &&
+                                         typeof M[n].WebSocket === "function");
     if (!name) return [];
     const m = "M[" + JSON.stringify(name) + "]";
     const s = define("new " + m + ".WsServer()");
@@ -954,7 +960,8 @@ function actLayout() {
   if (how === "file") {
     const name = "gen" + (layoutFiles++ % 8);
     exec("{ const f = std.open(W + \"/layout/" + name + "\", \"w\"); f.puts('<host width=\"" +
-         pick(["300", "0", "-5", "99999"]) + "\" height=\"200\"><root>' + " + xml + " + '</root></host>'); f.close(); }");
+         pick(["300", "0", "-5", "99999"]) + "\" height=\"200\"><root>' + " + xml + " + '</root></host>'); " +
+         "f.close(); }");
     make = "new k.JsHostWnd(\"layout:" + name + "\")";
   } else {
     make = "(() => { const d = new k.SXmlDoc(); d.LoadString('<host><root>' + " + xml +
@@ -988,12 +995,15 @@ function modalRun(d) {
   exec("{ const dl = " + o + "; let over = false; " + timers.join(" ") +
        " os.setTimeout(() => { try { dl.EndDialog(" + randInt(9) + "); } catch (e) {} }, " + pick([5, 10, 20]) + "); " +
        "const q = () => { if (!over) { k.GetApp().Quit(0); os.setTimeout(q, 5); } }; os.setTimeout(q, 60); try { " +
-       "if (k.GetApp().GetMsgLoop(0)) " + slotExpr(r) + " = dl.DoModal(" + hostHwndExpr() + "); } finally { over = true; } }");
+       "if (k.GetApp().GetMsgLoop(0)) " + slotExpr(r) + " = dl.DoModal(" + hostHwndExpr() + "); } " +
+       "finally { over = true; } }");
 }
 
 function actModal() {
   const d = define("new k.JsHostDialog(" + pick(['"layout:dlg"', '"layout:main"', '"none"']) + ")");
-  if (chance(0.5)) exec(slotExpr(d) + ".onMsg = " + selfCallback(d, DIALOG_ENDERS, pick(["0", "1", "undefined"])) + ";");
+  if (chance(0.5)) {
+    exec(slotExpr(d) + ".onMsg = " + selfCallback(d, DIALOG_ENDERS, pick(["0", "1", "undefined"])) + ";");
+  }
   if (chance(0.3)) exec(slotExpr(d) + ".onEvt = " + selfCallback(d, DIALOG_ENDERS, pick(["true", "false"])) + ";");
   modalRun(d);
 }
@@ -1022,8 +1032,9 @@ function actPopup() {
   const r = newSlot();
   exec("{ const pm = " + o + "; let over = false; os.setTimeout(() => { " + storm + " }, " + pick([0, 1]) + "); " +
        "const e = () => { if (!over) { fzEndLoops(); os.setTimeout(e, 5); } }; os.setTimeout(e, " + pick([5, 10, 20]) +
-       "); try { if (k.GetApp().GetMsgLoop(0)) " + slotExpr(r) + " = pm.TrackPopupMenu(" + pick([0, 0x100, 0x4, 0x8, 0x10, 0x20]) + ", " +
-       randInt(300) + ", " + randInt(200) + ", " + (owner ? "(" + owner + ").GetHwnd()" : "0") +
+       "); try { if (k.GetApp().GetMsgLoop(0)) " + slotExpr(r) + " = pm.TrackPopupMenu(" +
+       pick([0, 0x100, 0x4, 0x8, 0x10, 0x20]) + ", " + randInt(300) + ", " + randInt(200) + ", " +
+       (owner ? "(" + owner + ").GetHwnd()" : "0") +
        "); } finally { over = true; } }");
 }
 
@@ -1153,7 +1164,8 @@ globalThis.main = function (hInstance, workDir, args) {
   importModules();
   liveAdapters();
   liveTreeAdapter();
-  for (const src of NUMBERS.concat(BIGINTS, STRINGS.slice(0, 12), OTHERS.slice(0, 12))) define(src);
+  const first = NUMBERS.concat(BIGINTS, STRINGS.slice(0, 12), OTHERS.slice(0, 12));
+  for (const src of first.filter(allowedValue)) define(src);
   liveControls();
   liveRoads();
   for (let n = 0; n < cfg.steps; n++) {

@@ -479,4 +479,27 @@ TEST(Hostile, RunWithoutAMessageLoop) {
   });
 }
 
+// The lowest 64-bit integer handed to script (a message's lParam) is made by the engine with a
+// negation that overflows (UBSan "negation of -9223372036854775808"). Disabled until the engine
+// makes that value without undefined behaviour; the fuzzer's fixed seeds leave such values out
+// meanwhile (known-fault family "bigint-int64-min").
+TEST(Hostile, DISABLED_TheLowestLongHandedToScript) {
+  RunRows({
+      {"a message whose lParam is the lowest 64-bit integer",
+       R"JS(
+        const w = k.CreateKuvoFactory().CreateNativeWnd();
+        w.CreateNative("w", 0, 0, 0, 0, 10, 10, 0, 0, 0);
+        let seen;
+        const p = new k.MsgHandlerProxy();
+        p.InstallHook(w, {}, (h, m, wp, lp) => { seen = lp; return 0; });
+        w.SendMessage(0x0400, 0, -(2n ** 63n));
+        print("R " + show(() => seen));
+        p.UninstallHook(w);
+        w.DestroyWindow();
+        w.Release();
+       )JS",
+       {"-9223372036854775808"}},
+  });
+}
+
 }  // namespace

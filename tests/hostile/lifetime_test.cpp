@@ -2,7 +2,8 @@
 // go of the object that called it (or of the window or view that called that object) must never
 // leave native code running on freed memory. One test per family of callback natives; each row
 // lets the script's side go inside the callback (the last reference then belongs to native code
-// that is still running) and prints what the script saw afterwards.
+// that is still running) and prints what the script saw afterwards. Last, an object that the
+// collector ends while its end sets off callbacks of others.
 #include <gtest/gtest.h>
 
 #include "rows.h"
@@ -374,6 +375,29 @@ TEST(OwnCallbackEnds, DropTargets) {
         host.DestroyWindow();
        )JS",
        {"0", "2,null"}},
+  });
+}
+
+// The collector ends a dialog whose window the script made as a plain native window (CreateNative:
+// the window holds no reference on the dialog). The dialog's window goes, and with it the window of
+// a host inside it. No script runs while the collector finalizes (the engine frees the object
+// around its finalizer), so the host's end goes unheard there; a callback that ran the collector
+// again used to free the dialog's script object under its finalizer.
+TEST(CollectorEnds, AWindowWithAHostInside) {
+  RunRows({
+      {"a dialog collected while a host lives in its window",
+       R"JS(
+        let dlg = new k.JsHostDialog();
+        dlg.CreateNative("", 0, 0, 0, 0, 100, 100, 0, 0, 0);
+        const host = new k.JsHostWnd();
+        host.Create(dlg.GetHwnd());
+        let exits = 0;
+        host.onEvt = (e) => { if (e.GetID() === k.EVT_EXIT) { exits++; std.gc(); } return false; };
+        dlg = null;
+        std.gc();
+        print("R " + show(() => [exits, host.IsWindow()]));
+       )JS",
+       {"0,0"}},
   });
 }
 

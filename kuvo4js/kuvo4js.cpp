@@ -266,7 +266,8 @@ BOOL Kuvo4Js::executeScriptBuffer(const char* buff, unsigned long sz) {
 
 BOOL Kuvo4Js::executeScriptedEventHandler(const char* pszHandlerName, IEvtArgs* pEvt) {
   JSContext* ctx = m_context->context();
-  if (!ctx) return FALSE;
+  // Not while the collector finalizes a script object (a window ended by it raises events).
+  if (!ctx || qjsbind::FinalizingScope::Active()) return FALSE;
   const char* name = pszHandlerName ? pszHandlerName : "";
   qjsbind::Value global(ctx, JS_GetGlobalObject(ctx));
   JSAtom atom = JS_NewAtom(ctx, name);

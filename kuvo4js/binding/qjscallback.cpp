@@ -60,7 +60,9 @@ void ScriptSide::MarkScript(JS_MarkFunc* mark) const {
     if (callbacks_[i]->context()) JS_MarkValue(rt_, callbacks_[i]->get(), mark);
 }
 
-bool ScriptSide::ScriptReachable() const { return attached_.load() && CurrentThreadId() == thread_; }
+bool ScriptSide::ScriptReachable() const {
+  return attached_.load() && CurrentThreadId() == thread_ && !FinalizingScope::Active();
+}
 
 void ScriptSide::KeepScriptObject() {
   Context* c = Context::From(jsThis.context());

@@ -72,7 +72,8 @@ class QJSBIND_API ScriptSide : public JsThisOwner {
   void MarkScript(JS_MarkFunc* mark) const;
   // True while the script object exists.
   bool attached() const { return attached_.load(); }
-  // True on the script thread while the script object exists: only then are script values touched.
+  // True on the script thread while the script object exists and no script object is being
+  // finalized (FinalizingScope): only then are script values touched.
   bool ScriptReachable() const;
 
  protected:

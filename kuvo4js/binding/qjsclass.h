@@ -635,6 +635,7 @@ void ObjFinalizer(JSRuntime*, JSValue val) {
   if (id == 0) return;
   auto* h = static_cast<JsProxy<T>*>(JS_GetOpaque(val, id));
   if (!h) return;
+  FinalizingScope finalizing;
   ObjectTable::Finalized(AsHolder(h));
   if (h->owned && h->ptr) Deleter<T>::destroy(h->ptr);
   delete h;

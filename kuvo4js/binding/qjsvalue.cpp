@@ -275,8 +275,19 @@ std::unique_ptr<Module> Context::GetModule(JSModuleDef* def) {
   return m;
 }
 
+namespace {
+// Asked before every script callback: initial-exec, so no call into the loader (as the thread id
+// cache of qjscallback.cpp).
+__attribute__((tls_model("initial-exec"))) thread_local int t_finalizing = 0;
+}  // namespace
+
+FinalizingScope::FinalizingScope() { ++t_finalizing; }
+FinalizingScope::~FinalizingScope() { --t_finalizing; }
+bool FinalizingScope::Active() { return t_finalizing > 0; }
+
 Value Context::Call(const WeakValue& thisObj, const Value& func, int argc, Value* argv) const {
-  if (!func.context() || !JS_IsFunction(ctx_, func.get())) return Value(ctx_, JS_EXCEPTION);
+  if (FinalizingScope::Active() || !func.context() || !JS_IsFunction(ctx_, func.get()))
+    return Value(ctx_, JS_EXCEPTION);
   JSValueConst stackArgs[ArgList::kMaxArgs];
   std::vector<JSValueConst> heapArgs;
   JSValueConst* args = stackArgs;

@@ -229,6 +229,19 @@ class ClassIdTable {
 };
 }  // namespace detail
 
+// Marks the thread as finalizing script objects while it lives. The engine frees the object being
+// finalized, and may collect others, around its finalizer, so no script may run meanwhile: what
+// the end of a native object sets off there (a window's children ending, with their events) makes
+// no script calls.
+class QJSBIND_API FinalizingScope {
+ public:
+  FinalizingScope();
+  ~FinalizingScope();
+  FinalizingScope(const FinalizingScope&) = delete;
+  FinalizingScope& operator=(const FinalizingScope&) = delete;
+  static bool Active();
+};
+
 class QJSBIND_API Context {
  public:
   explicit Context(Runtime* runtime);  // creates its own engine context

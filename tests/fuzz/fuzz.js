@@ -9,7 +9,8 @@
 //
 // Lines refer to values through globals: `v[i]` the value pool, `P[i]` discovered prototypes, `M`
 // the extra modules, `W` the working folder, `k`, `os`, `std` the modules. The driver puts a few
-// files into the working folder for texts to name: x.png, png/x.png, main.xml, layout/main, res.zip.
+// files into the working folder for texts to name: x.png, png/x.png, main.xml, layout/main, layout/dlg,
+// animator/short, animator/loop, res.zip.
 //
 // Settings (environment): KUVO_FUZZ_SEED, KUVO_FUZZ_STEPS, KUVO_FUZZ_TRACE (file),
 // KUVO_FUZZ_SKIP (families of KNOWN_FAULTS left out: "all", "none" or a comma list of ids),
@@ -45,13 +46,20 @@ const DENY = [
 ];
 
 // ---- known faults ---------------------------------------------------------------------------------
-// Families of faults that are known and not yet fixed (issue 10). With KUVO_FUZZ_SKIP=all (the CI
-// run) calls of these families are not made, so the CI run stays green while they are open. Remove
-// an entry once its fault is fixed; an empty list means the CI run covers everything.
+// Families of faults that are known and not yet fixed. With KUVO_FUZZ_SKIP=all (the CI run) calls
+// of these families are not made, so the CI run stays green while they are open. Remove an entry
+// once its fault is fixed; an empty list means the CI run covers everything.
 // `call(c)` judges a planned call c = {kind, name, entry (its prototype), thisTag, args: [{expr,
 // tag}]}, tags as in the pool ("addr": a BigInt that a call handed out); `value(src)` a new value's
 // source text.
-const KNOWN_FAULTS = [];
+// Entries without `call` and `value` name a family that a generator leaves out itself (skipping(id)).
+const KNOWN_FAULTS = [
+  {id: "layout-extreme-geometry",
+   why: "positions and sizes near the ends of the int range overflow the geometry arithmetic"},
+  {id: "layout-deep-nesting", why: "layouts nested thousands deep overflow the stack of window creation"},
+  {id: "bigint-int64-min", why: "the engine negates the lowest 64-bit integer when it makes it a BigInt",
+   value: (src) => src.includes("2n ** 63n")},
+];
 
 const skippedFaults = KNOWN_FAULTS.filter((f) => cfg.skip === "all" || cfg.skip.split(",").includes(f.id));
 
@@ -526,7 +534,10 @@ function planCall() {
       } else if (kind === "get") {
         c = {kind, name, entry, thisTag: "object", args: [], expr: memberExpr(slotExpr(i), name)};
       } else {
-        const a = argFor();
+        // a callback member gets, now and then, a callback that ends or re-enters this object
+        const a = /^(on|On)[A-Z]/.test(name) && chance(0.3)
+                      ? {expr: selfCallback(i, [".Release()"], pick(["0", "1", "true"])), tag: "function"}
+                      : argFor();
         c = {kind, name, entry, thisTag: "object", args: [a],
              expr: "(" + memberExpr(slotExpr(i), name) + " = " + a.expr + ")"};
       }
@@ -587,7 +598,13 @@ function actCall() {
 // Runs the message loop for a short while, so timers, posted results and callbacks fire.
 function actSlice() {
   const ms = weighted([[3, 0], [3, 1], [2, 5], [1, 20], [0.5, 50]]);
-  exec("{ const a = k.GetApp(); os.setTimeout(() => a.Quit(0), " + ms + "); a.Run(0); }");
+  exec(loopSlice("a", ms));
+}
+// Runs the loop for about `ms`: the quit comes again until Run has returned, since a quit that a
+// nested loop (one that a callback runs meanwhile) took ends that loop only.
+function loopSlice(name, ms) {
+  return "{ const " + name + " = k.GetApp(); let over = false; const q = () => { if (!over) { " + name +
+         ".Quit(0); os.setTimeout(q, 1); } }; os.setTimeout(q, " + ms + "); " + name + ".Run(0); over = true; }";
 }
 
 function actTimer() {
@@ -632,8 +649,407 @@ function actValue() {
   define(val.src, val.tag === "addr");
 }
 
+// ---- hostile roads ------------------------------------------------------------------------------
+// Three roads that random calls seldom take on their own: callbacks that end, release, let go of or
+// re-enter the object they belong to; generated layouts with extreme and malformed values and deep
+// nesting; input storms posted while a modal dialog or a popup menu runs its nested loop. Each
+// builds its lines from the pool's slots, so what it makes joins the pool for the random calls.
+
+const skipping = (id) => skippedFaults.some((f) => f.id === id);
+
+const packPoint = (x, y) => ((y & 0xffff) << 16) | (x & 0xffff);
+// A point mostly inside a host of the fixtures' size, now and then far outside it.
+function randomPoint() {
+  if (chance(0.1)) return pick([packPoint(-1, -1), packPoint(32767, 32767), 0x7fffffff, -1]);
+  return packPoint(randInt(330), randInt(220));
+}
+const KEYS = [0x1B, 0x0D, 0x09, 0x25, 0x26, 0x27, 0x28, 0x23, 0x24, 0x20, 0x41, 0x2E, 0x08, 0x70, 0x12];
+// One posted input message (or close, timer, command) for `target`, as a statement.
+function inputStatement(target) {
+  const [msg, wp, lp] = weighted([
+    [6, () => [0x0201, 1, randomPoint()]],  // button down and up: clicks on whatever lies there
+    [6, () => [0x0202, 0, randomPoint()]],
+    [4, () => [0x0200, 0, randomPoint()]],
+    [1, () => [0x0203, 1, randomPoint()]],
+    [1, () => [pick([0x0204, 0x0205]), 2, randomPoint()]],
+    [1, () => [0x020A, pick([120, -120, 0x7fff]) << 16, randomPoint()]],
+    [5, () => [0x0100, pick(KEYS), 0]],
+    [2, () => [0x0102, 0x41 + randInt(26), 0]],
+    [1, () => [0x0101, pick(KEYS), 0]],
+    [1, () => [0x0010, 0, 0]],
+    [1, () => [0x0113, randInt(4), 0]],
+    [1, () => [0x0111, pick([1, 2, 100, 101]), 0]],
+    [1, () => [0x0400 + randInt(4), randInt(3), randInt(3)]],
+  ])();
+  const how = chance(0.85) ? "PostMessage" : "SendMessage";
+  return "try { " + target + "." + how + "(" + msg + ", " + wp + ", " + lp + "); } catch (e) {}";
+}
+function stormStatements(targets, n) {
+  const out = [];
+  for (let i = 0; i < n; i++) {
+    if (chance(0.1)) {
+      const c = planCall();  // a random call in the middle of the storm
+      if (c) out.push("try { " + c.expr + "; } catch (e) {}");
+    } else {
+      out.push(inputStatement(pick(targets)));
+    }
+  }
+  return out.join(" ");
+}
+
+// Live hosts of the pool, as expressions; the fixed ones first.
+function hostExprs() {
+  const out = [];
+  for (const name of ["fuzzHost", "lvHost"]) if (typeof globalThis[name] === "object") out.push(name);
+  for (const i of objectSlots()) {
+    if (typeof v[i].FindIChildByID === "function" && typeof v[i].PostMessage === "function") out.push(slotExpr(i));
+  }
+  return out;
+}
+function hostHwndExpr() {
+  const hosts = hostExprs();
+  return hosts.length && chance(0.8) ? "(" + pick(hosts) + ").GetHwnd()" : "0";
+}
+
+// -- callbacks that end their own object --
+
+// An ender is a member call of the object (".DestroyWindow()") or a statement of its own.
+const ending = (o, ender) => (ender.startsWith(".") ? o + ender : ender) + ";";
+
+// What a callback does to the object in slot `i`: end it (`enders`), release it, let it go, run a
+// nested loop, post it input, or call it again (re-entry).
+function selfActions(i, enders) {
+  const o = slotExpr(i);
+  const actions = [];
+  const n = 1 + randInt(3);
+  for (let a = 0; a < n; a++) {
+    actions.push(weighted([
+      [5, () => ending(o, pick(enders))],
+      [2, () => o + ".Release();"],
+      [4, () => o + " = undefined; std.gc();"],
+      [1, () => "{ const x = " + o + "; " + o + " = undefined; std.gc(); " + ending("x", pick(enders)) + " }"],
+      [2, () => {
+        // re-entry: any member of the object, with the callback's own arguments among the choices
+        const members = callbackDepth < 2 && v[i] !== null && typeof v[i] === "object"
+                            ? chainMembers(Object.getPrototypeOf(v[i])).method : [];
+        if (!members.length) return ending(o, pick(enders));
+        const [name] = pick(members);
+        if (denied(name)) return "void 0;";
+        const args = argsFor(randInt(4)).map((x) => x.expr);
+        if (chance(0.5)) args.unshift("a[" + randInt(3) + "]");
+        return memberExpr(o, name) + "(" + args.join(", ") + ");";
+      }],
+      [1, () => loopSlice("ap", pick([0, 1, 5]))],
+      [1, () => stormStatements([o], 1 + randInt(3))],
+      [1, () => "std.gc();"],
+    ])());
+  }
+  return actions;
+}
+// The source of a callback on the object in slot `i`. Re-entry is cut at a small depth, and the
+// callback acts on its first calls only: one that posts a message on every message would keep the
+// loop from ever idling (timers, and the quit of a slice, wait for an idle loop).
+function selfCallback(i, enders, answer) {
+  callbackDepth++;
+  const body = selfActions(i, enders).map((s) => "try { " + s + " } catch (e) {}").join(" ");
+  callbackDepth--;
+  return "(() => { let n = 0; return function (...a) { if (++n > 20 || (globalThis.D |= 0) > 2) return " + answer +
+         "; D++; try { " + body + " } finally { D--; } return " + answer + "; }; })()";
+}
+
+const HOST_ENDERS = [".DestroyWindow()", ".SendMessage(0x0010, 0, 0)", ".PostMessage(0x0010, 0, 0)", ".ShowWindow(0)",
+                     ".SetTimer(1, 20)", ".KillTimer(1)", ".FindIChildByID(1)?.Destroy?.()",
+                     ".FindIChildByID(2)?.Destroy?.()", ".GetIRoot()?.Destroy?.()", ".onMsg = null", ".onEvt = null"];
+const DIALOG_ENDERS = HOST_ENDERS.concat([".EndDialog(1)", ".EndDialog(-1)"]);
+const ADAPTER_ENDERS = [".notifyDataSetChanged()", ".notifyDataSetInvalidated()", ".notifyItemDataChanged(0)",
+                        ".notifyItemDataChanged(2)", ".onGetView = null"];
+const ANIMATOR_ENDERS = [".Start(0)", ".GetIValueAnimator().end()", ".GetIValueAnimator().cancel()",
+                         ".GetIValueAnimator().reverse()", ".GetIValueAnimator().pause()",
+                         ".GetIValueAnimator().setCurrentPlayTime(5)", ".LoadAniamtor(\"animator:short\")",
+                         ".CopyFrom(0)", ".onAnimationUpdate = null"];
+// The host of a view, and its windows, end too.
+const HOST_PART_ENDERS = (h) => [h + ".FindIChildByName(\"lv\")?.Destroy?.()",
+                                 h + ".FindIChildByName(\"tv\")?.Destroy?.()", h + ".GetIRoot()?.Destroy?.()",
+                                 h + ".SendMessage(0x0010, 0, 0)"];
+
+// Scenes: an object with callbacks that end it, and what sets them off.
+const SCENES = [
+  // a host (or dialog) whose onMsg, onEvt, message hook, event hook or event slot ends it
+  [4, () => {
+    const dialog = chance(0.3);
+    const h = define("new k." + (dialog ? "JsHostDialog" : "JsHostWnd") + "(" +
+                     pick(['"layout:main"', '"layout:dlg"', '"none"']) + ")");
+    const o = slotExpr(h);
+    const enders = dialog ? DIALOG_ENDERS : HOST_ENDERS;
+    exec(o + ".Create(" + hostHwndExpr() + ", 0, 0, 0, 0);");
+    const hook = weighted([[3, "onMsg"], [2, "onEvt"], [1, "msgHook"], [1, "evtHook"], [2, "slot"]]);
+    const cb = selfCallback(h, enders, pick(["1", "0", "true", "undefined", "a[1] === 0x0113"]));
+    if (hook === "onMsg" || hook === "onEvt") {
+      exec(o + "." + hook + " = " + cb + ";");
+    } else if (hook === "slot") {
+      exec("k.SConnect(" + o + ".FindIChildByID(" + pick([1, 2, 3]) + ") || " + o + ".GetIRoot(), " +
+           pick(["k.EVT_CMD", "k.EVT_DESTROY", "k.EVT_MOUSE_CLICK", "k.EVT_KEYDOWN", "k.EVT_KILLFOCUS"]) +
+           ", null, " + cb + ");");
+    } else {
+      const p = define("new k." + (hook === "msgHook" ? "MsgHandlerProxy" : "EvtHandlerProxy") + "()");
+      exec(slotExpr(p) + ".InstallHook(" + o + ", {}, " + cb + ");");
+    }
+    if (chance(0.5)) exec(o + " = undefined; std.gc();");  // the window alone holds it now
+    return [o];
+  }],
+  // a native window whose message hook ends it
+  [1, () => {
+    const w = define("k.CreateKuvoFactory().CreateNativeWnd()");
+    const o = slotExpr(w);
+    exec(o + ".CreateNative(\"w\", 0, 0, 0, 0, 10, 10, 0, 0, 0);");
+    const p = define("new k.MsgHandlerProxy()");
+    exec(slotExpr(p) + ".InstallHook(" + o + ", {}, " + selfCallback(w, [".DestroyWindow()", ".Release()",
+         ".UnsubclassWindow(1)", ".SendMessage(0x0010, 0, 0)", slotExpr(p) + ".UninstallHook(" + o + ")"], "1") + ");");
+    return [o];
+  }],
+  // an adapter whose callbacks take it off its view, end the view's host or call it again
+  [3, () => {
+    if (typeof globalThis.lvHost !== "object") return [];
+    const kind = pick([["SLvAdapter", "lv", "IListView"], ["SMcLvAdapter", "mc", "IMcListView"],
+                       ["STvAdapter", "tv", "ITreeView"]]);
+    const a = define("new k." + kind[0] + "()");
+    const view = define("k.Qi" + kind[2] + "(lvHost.FindIChildByName(\"" + kind[1] + "\"))");
+    const enders = ADAPTER_ENDERS.concat([slotExpr(view) + ".SetAdapter(0)", slotExpr(view) + ".Release()"],
+                                         HOST_PART_ENDERS("lvHost"));
+    const callbacks = kind[0] === "STvAdapter" ? ["onGetView", "onGetItemViewType", "onInitByTemplate"]
+                                               : ["onGetView", "onGetCount", "onGetItemViewType", "onInitByTemplate"];
+    if (kind[0] === "STvAdapter") {
+      exec("for (let i = 0; i < 6; i++) " + slotExpr(a) + ".InsertItem(i, k.STVI_ROOT, k.STVI_LAST);");
+    } else {
+      exec(slotExpr(a) + ".onGetCount = () => " + pick([0, 3, 50, 100000]) + ";");
+    }
+    for (const name of callbacks) {
+      if (chance(0.6)) {
+        exec(slotExpr(a) + "." + name + " = " + selfCallback(a, enders, pick(["1", "0", "undefined"])) + ";");
+      }
+    }
+    exec(slotExpr(view) + ".SetAdapter(" + slotExpr(a) + ");");
+    if (chance(0.5)) exec(slotExpr(a) + " = undefined; std.gc();");
+    return ["lvHost"];
+  }],
+  // animators and groups whose reports end, restart or let go of them
+  [2, () => {
+    const a = define(pick(["new k.SValueAnimator()", "new k.SPropertyAnimator()", "new k.SAnimatorSet()"]));
+    exec(slotExpr(a) + ".LoadAniamtor?.(\"animator:" + pick(["short", "loop", "none"]) + "\");");
+    for (const name of ["onAnimationStart", "onAnimationEnd", "onAnimationRepeat", "onAnimationUpdate"]) {
+      if (chance(0.5)) exec(slotExpr(a) + "." + name + " = " + selfCallback(a, ANIMATOR_ENDERS, "0") + ";");
+    }
+    if (chance(0.4)) {
+      const g = define("new k.SAnimatorGroup()");
+      exec(slotExpr(g) + ".AddAnimator(" + slotExpr(a) + ".GetIValueAnimator());");
+      exec(slotExpr(g) + ".onAnimatorGroupEnd = " + selfCallback(g, [".Release()", ".RemoveAnimator(" + slotExpr(a) +
+           ".GetIValueAnimator())", slotExpr(a) + ".Start(0)"], "0") + ";");
+    }
+    exec(slotExpr(a) + ".Start(0);");
+    if (chance(0.5)) exec(slotExpr(a) + " = undefined; std.gc();");
+    return [];
+  }],
+  // a WebSocket server and a client of it whose reports end the server, the connection or the
+  // client, or let them go (with a module that has them)
+  [1, () => {
+    const name = cfg.modules.find((n) => M[n] && typeof M[n].WsServer === "function" &&
+                                         typeof M[n].WebSocket === "function");
+    if (!name) return [];
+    const m = "M[" + JSON.stringify(name) + "]";
+    const s = define("new " + m + ".WsServer()");
+    const so = slotExpr(s);
+    exec(so + ".onConnected = (conn) => true;");
+    const serverEnders = [".quit()", "a[0]?.close?.()", "a[0]?.sendText?.(\"x\")", "a[0]?.Release?.()"];
+    for (const name of ["onText", "onDisconnect", "onDataSent", "onConnError"]) {
+      if (chance(0.6)) exec(so + "." + name + " = " + selfCallback(s, serverEnders, "0") + ";");
+    }
+    exec("globalThis.fzPort = " + so + ".start(\"\", 0);");
+    const c = define("new " + m + ".WebSocket(\"ws://127.0.0.1:\" + fzPort + \"/\")");
+    const clientEnders = [".sendText(\"y\")", ".sendBinary(new Uint8Array(3))", so + ".quit()"];
+    for (const name of ["onConnected", "onText", "onClose", "onError", "onDataSent"]) {
+      if (chance(0.6)) exec(slotExpr(c) + "." + name + " = " + selfCallback(c, clientEnders, "0") + ";");
+    }
+    if (chance(0.5)) exec(so + " = undefined; std.gc();");
+    return [];
+  }],
+];
+
+function actSelfScene() {
+  const targets = weighted(SCENES)();
+  if (targets.length && chance(0.7)) exec(stormStatements(targets, 1 + randInt(6)));
+  actSlice();
+}
+
+// -- generated layouts --
+
+const LAYOUT_TAGS = ["window", "button", "check", "radio", "text", "edit", "richedit", "listbox", "combobox",
+                     "treectrl", "listview", "mclistview", "tileview", "treeview", "tabctrl", "page", "progress",
+                     "img", "header", "hotkey", "spinButton", "dateTimePicker", "slider", "scrollbar", "caption",
+                     "unknownTag", "window"];
+// Positions and sizes: ordinary, relative, malformed, and (unless that family is skipped) the ends of
+// the int range and beyond.
+const PLAIN_POS = ["0,0,10,10", "10,10,-10,-10", "0,0,-0,-0", "5,5,5,5", "-5,-5,20,20", "0,0,100,100",
+                   "100,100,0,0", "1,2", "", ",,,", "a,b,c,d", "1,2,3,4,5", "0x10,0,10,10", "1e3,0,10,10",
+                   "-0,-0,-0,-0", " 1 , 2 , 3 , 4 ", "0,0,65535,65535", "-32768,-32768,32767,32767"];
+const EXTREME_POS = ["-2147483648,-2147483648,2147483647,2147483647", "99999999999,0,10,10",
+                     "2147483647,2147483647,-2147483648,-2147483648", "0,0,2147483647,2147483647",
+                     "-2147483648,0,-1,5", "0,0,-2147483648,-2147483648"];
+const PLAIN_NUMBERS = ["0", "1", "-1", "20", "100", "65535", "x", "", "1.5", "-0"];
+const EXTREME_NUMBERS = ["2147483647", "-2147483648", "99999999999", "4294967296"];
+const ATTR_TEXT = ["", "a", "&amp;&lt;&gt;", "\\u00e9\\u6f22", "%s%n", "a".repeat(300)];
+
+function layoutValue(plain, extreme) {
+  return !skipping("layout-extreme-geometry") && chance(0.15) ? pick(extreme) : pick(plain);
+}
+function layoutElement(depth, budget) {
+  const tag = pick(LAYOUT_TAGS);
+  let attrs = "";
+  if (chance(0.7)) attrs += ' id="' + layoutValue(["1", "2", "3", "11", "0", "-1", "x"], EXTREME_NUMBERS) + '"';
+  if (chance(0.5)) attrs += ' name="' + pick(["a", "b", "lv", "tv", "", "&amp;"]) + '"';
+  if (chance(0.85)) attrs += ' pos="' + layoutValue(PLAIN_POS, EXTREME_POS) + '"';
+  if (chance(0.3)) attrs += ' text="' + pick(ATTR_TEXT) + '"';
+  for (const attr of ["visible", "enable", "checked"]) {
+    if (chance(0.15)) attrs += " " + attr + '="' + pick(["0", "1", "2", "-1", "yes", ""]) + '"';
+  }
+  for (const attr of ["itemHeight", "itemWidth", "headerHeight", "tabWidth", "max", "min", "value", "colWidth"]) {
+    if (chance(0.08)) attrs += " " + attr + '="' + layoutValue(PLAIN_NUMBERS, EXTREME_NUMBERS) + '"';
+  }
+  if (chance(0.1)) attrs += ' skin="' + pick(["none", "_builtin", ""]) + '"';
+  if (chance(0.1)) attrs += ' on_command="' + pick(["fzHandler", "noSuchFunction", ""]) + '"';
+  if (chance(0.05)) attrs += ' id="dup"';  // a duplicate attribute: malformed
+  let inner = "";
+  if (depth < 6 && budget.n > 0 && chance(0.6)) {
+    const n = 1 + randInt(4);
+    for (let i = 0; i < n && budget.n > 0; i++) {
+      budget.n--;
+      inner += layoutElement(depth + 1, budget);
+    }
+  }
+  if (chance(0.1)) inner += pick(["<template><text pos=\"0,0,-0,-0\"/></template>", "<items><item>a</item></items>",
+                                  "<![CDATA[x]]>", "<!-- c -->", "text"]);
+  return "<" + tag + attrs + (inner ? ">" + inner + "</" + tag + ">" : "/>");
+}
+// A layout's root content, as a script expression: generated elements, now and then deeply nested
+// (a run of plain windows), or cut short or otherwise malformed.
+function layoutSource() {
+  let xml = JSON.stringify(layoutElement(0, {n: 30}));
+  if (chance(0.15)) {
+    const deep = skipping("layout-deep-nesting") ? 1 + randInt(40) : pick([100, 1000, 5000, 20000]);
+    xml = '"<window pos=\\"0,0,-0,-0\\">".repeat(' + deep + ") + " + xml + ' + "</window>".repeat(' + deep + ")";
+  }
+  return weighted([
+    [8, () => xml],
+    [1, () => "(" + xml + ").slice(0, " + randInt(200) + ")"],
+    [1, () => "(" + xml + ').replace("/>", ">")'],
+    [1, () => "(" + xml + ') + "&bogus;<"'],
+    [1, () => '"<a><b></a></b>"'],
+  ])();
+}
+
+let layoutFiles = 0;
+function actLayout() {
+  const xml = layoutSource();
+  const how = weighted([[4, "children"], [3, "host"], [2, "file"], [1, "dialog"]]);
+  if (how === "children") {
+    const hosts = hostExprs();
+    if (!hosts.length) return;
+    exec("(" + pick(hosts) + ").GetIRoot().CreateChildrenFromXml(" + xml + ");");
+    return;
+  }
+  let make;
+  if (how === "file") {
+    const name = "gen" + (layoutFiles++ % 8);
+    exec("{ const f = std.open(W + \"/layout/" + name + "\", \"w\"); f.puts('<host width=\"" +
+         pick(["300", "0", "-5", "99999"]) + "\" height=\"200\"><root>' + " + xml + " + '</root></host>'); " +
+         "f.close(); }");
+    make = "new k.JsHostWnd(\"layout:" + name + "\")";
+  } else {
+    make = "(() => { const d = new k.SXmlDoc(); d.LoadString('<host><root>' + " + xml +
+           " + '</root></host>', 0); const h = new k." + (how === "dialog" ? "JsHostDialog" : "JsHostWnd") +
+           "(); h.InitFromXml(d.Root()); return h; })()";
+  }
+  const h = define(make);
+  if (how === "dialog") {
+    modalRun(h);
+  } else {
+    exec(slotExpr(h) + ".Create(" + hostHwndExpr() + ", 0, 0, 0, 0);");
+    if (chance(0.7)) exec(stormStatements([slotExpr(h)], 2 + randInt(10)));
+    if (chance(0.5)) exec(slotExpr(h) + ".DestroyWindow();");
+  }
+}
+
+// -- input storms during nested loops --
+
+// Runs the dialog in slot `d` modally: storms and random calls come from timers inside its loop,
+// and the loop always ends (EndDialog; the quit of the loop when the dialog cannot be reached).
+// Not without the application's message loop (a random call may remove it): script timers run
+// only there, so nothing would end the dialog.
+function modalRun(d) {
+  const o = slotExpr(d);
+  const targets = [o].concat(hostExprs().slice(0, 3));
+  const timers = [];
+  for (let t = 0, n = 1 + randInt(3); t < n; t++) {
+    timers.push("os.setTimeout(() => { " + stormStatements(targets, 2 + randInt(8)) + " }, " + pick([0, 1, 3]) + ");");
+  }
+  const r = newSlot();
+  exec("{ const dl = " + o + "; let over = false; " + timers.join(" ") +
+       " os.setTimeout(() => { try { dl.EndDialog(" + randInt(9) + "); } catch (e) {} }, " + pick([5, 10, 20]) + "); " +
+       "const q = () => { if (!over) { k.GetApp().Quit(0); os.setTimeout(q, 5); } }; os.setTimeout(q, 60); try { " +
+       "if (k.GetApp().GetMsgLoop(0)) " + slotExpr(r) + " = dl.DoModal(" + hostHwndExpr() + "); } " +
+       "finally { over = true; } }");
+}
+
+function actModal() {
+  const d = define("new k.JsHostDialog(" + pick(['"layout:dlg"', '"layout:main"', '"none"']) + ")");
+  if (chance(0.5)) {
+    exec(slotExpr(d) + ".onMsg = " + selfCallback(d, DIALOG_ENDERS, pick(["0", "1", "undefined"])) + ";");
+  }
+  if (chance(0.3)) exec(slotExpr(d) + ".onEvt = " + selfCallback(d, DIALOG_ENDERS, pick(["true", "false"])) + ";");
+  modalRun(d);
+}
+
+// Tracks a popup menu with a storm of input (keys, clicks, hovers on the owner; the menu destroyed
+// or released) posted from timers inside its loop; EndMenuEx and a click on another window, again
+// until the track has returned, always end it.
+function actPopup() {
+  const ex = chance(0.5);
+  const m = define("new k." + (ex ? "SMenuEx" : "SMenu") + "()");
+  const o = slotExpr(m);
+  const items = [];
+  for (let i = 0, n = randInt(7); i < n; i++) {
+    const flags = pick([0, 0, 0, 0x800, 0x1, 0x2, 0x8]);  // plain, separator, grayed, disabled, checked
+    items.push(o + ".AppendMenu(" + flags + ", " + (100 + i) + ", \"i" + i + "\");");
+  }
+  if (ex && chance(0.5)) items.push(o + ".AppendMenu(0x10, 0, \"sub\"); " + o + ".GetSubMenu(" + items.length +
+                                    ")?.AppendMenu(0, 200, \"s\");");
+  if (items.length) exec(items.join(" "));
+  const hosts = hostExprs();
+  const owner = hosts.length ? pick(hosts) : null;
+  const targets = owner ? [owner] : ["fzEnder"];
+  const storm = stormStatements(targets, 2 + randInt(8)) +
+                (chance(0.2) ? " try { " + o + "." + pick(["DestroyMenu()", "Release()"]) + "; } catch (e) {}" : "") +
+                (chance(0.1) && owner ? " try { " + owner + ".DestroyWindow(); } catch (e) {}" : "");
+  const r = newSlot();
+  exec("{ const pm = " + o + "; let over = false; os.setTimeout(() => { " + storm + " }, " + pick([0, 1]) + "); " +
+       "const e = () => { if (!over) { fzEndLoops(); os.setTimeout(e, 5); } }; os.setTimeout(e, " + pick([5, 10, 20]) +
+       "); try { if (k.GetApp().GetMsgLoop(0)) " + slotExpr(r) + " = pm.TrackPopupMenu(" +
+       pick([0, 0x100, 0x4, 0x8, 0x10, 0x20]) + ", " + randInt(300) + ", " + randInt(200) + ", " +
+       (owner ? "(" + owner + ").GetHwnd()" : "0") +
+       "); } finally { over = true; } }");
+}
+
+// What the roads need besides the pool: a global handler that layouts name, and a window whose
+// click ends any popup menu (with EndMenuEx for the extended ones).
+function liveRoads() {
+  exec("globalThis.fzHandler = function (e) { return true; }; " +
+       "globalThis.fzEnder = k.CreateKuvoFactory().CreateNativeWnd(); " +
+       "fzEnder.CreateNative(\"ender\", 0, 0, -1000, -1000, 1, 1, 0, 0, 0); " +
+       "globalThis.fzEndLoops = () => { k.EndMenuEx(0); fzEnder.PostMessage(0x0201, 1, 0); };");
+}
+
 const ACTIONS = [[62, actCall], [9, actValue], [6, actSlice], [5, actTimer], [3, actPromise],
-                 [4, () => exec("std.gc();")], [5, actDrop], [2, actText]];
+                 [4, () => exec("std.gc();")], [5, actDrop], [2, actText], [3, actSelfScene], [2, actLayout],
+                 [1, actModal], [1, actPopup]];
 
 function step() {
   weighted(ACTIONS)();
@@ -748,8 +1164,10 @@ globalThis.main = function (hInstance, workDir, args) {
   importModules();
   liveAdapters();
   liveTreeAdapter();
-  for (const src of NUMBERS.concat(BIGINTS, STRINGS.slice(0, 12), OTHERS.slice(0, 12))) define(src);
+  const first = NUMBERS.concat(BIGINTS, STRINGS.slice(0, 12), OTHERS.slice(0, 12));
+  for (const src of first.filter(allowedValue)) define(src);
   liveControls();
+  liveRoads();
   for (let n = 0; n < cfg.steps; n++) {
     try {
       step();

@@ -224,7 +224,7 @@ def tiny_png():
 def make_fixtures(work):
     """Files in the working folder that texts of the fuzzer name (W + "/x.png", "res.zip", ...), so
     loads and extractions can succeed: an image, an XML document (a layout with item views, for the
-    adapters) and a zip of both."""
+    adapters), a dialog's layout, two animators and a zip of the image and the first layout."""
     png = tiny_png()
     xml = (b'<host title="t" width="100" height="210"><root><button id="1" text="ok" pos="0,0,10,10"/>'
            b'<header id="2" pos="0,10,100,20"><items><item width="30">a</item><item weight="1">b</item></items></header>'
@@ -234,9 +234,16 @@ def make_fixtures(work):
            b'<mclistview name="mc" pos="50,70,100,140"/>'
            b'<treeview name="tv" pos="0,140,100,210" itemHeight="20"><template><text name="t"/></template></treeview>'
            b'</root></host>')
-    os.makedirs(os.path.join(work, "png"), exist_ok=True)
-    os.makedirs(os.path.join(work, "layout"), exist_ok=True)
-    for name, data in (("x.png", png), ("png/x.png", png), ("main.xml", xml), ("layout/main", xml)):
+    # a dialog's layout: buttons with the ids that end it (1 and 2)
+    dlg = (b'<host title="d" width="320" height="120"><root><text id="10" pos="10,10,-10,40" text="t"/>'
+           b'<button id="1" pos="10,60,150,100" text="ok"/><button id="2" pos="160,60,-10,100" text="cancel"/>'
+           b'<check id="3" pos="10,40,50,55"/></root></host>')
+    short = b"<IntAnimator duration='10' from='0' to='10'/>"
+    loop = b"<FloatAnimator duration='5' from='0' to='1' repeatCount='-1' repeatMode='reverse'/>"
+    for folder in ("png", "layout", "animator"):
+        os.makedirs(os.path.join(work, folder), exist_ok=True)
+    for name, data in (("x.png", png), ("png/x.png", png), ("main.xml", xml), ("layout/main", xml),
+                       ("layout/dlg", dlg), ("animator/short", short), ("animator/loop", loop)):
         with open(os.path.join(work, name), "wb") as f:
             f.write(data)
     with zipfile.ZipFile(os.path.join(work, "res.zip"), "w") as z:

@@ -5,71 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "harness.h"
+#include "rows.h"
 
-using e2e::Install;
-using e2e::MainScript;
-using e2e::RunResult;
-using e2e::WriteFile;
+using hostile::RunRows;
 
 namespace {
-
-// `show(f)`: what f returns, as text, or "<error name>: <message>" when it throws. `slice(ms)`:
-// runs the message loop for a while, so posted work and timers get their turn.
-const char kPrelude[] = R"JS(
-globalThis.show = (f) => {
-  try {
-    const v = f();
-    return Array.isArray(v) ? v.map(String).join(",") : String(v);
-  } catch (e) {
-    return e.name + ": " + e.message;
-  }
-};
-globalThis.slice = (ms) => {
-  const a = k.GetApp();
-  os.setTimeout(() => a.Quit(0), ms);
-  return a.Run(0);
-};
-)JS";
-
-struct Row {
-  const char* name;
-  const char* body;               // main's body; prints its findings with print("R " + ...)
-  std::vector<std::string> want;  // the "R" lines, in order; one ending in "..." is a prefix
-  // The script keeps a reference it cannot give back (an address of a class without a script
-  // class), which the leak check at exit would report.
-  bool keepsReference = false;
-};
-
-std::vector<std::string> Results(const RunResult& r) {
-  std::vector<std::string> out;
-  for (const std::string& line : RunResult::Lines(r.err, "qjs[2] R ")) out.push_back(line.substr(9));
-  return out;
-}
-
-void RunRows(const std::vector<Row>& rows) {
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    Install inst;
-    WriteFile(inst.work() + "/main.js", MainScript(std::string(row.body) + "\nstd.gc();\nreturn 0;", kPrelude));
-    std::map<std::string, std::string> env;
-    if (row.keepsReference) env["ASAN_OPTIONS"] = "detect_leaks=0";
-    RunResult r = inst.Run({inst.work()}, env);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    std::vector<std::string> got = Results(r);
-    ASSERT_EQ(got.size(), row.want.size()) << r.err;
-    for (size_t i = 0; i < got.size(); i++) {
-      const std::string& want = row.want[i];
-      bool prefix = want.size() >= 3 && want.compare(want.size() - 3, 3, "...") == 0;
-      if (prefix)
-        EXPECT_EQ(got[i].substr(0, want.size() - 3), want.substr(0, want.size() - 3)) << r.err;
-      else
-        EXPECT_EQ(got[i], want) << r.err;
-    }
-    EXPECT_EQ(r.Count("Sanitizer"), 0) << r.err;
-    EXPECT_EQ(r.Count("runtime error"), 0) << r.err;
-  }
-}
 
 // Release gives back only references the script holds: what others hold stays alive.
 TEST(Hostile, ReleaseOfWhatTheScriptDoesNotHold) {
@@ -536,6 +476,29 @@ TEST(Hostile, RunWithoutAMessageLoop) {
         print("R " + show(() => a.Run(0)));
        )JS",
        {"-1"}},
+  });
+}
+
+// The lowest 64-bit integer handed to script (a message's lParam) is made by the engine with a
+// negation that overflows (UBSan "negation of -9223372036854775808"). Disabled until the engine
+// makes that value without undefined behaviour; the fuzzer's fixed seeds leave such values out
+// meanwhile (known-fault family "bigint-int64-min").
+TEST(Hostile, DISABLED_TheLowestLongHandedToScript) {
+  RunRows({
+      {"a message whose lParam is the lowest 64-bit integer",
+       R"JS(
+        const w = k.CreateKuvoFactory().CreateNativeWnd();
+        w.CreateNative("w", 0, 0, 0, 0, 10, 10, 0, 0, 0);
+        let seen;
+        const p = new k.MsgHandlerProxy();
+        p.InstallHook(w, {}, (h, m, wp, lp) => { seen = lp; return 0; });
+        w.SendMessage(0x0400, 0, -(2n ** 63n));
+        print("R " + show(() => seen));
+        p.UninstallHook(w);
+        w.DestroyWindow();
+        w.Release();
+       )JS",
+       {"-9223372036854775808"}},
   });
 }
 

@@ -133,7 +133,7 @@ void SHostWnd::OnFinalMessage(HWND) {
   }
   if (m_bHeldByWnd) {
     m_bHeldByWnd = FALSE;
-    Release();  // may end the host: nothing after this
+    Release();  // the dispatch of this message holds the host until it returns
   }
 }
 

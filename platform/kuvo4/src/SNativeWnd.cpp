@@ -446,7 +446,15 @@ BOOL SNativeWnd::ProcessWindowMessage(HWND, UINT, WPARAM, LPARAM, LRESULT&, DWOR
 void SNativeWnd::OnFinalMessage(HWND) {}
 
 LRESULT SNativeWnd::Dispatch(void* self, HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-  return static_cast<SNativeWnd*>(self)->OnWndMsg(hWnd, uMsg, wParam, lParam);
+  SNativeWnd* wnd = static_cast<SNativeWnd*>(self);
+  // A handler may end the window (WM_CLOSE's default, DestroyWindow, the application's end), and
+  // the window's end gives up the reference it held (OnFinalMessage): the object stays until every
+  // dispatch running on it has returned. One already in its destructor has no reference to hold.
+  if (__atomic_load_n(&wnd->m_cRef, __ATOMIC_SEQ_CST) <= 0) return wnd->OnWndMsg(hWnd, uMsg, wParam, lParam);
+  wnd->AddRef();
+  LRESULT lResult = wnd->OnWndMsg(hWnd, uMsg, wParam, lParam);
+  wnd->Release();  // may end the object: nothing after this
+  return lResult;
 }
 
 LRESULT SNativeWnd::OnWndMsg(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {

@@ -11,7 +11,9 @@ namespace KUVO {
 // SetMsgHandler, then to ProcessWindowMessage, then to the previous procedure of a subclassed
 // window or the default procedure. Drawing operations (DCs, carets, regions, layered windows,
 // invalidation) do nothing headless and answer FALSE/0/NULL. Its first field is the reference
-// count (TObjRefImpl), which starts at 1.
+// count (TObjRefImpl), which starts at 1; every message dispatch holds a reference while it runs,
+// so a handler that ends the window (and with it the last outside reference) is never left
+// running on a freed object.
 class KUVO_EXPORT SNativeWnd : public TObjRefImpl<INativeWnd> {
  public:
   SNativeWnd();
@@ -85,7 +87,8 @@ class KUVO_EXPORT SNativeWnd : public TObjRefImpl<INativeWnd> {
   // The message map of a derived window; TRUE when it handled the message (result in lResult).
   virtual BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
                                     DWORD dwMsgMapID);
-  // The window's last message (WM_NCDESTROY) has been handled; the object may delete itself here.
+  // The window's last message (WM_NCDESTROY) has been handled; the object may give up its last
+  // reference here (each dispatch holds one of its own until it returns, so none is cut short).
   virtual void OnFinalMessage(HWND hWnd);
 
   // Hands WM_NOTIFY and WM_COMMAND from a child native window back to that window as

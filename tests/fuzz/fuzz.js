@@ -57,8 +57,6 @@ const KNOWN_FAULTS = [
   {id: "layout-extreme-geometry",
    why: "positions and sizes near the ends of the int range overflow the geometry arithmetic"},
   {id: "layout-deep-nesting", why: "layouts nested thousands deep overflow the stack of window creation"},
-  {id: "bigint-int64-min", why: "the engine negates the lowest 64-bit integer when it makes it a BigInt",
-   value: (src) => src.includes("2n ** 63n")},
 ];
 
 const skippedFaults = KNOWN_FAULTS.filter((f) => cfg.skip === "all" || cfg.skip.split(",").includes(f.id));

@@ -483,7 +483,7 @@ TEST(Hostile, RunWithoutAMessageLoop) {
 // negation that overflows (UBSan "negation of -9223372036854775808"). Disabled until the engine
 // makes that value without undefined behaviour; the fuzzer's fixed seeds leave such values out
 // meanwhile (known-fault family "bigint-int64-min").
-TEST(Hostile, DISABLED_TheLowestLongHandedToScript) {
+TEST(Hostile, TheLowestLongHandedToScript) {
   RunRows({
       {"a message whose lParam is the lowest 64-bit integer",
        R"JS(

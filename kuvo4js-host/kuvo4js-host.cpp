@@ -2,14 +2,12 @@
 // and system-resource components, loads the script component and runs the start script's `main`,
 // whose result is the exit code.
 #include <kuvo4/kuvo4.h>
-#include <malloc.h>
 
 #include <cstdio>
 #include <cstring>
 
 #include "LazyComponents.h"
 #include "SComMgr.h"
-#include "StartHeap.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // This toolchain's leak checker misreads the size of a loaded library's thread-local block that the C
@@ -23,9 +21,6 @@ using namespace KUVO;
 namespace {
 
 const int kLogLevel = LOG_LEVEL_WARN;
-const int kHeapTrimThreshold = 32 << 20;
-// About the heap that making the engine context and registering "kuvo4" fill before a script runs.
-const size_t kStartHeap = 320 << 10;
 const char kTag[] = "kuvo4";
 
 // The launcher's folder, read once: start-up asks for it several times.
@@ -168,10 +163,6 @@ int RunHost(HMODULE hInst, const SStringA& workDir, const SStringA& script) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Applications build and drop whole window trees: freed heap is kept for the next one instead of
-  // being given back to the system and faulted in again.
-  mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold);
-  ReserveStartHeap(kStartHeap);
   for (int i = 0; i < argc; i++) printf("arg %d=%s\n", i, argv[i]);
   fflush(stdout);
   SStringA script("main.js");

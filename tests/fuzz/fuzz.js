@@ -53,11 +53,7 @@ const DENY = [
 // tag}]}, tags as in the pool ("addr": a BigInt that a call handed out); `value(src)` a new value's
 // source text.
 // Entries without `call` and `value` name a family that a generator leaves out itself (skipping(id)).
-const KNOWN_FAULTS = [
-  {id: "layout-extreme-geometry",
-   why: "positions and sizes near the ends of the int range overflow the geometry arithmetic"},
-  {id: "layout-deep-nesting", why: "layouts nested thousands deep overflow the stack of window creation"},
-];
+const KNOWN_FAULTS = [];
 
 const skippedFaults = KNOWN_FAULTS.filter((f) => cfg.skip === "all" || cfg.skip.split(",").includes(f.id));
 

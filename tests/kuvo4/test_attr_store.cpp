@@ -1,6 +1,5 @@
 #include <kuvo4/SAttrStore.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -25,17 +24,11 @@ void Set(SAttrStore& store, const std::wstring& name, const std::wstring& value)
   store.Set(name.c_str(), name.size(), value.c_str(), value.size());
 }
 
-// Stores that start in lent room of several sizes (none, too small for one attribute, a few,
-// plenty), so that every way of growing out of it is taken.
-struct AttrStoreTest : ::testing::TestWithParam<size_t> {
-  alignas(void*) unsigned char room[512];
+struct AttrStoreTest : ::testing::Test {
   SAttrStore store;
-  void SetUp() override {
-    if (GetParam()) store.Lend(room, GetParam());
-  }
 };
 
-TEST_P(AttrStoreTest, KeepsOrderAndValuesAcrossGrowth) {
+TEST_F(AttrStoreTest, KeepsOrderAndValuesAcrossGrowth) {
   std::vector<std::wstring> expected;
   for (int i = 0; i < 40; i++) {
     std::wstring name = i % 4 == 0 ? L"n" + std::to_wstring(i) : std::wstring(i + 1, L'a' + i % 26);
@@ -52,7 +45,7 @@ TEST_P(AttrStoreTest, KeepsOrderAndValuesAcrossGrowth) {
 
 // Names and values of every length up to past the longest copied without the library, each
 // character different, so that a piece copied from or to the wrong place shows.
-TEST_P(AttrStoreTest, TextsOfEveryLengthKeepEachCharacter) {
+TEST_F(AttrStoreTest, TextsOfEveryLengthKeepEachCharacter) {
   auto text = [](size_t size, wchar_t first) {
     std::wstring t;
     for (size_t i = 0; i < size; i++) t += (wchar_t)(first + i);
@@ -69,7 +62,7 @@ TEST_P(AttrStoreTest, TextsOfEveryLengthKeepEachCharacter) {
   }
 }
 
-TEST_P(AttrStoreTest, SettingAgainShrinksInPlaceAndGrowsAnew) {
+TEST_F(AttrStoreTest, SettingAgainShrinksInPlaceAndGrowsAnew) {
   Set(store, L"id", L"12");
   Set(store, L"pos", L"1,2,3,4");
   Set(store, L"custom", L"x");
@@ -94,7 +87,7 @@ TEST_P(AttrStoreTest, SettingAgainShrinksInPlaceAndGrowsAnew) {
 
 // A text kept by the store may be set again as another attribute's name or value, or as its
 // own, even when that makes the block move.
-TEST_P(AttrStoreTest, ItsOwnTextsMayBeSetAgain) {
+TEST_F(AttrStoreTest, ItsOwnTextsMayBeSetAgain) {
   Set(store, L"a", L"first-value");
   Set(store, L"long", std::wstring(200, L'l'));
   for (int i = 0; i < 6; i++) {
@@ -123,47 +116,7 @@ TEST_P(AttrStoreTest, ItsOwnTextsMayBeSetAgain) {
 }
 
 // Known names are set, found and set again like any other, beside names that look like them.
-// Short ASCII values widened straight into the store, of every length it takes, among wide ones
-// and over names already there: each keeps its characters and leaves its neighbours whole.
-TEST_P(AttrStoreTest, ShortAsciiValuesKeepTheirNeighboursWhole) {
-  char source[32];  // sixteen bytes readable from any value's start
-  auto ascii = [&](size_t size, char first) {
-    std::memset(source, '#', sizeof source);  // what lies past the end is any
-    for (size_t i = 0; i < size; i++) source[i] = (char)(first + i);
-    source[size] = 0;
-    return source;
-  };
-  auto wide = [](size_t size, wchar_t first) {
-    std::wstring t;
-    for (size_t i = 0; i < size; i++) t += (wchar_t)(first + i);
-    return t;
-  };
-  for (size_t size = 0; size < 16; size++) {
-    Set(store, L"w" + std::to_wstring(size), wide(size, L'a'));
-    const std::wstring name = L"s" + std::to_wstring(size);
-    store.SetAscii(SAttrName::kOther, name.c_str(), name.size(), ascii(size, 'A'), size);
-  }
-  store.SetAscii(SAttrName::kText, L"text", 4, ascii(15, '0'), 15);
-  store.SetAscii(SAttrName::kText, L"text", 4, ascii(2, 'x'), 2);  // again: in its place
-  store.SetAscii(SAttrName::kOther, L"s15", 3, ascii(3, 'k'), 3);
-  std::vector<std::wstring> names;
-  for (size_t size = 0; size < 16; size++) {
-    SCOPED_TRACE(size);
-    EXPECT_EQ(Value(store, L"w" + std::to_wstring(size)), wide(size, L'a'));
-    if (size < 15) EXPECT_EQ(Value(store, L"s" + std::to_wstring(size)), wide(size, L'A'));
-    const SObjectAttr* a = store.Find((L"s" + std::to_wstring(size)).c_str(), (L"s" + std::to_wstring(size)).size());
-    ASSERT_TRUE(a);
-    EXPECT_EQ(a->value.c_str()[a->value.size()], L'\0');
-    names.push_back(L"w" + std::to_wstring(size));
-    names.push_back(L"s" + std::to_wstring(size));
-  }
-  names.push_back(L"text");
-  EXPECT_EQ(Value(store, L"s15"), L"klm");
-  EXPECT_EQ(Value(store, L"text"), L"xy");
-  EXPECT_EQ(Names(store), names);
-}
-
-TEST_P(AttrStoreTest, KnownNamesAndTheirLookAlikes) {
+TEST_F(AttrStoreTest, KnownNamesAndTheirLookAlikes) {
   const std::vector<std::wstring> names = {L"pos",     L"po",      L"id",      L"ix",      L"Id",     L"text",
                                            L"texts",   L"tip",     L"top",     L"name",    L"nama",   L"skin",
                                            L"alpha",   L"alpho",   L"layer",   L"title",   L"enable", L"enablE",
@@ -203,7 +156,5 @@ TEST(AttrName, KnownNamesAreToldByLengthAndLetters) {
   EXPECT_EQ(SAttrName::Of(L"pos=1", 3), SAttrName::kPos);
   EXPECT_EQ(SAttrName::Of(L"position", 8), SAttrName::kOther);
 }
-
-INSTANTIATE_TEST_SUITE_P(Rooms, AttrStoreTest, ::testing::Values(0, 24, 160, 512));
 
 }  // namespace

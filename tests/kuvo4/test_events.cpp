@@ -190,7 +190,6 @@ TEST_F(LayoutAppTest, AWindowsHandleNamesItsNodeInItsThreadsTreeOnly) {
   EXPECT_EQ(SWindowMgr::GetWindow(swnd), child);
   EXPECT_EQ(tree.GetWindow(swnd), child);
   EXPECT_EQ(tree.GetParent(swnd), parent->GetSwnd());
-  EXPECT_EQ(tree.AddNode(swnd, child, 0), SWindowTree::kNone) << "in the tree already";
   EXPECT_FALSE(tree.Insert(swnd, child, 0));
   {
     SWindowTree other;  // another tree knows nothing of the thread's windows

@@ -266,119 +266,36 @@ TEST_F(WindowTreeTest, ForEachChildWalksInZOrder) {
   EXPECT_TRUE(seen.empty()) << "no such window";
 }
 
-// A window keeps its node to skip the handle look-up: a node it kept and that went to another
-// window is told apart, and the calls by node answer as the calls by handle do.
-TEST_F(WindowTreeTest, KeptNodesAreCheckedAgainstTheirHandles) {
-  const SWindowTree::Index top = tree.InsertNode(1, Obj(1), 0);
-  ASSERT_NE(top, SWindowTree::kNone);
-  EXPECT_EQ(tree.InsertNode(1, Obj(1), 0), SWindowTree::kNone) << "already there";
-  const SWindowTree::Index a = tree.InsertNode(10, Obj(10), 1), b = tree.InsertNode(11, Obj(11), 1);
-  EXPECT_EQ(tree.Locate(10), a);
-  EXPECT_EQ(tree.ParentWindowAt(a), Obj(1));
-  EXPECT_EQ(tree.ParentWindowAt(top), nullptr) << "top-level";
-  EXPECT_EQ(tree.ChildCountAt(top), 2u);
+// A chain of windows as deep as the tree allows: one more level is refused, whether a window is
+// added there or a subtree moved there; a move that keeps within the limit goes through.
+TEST_F(WindowTreeTest, WindowsNestAtMostTheDepthLimit) {
+  const SWND kLimit = SWindowTree::kMaxDepth;
+  for (SWND s = 1; s <= kLimit; s++) ASSERT_TRUE(tree.Insert(s, Obj(s), s - 1)) << s;
+  EXPECT_EQ(tree.GetDepth(kLimit), kLimit);
+  EXPECT_EQ(tree.GetDepth(1), 1u);
+  EXPECT_EQ(tree.GetDepth(999), 0u);
+  EXPECT_EQ(tree.GetHeight(1), kLimit);
+  EXPECT_FALSE(tree.Insert(1000, Obj(1000), kLimit)) << "one level too deep";
+  EXPECT_FALSE(tree.Contains(1000));
 
-  // Children listed, then one ends and its node goes to a new window: the list finds the rest.
-  std::vector<SWindowTree::NodeRef> kids = tree.GetChildNodes(top);
-  ASSERT_EQ(kids.size(), 2u);
-  ASSERT_TRUE(tree.EraseAt(a));
-  EXPECT_FALSE(tree.EraseAt(SWindowTree::kNone));
-  const SWindowTree::Index c = tree.InsertNode(12, Obj(12), 11);
-  EXPECT_EQ(c, a) << "the freed node is reused";
-  EXPECT_FALSE(tree.Holds(a, 10));
-  EXPECT_TRUE(tree.Holds(c, 12));
-  EXPECT_EQ(tree.Locate(10), SWindowTree::kNone);
-  EXPECT_EQ(tree.WindowOf(kids[0]), nullptr);
-  EXPECT_EQ(tree.WindowOf(kids[1]), Obj(11));
-
-  // Moves by node: not into its own subtree, nor above itself.
-  EXPECT_FALSE(tree.SetParentAt(b, c));
-  EXPECT_FALSE(tree.SetParentAt(b, b));
-  EXPECT_FALSE(tree.SetParentAt(b, top, 11));
-  ASSERT_TRUE(tree.SetParentAt(c, top, SWND_FIRST));
-  EXPECT_EQ(tree.GetChildren(1), (std::vector<SWND>{12, 11}));
+  // A subtree three levels high, at the top level.
+  ASSERT_TRUE(tree.Insert(2000, Obj(2000), 0));
+  ASSERT_TRUE(tree.Insert(2001, Obj(2001), 2000));
+  ASSERT_TRUE(tree.Insert(2002, Obj(2002), 2001));
+  EXPECT_EQ(tree.GetHeight(2000), 3u);
+  EXPECT_FALSE(tree.SetParent(2000, kLimit - 2)) << "its leaf would nest one level too deep";
+  EXPECT_EQ(tree.GetParent(2000), 0u);
+  ASSERT_TRUE(tree.SetParent(2000, kLimit - 3));
+  EXPECT_EQ(tree.GetDepth(2002), kLimit);
+  ASSERT_TRUE(tree.SetParent(2001, 0)) << "higher up is always allowed";
+  EXPECT_EQ(tree.GetDepth(2002), 2u);
 
   RECT rc = {1, 2, 3, 4}, none = {0, 0, 0, 0}, old, got;
-  ASSERT_TRUE(tree.SetRectAt(c, rc, &old));
+  ASSERT_TRUE(tree.SetRect(2002, rc, &old));
   EXPECT_TRUE(EqualRect(&old, &none));
-  ASSERT_TRUE(tree.GetRect(12, &got));
+  ASSERT_TRUE(tree.GetRect(2002, &got));
   EXPECT_TRUE(EqualRect(&got, &rc));
-  EXPECT_FALSE(tree.GetRectAt(SWindowTree::kNone, &got));
-}
-
-}  // namespace
-
-namespace {
-
-// A window just made joins its parent's node on top, or the top level when no parent node is
-// given (or the node given is free); a handle already in the tree is refused.
-TEST_F(WindowTreeTest, AddNodeJoinsTheParentOnTop) {
-  ASSERT_TRUE(tree.Insert(1, Obj(1), 0));
-  ASSERT_TRUE(tree.Insert(2, Obj(2), 1));
-  const SWindowTree::Index parent = tree.Locate(1);
-  SWindowTree::Index n = tree.AddNode(3, Obj(3), parent);
-  ASSERT_NE(n, SWindowTree::kNone);
-  EXPECT_TRUE(tree.Holds(n, 3));
-  EXPECT_EQ(tree.GetChildren(1), (std::vector<SWND>{2, 3}));
-  EXPECT_EQ(tree.ParentWindowAt(n), Obj(1));
-  const SWindowTree::Index n4 = tree.AddNode(4, Obj(4), SWindowTree::kNone);
-  EXPECT_EQ(n4, tree.Locate(4));
-  EXPECT_EQ(tree.GetParent(4), 0u);
-  EXPECT_EQ(tree.AddNode(3, Obj(3), parent), SWindowTree::kNone) << "already there";
-  EXPECT_EQ(tree.AddNode(0, Obj(3), parent), SWindowTree::kNone);
-  const SWindowTree::Index freed = tree.Locate(2);
-  ASSERT_TRUE(tree.Erase(2));
-  tree.AddNode(6, Obj(6), freed);  // a node given up (6 takes it over itself)
-  EXPECT_EQ(tree.GetParent(6), 0u);
-  tree.AddNode(5, Obj(5), 999);  // past the pool
-  EXPECT_EQ(tree.GetParent(5), 0u);
-  EXPECT_EQ(tree.GetCount(), 5u);
-
-  // The next parent is taken once.
-  tree.SetNextParent(parent);
-  EXPECT_EQ(tree.TakeNextParent(), parent);
-  EXPECT_EQ(tree.TakeNextParent(), 0u);
-}
-
-}  // namespace
-
-namespace {
-
-// AddWindow takes a new node at the pool's end when none is free, and a freed one otherwise; either
-// way the window joins its parent on top and is found by the handle it was given.
-TEST_F(WindowTreeTest, AddWindowJoinsOnTopFromANewOrAFreedNode) {
-  std::vector<SWND> handles;
-  auto add = [&](IWindow* window, SWindowTree::Index parent) {
-    SWND swnd = 0;
-    const SWindowTree::Index n = tree.AddWindow(window, parent, &swnd);
-    handles.push_back(swnd);
-    EXPECT_NE(swnd, 0u);
-    EXPECT_TRUE(tree.Holds(n, swnd));
-    EXPECT_EQ(tree.GetWindow(swnd), window);
-    return std::make_pair(n, swnd);
-  };
-  const auto top = add(Obj(1), 0);
-  // Enough children that the pool moves while it grows under them.
-  std::vector<SWND> kids;
-  for (int i = 0; i < 300; i++) {
-    const auto kid = add(Obj(100 + i), top.first);
-    EXPECT_EQ(tree.ParentWindowAt(kid.first), Obj(1));
-    kids.push_back(kid.second);
-  }
-  EXPECT_EQ(tree.GetChildren(top.second), kids);
-  // A freed node is taken again, its old parent link gone.
-  const SWindowTree::Index freed = tree.Locate(kids[7]);
-  ASSERT_TRUE(tree.Erase(kids[7]));
-  kids.erase(kids.begin() + 7);
-  const auto again = add(Obj(999), top.first);
-  EXPECT_EQ(again.first, freed);
-  kids.push_back(again.second);
-  EXPECT_EQ(tree.GetChildren(top.second), kids);
-  EXPECT_EQ(tree.GetChildCount(again.second), 0u);
-  // A parent that is not a node in use puts the window at the top level.
-  const auto loose = add(Obj(2), SWindowTree::kNone);
-  EXPECT_EQ(tree.GetParent(loose.second), 0u);
-  for (SWND swnd : handles) SWindowMgr::FreeSwnd(swnd);
+  EXPECT_FALSE(tree.SetRect(999, rc, &old));
 }
 
 }  // namespace

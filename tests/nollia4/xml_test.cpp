@@ -454,9 +454,6 @@ TEST(SXml, ScopedNodesReadInPlaceAndCopyAsOrdinaryValues) {
   SXmlNode kept;
   {
     SXmlScopedNode top(doc->Root()->FirstChild());
-    EXPECT_EQ(SXmlScopedNode::From(&top), &top);
-    EXPECT_EQ(SXmlScopedNode::From(doc->Root()), nullptr);
-    EXPECT_EQ(SXmlScopedNode::From(nullptr), nullptr);
     EXPECT_EQ(W(top.Name()), L"a");  // the interface still answers
 
     EXPECT_EQ(top.AttributeCount(), 3);
@@ -470,15 +467,12 @@ TEST(SXml, ScopedNodesReadInPlaceAndCopyAsOrdinaryValues) {
     std::vector<std::wstring> tags;
     top.ForEachElement([&](const wchar_t* tag, SXmlScopedNode* child) {
       tags.push_back(tag);
-      EXPECT_EQ(SXmlScopedNode::From(child), child);
-      EXPECT_EQ(SXmlScopedNode::From(&top), nullptr);  // only the innermost is recognised
       std::wstring none = L"?";
       child->WithText([&](const wchar_t* t) { none = t; });
       EXPECT_EQ(none, L"");
       if (tags.size() == 2) kept = *child;  // a copy: an ordinary value
     });
     EXPECT_EQ(tags, (std::vector<std::wstring>{L"b", L"c"}));
-    EXPECT_EQ(SXmlScopedNode::From(&top), &top);
   }
   EXPECT_EQ(W(kept.Name()), L"c");
   EXPECT_EQ(W(kept.attribute(L"k").Value()), L"v");
@@ -558,31 +552,6 @@ std::vector<std::wstring> SizedAttributes(const SXmlScopedNode& node) {
   return out;
 }
 
-// The same read as narrow text: a short ASCII value comes as it is in the document (sixteen
-// bytes readable), any other as wide text.
-std::vector<std::wstring> NarrowAttributes(const SXmlScopedNode& node) {
-  std::vector<std::wstring> out;
-  node.ForEachAttributeNarrow([&](const SXmlAttrBatch::Text& t) {
-    EXPECT_EQ(t.nameSize, wcslen(t.name));
-    EXPECT_NE(t.tag, nullptr);
-    std::wstring value;
-    if (t.ascii) {
-      EXPECT_EQ(t.value, nullptr);
-      EXPECT_LT(t.valueSize, 16u);
-      EXPECT_EQ(t.valueSize, strlen(t.ascii));
-      for (size_t i = 0; i < t.valueSize; i++) {
-        EXPECT_LT((unsigned char)t.ascii[i], 0x80);
-        value += (wchar_t)t.ascii[i];
-      }
-    } else {
-      EXPECT_EQ(t.valueSize, wcslen(t.value));
-      value = t.value;
-    }
-    out.push_back(std::wstring(t.name) + L"=" + value);
-  });
-  return out;
-}
-
 std::wstring Escaped(const std::wstring& s) {
   std::wstring out;
   for (wchar_t c : s) out += c == L'&' ? L"&amp;" : c == L'"' ? L"&quot;" : std::wstring(1, c);
@@ -641,13 +610,11 @@ TEST(SXml, ScopedNodesConvertEveryKindOfText) {
     } else if (tagCopy == L"many") {
       EXPECT_EQ(child->AttributeCount(), (int)attrs.size());
       EXPECT_EQ(SizedAttributes(*child), expect);
-      EXPECT_EQ(NarrowAttributes(*child), expect);
     } else {
       int i = 0;
       child->ForEachElement([&](const wchar_t* inner, SXmlScopedNode* c) {
         const std::wstring innerCopy = inner;
         std::vector<std::wstring> got = SizedAttributes(*c);
-        EXPECT_EQ(NarrowAttributes(*c), got);
         ASSERT_EQ(got.size(), 2u);
         EXPECT_EQ(got[0], L"k" + std::to_wstring(i) + L"=" + std::wstring(2000, L'v'));
         EXPECT_EQ(got[1], L"k" + std::to_wstring(i) + L"b=" + std::to_wstring(i));
@@ -680,7 +647,6 @@ TEST(SXml, ScopedNodesReadTextsThatEndAtTheEndOfMemory) {
     SXmlScopedNode node(doc->Root()->FirstChild());
     const std::wstring wide(size, L'x');
     EXPECT_EQ(SizedAttributes(node), (std::vector<std::wstring>{L"id=1", L"v=" + wide, L"w=" + wide}));
-    EXPECT_EQ(NarrowAttributes(node), (std::vector<std::wstring>{L"id=1", L"v=" + wide, L"w=" + wide}));
     EXPECT_EQ(W(node.Name()), L"abc");
   }
   munmap(mem, 2 * page);
@@ -723,7 +689,6 @@ TEST(SXml, ScopedNodesTellApartNamesMetAtTheSamePlace) {
   top.ForEachElement([&](const wchar_t* tag, SXmlScopedNode* child) {
     ASSERT_LT(r, rows.size());
     EXPECT_EQ(W(tag), tags[r]);
-    EXPECT_EQ(SXmlScopedNode::From(child), child);
     std::vector<std::wstring> expect;
     for (size_t i = 0; i < rows[r].size(); i++)
       if (!rows[r][i].empty()) expect.push_back(rows[r][i] + L"=" + std::to_wstring(i));
@@ -732,7 +697,6 @@ TEST(SXml, ScopedNodesTellApartNamesMetAtTheSamePlace) {
       expect.push_back(L"y=3");
     }
     EXPECT_EQ(SizedAttributes(*child), expect) << "row " << r;
-    EXPECT_EQ(NarrowAttributes(*child), expect) << "row " << r;
     copies.emplace_back(static_cast<IXmlNode*>(child));
     r++;
   });
@@ -769,67 +733,34 @@ TEST(SXml, ScopedNodesReadNamesThatEndAtTheEndOfMemory) {
   munmap(mem, 2 * page);
 }
 
-// A reader's tag stays with a name the walk keeps, for any later element that gives the name, at
-// the same place or another; a name the walk does not keep (too long) comes with a fresh tag each time.
-TEST(SXml, ScopedNodesKeepTagsWithTheirNames) {
-  Doc doc;
-  ASSERT_TRUE(doc->LoadString(L"<top><e id=\"1\" a_long_name=\"2\"/><e id=\"3\" a_long_name=\"4\"/>"
-                              L"<e x=\"5\" id=\"6\"/></top>"));
-  static const char kOwner = 0;
-  SXmlScopedNode top(doc->Root()->FirstChild());
-  std::vector<std::vector<int>> seen;  // per element: each tag's value as found, or -1 for a fresh one
-  top.ForEachElement([&](const wchar_t*, SXmlScopedNode* child) {
-    std::vector<int> row;
-    child->ForEachAttributeNarrow([&](const SXmlAttrBatch::Text& t) {
-      row.push_back(t.tag->owner == &kOwner ? t.tag->value : -1);
-      t.tag->owner = &kOwner;
-      t.tag->value = (int)t.nameSize;
-    });
-    seen.push_back(row);
-  });
-  EXPECT_EQ(seen, (std::vector<std::vector<int>>{{-1, -1}, {2, -1}, {-1, 2}}));
-}
-
-// The walk reads the parser's records in place; through the parser's accessors (its way when the
-// records do not read as the accessors do) every element reads the same: names, values of every
-// kind, more attributes than a batch, and whether it has child nodes.
-TEST(SXml, ScopedNodesReadTheSameThroughTheParsersAccessors) {
+// Elements among text and CDATA are walked in order, each with its attributes (names, values of
+// every kind, many of them) and whether it has child nodes.
+TEST(SXml, ScopedNodesReadElementsAmongTextAndCData) {
   std::wstring xml = L"<top>lead<empty/><![CDATA[raw]]><text>words</text> tail <one id=\"7\"/><kinds a=\"\" b=\"\u00e4\u00f6\" c=\"" +
                      std::wstring(300, L'x') + L"\" d=\"a &amp; b\"><inner e=\"1\"/></kinds><many";
   for (int i = 0; i < 19; i++) xml += L" k" + std::to_wstring(i) + L"=\"" + std::wstring(i, L'v') + L"\"";
   xml += L"/></top>";
   Doc doc;
   ASSERT_TRUE(doc->LoadString(xml.c_str()));
-  auto walk = [&] {
-    std::vector<std::wstring> out;
-    SXmlScopedNode top(doc->Root()->FirstChild());
-    top.ForEachElement([&](const wchar_t* tag, SXmlScopedNode* child) {
-      out.push_back(tag);
-      for (const std::wstring& a : SizedAttributes(*child)) out.push_back(a);
-      for (const std::wstring& a : NarrowAttributes(*child)) out.push_back(a);
-      out.push_back(child->HasChildNodes() ? L"(children)" : L"(none)");
-    });
-    return out;
-  };
-  const std::vector<std::wstring> inPlace = walk();
-  struct Accessors {  // back to the records even when an expectation fails
-    Accessors() { detail::ReadXmlThroughAccessors(true); }
-    ~Accessors() { detail::ReadXmlThroughAccessors(false); }
-  };
-  std::vector<std::wstring> throughAccessors;
-  {
-    Accessors accessors;
-    throughAccessors = walk();
-  }
-  EXPECT_EQ(throughAccessors, inPlace);
-  // A tag, each attribute read both ways, and whether there are child nodes.
-  ASSERT_EQ(inPlace.size(), 2u + 2u + 4u + 10u + 40u);
-  EXPECT_EQ(inPlace[1], L"(none)");
-  EXPECT_EQ(inPlace[3], L"(children)");  // its text
-  EXPECT_EQ(inPlace[6], L"id=7");
-  EXPECT_EQ(inPlace[10], L"b=\u00e4\u00f6");
-  EXPECT_EQ(inPlace[12], L"d=a & b");
-  EXPECT_EQ(inPlace[17], L"(children)");
-  EXPECT_EQ(inPlace[18 + 19], L"k18=" + std::wstring(18, L'v'));
-  EXPECT_EQ(inPlace.back(), L"(none)");
+  std::vector<std::wstring> read;
+  SXmlScopedNode top(doc->Root()->FirstChild());
+  top.ForEachElement([&](const wchar_t* tag, SXmlScopedNode* child) {
+    read.push_back(tag);
+    for (const std::wstring& a : SizedAttributes(*child)) read.push_back(a);
+    read.push_back(child->HasChildNodes() ? L"(children)" : L"(none)");
+  });
+  // A tag, each attribute, and whether there are child nodes.
+  ASSERT_EQ(read.size(), 2u + 2u + 3u + 6u + 21u);
+  EXPECT_EQ(read[0], L"empty");
+  EXPECT_EQ(read[1], L"(none)");
+  EXPECT_EQ(read[3], L"(children)");  // its text
+  EXPECT_EQ(read[5], L"id=7");
+  EXPECT_EQ(read[8], L"a=");
+  EXPECT_EQ(read[9], L"b=\u00e4\u00f6");
+  EXPECT_EQ(read[10], L"c=" + std::wstring(300, L'x'));
+  EXPECT_EQ(read[11], L"d=a & b");
+  EXPECT_EQ(read[12], L"(children)");
+  EXPECT_EQ(read[13], L"many");
+  EXPECT_EQ(read[14 + 18], L"k18=" + std::wstring(18, L'v'));
+  EXPECT_EQ(read.back(), L"(none)");
 }

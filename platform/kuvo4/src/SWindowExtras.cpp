@@ -48,11 +48,9 @@ void CALLBACK_OnWndTimer(HWND, UINT, unsigned long idEvent, DWORD) {
 }  // namespace
 
 SWindow::Extras& SWindow::Extra() {
-  if (!m_extras) m_extras = NewExtras();
+  if (!m_extras) m_extras = new Extras();
   return *m_extras;
 }
-
-SWindow::Extras* SWindow::NewExtras() { return new Extras(); }
 
 bool SWindow::Extras::NamesHandler(UINT evtId) const { return !m_eventNames.empty() && m_eventNames.count(evtId); }
 

@@ -3,24 +3,15 @@
 #include <new>
 
 #include "SButton.h"
-#include "SWindowBlocks.h"
 #include "ctrls/SCtrlFactory.h"
 
 namespace KUVO {
 
 namespace {
 
-// A window of class W in a block taken inline (SWindow's operator new is a call); its delete gives
-// the block back by the same size.
 template <class W>
 SWindow* MakeWindow() {
-  void* block = internal::NewWindowBlock(sizeof(W));
-  try {
-    return ::new (block) W();
-  } catch (...) {
-    internal::FreeWindowBlock(block, sizeof(W));
-    throw;
-  }
+  return new W();
 }
 
 const WindowClassRow kButtons[] = {
@@ -39,7 +30,7 @@ class ClassTable {
     for (size_t i = 0; i < count; i++) Add(controls[i]);
     for (const WindowClassRow& c : kButtons) Add(c);
   }
-  SWindow* (*Find(const wchar_t* tag) const)() {
+  WindowClassRow::Maker Find(const wchar_t* tag) const {
     if (!*tag) return nullptr;
     for (size_t i = Hash(tag) & kMask; m_rows[i]; i = (i + 1) & kMask)
       if (Same(tag, m_rows[i]->name)) return m_rows[i]->create;
@@ -67,13 +58,9 @@ class ClassTable {
 
 }  // namespace
 
-SWindow::Maker SWindow::MakerOf(const wchar_t* tag) {
-  static const ClassTable table;
-  return tag ? table.Find(tag) : nullptr;
-}
-
 SWindow* SWindow::CreateByClass(const wchar_t* pszClassName) {
-  if (Maker make = MakerOf(pszClassName)) return make();
+  static const ClassTable table;
+  if (const WindowClassRow::Maker make = pszClassName ? table.Find(pszClassName) : nullptr) return make();
   // An unknown tag is a plain window that keeps its class name.
   return new SWindow(pszClassName && *pszClassName ? pszClassName : L"window");
 }

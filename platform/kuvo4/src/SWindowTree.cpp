@@ -1,26 +1,15 @@
 #include "kuvo4/SWindowTree.h"
 
-#include "SThreadTree.h"
-#include "SWindowHandles.h"
-
 namespace KUVO {
 
 SWindowTree::SWindowTree() {
   m_pool.emplace_back();  // the tree itself, handle 0
-  m_poolSize = 1;
-  m_pool[0].swnd = 0;
 }
 
 SWindowTree::~SWindowTree() {}
 
-namespace internal {
-__thread SWindowTree* t_threadTree = nullptr;
-}  // namespace internal
-
 SWindowTree& SWindowTree::ForThread() {
-  if (SWindowTree* tree = internal::t_threadTree) return *tree;
   static thread_local SWindowTree tree;
-  internal::t_threadTree = &tree;
   return tree;
 }
 
@@ -28,55 +17,32 @@ SWindowTree& SWindowTree::ForThread() {
 
 SWindowTree::Index SWindowTree::IndexOf(SWND swnd) const {
   if (swnd == 0) return 0;
-  if (swnd == m_recentSwnd[0]) return m_recentIndex[0];
-  if (swnd == m_recentSwnd[1]) return m_recentIndex[1];
-  Index found;
-  if (const Index* index = m_index.Find(swnd))
-    found = *index;
-  else if ((found = SharedIndexOf(swnd)) == kNone)
-    return kNone;
-  m_recentSwnd[m_recentNext] = swnd;
-  m_recentIndex[m_recentNext] = found;
-  m_recentNext ^= 1;
-  return found;
-}
-
-SWindowTree::Index SWindowTree::SharedIndexOf(SWND swnd) const {
-  uint32_t node;
-  if (!m_sharesHandles || !internal::TreeNodeOf(swnd, this, &node)) return kNone;
-  // The entry stays until the window gives its handle up, after its node went.
-  return node < m_poolSize && m_pool[node].swnd == swnd ? node : kNone;
+  const Index* index = m_index.Find(swnd);
+  return index ? *index : kNone;
 }
 
 // ---- the node pool --------------------------------------------------------------------------------
 
 SWindowTree::Index SWindowTree::NewNode(SWND swnd, IWindow* window) {
-  const Index i = NextNode();
+  const Index i = m_freeList != kNone ? m_freeList : (Index)m_pool.size();
   if (!m_index.Add(swnd, i)) return kNone;
   if (m_freeList != kNone) {
     m_freeList = m_pool[i].next;
     m_pool[i] = Node();
   } else {
     m_pool.emplace_back();
-    m_poolSize++;
   }
   m_pool[i].swnd = swnd;
   m_pool[i].window = window;
   m_count++;
-  m_changes++;
   return i;
 }
 
-inline void SWindowTree::FreeNode(Index i) {
+void SWindowTree::FreeNode(Index i) {
   Node& n = m_pool[i];
-  const SWND swnd = n.swnd;
-  if (!n.shared) m_index.Erase(swnd);
-  if (m_recentSwnd[0] == swnd) m_recentSwnd[0] = 0;
-  if (m_recentSwnd[1] == swnd) m_recentSwnd[1] = 0;
-  if (m_focus == swnd) m_focus = 0;
-  if (m_capture == swnd) m_capture = 0;
-  // A node taken from the free list is made whole again (NewNode, JoinOnTop); Holds fails for it
-  // meanwhile, and no walk reaches it.
+  m_index.Erase(n.swnd);
+  if (m_focus == n.swnd) m_focus = 0;
+  if (m_capture == n.swnd) m_capture = 0;
   n.window = nullptr;
   n.swnd = 0;
   n.next = m_freeList;
@@ -110,10 +76,9 @@ void SWindowTree::Link(Index child, Index parent, SWND insertAfter) {
     m_pool[above].prev = child;
   p.childCount++;
   m_cursorParent = kNone;
-  m_changes++;
 }
 
-inline void SWindowTree::Unlink(Index child) {
+void SWindowTree::Unlink(Index child) {
   Node& c = m_pool[child];
   if (c.parent == kNone) return;
   Node& p = m_pool[c.parent];
@@ -131,71 +96,38 @@ inline void SWindowTree::Unlink(Index child) {
 }
 
 bool SWindowTree::Insert(SWND swnd, IWindow* window, SWND parent, SWND insertAfter) {
-  return InsertNode(swnd, window, parent, insertAfter) != kNone;
-}
-
-SWindowTree::Index SWindowTree::InsertNode(SWND swnd, IWindow* window, SWND parent, SWND insertAfter) {
-  if (swnd == 0 || swnd == SWND_LAST || Contains(swnd)) return kNone;
+  if (swnd == 0 || swnd == SWND_LAST || Contains(swnd)) return false;
   Index p = IndexOf(parent);
-  if (p == kNone || !CanLink(p, insertAfter)) return kNone;
+  if (p == kNone || !CanLink(p, insertAfter) || DepthOf(p) >= kMaxDepth) return false;
   Index n = NewNode(swnd, window);
-  if (n != kNone) Link(n, p, insertAfter);
-  return n;
+  if (n == kNone) return false;
+  Link(n, p, insertAfter);
+  return true;
 }
 
-inline SWindowTree::Index SWindowTree::JoinOnTop(Index n, SWND swnd, IWindow* window, Index parent, bool shared) {
-  // The node is made whole at once, as the parent's top child.
-  if (n == m_freeList) {
-    m_freeList = m_pool[n].next;
-  } else {
-    m_pool.emplace_back();  // may move the pool: nodes are found by index after it
-    m_poolSize++;
+UINT SWindowTree::DepthOf(Index n) const {
+  UINT depth = 0;
+  for (; n != 0; n = m_pool[n].parent) depth++;
+  return depth;
+}
+
+UINT SWindowTree::HeightOf(Index top) const {
+  // Depth first without a stack: down to the first leaf, then on to each next sibling or up.
+  UINT height = 1, level = 1;
+  Index n = top;
+  for (;;) {
+    if (m_pool[n].firstChild != kNone) {
+      n = m_pool[n].firstChild;
+      if (++level > height) height = level;
+      continue;
+    }
+    while (n != top && m_pool[n].next == kNone) {
+      n = m_pool[n].parent;
+      level--;
+    }
+    if (n == top) return height;
+    n = m_pool[n].next;
   }
-  Node& q = m_pool[parent];
-  const Index below = q.lastChild;
-  Node& node = m_pool[n];
-  node.window = window;
-  node.swnd = swnd;
-  node.parent = parent;
-  node.firstChild = node.lastChild = node.next = kNone;
-  node.prev = below;
-  node.childCount = 0;
-  node.rc = RECT{0, 0, 0, 0};
-  node.visible = node.enabled = true;
-  node.shared = shared;
-  if (below == kNone)
-    q.firstChild = n;
-  else
-    m_pool[below].next = n;
-  q.lastChild = n;
-  q.childCount++;
-  m_cursorParent = kNone;
-  m_count++;
-  m_changes++;
-  return n;
-}
-
-SWindowTree::Index SWindowTree::AddNode(SWND swnd, IWindow* window, Index parent) {
-  if (swnd == 0 || swnd == SWND_LAST || SharedIndexOf(swnd) != kNone) return kNone;
-  const Index n = NextNode();
-  if (!m_index.Add(swnd, n)) return kNone;
-  return JoinOnTop(n, swnd, window, LiveParent(parent), false);
-}
-
-SWindowTree::Index SWindowTree::AddWindow(IWindow* window, Index parent, SWND* swnd) {
-  // Its calls are the last thing it does: nothing is kept across one, no registers saved. The node
-  // is joined first and takes its handle last.
-  if (m_freeList == kNone) return GrowThenAddWindow(window, parent, swnd);
-  const Index n = JoinOnTop(m_freeList, 0, window, LiveParent(parent), true);
-  m_sharesHandles = true;
-  return internal::GiveTreeHandle(window, this, n, &m_pool[n].swnd, swnd);
-}
-
-__attribute__((noinline)) SWindowTree::Index SWindowTree::GrowThenAddWindow(IWindow* window, Index parent,
-                                                                            SWND* swnd) {
-  m_pool.emplace_back();  // a free node, as FreeNode leaves one
-  m_freeList = m_poolSize++;
-  return AddWindow(window, parent, swnd);
 }
 
 void SWindowTree::EraseSubtree(Index top, std::vector<SWND>* gone) {
@@ -226,29 +158,23 @@ std::vector<SWND> SWindowTree::Remove(SWND swnd) {
   return gone;
 }
 
-bool SWindowTree::Erase(SWND swnd) { return EraseAt(swnd ? IndexOf(swnd) : kNone); }
-
-bool SWindowTree::EraseAt(Index n) {
-  if (n == kNone || n == 0) return false;
+bool SWindowTree::Erase(SWND swnd) {
+  Index n = swnd ? IndexOf(swnd) : kNone;
+  if (n == kNone) return false;
   Unlink(n);
-  // A window without children, as most are, needs no walk.
-  if (m_pool[n].firstChild == kNone)
-    FreeNode(n);
-  else
-    EraseSubtree(n, nullptr);
+  EraseSubtree(n, nullptr);
   return true;
 }
 
 bool SWindowTree::SetParent(SWND swnd, SWND parent, SWND insertAfter) {
-  return SetParentAt(swnd ? IndexOf(swnd) : kNone, IndexOf(parent), insertAfter);
-}
-
-bool SWindowTree::SetParentAt(Index n, Index p, SWND insertAfter) {
-  if (n == kNone || n == 0 || p == kNone) return false;
-  if (p == n || insertAfter == m_pool[n].swnd || !CanLink(p, insertAfter)) return false;
+  Index n = swnd ? IndexOf(swnd) : kNone;
+  Index p = IndexOf(parent);
+  if (n == kNone || p == kNone) return false;
+  if (p == n || insertAfter == swnd || !CanLink(p, insertAfter)) return false;
   // Not into its own subtree: the new parent may not have it above.
   for (Index a = p; a != 0; a = m_pool[a].parent)
     if (a == n) return false;
+  if (DepthOf(p) + HeightOf(n) > kMaxDepth) return false;
   Unlink(n);
   Link(n, p, insertAfter);
   DropUnusableFocus();
@@ -313,15 +239,6 @@ std::vector<SWND> SWindowTree::GetChildren(SWND parent) const {
   return kids;
 }
 
-std::vector<SWindowTree::NodeRef> SWindowTree::GetChildNodes(Index parent) const {
-  std::vector<NodeRef> kids;
-  if (parent == kNone) return kids;
-  kids.resize(m_pool[parent].childCount);
-  NodeRef* out = kids.data();
-  for (Index c = m_pool[parent].firstChild; c != kNone; c = m_pool[c].next) *out++ = NodeRef{m_pool[c].swnd, c};
-  return kids;
-}
-
 UINT SWindowTree::GetChildCount(SWND parent) const {
   Index p = IndexOf(parent);
   return p == kNone ? 0 : m_pool[p].childCount;
@@ -360,22 +277,23 @@ bool SWindowTree::IsDescendant(SWND swnd, SWND ancestor) const {
   }
 }
 
-// ---- state ----------------------------------------------------------------------------------------
-
-bool SWindowTree::SetRect(SWND swnd, const RECT& rc) {
+UINT SWindowTree::GetDepth(SWND swnd) const {
   Index n = swnd ? IndexOf(swnd) : kNone;
-  if (n == kNone) return false;
-  m_pool[n].rc = rc;
-  m_changes++;
-  return true;
+  return n == kNone ? 0 : DepthOf(n);
 }
+
+UINT SWindowTree::GetHeight(SWND swnd) const {
+  Index n = swnd ? IndexOf(swnd) : kNone;
+  return n == kNone ? 0 : HeightOf(n);
+}
+
+// ---- state ----------------------------------------------------------------------------------------
 
 bool SWindowTree::SetRect(SWND swnd, const RECT& rc, RECT* old) {
   Index n = swnd ? IndexOf(swnd) : kNone;
   if (n == kNone) return false;
-  *old = m_pool[n].rc;
+  if (old) *old = m_pool[n].rc;
   m_pool[n].rc = rc;
-  m_changes++;
   return true;
 }
 

@@ -5,12 +5,7 @@
 #include <sys/stat.h>
 #include <wctype.h>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
-#include <atomic>
 #include <cwchar>
 #include <deque>
 #include <memory>
@@ -577,295 +572,85 @@ bool SXmlNode::is_element() const { return Item() && N(Item()).type() == pugi::n
 // ---------------------------------------------------------------------------------------------
 // SXmlScopedNode
 
-__thread const SXmlScopedNode* detail::t_innermostScopedNode = nullptr;
-
 namespace {
 
-// Widens `size` bytes of ASCII and the terminator into `out`; false (with `out` partly written)
-// at the first byte that is not ASCII.
-bool WidenAscii(const char* s, size_t size, wchar_t* out) {
-  for (size_t i = 0; i < size; i++) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x80) return false;
-    out[i] = c;
-  }
-  out[size] = 0;
-  return true;
-}
-
-const size_t kNotShort = ~size_t(0);
-
-#ifdef __SSE2__
-// A short ASCII text widened sixteen bytes at a time into `out`, which has room for `room`
-// characters (a multiple of 16); its length, or kNotShort when it is longer, not ASCII, or
-// too near the end of a memory page. A block is read whole, also past the text's end (never
-// past the page, so never into memory that is not there); the bytes after the end are ignored.
-__attribute__((no_sanitize_address)) size_t WidenShort(const char* s, wchar_t* out, size_t room) {
-  const __m128i zero = _mm_setzero_si128();
-  for (size_t i = 0; i + 16 <= room; i += 16) {
-    if ((reinterpret_cast<uintptr_t>(s + i) & 4095) > 4096 - 16) return kNotShort;
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
-    const unsigned before = ends ? (ends & (0u - ends)) - 1 : 0xFFFFu;  // the bytes before the end
-    if (static_cast<unsigned>(_mm_movemask_epi8(bytes)) & before) return kNotShort;
-    const __m128i lo = _mm_unpacklo_epi8(bytes, zero), hi = _mm_unpackhi_epi8(bytes, zero);
-    __m128i* to = reinterpret_cast<__m128i*>(out + i);
-    _mm_storeu_si128(to, _mm_unpacklo_epi16(lo, zero));
-    _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(lo, zero));
-    _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(hi, zero));
-    _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(hi, zero));
-    if (ends) return i + static_cast<size_t>(__builtin_ctz(ends));  // its terminator came along
-  }
-  return kNotShort;
-}
-
-// The key of a name of up to 7 ASCII bytes: its bytes as one number (no two such names share
-// one); 0 for any other name. Read as WidenShort reads.
-__attribute__((no_sanitize_address)) uint64_t ShortNameKey(const char* s) {
-  if ((reinterpret_cast<uintptr_t>(s) & 4095) > 4096 - 16) return 0;
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-  const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
-  if (!(ends & 0xFE)) return 0;  // empty, or longer than 7
-  const unsigned size = static_cast<unsigned>(__builtin_ctz(ends));
-  if (static_cast<unsigned>(_mm_movemask_epi8(bytes)) & ((1u << size) - 1)) return 0;  // not ASCII
-  const uint64_t word = static_cast<uint64_t>(_mm_cvtsi128_si64(bytes));
-  return word & ((uint64_t(1) << (8 * size)) - 1);
-}
-
-// The length of a text shorter than sixteen bytes, all ASCII; kNotShort for any other text or
-// near a page's end. Read as WidenShort reads.
-__attribute__((no_sanitize_address)) inline size_t AsciiShortSize(const char* s) {
-  if ((reinterpret_cast<uintptr_t>(s) & 4095) > 4096 - 16) return kNotShort;
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-  const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
-  if (!ends || (static_cast<unsigned>(_mm_movemask_epi8(bytes)) & ((ends & (0u - ends)) - 1))) return kNotShort;
-  return static_cast<size_t>(__builtin_ctz(ends));
-}
-
-// Such a text widened with its terminator into `out` (room for sixteen characters); its length,
-// or kNotShort (nothing written) for any other text.
-__attribute__((no_sanitize_address)) inline size_t WidenBlock(const char* s, wchar_t* out) {
-  const size_t size = AsciiShortSize(s);
-  if (size == kNotShort) return kNotShort;
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-  const __m128i lo = _mm_unpacklo_epi8(bytes, zero);
-  __m128i* to = reinterpret_cast<__m128i*>(out);
-  _mm_storeu_si128(to, _mm_unpacklo_epi16(lo, zero));
-  _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(lo, zero));
-  if (size >= 8) {  // the end is past the first eight: the second half too
-    const __m128i hi = _mm_unpackhi_epi8(bytes, zero);
-    _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(hi, zero));
-    _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(hi, zero));
-  }
-  return size;
-}
-
-// The eight bytes at `s` as one number, read whole as WidenShort reads (the text may end before
-// them); false when they would reach into the next memory page.
-__attribute__((no_sanitize_address)) inline bool ReadEight(const char* s, uint64_t* word) {
-  if ((reinterpret_cast<uintptr_t>(s) & 4095) > 4096 - 8) return false;
-  *word = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s))));
-  return true;
-}
-#else
-size_t WidenShort(const char*, wchar_t*, size_t) { return kNotShort; }
-uint64_t ShortNameKey(const char*) { return 0; }
-inline size_t WidenBlock(const char*, wchar_t*) { return kNotShort; }
-inline size_t AsciiShortSize(const char*) { return kNotShort; }
-inline bool ReadEight(const char*, uint64_t*) { return false; }
-#endif
-}  // namespace
-
-// A stack of wide texts in chunks that never move, so a text stays where it is until popped,
-// whatever is pushed after it; chunks above the top are kept for the next texts.
-class SXmlWideStack {
+// UTF-8 text of the document as wide text for one visit: in the room it carries when short (as
+// most names and values of a layout are), else in a string of its own whose room is kept for the
+// next long text. Invalid UTF-8 is read as the parser's own conversion reads it: a byte that
+// starts no sequence is left out.
+class WideText {
  public:
-  using Mark = SXmlWideTop;
-  // Starts with a chunk, so a mark is never the empty state that every push would leave.
-  SXmlWideStack() {
-    Room(kChunk);
-    Pop({0, m_chunks[0].chars.get(), kChunk});
-  }
-  Mark Top() const { return m_at; }
-  void Pop(const Mark& m) { m_at = m; }
-  // The top itself, for a walk that puts back a mark without a call.
-  SXmlWideTop* TopState() { return &m_at; }
-
-  // Names met at a few places of a walk: the attributes in their order, and the tags.
-  static constexpr unsigned kPlaces = SXmlAttrBatch::kSize + 1, kTagPlace = SXmlAttrBatch::kSize;
-
-  // A tag or attribute name as wide text: short names, which repeat through a document, are
-  // converted once per walk and kept till its end; others as Push. The name last kept at the
-  // same `place` is tried first: elements after elements give their attributes in one order.
-  const wchar_t* PushName(unsigned place, const char* utf8, size_t* size) {
-    const wchar_t* recent = RecentName(place, utf8, size);
-    return recent ? recent : PushNewName(place, utf8, size);
-  }
-
-  // The tag kept with `name` when it is the name last kept at `place` (as PushName and
-  // RecentName hand it out), else null.
-  SXmlNameTag* TagOf(unsigned place, const wchar_t* name) const {
-    const KeptName* recent = m_recent[place];
-    return recent && recent->chars == name ? &recent->tag : nullptr;
-  }
-
-  // RecentName with the tag kept with the name (set only when the name is found).
-  const wchar_t* RecentName(unsigned place, const char* utf8, size_t* size, SXmlNameTag** tag) const {
-    const KeptName* recent = m_recent[place];
-    uint64_t word;
-    if (recent && ReadEight(utf8, &word) && (word & recent->mask) == recent->key) {
-      *size = recent->size;
-      *tag = &recent->tag;
-      return recent->chars;
+  void Assign(const char* utf8) {
+    // ASCII while it fits, the common case; the rest of any other text is decoded after it.
+    size_t n = 0;
+    for (unsigned char c; (c = static_cast<unsigned char>(utf8[n])) != 0; n++) {
+      if (c >= 0x80 || n == kRoom - 1) {
+        DecodeLong(utf8, n);
+        return;
+      }
+      m_room[n] = c;
     }
-    return nullptr;
+    m_room[n] = 0;
+    m_text = m_room;
+    m_size = n;
   }
-
-  // Whether `text` is a kept name: it stays at its place, unchanged, until the walk ends.
-  bool Keeps(const wchar_t* text) const {
-    const void* p = text;
-    return p >= static_cast<const void*>(m_names) && p < static_cast<const void*>(m_names + (1 << kNameBits));
-  }
-
-  // The name last kept at `place` if `utf8` is that name, else null (nothing pushed).
-  const wchar_t* RecentName(unsigned place, const char* utf8, size_t* size) const {
-    SXmlNameTag* tag;
-    return RecentName(place, utf8, size, &tag);
-  }
+  const wchar_t* c_str() const { return m_text; }
+  size_t size() const { return m_size; }
 
  private:
-  static constexpr size_t kChunk = 4096, kShortRoom = 64;
-  static constexpr unsigned kNameBits = 6;
-  struct KeptName {
-    uint64_t key = 0;   // 0: free
-    uint64_t mask = 0;  // the bytes of the name and its terminator
-    unsigned size = 0;
-    wchar_t chars[8];
-    mutable SXmlNameTag tag = {nullptr, 0};
-  };
-  struct Chunk {
-    std::unique_ptr<wchar_t[]> chars;
-    size_t size;
-  };
+  static constexpr size_t kRoom = 64;
 
- public:
-  // UTF-8 text as wide text on the stack; *size gets its length in characters. A layout's short
-  // values are widened into the walk's batch instead: the texts that come here are longer, or
-  // names met for the first time, or elements' texts.
-  __attribute__((noinline)) const wchar_t* Push(const char* utf8, size_t* size) {
-    if (m_at.free >= kShortRoom) {
-      wchar_t* out = m_at.top;
-      const size_t n = WidenShort(utf8, out, kShortRoom);
-      if (n != kNotShort) {
-        m_at.top += n + 1;
-        m_at.free -= n + 1;
-        *size = n;
-        return out;
+  // The text whose first `done` bytes are ASCII, already in the room.
+  void DecodeLong(const char* utf8, size_t done) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8) + done;
+    const size_t rest = strlen(reinterpret_cast<const char*>(p));
+    m_long.assign(m_room, done);
+    m_long.reserve(done + rest);  // a character per byte at most
+    for (const unsigned char* end = p + rest; p < end;) {
+      const unsigned lead = *p;
+      const size_t left = static_cast<size_t>(end - p);
+      auto cont = [p](size_t i) { return (p[i] & 0xC0u) == 0x80u; };
+      if (lead < 0x80) {
+        m_long.push_back(static_cast<wchar_t>(lead));
+        p += 1;
+      } else if (lead - 0xC0u < 0x20u && left >= 2 && cont(1)) {
+        m_long.push_back(static_cast<wchar_t>((lead & 0x1Fu) << 6 | (p[1] & 0x3Fu)));
+        p += 2;
+      } else if (lead - 0xE0u < 0x10u && left >= 3 && cont(1) && cont(2)) {
+        m_long.push_back(static_cast<wchar_t>((lead & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu)));
+        p += 3;
+      } else if (lead - 0xF0u < 0x08u && left >= 4 && cont(1) && cont(2) && cont(3)) {
+        m_long.push_back(static_cast<wchar_t>((lead & 0x07u) << 18 | (p[1] & 0x3Fu) << 12 | (p[2] & 0x3Fu) << 6 |
+                                              (p[3] & 0x3Fu)));
+        p += 4;
+      } else {
+        p += 1;  // starts no sequence
       }
     }
-    return PushLong(utf8, size);
+    m_text = m_long.c_str();
+    m_size = m_long.size();
   }
 
-  // PushName for a name that is not the one last kept at `place`.
-  __attribute__((noinline)) const wchar_t* PushNewName(unsigned place, const char* utf8, size_t* size) {
-    const uint64_t key = ShortNameKey(utf8);
-    if (!key) return Push(utf8, size);
-    KeptName& kept = m_names[(key * 0x9E3779B97F4A7C15ull) >> (64 - kNameBits)];
-    if (kept.key != key) {
-      // A slot, once filled, keeps its name: texts handed out stay as they were.
-      if (kept.key) return Push(utf8, size);
-      kept.key = key;
-      unsigned n = 0;
-      for (; utf8[n]; n++) kept.chars[n] = static_cast<unsigned char>(utf8[n]);
-      kept.chars[n] = 0;
-      kept.size = n;
-      kept.mask = n == 7 ? ~uint64_t(0) : (uint64_t(1) << (8 * (n + 1))) - 1;  // the name and its end
-    }
-    m_recent[place] = &kept;
-    *size = kept.size;
-    return kept.chars;
-  }
-
- private:
-  __attribute__((noinline)) const wchar_t* PushLong(const char* utf8, size_t* size) {
-    const size_t bytes = strlen(utf8);
-    const Mark mark = Top();
-    wchar_t* out = Room(bytes + 1);
-    if (WidenAscii(utf8, bytes, out)) {
-      *size = bytes;
-      return out;
-    }
-    Pop(mark);
-    std::wstring wide = pugi::as_wide(utf8);
-    out = Room(wide.size() + 1);
-    std::wmemcpy(out, wide.c_str(), wide.size() + 1);
-    *size = wide.size();
-    return out;
-  }
-
-  wchar_t* Room(size_t count) {
-    if (m_at.free < count) {
-      // The next chunk; nothing above the top is in use, so a chunk too small there is replaced.
-      size_t next = m_at.top ? m_at.chunk + 1 : 0;
-      if (next == m_chunks.size()) m_chunks.emplace_back();
-      Chunk& c = m_chunks[next];
-      if (!c.chars || c.size < count) {
-        c.size = std::max(kChunk, count);
-        c.chars.reset(new wchar_t[c.size]);
-      }
-      m_at.chunk = next;
-      m_at.top = c.chars.get();
-      m_at.free = c.size;
-    }
-    wchar_t* p = m_at.top;
-    m_at.top += count;
-    m_at.free -= count;
-    return p;
-  }
-
-  std::vector<Chunk> m_chunks;
-  KeptName m_names[1 << kNameBits];
-  const KeptName* m_recent[kPlaces] = {};
-  SXmlWideTop m_at = {0, nullptr, 0};  // top: the first free character of chunk `chunk`
+  wchar_t m_room[kRoom];
+  std::wstring m_long;
+  const wchar_t* m_text = m_room;
+  size_t m_size = 0;
 };
 
-SXmlScopedNode::SXmlScopedNode(const IXmlNode* node)
-    : m_scope{nullptr, nullptr, 0, true},
-      m_innermost(&detail::t_innermostScopedNode),
-      m_texts(nullptr),
-      m_ownsTexts(true) {
+}  // namespace
+
+SXmlScopedNode::SXmlScopedNode(const IXmlNode* node) : m_scope{nullptr, nullptr, 0, true} {
   if (const SXmlNode* n = AsNode(node))
     if (n->Item()) {
       m_scope.item = n->Item();
       m_scope.doc = n->m_cell->doc;
       m_cell = &m_scope;
     }
-  m_outer = *m_innermost;
-  *m_innermost = this;
 }
 
-// A child shares its parent's thread slot and texts.
-SXmlScopedNode::SXmlScopedNode(void* item, const SXmlScopedNode& parent)
-    : m_scope{item, parent.m_scope.doc, 0, true},
-      m_innermost(parent.m_innermost),
-      m_texts(&parent.Texts()),
-      m_ownsTexts(false) {
-  m_cell = &m_scope;
-  m_outer = *m_innermost;
-  *m_innermost = this;
-}
+SXmlScopedNode::SXmlScopedNode(void* item, SXmlDocData* doc) : m_scope{item, doc, 0, true} { m_cell = &m_scope; }
 
-SXmlScopedNode::~SXmlScopedNode() {
-  *m_innermost = m_outer;
-  m_cell = nullptr;
-  if (m_ownsTexts) delete m_texts;
-}
-
-SXmlWideStack& SXmlScopedNode::MakeTexts() const {
-  m_texts = new SXmlWideStack;
-  return *m_texts;
-}
+SXmlScopedNode::~SXmlScopedNode() { m_cell = nullptr; }
 
 int SXmlScopedNode::AttributeCount() const {
   int count = 0;
@@ -874,216 +659,35 @@ int SXmlScopedNode::AttributeCount() const {
   return count;
 }
 
-bool SXmlScopedNode::FindChildNodes() const {
-  m_childNodes = Item() && N(Item()).first_child() ? kSome : kNone;
-  return m_childNodes == kSome;
-}
+bool SXmlScopedNode::HasChildNodes() const { return Item() && N(Item()).first_child(); }
 
-namespace {
-
-// The parser's records of a node and of an attribute, as its version 1.13 lays them out. The walk
-// reads them in place of the parser's accessors (calls into the library), once a sample document
-// reads the same both ways (RecordsReadAlike); else it uses the accessors.
-struct NodeRecord {
-  uintptr_t header;
-  char* name;
-  char* value;
-  NodeRecord* parent;
-  NodeRecord* firstChild;
-  NodeRecord* prevSiblingCyclic;
-  NodeRecord* nextSibling;
-  struct AttrRecord* firstAttribute;
-};
-struct AttrRecord {
-  uintptr_t header;
-  char* name;
-  char* value;
-  AttrRecord* prevAttributeCyclic;
-  AttrRecord* nextAttribute;
-};
-
-bool RecordsReadAlike() {
-  pugi::xml_document doc;
-  static const char kSample[] = "<a b=\"c\" d=\"\"><e/>f</a>";
-  if (!doc.load_buffer(kSample, sizeof kSample - 1)) return false;
-  const pugi::xml_node a = doc.first_child();
-  const pugi::xml_attribute b = a.first_attribute(), d = b.next_attribute();
-  const NodeRecord* n = static_cast<const NodeRecord*>(static_cast<void*>(a.internal_object()));
-  const AttrRecord* rb = static_cast<const AttrRecord*>(static_cast<void*>(b.internal_object()));
-  const AttrRecord* rd = static_cast<const AttrRecord*>(static_cast<void*>(d.internal_object()));
-  const pugi::xml_node e = a.first_child(), f = e.next_sibling();
-  const NodeRecord* re = static_cast<const NodeRecord*>(static_cast<void*>(e.internal_object()));
-  const NodeRecord* rf = static_cast<const NodeRecord*>(static_cast<void*>(f.internal_object()));
-  return n && rb && rd && re && rf && n->name == a.name() &&
-         static_cast<void*>(n->firstChild) == e.internal_object() && re->name == e.name() &&
-         static_cast<void*>(re->nextSibling) == f.internal_object() && !rf->nextSibling && !f.next_sibling() &&
-         (!rf->name || !*rf->name) && strcmp(re->name, "e") == 0 && !*f.name() &&
-         static_cast<void*>(n->firstAttribute) == b.internal_object() && rb->name == b.name() &&
-         rb->value == b.value() && static_cast<void*>(rb->nextAttribute) == d.internal_object() &&
-         rd->name == d.name() && rd->value == d.value() && !rd->nextAttribute && !d.next_attribute() &&
-         strcmp(rb->name, "b") == 0 && strcmp(rd->value, "") == 0;
-}
-
-// Nodes and attributes through the parser's accessors.
-struct AccessorReading {
-  static void* FirstChild(void* node) { return N(node).first_child().internal_object(); }
-  static void* NextSibling(void* node) { return N(node).next_sibling().internal_object(); }
-  static const char* NodeName(void* node) { return N(node).name(); }
-  static void* FirstAttribute(void* node) { return N(node).first_attribute().internal_object(); }
-  static void* Next(void* attr) { return A(attr).next_attribute().internal_object(); }
-  static const char* Name(void* attr) { return A(attr).name(); }
-  static const char* Value(void* attr) { return A(attr).value(); }
-};
-// The same read from the records (a missing text is "", as the accessors answer).
-struct RecordReading {
-  static void* FirstChild(void* node) { return static_cast<NodeRecord*>(node)->firstChild; }
-  static void* NextSibling(void* node) { return static_cast<NodeRecord*>(node)->nextSibling; }
-  static const char* NodeName(void* node) {
-    const char* name = static_cast<NodeRecord*>(node)->name;
-    return name ? name : "";
+void SXmlScopedNode::VisitAttributes(void (*fn)(void*, const wchar_t*, size_t, const wchar_t*, size_t),
+                                     void* ctx) const {
+  if (!Item()) return;
+  WideText name, value;
+  for (pugi::xml_attribute a = N(Item()).first_attribute(); a; a = a.next_attribute()) {
+    name.Assign(a.name());
+    value.Assign(a.value());
+    fn(ctx, name.c_str(), name.size(), value.c_str(), value.size());
   }
-  static void* FirstAttribute(void* node) { return static_cast<NodeRecord*>(node)->firstAttribute; }
-  static void* Next(void* attr) { return static_cast<AttrRecord*>(attr)->nextAttribute; }
-  static const char* Name(void* attr) {
-    const char* name = static_cast<AttrRecord*>(attr)->name;
-    return name ? name : "";
-  }
-  static const char* Value(void* attr) {
-    const char* value = static_cast<AttrRecord*>(attr)->value;
-    return value ? value : "";
-  }
-};
-
-std::atomic<bool> g_accessorsOnly{false};
-
-// Whether the walk reads the parser's records in place (else through its accessors).
-bool ReadsRecords() {
-  static const bool records = RecordsReadAlike();
-  return records && !g_accessorsOnly.load(std::memory_order_relaxed);
 }
-
-}  // namespace
-
-void detail::ReadXmlThroughAccessors(bool on) { g_accessorsOnly.store(on, std::memory_order_relaxed); }
-
-bool SXmlScopedNode::ReadAttributes(SXmlAttrBatch* batch, bool first, bool narrow) const {
-  if (ReadsRecords())
-    return narrow ? ReadAttributesAs<true, RecordReading>(batch, first)
-                  : ReadAttributesAs<false, RecordReading>(batch, first);
-  return narrow ? ReadAttributesAs<true, AccessorReading>(batch, first)
-                : ReadAttributesAs<false, AccessorReading>(batch, first);
-}
-
-template <bool kNarrow, class Reading>
-__attribute__((always_inline)) inline bool SXmlScopedNode::ReadAttributesAs(SXmlAttrBatch* batch, bool first) const {
-  if (first && !Item()) return false;
-  void* a = first ? [this] {
-    m_childNodes = Reading::FirstChild(Item()) ? kSome : kNone;
-    return Reading::FirstAttribute(Item());
-  }()
-                  : batch->next;
-  SXmlWideStack& texts = Texts();
-  // The top is kept only before a first text goes on the stack: most batches put none there.
-  batch->stack = nullptr;
-  auto keepTop = [batch, &texts] {
-    if (batch->stack) return;
-    batch->stack = texts.TopState();
-    batch->saved = texts.Top();
-  };
-  unsigned count = 0;
-  for (; a; a = Reading::Next(a)) {
-    if (count == SXmlAttrBatch::kSize) break;
-    const char* name = Reading::Name(a);
-    SXmlAttrBatch::Text& t = batch->at[count++];
-    const char* value = Reading::Value(a);
-    if (kNarrow) {
-      t.name = texts.RecentName(count - 1, name, &t.nameSize, &t.tag);
-      if (!t.name) {
-        keepTop();
-        t.name = texts.PushNewName(count - 1, name, &t.nameSize);
-        t.tag = texts.TagOf(count - 1, t.name);
-        if (!t.tag) {
-          t.tag = &batch->tags[count - 1];
-          *t.tag = SXmlNameTag{nullptr, 0};
-        }
-      }
-      const size_t n = AsciiShortSize(value);
-      if (n != kNotShort) {
-        t.ascii = value;
-        t.value = nullptr;
-        t.valueSize = n;
-      } else {
-        t.ascii = nullptr;
-        keepTop();
-        t.value = texts.Push(value, &t.valueSize);
-      }
-      continue;
-    }
-    t.name = texts.RecentName(count - 1, name, &t.nameSize);
-    if (!t.name) {
-      keepTop();
-      t.name = texts.PushNewName(count - 1, name, &t.nameSize);
-    }
-    const size_t n = WidenBlock(value, batch->shortValues[count - 1]);
-    if (n != kNotShort) {
-      t.value = batch->shortValues[count - 1];
-      t.valueSize = n;
-    } else {
-      keepTop();
-      t.value = texts.Push(value, &t.valueSize);
-    }
-  }
-  batch->count = count;
-  batch->next = count == SXmlAttrBatch::kSize ? a : nullptr;
-  return count != 0;
-}
-
-bool SXmlScopedNode::TagStays(const wchar_t* tag) const { return m_texts && m_texts->Keeps(tag); }
 
 void SXmlScopedNode::VisitElements(void (*fn)(void*, const wchar_t*, SXmlScopedNode*), void* ctx) const {
   if (!Item()) return;
-  if (ReadsRecords())
-    VisitElementsAs<RecordReading>(fn, ctx);
-  else
-    VisitElementsAs<AccessorReading>(fn, ctx);
-}
-
-template <class Reading>
-__attribute__((always_inline)) inline void SXmlScopedNode::VisitElementsAs(
-    void (*fn)(void*, const wchar_t*, SXmlScopedNode*), void* ctx) const {
-  SXmlWideStack& texts = Texts();
-  const SXmlWideStack::Mark mark = texts.Top();
-  // One scoped node serves the children in turn, made the innermost again for each.
-  SXmlScopedNode child(nullptr, *this);
-  for (void* c = Reading::FirstChild(Item()); c; c = Reading::NextSibling(c)) {
-    const char* name = Reading::NodeName(c);
+  WideText tag;
+  for (pugi::xml_node c = N(Item()).first_child(); c; c = c.next_sibling()) {
+    const char* name = c.name();
     if (!*name) continue;  // text
-    size_t size;
-    const wchar_t* tag = texts.PushName(SXmlWideStack::kTagPlace, name, &size);
-    child.m_scope.item = c;
-    child.m_cell = &child.m_scope;
-    child.m_childNodes = kUnknown;
-    *m_innermost = &child;
-    fn(ctx, tag, &child);
-    texts.Pop(mark);
+    tag.Assign(name);
+    SXmlScopedNode child(c.internal_object(), m_scope.doc);
+    fn(ctx, tag.c_str(), &child);
   }
 }
 
 void SXmlScopedNode::VisitText(void (*fn)(void*, const wchar_t*), void* ctx) const {
-  if (!Item()) {
-    fn(ctx, L"");
-    return;
-  }
-  const char* text = N(Item()).child_value();
-  if (!*text) {
-    fn(ctx, L"");
-    return;
-  }
-  SXmlWideStack& texts = Texts();
-  const SXmlWideStack::Mark mark = texts.Top();
-  size_t size;
-  fn(ctx, texts.Push(text, &size));
-  texts.Pop(mark);
+  WideText text;
+  text.Assign(Item() ? N(Item()).child_value() : "");
+  fn(ctx, text.c_str());
 }
 
 // ---------------------------------------------------------------------------------------------

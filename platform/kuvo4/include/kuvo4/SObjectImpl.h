@@ -32,34 +32,26 @@ inline std::wstring ToWide(const char* text) {
   return out;
 }
 // An id's text of `size` characters (NUL-terminated too) as wcstol reads it (then cut to int),
-// with the common plain digits read directly.
+// with plain digits read directly.
 inline int ParseId(const wchar_t* text, size_t size) {
-  if (size - 1 < 9) {  // one to nine characters: all digits is a plain number
+  if (size >= 1 && size <= 9) {  // one to nine digits: a plain number
     unsigned v = 0;
     size_t n = 0;
-    for (unsigned d; n < size && (d = (unsigned)(text[n] - L'0')) <= 9; n++) v = v * 10 + d;
+    for (; n < size && text[n] >= L'0' && text[n] <= L'9'; n++) v = v * 10 + (unsigned)(text[n] - L'0');
     if (n == size) return (int)v;
   }
   return (int)wcstol(text, NULL, 10);
 }
-// The length of a name: a few characters, counted without a library call.
-inline size_t NameSize(const wchar_t* name) {
-  size_t n = 0;
-  while (name[n]) n++;
-  return n;
-}
 }  // namespace detail
 
 // Implements the IObject operations of T. The class name comes from the derived class
-// (GetObjectClass); IsClass accepts that name. Attributes keep their order of first setting, in
-// one block per object (SAttrStore); a value's text stays where it is until an attribute of the
-// object is set.
-// "id" and "name" set the object's id and name as well as being kept; a name set so is read from
-// the kept attribute rather than copied again.
+// (GetObjectClass); IsClass accepts that name. Attributes keep their order of first setting
+// (SAttrStore); a value's text stays where it is until an attribute of the object is set.
+// "id" and "name" set the object's id and name as well as being kept.
 template <class T>
 class TObjectImpl : public T {
  public:
-  TObjectImpl() : m_nID(0), m_bNamed(false), m_bNameA(false), m_nameEntry(kNoEntry), m_attrHandler(NULL) {}
+  TObjectImpl() : m_nID(0), m_bNamed(false), m_bNameA(false), m_attrHandler(NULL) {}
   virtual ~TObjectImpl() {}
 
   BOOL IsClass(const wchar_t* lpszName) const override {
@@ -69,12 +61,13 @@ class TObjectImpl : public T {
   int GetObjectType() const override { return 0; }
   int GetID() const override { return m_nID; }
   void SetID(int nID) override { m_nID = nID; }
-  const wchar_t* GetName() const override { return m_bNamed ? NameText() : NULL; }
+  // Valid until the name changes.
+  const wchar_t* GetName() const override { return m_bNamed ? m_strName.c_str() : NULL; }
   // The UTF-8 name is made when first asked for, and kept until the name changes.
   const char* GetNameA() const override {
     if (!m_bNamed) return NULL;
     if (!m_bNameA) {
-      m_strNameA = detail::ToUtf8(NameText());
+      m_strNameA = detail::ToUtf8(m_strName.c_str());
       m_bNameA = true;
     }
     return m_strNameA.c_str();
@@ -82,14 +75,8 @@ class TObjectImpl : public T {
   void SetName(const wchar_t* pszName) override { AssignName(pszName, pszName ? wcslen(pszName) : 0); }
   BOOL InitFromXml(IXmlNode* pXmlNode) override {
     if (!pXmlNode) return FALSE;
-    // A loader's own node is read in place; any other through its interface.
-    if (const SXmlScopedNode* scoped = SXmlScopedNode::From(pXmlNode)) {
-      scoped->ForEachAttribute(
-          [this](const wchar_t* name, const wchar_t* value) { this->SetAttributeW(name, value, TRUE); });
-    } else {
-      for (IXmlAttr* attr = pXmlNode->FirstAttribute(); attr; attr = attr->Next())
-        this->SetAttributeW(attr->Name(), attr->Value(), TRUE);
-    }
+    for (IXmlAttr* attr = pXmlNode->FirstAttribute(); attr; attr = attr->Next())
+      this->SetAttributeW(attr->Name(), attr->Value(), TRUE);
     this->OnInitFinished(pXmlNode);
     return TRUE;
   }
@@ -97,7 +84,8 @@ class TObjectImpl : public T {
   int SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) override {
     if (!pszAttr || !*pszAttr) return 0;
     const wchar_t* value = pszValue ? pszValue : L"";
-    KeepAttribute(pszAttr, detail::NameSize(pszAttr), value, wcslen(value), bLoading);
+    const size_t nameSize = wcslen(pszAttr);
+    KeepAttribute(SAttrName::Of(pszAttr, nameSize), pszAttr, nameSize, value, wcslen(value), bLoading);
     return 1;
   }
   int SetAttributeA(const char* pszAttr, const char* pszValue, BOOL bLoading) override {
@@ -128,52 +116,26 @@ class TObjectImpl : public T {
   const SAttrStore& Attributes() const { return m_attrs; }
 
  protected:
-  // Keeps the attribute (texts of the lengths given, the value NUL-terminated too), takes the id
-  // or name it gives, and tells the attribute handler.
-  void KeepAttribute(const wchar_t* name, size_t nameSize, const wchar_t* value, size_t valueSize, BOOL bLoading) {
-    KeepAttribute(SAttrName::Of(name, nameSize), name, nameSize, value, valueSize, bLoading);
-  }
-  // The same for a name whose number is known already.
-  // Answers the kept attribute, or null when the attribute handler ran (it may have set others,
-  // and the kept texts moved).
-  // Inlined: a window's SetAttribute runs it for every attribute of a layout.
-  __attribute__((always_inline)) const SObjectAttr* KeepAttribute(SAttrName::Known known, const wchar_t* name,
-                                                                  size_t nameSize, const wchar_t* value,
-                                                                  size_t valueSize, BOOL bLoading) {
+  // Keeps the attribute (texts of the lengths given, the value NUL-terminated too; `known` is the
+  // name's number), takes the id or name it gives, and tells the attribute handler.
+  void KeepAttribute(SAttrName::Known known, const wchar_t* name, size_t nameSize, const wchar_t* value,
+                     size_t valueSize, BOOL bLoading) {
     if (known == SAttrName::kId) m_nID = detail::ParseId(value, valueSize);
-    const SObjectAttr* kept = m_attrs.Set(known, name, nameSize, value, valueSize);
-    if (known == SAttrName::kName) {
-      if (value) {
-        m_bNamed = true;
-        m_nameEntry = (uint32_t)(kept - m_attrs.begin());
-        m_bNameA = false;
-      } else {
-        AssignName(NULL, 0);
-      }
-    }
-    if (!m_attrHandler) return kept;
-    TellAttrHandler(kept, bLoading);
-    return NULL;
+    if (known == SAttrName::kName) AssignName(value, valueSize);  // before the store: the value may be its own
+    const SObjectAttr* kept = m_attrs.Set(name, nameSize, value, valueSize);
+    if (m_attrHandler) TellAttrHandler(kept, bLoading);
   }
-  __attribute__((noinline)) void TellAttrHandler(const SObjectAttr* kept, BOOL bLoading) {
+  void TellAttrHandler(const SObjectAttr* kept, BOOL bLoading) {
     SStringW n(kept->name.c_str()), v(kept->value.c_str());
     m_attrHandler(this, &n, &v, bLoading);
   }
   void AssignName(const wchar_t* pszName, size_t size) {
     m_bNamed = pszName != NULL;
-    m_strName.assign(pszName, size);  // the text may be the kept attribute's: copied before letting it go
-    m_nameEntry = kNoEntry;
+    m_strName.assign(pszName, size);
     m_bNameA = false;
   }
-  // The name's text (while named): the kept "name" attribute's value, or a copy of its own.
-  const wchar_t* NameText() const {
-    return m_nameEntry != kNoEntry ? m_attrs.At(m_nameEntry).value.c_str() : m_strName.c_str();
-  }
   // Whether the object is named `text` (of `size` characters).
-  bool NameIs(const wchar_t* text, size_t size) const {
-    if (!m_bNamed) return false;
-    return m_nameEntry != kNoEntry ? m_attrs.At(m_nameEntry).value.equals(text, size) : m_strName.equals(text, size);
-  }
+  bool NameIs(const wchar_t* text, size_t size) const { return m_bNamed && m_strName.equals(text, size); }
   // The value of an attribute; valid until an attribute of the object is set.
   const SAttrValue* FindAttr(const wchar_t* pszAttr) const {
     const SObjectAttr* a = pszAttr ? m_attrs.Find(pszAttr, wcslen(pszAttr)) : NULL;
@@ -183,11 +145,7 @@ class TObjectImpl : public T {
   int m_nID;
   bool m_bNamed;
   mutable bool m_bNameA;
-  static constexpr uint32_t kNoEntry = 0xFFFFFFFFu;
-  // The name when set otherwise than by the attribute: on the heap, so that the many windows of a
-  // layout, which have none, are smaller.
-  TInlineString<2> m_strName;
-  uint32_t m_nameEntry;  // the kept "name" attribute the name is, or kNoEntry
+  TInlineString<8> m_strName;  // a copy of its own: the store's texts move as attributes are added
   mutable std::string m_strNameA;
   SAttrStore m_attrs;
   FunAttrHandler m_attrHandler;

@@ -17,9 +17,11 @@ class SWindowAnimationPlayer;
 // A window of the calling thread's window tree (SWindowTree::ForThread). Its structure,
 // rectangle, visibility, enable state, focus and capture live in the tree; the rest here.
 //
-// Ownership: a window that joins a parent is held by the window structure (one reference) until
-// Destroy/DestroyIChild, or the end of its host; RemoveIChild only detaches it (it stays held).
-// A window never attached belongs to whoever made it.
+// Ownership: a window belongs to the thread that made it. A window that joins a parent is held
+// by the window structure (one reference) until Destroy/DestroyIChild, or the end of its host;
+// RemoveIChild only detaches it (it stays held). A window never attached belongs to whoever made
+// it. Code that calls out (an event, a message) while it works on a window holds a reference
+// meanwhile, so a handler that ends the window cannot free it under that code.
 //
 // Events (FireEvent): the window's slots subscribed to the event's id run first, in the order of
 // subscription, then the script handler named for the event (AddEvent's name, else the attribute
@@ -32,9 +34,6 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   explicit SWindow(const wchar_t* pszClassName = L"window");
   virtual ~SWindow();
 
-  // A window's last reference goes without a locked decrement (see SWindow.cpp).
-  long Release() override;
-
   // ---- IObject ----
   BOOL IsClass(const wchar_t* lpszName) const override;
   const wchar_t* GetObjectClass() const override;
@@ -44,8 +43,9 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   // Measures the texts once and hands them on to SetAttribute below.
   int SetAttributeW(const wchar_t* pszAttr, const wchar_t* pszValue, BOOL bLoading) final;
   // Reads a layout element: its attributes, then its text (when no "text" attribute gave one)
-  // and its children. Loading raises no events.
-  BOOL InitFromXml(IXmlNode* pXmlNode) override;
+  // and its children. Loading raises no events. A scoped node (a document no one else reaches)
+  // is read in place, any other node through its interface.
+  BOOL InitFromXml(IXmlNode* pXmlNode) final;
   void OnInitFinished(IXmlNode* pXmlNode) override;
 
   // ---- IWindow ----
@@ -174,16 +174,13 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   // names of their own override this, calling it first.
   virtual int SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
                            BOOL bLoading);
-  // Window objects come and go by the thousand with their layouts: their memory is reused.
-  static void* operator new(size_t size);
-  static void operator delete(void* block, size_t size);
   // The window as an SWindow when it is one of this framework's windows, else NULL.
   static SWindow* FromIWindow(const IWindow* pWnd);
   // Creates the window a layout element stands for (its tag is the class name).
   static SWindow* CreateByClass(const wchar_t* pszClassName);
   // Creates the children that an element describes, under this window; the element itself
   // when it is a window element, its children when it is <root> (or <host> with a <root>).
-  BOOL CreateChildrenFromNode(IXmlNode* pNode);
+  BOOL CreateChildrenFromNode(const SXmlScopedNode& node);
   // A relative rectangle "l,t,r,b" (negative right or bottom from the parent's edge), applied
   // now and whenever the parent moves; FALSE for a text that is no position.
   BOOL SetPos(const wchar_t* pszPos);
@@ -208,111 +205,67 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
     UINT id;
     IEvtSlot* slot;  // one reference
   };
+  // A position (SetPos): left and top from the parent's left and top edges, right and bottom
+  // from its left and top, or from its right and bottom edges (fromEnd).
   struct PosSpec {
     bool set = false;
     int v[4] = {0, 0, 0, 0};
     bool fromEnd[4] = {false, false, false, false};
   };
 
-  // Sets the rectangle (EVT_SIZE when the size changes) and places the children again.
-  void SetRectInternal(const RECT& rc);
-  // The rest of SetRectInternal once the node (`node`) has the new rectangle.
-  void RectChanged(SWindowTree::Index node, const RECT& old, const RECT& rc);
+  // Sets the rectangle: the size event when the size changes, the children placed again. True
+  // when that called out (then a handler may have changed anything).
+  bool SetRectInternal(const RECT& rc);
+  // Places the window where its position puts it within its parent's client rectangle.
   void ApplyPos();
-  // Places the window where its position, just set, puts it within its parent.
-  void PlaceAtPos();
-  // ApplyPos within the parent's client rectangle given.
-  void PlaceIn(const RECT& parent);
+  // The same within the parent's client rectangle given; true when that called out.
+  bool PlaceIn(const RECT& parent);
   // Runs this window's handlers of the event (slots, then the named script handler); TRUE
   // when one handled it.
   BOOL DeliverHere(IEvtArgs* evt);
   BOOL RunNamedHandler(IEvtArgs* evt);
-  // What makes a window of a class: the factory's entry for a tag.
-  typedef SWindow* (*Maker)();
-  // The maker of the class a tag names; null for a tag that names none (a plain window).
-  static Maker MakerOf(const wchar_t* tag);
-  // Creates the window of a layout element under this one and reads the element into it; `make`
-  // is the tag's maker when the caller knows it already.
-  void CreateChild(const wchar_t* tag, IXmlNode* pNode, Maker make = nullptr);
-  // InitFromXml's work, which a layout's walk runs directly when no class overrides it.
-  BOOL Init(IXmlNode* pXmlNode);
-  // Puts a window of this framework under this one (above `insertAfter`) and holds it.
-  void AttachChild(SWindow* child, SWND insertAfter);
-  // The rest of AttachChild, for a child already linked under this window.
-  void HoldNewChild(SWindow* child);
-  // Makes the text a copy of its own when it is the kept attribute's.
-  void KeepOwnText();
-  // Sets the attributes of a loader's own node (InitFromXml).
-  void SetAttributesFrom(const SXmlScopedNode& node);
-  // SetAttribute's work, for a window whose class does not override SetAttribute and that has no
-  // attribute handler, on an attribute whose value the walk hands as short ASCII text.
-  void SetAsciiAttribute(const SXmlAttrBatch::Text& attr);
-  // SetPos for a position the walk hands as ASCII text (`kept`: the same text as the store keeps it).
-  BOOL SetAsciiPos(const char* text, const wchar_t* kept);
-  // SetAttribute for a name whose number is known.
-  int SetAttributeAs(SAttrName::Known known, const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue,
-                     size_t valueSize, BOOL bLoading);
+  // Reads a layout element of a private document in place (InitFromXml's work for one).
+  void Load(const SXmlScopedNode& node);
+  // Creates the window of a layout element under this one and reads the element into it.
+  void CreateChild(const wchar_t* tag, const SXmlScopedNode& node);
+  BOOL CreateFromElement(const wchar_t* tag, const SXmlScopedNode& node);
+  // The same for a node read through its interface.
+  void CreateChildOf(const wchar_t* tag, IXmlNode* node);
+  // Puts a window of this framework under this one (above `insertAfter`) and holds it; false
+  // (with a log line when it would nest deeper than the window tree allows) when it cannot.
+  bool AttachChild(SWindow* child, SWND insertAfter);
   // Whether this window would run anything for the event (raised without bubbling up).
-  bool HasHandler(UINT evtId, const wchar_t* evtClass, size_t evtClassSize) const;
-  BOOL CreateFromElement(const wchar_t* tag, IXmlNode* pNode);
+  bool HasHandler(UINT evtId, const wchar_t* evtClass) const;
   void TakeFocusOnClick();
   void ChangeFocus(SWND swndNew);
-  // Takes the window and its descendants out of the structure (children first) and ends them.
-  void DestroySubtree();
-  // Lets go of the animation, timers, slots and drop target (most windows have none).
-  void ReleaseEverything() {
-    if (m_extras || !m_slots.empty()) ReleaseHeld();
-  }
+  // Lets go of the animation, timers, slots and drop target.
   void ReleaseHeld();
-  // Ending children in runs (DestroyAllChildren): whether the window (at `node`, its node) would
-  // run no code in its Destroy but SWindow's own, so that it can end with its siblings.
-  class QuietEnds;
-  static bool EndsQuietly(SWindow* wnd, SWindowTree::Index node);
   void SetContainerDeep(ISwndContainer* pContainer);
   // The first descendant, nearest generation first, for which match(const SWindow*) holds.
   template <class Match>
   IWindow* FindDescendant(const Match& match) const;
 
-  // The window's node in its tree, found again by handle only when it is no longer the window's.
-  SWindowTree::Index Node() const { return m_tree.Holds(m_node, m_swnd) ? m_node : LocateNode(); }
-  // The rest of Node, kept out of the callers' code: seldom run.
-  SWindowTree::Index LocateNode() const;
-
-  // Pointers first, then the counts and flags packed together: a window made for a layout is
-  // written in fewer stores, and its block is smaller. What a parent's ending reads of each child
-  // (EndsQuietly: the extras, slots, flags and loading count) lies together.
   SWindowTree& m_tree;
   SWND m_swnd;
-  mutable SWindowTree::Index m_node;
   const wchar_t* m_pszClass;  // a literal that lives as long as the program, or m_ownClass
   wchar_t* m_ownClass;        // a class name given by the caller, copied (null for a literal)
   ISwndContainer* m_pContainer;
   IWindow* m_pOwner;
   ULONG_PTR m_uData;
   FunSwndProc m_swndProc;
-  // Whether each child with a position is where it puts it within this window's client rectangle
-  // and none counts from the right or bottom edge, as known since the tree's count of changes was
-  // m_placedAt (CreateChild keeps it while it makes children one by one): a new rectangle with the
-  // same left and top edges then moves none of them.
-  uint64_t m_placedAt;
   // What few windows of a layout have (a tip, timers, event names, an animation...), made on
   // first use and kept until the window object ends.
   struct Extras;
   Extras* m_extras;
   Extras& Extra();
-  __attribute__((noinline, cold)) static Extras* NewExtras();
   std::vector<SlotEntry> m_slots;
-  bool m_bTextKept = false;  // the text is that attribute's value, not m_strText
-  bool m_bHeld;              // the window structure holds a reference
-  bool m_bDestroyed;         // Destroy ran
-  bool m_bDestroying;        // Destroy runs: a destroy handler asking again is refused
+  // The node Load reads in place while it runs, which its OnInitFinished is handed back.
+  const SXmlScopedNode* m_loadingFrom;
+  bool m_bHeld;        // the window structure holds a reference
+  bool m_bDestroyed;   // Destroy ran
+  bool m_bDestroying;  // Destroy runs: a destroy handler asking again is refused
   bool m_bLayoutDirty;
   bool m_bMute;
-  bool m_bPlaced;  // m_placedAt's knowledge holds
-  // CreateChild is making the window, the structure holding its maker's reference meanwhile: an
-  // end before it is made leaves letting go of that reference to CreateChild (m_bReleaseOwed).
-  bool m_bPinned = false;
-  bool m_bReleaseOwed = false;
   BYTE m_byAlpha;
   UINT m_dwState;
   UINT m_crColorize;
@@ -320,14 +273,8 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   int m_nLayer;
   int m_nUpdateLock;
   int m_nLoading;
-  uint32_t m_textEntry = kNoEntry;  // the kept "text" attribute, once there is one
   PosSpec m_pos;
-  // The text when set by a call rather than kept as the attribute (m_bTextKept): on the heap, so
-  // that the many windows of a layout, which have none, are smaller. The UTF-8 form is made when
-  // asked for.
-  TInlineString<2> m_strText;
-  // The first attributes' block: a layout's window keeps its few attributes in its own memory.
-  alignas(void*) unsigned char m_attrRoom[320];
+  TInlineString<16> m_strText;  // the UTF-8 form is made when asked for
 };
 
 }  // namespace KUVO

@@ -88,9 +88,8 @@ class THandleTable {
       if (s.handle == handle || s.handle == kEmpty) return s;
     }
   }
-  // Doubles the slots (at most three quarters are live). Kept out of the callers: they stay
-  // small enough to need few registers.
-  __attribute__((noinline)) void Grow() {
+  // Doubles the slots (at most three quarters are live).
+  void Grow() {
     const size_t size = m_slots ? (m_mask + 1) * 2 : 64;
     Slot* old = m_slots;
     const size_t oldSize = old ? m_mask + 1 : 0;

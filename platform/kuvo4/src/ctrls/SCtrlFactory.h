@@ -7,8 +7,9 @@ namespace KUVO {
 // A window class that layouts name: its tag, and how to make a window of it (one reference for
 // the caller).
 struct WindowClassRow {
+  typedef SWindow* (*Maker)();
   const wchar_t* name;
-  SWindow* (*create)();
+  Maker create;
 };
 
 // The controls' classes; *count gets their number.

@@ -27,12 +27,12 @@ tagRECT STileViewItemLocator::GetItemRect(int iItem) const {
   int perRow = GetCountInRow();
   int left = (iItem % perRow) * m_cx;
   int top = Extent((long long)(iItem / perRow) * m_cy);
-  return tagRECT{left, top, left + m_cx, Extent((long long)top + m_cy)};
+  return tagRECT{left, top, Extent((long long)left + m_cx), Extent((long long)top + m_cy)};
 }
 
 int STileViewItemLocator::GetTotalHeight(int nItems) const {
-  int perRow = GetCountInRow();
-  return Extent((long long)((nItems + perRow - 1) / perRow) * m_cy);
+  long long perRow = GetCountInRow();
+  return Extent((nItems + perRow - 1) / perRow * m_cy);
 }
 
 int STileViewItemLocator::Position2Item(int position, int nItems) const {

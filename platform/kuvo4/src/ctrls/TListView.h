@@ -4,6 +4,7 @@
 // items that show, and keeps the selected position (-1 for none) within the count.
 #pragma once
 #include <algorithm>
+#include <climits>
 
 #include "SItemLocators.h"
 #include "TItemView.h"
@@ -12,8 +13,8 @@ namespace KUVO {
 
 // Where item i is in the content, for the two kinds of list locators.
 inline RECT LocatorItemRect(IListViewItemLocator* loc, int iItem, int width) {
-  int top = loc->Item2Position(iItem);
-  return RECT{0, top, width, top + loc->GetItemHeight()};
+  int top = loc->Item2Position(iItem);  // within 0..INT_MAX, as the bottom stays
+  return RECT{0, top, width, (int)std::min<long long>((long long)top + loc->GetItemHeight(), INT_MAX)};
 }
 inline RECT LocatorItemRect(ITileViewItemLocator* loc, int iItem, int) { return loc->GetItemRect(iItem); }
 inline void LocatorSetWidth(IListViewItemLocator*, int) {}

@@ -306,65 +306,14 @@ class SXmlNode : public IXmlNode {
   SXmlItemCell* m_cell;
 };
 
-class SXmlWideStack;  // the wide texts of one walk, kept last in, first out
 class SXmlScopedNode;
-
-namespace detail {
-// The thread's innermost scoped node. The library is loaded with the program (the launcher links
-// it), so the pointer sits in the threads' static storage and loaders read it without a call.
-extern __thread const SXmlScopedNode* t_innermostScopedNode __attribute__((tls_model("initial-exec")));
-// The layout walk reads the parser's records in place once they read as its accessors do; tests
-// turn that off to run the accessors' path.
-void ReadXmlThroughAccessors(bool on);
-}  // namespace detail
-
-// Where the top of a walk's text stack stands: putting a saved one back frees what came after.
-struct SXmlWideTop {
-  size_t chunk;
-  wchar_t* top;
-  size_t free;
-};
-
-// A number a reader gives an attribute name once per walk, kept with the name by the walk. A
-// reader knows its own numbers by `owner` (an address of its choosing) from any another left.
-struct SXmlNameTag {
-  const void* owner;
-  int value;
-};
-
-// A few attributes of one element as wide texts (most elements have all theirs in one batch).
-// Short values are widened into the batch itself; the other texts stay where they are on the
-// walk's stack until the batch's top is put back. A batch read as narrow text leaves the short
-// ASCII values as they are in the document instead (`ascii`, with `value` null), for a reader
-// that widens them where it keeps them.
-struct SXmlAttrBatch {
-  struct Text {
-    const wchar_t* name;
-    size_t nameSize;
-    const wchar_t* value;
-    size_t valueSize;
-    const char* ascii;  // narrow reading: the value when it is ASCII ending within kShortValue bytes
-    SXmlNameTag* tag;   // narrow reading: the name's tag (a name not kept by the walk has one for the batch)
-  };
-  static const unsigned kSize = 8, kShortValue = 16;  // a short value and its end in characters
-  unsigned count;
-  void* next;          // the first attribute not read yet; null after the last
-  SXmlWideTop* stack;  // the walk's top, and where it stood before the batch (null: left as it was)
-  SXmlWideTop saved;
-  Text at[kSize];
-  union {
-    wchar_t shortValues[kSize][kShortValue];  // wide reading
-    SXmlNameTag tags[kSize];                  // narrow reading: the tags of names the walk does not keep
-  };
-};
 
 // A node handed, for the length of one call, to a loader that walks a document no one else can
 // reach or change meanwhile (a layout being created from its own private document). It needs
 // none of the document's per-item records: its attributes, text and element children are read
-// in place, each child again as a scoped node. Everything else works as for any SXmlNode, and a
-// copy of it is an ordinary value. Scoped nodes live on the stack; the innermost of the thread is
-// the one From() recognises, so a loader can tell the node it made from any other. The wide texts
-// the visits hand out are converted into one buffer that the whole walk reuses.
+// in place, each child handed to the visit as a scoped node of its own. Everything else works as
+// for any SXmlNode, and a copy of it is an ordinary value. The wide texts a visit hands out are
+// valid during the call that receives them.
 class SXmlScopedNode : public SXmlNode {
  public:
   explicit SXmlScopedNode(const IXmlNode* node);  // empty for null or a node of no document
@@ -372,88 +321,39 @@ class SXmlScopedNode : public SXmlNode {
   SXmlScopedNode(const SXmlScopedNode&) = delete;
   SXmlScopedNode& operator=(const SXmlScopedNode&) = delete;
 
-  // `node` as the thread's innermost scoped node, else null.
-  static const SXmlScopedNode* From(const IXmlNode* node) {
-    const SXmlScopedNode* top = detail::t_innermostScopedNode;
-    return node && top && node == static_cast<const IXmlNode*>(top) ? top : nullptr;
-  }
-
   int AttributeCount() const;
   // Whether the element has any child node (elements, text, comments...).
-  bool HasChildNodes() const { return m_childNodes != kUnknown ? m_childNodes == kSome : FindChildNodes(); }
-  // f(name, value) for each attribute in order; the texts are valid during the call.
+  bool HasChildNodes() const;
+  // f(name, value) for each attribute in order.
   template <class F>
   void ForEachAttribute(F&& f) const {
     ForEachAttributeSized([&f](const wchar_t* n, size_t, const wchar_t* v, size_t) { f(n, v); });
   }
   // The same with the texts' lengths in characters: f(name, nameLength, value, valueLength).
-  // The attributes are read in batches, so the calls run here, in the caller's code.
   template <class F>
-  __attribute__((always_inline)) void ForEachAttributeSized(F&& f) const {
-    SXmlAttrBatch batch;
-    if (!ReadAttributes(&batch, true)) return;
-    for (;;) {
-      for (unsigned i = 0; i < batch.count; i++) {
-        const SXmlAttrBatch::Text& t = batch.at[i];
-        f(t.name, t.nameSize, t.value, t.valueSize);
-      }
-      if (batch.stack) *batch.stack = batch.saved;
-      if (!batch.next || !ReadAttributes(&batch, false)) return;
-    }
+  void ForEachAttributeSized(F&& f) const {
+    VisitAttributes([](void* ctx, const wchar_t* n, size_t nn, const wchar_t* v,
+                       size_t vn) { (*static_cast<F*>(ctx))(n, nn, v, vn); },
+                    &f);
   }
-  // f(text) for each attribute in order, read as narrow text (see SXmlAttrBatch): a short ASCII
-  // value is handed as `ascii` (readable sixteen bytes on, as the walk reads it: the bytes after
-  // its end are any), any other as wide `value`. The texts are valid during the call.
-  template <class F>
-  __attribute__((always_inline)) void ForEachAttributeNarrow(F&& f) const {
-    SXmlAttrBatch batch;
-    if (!ReadAttributes(&batch, true, true)) return;
-    for (;;) {
-      for (unsigned i = 0; i < batch.count; i++) f(static_cast<const SXmlAttrBatch::Text&>(batch.at[i]));
-      if (batch.stack) *batch.stack = batch.saved;
-      if (!batch.next || !ReadAttributes(&batch, false, true)) return;
-    }
-  }
-  // f(tag, child) for each child that has a name (the elements), in order; both valid during the call.
-  // A child's TagStays tells whether the tag outlives the call.
+  // f(tag, child) for each child that has a name (the elements), in order.
   template <class F>
   void ForEachElement(F&& f) const {
     VisitElements([](void* ctx, const wchar_t* tag, SXmlScopedNode* c) { (*static_cast<F*>(ctx))(tag, c); }, &f);
   }
-  // Whether `tag`, handed with this node by the parent's ForEachElement, stays at its address,
-  // unchanged, until the walk ends: a loader may know a tag met again by its address alone.
-  bool TagStays(const wchar_t* tag) const;
-  // f(text) with the value of the first text child ("" if none), valid during the call.
+  // f(text) with the value of the first text child ("" if none).
   template <class F>
   void WithText(F&& f) const {
     VisitText([](void* ctx, const wchar_t* t) { (*static_cast<F*>(ctx))(t); }, &f);
   }
 
  private:
-  SXmlScopedNode(void* item, const SXmlScopedNode& parent);
-  SXmlWideStack& Texts() const { return m_texts ? *m_texts : MakeTexts(); }
-  SXmlWideStack& MakeTexts() const;
-  // Fills `batch` with the first attributes (first) or those from batch->next on; false, with
-  // nothing kept, when there are none.
-  // ... and learns, with the first, whether the element has child nodes.
-  // Read as narrow text when `narrow` (see ForEachAttributeNarrow).
-  bool ReadAttributes(SXmlAttrBatch* batch, bool first, bool narrow = false) const;
-  template <bool kNarrow, class Reading>
-  bool ReadAttributesAs(SXmlAttrBatch* batch, bool first) const;
-  bool FindChildNodes() const;
+  SXmlScopedNode(void* item, SXmlDocData* doc);
+  void VisitAttributes(void (*fn)(void*, const wchar_t*, size_t, const wchar_t*, size_t), void* ctx) const;
   void VisitElements(void (*fn)(void*, const wchar_t*, SXmlScopedNode*), void* ctx) const;
-  template <class Reading>
-  void VisitElementsAs(void (*fn)(void*, const wchar_t*, SXmlScopedNode*), void* ctx) const;
   void VisitText(void (*fn)(void*, const wchar_t*), void* ctx) const;
 
   SXmlItemCell m_scope;
-  const SXmlScopedNode* m_outer;
-  const SXmlScopedNode** m_innermost;  // the thread's slot, looked up once per walk
-  mutable SXmlWideStack* m_texts;      // the walk's, made by its first node when first needed
-  bool m_ownsTexts;
-  // Whether the element has child nodes, once asked (a loader asks after reading its attributes).
-  enum ChildNodes : signed char { kUnknown = -1, kNone, kSome };
-  mutable ChildNodes m_childNodes = kUnknown;
 };
 
 // A reference-counted document that owns its tree. Starts with count 1.

@@ -99,24 +99,6 @@ inline F DataFunc(JSValueConst v) {
   return fn;
 }
 
-// Call inside a catch block. Kept inside each library that includes it, never exported: a library
-// may carry its own copy of the C++ run time, and the rethrow must run in the copy that caught.
-__attribute__((visibility("hidden"))) inline JSValue ThrowNativeException(JSContext* ctx) {
-  try {
-    throw;
-  } catch (const std::bad_alloc&) {
-    return JS_ThrowOutOfMemory(ctx);
-  } catch (const std::exception& e) {
-    return JS_ThrowInternalError(ctx, "native exception: %s", e.what());
-  } catch (...) {
-    return JS_ThrowInternalError(ctx, "native exception");
-  }
-}
-QJSBIND_API void LinkParent(JSContext* ctx, JSClassID id, JSClassID parentId, JSValueConst proto);
-// Finishes a native entry that ran in a CallScope: a failed conversion turns the result into the
-// pending exception.
-QJSBIND_API JSValue FinishScoped(CallScope& scope, JSValue result);
-
 template <class F>
 struct MemTraits;
 #define QJSBIND_MEMTRAITS(CV)             \
@@ -286,19 +268,6 @@ R* CreateTyped(R* (*fn)(A...), ArgList& args) {
       std::index_sequence_for<A...>());
   if (!sc && local.failed) NoteConversionFailure();
   return made;
-}
-
-// Runs a native call in `scope`: a native exception becomes a script error, a failed conversion
-// the pending exception.
-template <class Call>
-inline JSValue ScopedCall(CallScope& scope, Call&& call) {
-  JSValue r;
-  try {
-    r = call();
-  } catch (...) {
-    return ThrowNativeException(scope.ctx);
-  }
-  return FinishScoped(scope, r);
 }
 
 template <class... Pol>

@@ -48,12 +48,6 @@ bool TextOf(JSContext* ctx, JSValueConst v, Assign&& assign) {
   return false;
 }
 
-// Wide texts converted outside any native entry: a small ring, so a few conversions in a row keep
-// distinct storage.
-constexpr int kRing = 8;
-thread_local std::wstring t_ring[kRing];
-thread_local int t_ringPos = 0;
-
 }  // namespace
 
 bool ConvInt32Slow(JSContext* ctx, JSValueConst v, int32_t* out) {
@@ -207,12 +201,9 @@ WeakValue::operator unsigned int() const { return ToUint32(); }
 
 WeakValue::operator const wchar_t*() const {
   std::wstring w;
-  if (!ctx_ || !ConvWide(ctx_, v_, w)) return nullptr;
-  if (CallScope* sc = CallScope::Current()) return sc->Keep(std::move(w));
-  std::wstring& slot = t_ring[t_ringPos];
-  t_ringPos = (t_ringPos + 1) % kRing;
-  slot = std::move(w);
-  return slot.c_str();
+  CallScope* scope = CallScope::Current();
+  if (!scope || !ctx_ || !ConvWide(ctx_, v_, w)) return nullptr;
+  return scope->Keep(std::move(w));
 }
 
 template <>

@@ -13,18 +13,15 @@ struct CallScope::Text {
   Text* next;
 };
 
-CallScope::CallScope(JSContext* ctx) : CallState(ctx), prev_(t_scope) { t_scope = this; }
+CallScope** CallScope::InnermostSlot() { return &t_scope; }
 
-CallScope::~CallScope() {
-  t_scope = prev_;
+void CallScope::FreeTexts() {
   while (texts_) {
     Text* n = texts_->next;
     delete texts_;
     texts_ = n;
   }
 }
-
-CallScope* CallScope::Current() { return t_scope; }
 
 const wchar_t* CallScope::Keep(std::wstring&& text) {
   texts_ = new Text{std::move(text), texts_};
@@ -35,15 +32,4 @@ void NoteConversionFailure() {
   if (t_scope) t_scope->failed = true;
 }
 
-namespace detail {
-
-JSValue FinishScoped(CallScope& scope, JSValue result) {
-  if (scope.failed && !JS_IsException(result)) {
-    JS_FreeValue(scope.ctx, result);
-    return JS_EXCEPTION;
-  }
-  return result;
-}
-
-}  // namespace detail
 }  // namespace qjsbind

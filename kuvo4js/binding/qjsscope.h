@@ -23,18 +23,35 @@ struct CallState {
 // the entry returns and a failure is never left pending.
 class QJSBIND_API CallScope : public CallState {
  public:
-  explicit CallScope(JSContext* ctx);
-  ~CallScope();
+  explicit CallScope(JSContext* ctx) : CallState(ctx), innermost_(InnermostSlot()), outer_(*innermost_) {
+    *innermost_ = this;
+  }
+  ~CallScope() {
+    *innermost_ = outer_;
+    if (texts_) FreeTexts();
+  }
   CallScope(const CallScope&) = delete;
   CallScope& operator=(const CallScope&) = delete;
 
-  static CallScope* Current();
+  // The innermost scope of this thread's running native entries; null outside any.
+  static CallScope* Current() { return *InnermostSlot(); }
   // Keeps a wide text alive until the scope ends.
   const wchar_t* Keep(std::wstring&& text);
+  // The entry's result: the pending exception in place of `result` once a conversion failed.
+  JSValue Finish(JSValue result) {
+    if (!failed || JS_IsException(result)) return result;
+    JS_FreeValue(ctx, result);
+    return JS_EXCEPTION;
+  }
 
  private:
   struct Text;
-  CallScope* prev_;
+  // Where this thread keeps its innermost scope (looked up once per scope).
+  static CallScope** InnermostSlot();
+  void FreeTexts();
+
+  CallScope** innermost_;
+  CallScope* outer_;
   Text* texts_ = nullptr;
 };
 
@@ -57,21 +74,17 @@ __attribute__((visibility("hidden"))) inline JSValue ThrowNativeException(JSCont
   }
 }
 
-// Finishes a native entry that ran in a CallScope: a failed conversion turns the result into the
-// pending exception.
-QJSBIND_API JSValue FinishScoped(CallScope& scope, JSValue result);
-
-// Runs a native call in `scope`: a native exception becomes a script error, a failed conversion
-// the pending exception.
+// Runs the native part of an entry from script, `call(scope)`, in a new CallScope: a native
+// exception becomes a script error (the rethrow runs in this library), a failed conversion the
+// pending exception in place of the result. Every entry from script goes through here.
 template <class Call>
-inline JSValue ScopedCall(CallScope& scope, Call&& call) {
-  JSValue r;
+inline JSValue ScopedCall(JSContext* ctx, Call&& call) {
+  CallScope scope(ctx);
   try {
-    r = call();
+    return scope.Finish(call(scope));
   } catch (...) {
-    return ThrowNativeException(scope.ctx);
+    return ThrowNativeException(ctx);
   }
-  return FinishScoped(scope, r);
 }
 
 }  // namespace detail

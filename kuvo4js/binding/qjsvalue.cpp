@@ -30,8 +30,6 @@ const Value false_value(nullptr, JS_FALSE);
 const Value exception_value(nullptr, JS_EXCEPTION);
 const Value uninit_value(nullptr, JS_UNINITIALIZED);
 
-thread_local std::vector<JSContext*> ContextState::s_ctxStack;
-
 // ---- Value ---------------------------------------------------------------------------------------
 
 Value& Value::operator=(const Value& other) {

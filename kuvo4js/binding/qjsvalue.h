@@ -71,7 +71,9 @@ class QJSBIND_API WeakValue {
   operator wchar_t() const;
   operator unsigned int() const;
   operator int() const { return ToInt32(); }
-  // Each conversion has storage of its own, kept until the running native entry returns.
+  // The wide text of a string, in storage of its own that the innermost native entry running on
+  // this thread (its CallScope) keeps until it returns. Null for anything but a string, and outside
+  // any native entry, where nothing would keep the text: use ToWString() there.
   operator const wchar_t*() const;
 #ifdef QJSBIND_HAVE_SSTRING
   operator KUVO::SStringA() const;
@@ -161,20 +163,6 @@ class QJSBIND_API ArgList {
 inline const Value& ArgList::operator[](size_t i) const {
   return i < static_cast<size_t>(count_) ? slot(static_cast<int64_t>(i)) : undefined_value;
 }
-
-// Every native entry pushes the engine context of the call while it runs. One stack per thread:
-// worker contexts run natives (the WebSocket module's) beside the main thread.
-struct QJSBIND_API ContextState {
-  static thread_local std::vector<JSContext*> s_ctxStack;
-};
-
-class CtxStackGuard {
- public:
-  explicit CtxStackGuard(JSContext* ctx) { ContextState::s_ctxStack.push_back(ctx); }
-  ~CtxStackGuard() { ContextState::s_ctxStack.pop_back(); }
-  CtxStackGuard(const CtxStackGuard&) = delete;
-  CtxStackGuard& operator=(const CtxStackGuard&) = delete;
-};
 
 class QJSBIND_API Runtime {
  public:

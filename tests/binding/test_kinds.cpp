@@ -145,12 +145,12 @@ class Kinds : public ::testing::Test {
   void SetUp() override { Register(env.ctx->NewModule("kinds")); }
   // Runs `body` with `s` (a Sink) and the test module's classes in scope; the result or "Name: message".
   std::string Run(const std::string& body) {
-    size_t depth = ContextState::s_ctxStack.size();
+    CallScope* outer = CallScope::Current();
     std::string r = env.Run(
         "import {Sink, Owner} from 'kinds'; import {Base, Child, Other} from 't'; import * as std from 'std';\n"
         "const s = new Sink(); try { r = (() => {" +
         body + "})(); } catch (e) { r = e.name + ': ' + e.message; }");
-    EXPECT_EQ(ContextState::s_ctxStack.size(), depth) << body;
+    EXPECT_EQ(CallScope::Current(), outer) << body;  // every entry's scope ended, thrown or not
     EXPECT_TRUE(JS_IsNull(Value(env.jsctx(), JS_GetException(env.jsctx())).get())) << body;
     return r;
   }

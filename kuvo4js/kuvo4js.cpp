@@ -281,7 +281,7 @@ BOOL Kuvo4Js::executeScriptedEventHandler(const char* pszHandlerName, IEvtArgs* 
   }
   // The event is lent to the handler for the length of the call: an IEvtArgs object once that
   // class is registered, its address before, and 0 for none.
-  qjsbind::EventDelivery delivery(pEvt);
+  qjsbind::EventDelivery delivery(m_context->context(), pEvt);
   qjsbind::Value arg = qjsbind::NewValue<IEvtArgs>(*m_context, pEvt);
   if (arg.IsException()) {
     m_context->DumpError();

@@ -73,7 +73,7 @@ class QJSBIND_API ScriptSide : public JsThisOwner {
   // True while the script object exists.
   bool attached() const { return attached_.load(); }
   // True on the script thread while the script object exists: only then are script values touched.
-  bool ScriptReachable() const;
+  bool ScriptReachable() const { return attached_.load() && pthread_equal(pthread_self(), thread_); }
 
  protected:
   // `ctx` is the constructing call's context; `callbacks` are the class's script-value members
@@ -107,7 +107,7 @@ class QJSBIND_API ScriptSide : public JsThisOwner {
  private:
   static constexpr int kMaxCallbacks = 12;
   JSRuntime* rt_;
-  uint32_t thread_;
+  pthread_t thread_;  // the script thread
   CallbackThis rule_;
   Value* callbacks_[kMaxCallbacks];
   int count_ = 0;

@@ -8,9 +8,6 @@ namespace qjsbind {
 
 namespace {
 
-// Read by every script callback and every wrapper made: initial-exec spares a call into the loader.
-__attribute__((tls_model("initial-exec"))) thread_local LendScope* t_lend = nullptr;
-
 Holder* HolderOfObject(JSValueConst v) {
   if (!JS_IsObject(v)) return nullptr;
   JSClassID id = JS_GetObjectClassID(v);
@@ -112,7 +109,7 @@ void ObjectTable::Wrapped(JSContext* ctx, JSValueConst obj, Holder* h, const Cou
     h->track = t;
     return;
   }
-  LendScope* lend = LendScope::Converting();
+  LendScope* lend = Lending();
   if (lend) {
     h->lent = kLent;
     lend->Lent(obj);
@@ -278,7 +275,7 @@ void ObjectTable::EndLent(Holder* h) {
 
 void ObjectTable::RememberAddress(const void* p, std::type_index type, const CountOps* ops) {
   if (!p) return;
-  LendScope* lend = LendScope::Converting();
+  LendScope* lend = Lending();
   auto it = addresses_.find(p);
   if (it == addresses_.end()) it = addresses_.emplace(p, Address{type, nullptr, 0, false}).first;
   Address& a = it->second;
@@ -340,25 +337,27 @@ void ObjectTable::Clear() {
 
 // ---- lending -------------------------------------------------------------------------------------
 
-LendScope::LendScope(JSContext* ctx) : ctx_(ctx), prev_(t_lend) { t_lend = this; }
+LendScope* ObjectTable::Lending() const { return lend_ && lend_->open_ ? lend_ : nullptr; }
+
+LendScope::LendScope(JSContext* ctx) : ctx_(ctx), table_(ObjectTable::Of(ctx)) {
+  if (!table_) return;
+  prev_ = table_->lend_;
+  table_->lend_ = this;
+}
 
 LendScope::~LendScope() {
-  t_lend = prev_;
+  if (table_) table_->lend_ = prev_;
   for (JSValue obj : objects_) {
     if (auto* h = static_cast<Holder*>(JS_GetOpaque(obj, JS_GetObjectClassID(obj)))) ObjectTable::EndLent(h);
     JS_FreeValue(ctx_, obj);
   }
-  if (ObjectTable* table = addresses_.empty() ? nullptr : ObjectTable::Of(ctx_)) {
-    for (const void* p : addresses_) {
-      auto it = table->addresses_.find(p);
-      if (it != table->addresses_.end() && --it->second.lent <= 0 && !it->second.kept) table->addresses_.erase(it);
-    }
+  for (const void* p : addresses_) {
+    auto it = table_->addresses_.find(p);
+    if (it != table_->addresses_.end() && --it->second.lent <= 0 && !it->second.kept) table_->addresses_.erase(it);
   }
 }
 
 void LendScope::Close() { open_ = false; }
-
-LendScope* LendScope::Converting() { return t_lend && t_lend->open_ ? t_lend : nullptr; }
 
 void LendScope::Lent(JSValueConst obj) { objects_.push_back(JS_DupValue(ctx_, obj)); }
 

@@ -54,6 +54,7 @@ struct Counted<T, std::enable_if_t<IsCountedType<T>::value>> {
 
 struct Tracked;
 class ObjectTable;
+class LendScope;
 
 // The holder every script object of a bound class carries as its opaque pointer: the native
 // object, whether the script object owns it, and its place in the object table. `ptr` is null once
@@ -143,6 +144,9 @@ class QJSBIND_API ObjectTable {
   // holds: the context is going.
   void Clear();
 
+  // The innermost LendScope of the context while it converts a callback's arguments; else null.
+  LendScope* Lending() const;
+
  private:
   friend class LendScope;
   struct Address {
@@ -167,6 +171,7 @@ class QJSBIND_API ObjectTable {
 
   std::unordered_map<void*, Tracked*> objects_;
   std::unordered_map<const void*, Address> addresses_;
+  LendScope* lend_ = nullptr;  // the innermost lend scope of the context
 };
 
 // Wrappers and addresses made while a LendScope converts the arguments of a script callback are
@@ -183,13 +188,14 @@ class QJSBIND_API LendScope {
   // The arguments are made: what the callback itself makes from now on is not lent.
   void Close();
 
-  static LendScope* Converting();
   void Lent(JSValueConst obj);
   void LentAddress(const void* p);
 
  private:
+  friend class ObjectTable;
   JSContext* ctx_;
-  LendScope* prev_;
+  ObjectTable* table_;  // null for a context without one: nothing is lent there
+  LendScope* prev_ = nullptr;
   bool open_ = true;
   std::vector<JSValue> objects_;
   std::vector<const void*> addresses_;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "qjsevents.h"
 #include "qjskinds.h"
 #include "qjsobjects.h"
 #include "qjsproto.h"
@@ -205,7 +206,7 @@ JSContext* InitJsContext(JSRuntime* runtime) {
 }
 
 Context::Context(Runtime* runtime)
-    : thread_id_(GetCurrentThreadId()),
+    : thread_(pthread_self()),
       ctx_(runtime && runtime->get() ? InitJsContext(runtime->get()) : nullptr),
       foreign_(false),
       objects_(new ObjectTable()) {
@@ -214,11 +215,12 @@ Context::Context(Runtime* runtime)
 }
 
 Context::Context(JSContext* ctx)
-    : thread_id_(GetCurrentThreadId()), ctx_(ctx), foreign_(true), objects_(new ObjectTable()) {
+    : thread_(pthread_self()), ctx_(ctx), foreign_(true), objects_(new ObjectTable()) {
   if (ctx_) JS_SetContextOpaque(ctx_, this);
 }
 
 Context::~Context() {
+  EventDelivery::ContextEnds(this);
   // Wrappers still alive go dead and the binding's references go back while the framework
   // objects are all still there.
   objects_->Clear();

@@ -1,6 +1,8 @@
 // qjsbind core: value handles, argument lists, contexts, runtimes and native ES modules.
 #pragma once
 
+#include <pthread.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -189,8 +191,12 @@ class QJSBIND_API Runtime {
 
 typedef void (*Printer)(const char* text, int length);
 
+class EventSpare;
+class EventDelivery;
+
 namespace detail {
 class ProtoPlans;
+class LentSpares;
 
 // A table by engine class id. Ids are small and dense (a process has a few hundred), so a vector
 // grown to the largest id in use serves instead of a hash map; room for the usual ids is made at
@@ -229,7 +235,8 @@ class QJSBIND_API Context {
   static Context* From(JSContext* ctx) { return ctx ? static_cast<Context*>(JS_GetContextOpaque(ctx)) : nullptr; }
 
   JSContext* context() const { return ctx_; }
-  uint32_t creator_thread() const { return thread_id_; }
+  // The thread that made the context: its script values are touched there only.
+  pthread_t thread() const { return thread_; }
   bool foreign() const { return foreign_; }
   Printer printer() const { return printer_; }
   void SetPrinter(Printer p) { printer_ = p; }
@@ -263,8 +270,15 @@ class QJSBIND_API Context {
   // The class prototypes registered but not made yet (qjsproto.h).
   detail::ProtoPlans& protoPlans();
 
+  // The wrappers that calls into script reuse, made on first use and freed by their anchors when
+  // the context ends (qjslent.cpp, qjsevents.cpp).
+  detail::LentSpares*& lentSpares() { return lentSpares_; }
+  EventSpare*& eventSpare() { return eventSpare_; }
+  // The innermost of the deliveries of events to the context's scripts (qjsevents.h).
+  EventDelivery*& innermostDelivery() { return innermostDelivery_; }
+
  private:
-  uint32_t thread_id_;
+  pthread_t thread_;
   JSContext* ctx_;
   std::map<JSModuleDef*, std::unique_ptr<Module>> modules_;
   Printer printer_ = nullptr;
@@ -273,6 +287,9 @@ class QJSBIND_API Context {
   std::unordered_map<void*, Value> kept_;
   std::unique_ptr<ObjectTable> objects_;
   std::unique_ptr<detail::ProtoPlans> protoPlans_;
+  detail::LentSpares* lentSpares_ = nullptr;
+  EventSpare* eventSpare_ = nullptr;
+  EventDelivery* innermostDelivery_ = nullptr;
 };
 
 class QJSBIND_API Module {

@@ -52,7 +52,7 @@ template <class E>
 class EventClass {
  public:
   EventClass(JSContext* ctx, const char* name) : k_(ctx, name) {
-    JSClassDef def = EventClassDef<E>(name);
+    JSClassDef def = EventClassDef(name);
     k_.NewClass(&def, JsClass<IEvtArgs>::class_id_);
   }
   template <class M>

@@ -8,6 +8,14 @@ namespace qjsbind {
 
 namespace {
 
+// No call runs on a dying entry any more: the binding's reference goes.
+void LetGoDying(Tracked* t) {
+  t->state = EntryState::kGone;
+  t->busy++;
+  t->ops->release(t->ptr);
+  t->busy--;
+}
+
 Holder* HolderOfObject(JSValueConst v) {
   if (!JS_IsObject(v)) return nullptr;
   JSClassID id = JS_GetObjectClassID(v);
@@ -62,11 +70,11 @@ void ObjectTable::Unlist(Holder* h) {
 }
 
 void ObjectTable::Settle(Tracked* t) {
-  if (t->gone) return;
-  bool want = t->holding > 0;
-  if (want == t->held) return;
-  t->held = want;
-  if (want) {
+  if (!t->Live()) return;
+  EntryState want = t->holding > 0 ? EntryState::kHeld : EntryState::kUnheld;
+  if (want == t->state) return;
+  t->state = want;
+  if (want == EntryState::kHeld) {
     t->ops->addRef(t->ptr);
     return;
   }
@@ -78,8 +86,8 @@ void ObjectTable::Settle(Tracked* t) {
 }
 
 void ObjectTable::Erase(Tracked* t) {
-  if (t->busy || t->wrappers || t->owner || t->scriptRefs || t->held) return;
-  if (!t->gone) {
+  if (t->busy || t->wrappers || t->owner || t->scriptRefs || t->HoldsRef()) return;
+  if (t->Live()) {
     auto it = objects_.find(t->ptr);
     if (it != objects_.end() && it->second == t) objects_.erase(it);
   }
@@ -95,7 +103,7 @@ void ObjectTable::Revoke(Tracked* t) {
   t->scriptRefs = 0;
   auto it = objects_.find(t->ptr);
   if (it != objects_.end() && it->second == t) objects_.erase(it);
-  t->gone = true;
+  t->state = t->HoldsRef() ? EntryState::kDying : EntryState::kGone;
   Forget(t->ptr);
 }
 
@@ -160,7 +168,7 @@ void ObjectTable::HandedOver(JSContext* ctx, JSValueConst result) {
     return;
   }
   Holder* h = HolderOfObject(result);
-  if (h && h->track && !h->track->gone) h->track->scriptRefs++;
+  if (h && h->track && h->track->Live()) h->track->scriptRefs++;
 }
 
 // ---- what scripts count --------------------------------------------------------------------------
@@ -192,15 +200,7 @@ long ObjectTable::ScriptRelease(Holder& h, const CountOps* ops) {
     // Only the binding holds it: it goes, and with it every wrapper. A native call still running
     // on it keeps it until the call ends.
     Revoke(t);
-    bool held = t->held;
-    t->held = false;
-    if (held && t->busy == 0) {
-      t->busy++;
-      t->ops->release(t->ptr);
-      t->busy--;
-    } else if (held) {
-      t->held = true;  // released when the call ends
-    }
+    if (t->state == EntryState::kDying && t->busy == 0) LetGoDying(t);
     Erase(t);
     return 0;
   }
@@ -242,12 +242,7 @@ Tracked* ObjectTable::BeginCall(const Holder* h) {
 
 void ObjectTable::EndCall(Tracked* t) {
   if (!t || --t->busy) return;
-  if (t->gone && t->held) {
-    t->held = false;
-    t->busy++;
-    t->ops->release(t->ptr);
-    t->busy--;
-  }
+  if (t->state == EntryState::kDying) LetGoDying(t);
   t->table->Erase(t);
 }
 
@@ -295,7 +290,7 @@ void ObjectTable::RememberAddress(const void* p, std::type_index type, const Cou
 long ObjectTable::Visible(Tracked* t, long native) const {
   auto it = addresses_.find(t->ptr);
   bool addressHeld = it != addresses_.end() && it->second.held;
-  return native - (t->held ? 1 : 0) - (addressHeld ? 1 : 0);
+  return native - (t->HoldsRef() ? 1 : 0) - (addressHeld ? 1 : 0);
 }
 
 bool ObjectTable::KnownAddress(const void* p, std::type_index type) const {
@@ -325,7 +320,7 @@ void ObjectTable::Clear() {
       int refs = t->scriptRefs;
       Revoke(t);
       for (; refs > 0; refs--) releases.emplace_back(t->ptr, t->ops);
-      if (t->held) releases.emplace_back(t->ptr, t->ops);
+      if (t->HoldsRef()) releases.emplace_back(t->ptr, t->ops);
       delete t;
     }
     for (auto& entry : addresses)

@@ -148,7 +148,6 @@ BOOL ExportKuvo(qjsbind::Context* context) {
   size_t count = 0;
   const ExpEntry* table = ExportTable(&count);
   for (size_t i = 0; i < count; i++) {
-    if (!table[i].fn) continue;  // family not built into this library
     try {
       table[i].fn(module);
     } catch (const std::exception& e) {

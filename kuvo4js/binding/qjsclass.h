@@ -701,12 +701,10 @@ class JsClass {
 
   // A typed hand-written method, a row of the same chain: R fn(T* self, Args...) whose Args convert
   // as a member's do (plain types and the kinds of qjskinds.h); `self` may also be a base of T, or
-  // JsProxy<T>& for rows that look at ownership. A null function (a weak one not linked in) adds
-  // nothing. Policies may follow.
+  // JsProxy<T>& for rows that look at ownership. Policies may follow.
   template <class R, class S, class... A, class... Pol>
   JsClass& AddFunc(const char* name, R (*fn)(S, A...), Pol...) {
     typedef R (*F)(S, A...);
-    if (!fn) return *this;
     uint64_t bits = detail::ValueBits(detail::FuncData<F>(fn));
     DefineMethod(name, &MethodEntry<T, detail::SelfRow<T, F>, Pol...>, 1, &bits);
     return *this;

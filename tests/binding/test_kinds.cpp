@@ -63,7 +63,6 @@ int AtLeastTwo(Sink*, const ByteView& v) {
   if (v.size() < 2) RefuseArg(0, "two bytes or more");
   return 1;
 }
-int (*g_missing)(Sink*) = nullptr;  // a weak row that is not linked in
 
 Sink* NewSink() { return new Sink(); }
 Sink* NewSinkOf(int v) {
@@ -116,7 +115,6 @@ void Register(Module* m) {
         .AddFunc("WithContext", &WithContext)
         .AddFunc("Owned", &Owned)
         .AddFunc("AtLeastTwo", &AtLeastTwo)
-        .AddFunc("Missing", g_missing)
         .AddFunc("Value", &Value_)
         .AddCtor<&ByArgCount<&NewSink, &NewSinkOf, &NewSinkSum>>();
   }
@@ -260,7 +258,6 @@ TEST_F(Kinds, TypedRows) {
       {"return new Sink(4).WithContext(2, 3)", "1027"},
       {"return new Sink(4).WithContext()", "1004"},
       {"return s.Owned()", "1"},
-      {"return 'Missing' in s", "false"},
       {"return s.AtLeastTwo(new ArrayBuffer(1))", "TypeError: argument 1 must be two bytes or more"},
       {"return s.AtLeastTwo(new ArrayBuffer(2))", "1"},
       {"return Sink.prototype.Bytes.call(new Base(), null)", "TypeError: no this pointer exist"},

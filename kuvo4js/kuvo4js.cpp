@@ -52,8 +52,8 @@ const ExpEntry* ExportTable(size_t* count) {
 // costs its empty entry, an export its untouched room.
 const int kFamilyClasses = 112;
 const int kEventClasses = 0
-#define KUVO_EVENT(cls, name, fields) +1
-#include "exports/events.def"
+#define KUVO_EVENT(cls, id, name, fields) +1
+#include <kuvo4/SEvents.def>
     ;
 const size_t kExports = 360;
 

@@ -633,6 +633,9 @@ class JsClass {
   }
   const char* name() const { return name_; }
   bool created() const { return created_; }
+  // True once the class is made in `ctx`: registered in its runtime (the id is the process's) and
+  // with its prototype in the context.
+  static bool MadeIn(JSContext* ctx) { return detail::ClassProtoMade(ctx, class_id_); }
 
   void NewClass(JSClassDef* def, unsigned parentId) {
     if (class_id_ == 0) JS_NewClassID(&class_id_);

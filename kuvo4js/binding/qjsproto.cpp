@@ -144,12 +144,16 @@ void LinkParent(JSContext* ctx, JSClassID id, JSClassID parentId, JSValueConst p
   JS_FreeValue(ctx, pp);
 }
 
-void EnsureClassProto(JSContext* ctx, JSClassID id) {
-  if (id == 0 || !JS_IsRegisteredClass(JS_GetRuntime(ctx), id)) return;
+bool ClassProtoMade(JSContext* ctx, JSClassID id) {
+  if (id == 0 || !JS_IsRegisteredClass(JS_GetRuntime(ctx), id)) return false;
   JSValue have = JS_GetClassProto(ctx, id);
   bool made = !JS_IsNull(have);
   JS_FreeValue(ctx, have);
-  if (made) return;
+  return made;
+}
+
+void EnsureClassProto(JSContext* ctx, JSClassID id) {
+  if (id == 0 || !JS_IsRegisteredClass(JS_GetRuntime(ctx), id) || ClassProtoMade(ctx, id)) return;
   Context* c = Context::From(ctx);
   ProtoPlan* plan = c ? c->protoPlans().OfClass(id) : nullptr;
   if (!plan || plan->made) return;

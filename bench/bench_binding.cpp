@@ -1,4 +1,4 @@
-// Cost of a bound method call (MemFun with int/double/text arguments and an int result) against a
+// Cost of a bound method call (a member row with int/double/text arguments and an int result) against a
 // hand-written engine C function doing the same work, and the heap allocations per call.
 #include <atomic>
 #include <chrono>
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
       if (t < best[1]) best[1] = t;
     }
     std::printf("calls per run           %d\n", n);
-    std::printf("bound (MemFun)          %.0f calls/s\n", n / best[0]);
+    std::printf("bound (member row)      %.0f calls/s\n", n / best[0]);
     std::printf("raw engine C function   %.0f calls/s\n", n / best[1]);
     std::printf("ratio bound/raw time    %.3f (target <= 1.25)\n", best[0] / best[1]);
     std::printf("operator new per call   %.6f (%ld in the last bound run)\n", double(boundNews) / n, boundNews);

@@ -54,8 +54,8 @@ const ExpEntry* ExportTable(size_t* count) {
 // costs its empty entry, an export its untouched room.
 const int kFamilyClasses = 112;
 const int kEventClasses = 0
-#define KUVO_EVENT(cls, name, fields) +1
-#include "exports/events.def"
+#define KUVO_EVENT(cls, id, name, fields) +1
+#include <kuvo4/SEvents.def>
     ;
 const size_t kExports = 360;
 
@@ -150,7 +150,6 @@ BOOL ExportKuvo(qjsbind::Context* context) {
   size_t count = 0;
   const ExpEntry* table = ExportTable(&count);
   for (size_t i = 0; i < count; i++) {
-    if (!table[i].fn) continue;  // family not built into this library
     try {
       table[i].fn(module);
     } catch (const std::exception& e) {
@@ -286,7 +285,7 @@ BOOL Kuvo4Js::executeScriptedEventHandler(const char* pszHandlerName, IEvtArgs* 
   }
   // The event is lent to the handler for the length of the call: an IEvtArgs object once that
   // class is registered, its address before, and 0 for none.
-  qjsbind::EventDelivery delivery(pEvt);
+  qjsbind::EventDelivery delivery(m_context->context(), pEvt);
   qjsbind::Value arg = qjsbind::NewValue<IEvtArgs>(*m_context, pEvt);
   if (arg.IsException()) {
     m_context->DumpError();

@@ -1,25 +1,8 @@
 #include "qjscallback.h"
 
-#include <marplo.h>
-
 #include <stdexcept>
 
 namespace qjsbind {
-
-namespace {
-
-// This thread's id, asked on every script callback: kept in the library (initial-exec, so no call
-// into the loader) instead of a call into libmarplo each time. Thread ids are never 0.
-__attribute__((tls_model("initial-exec"))) thread_local uint32_t t_threadId = 0;
-
-__attribute__((noinline, cold)) uint32_t CacheThreadId() { return t_threadId = GetCurrentThreadId(); }
-
-inline uint32_t CurrentThreadId() {
-  uint32_t id = t_threadId;
-  return __builtin_expect(id != 0, 1) ? id : CacheThreadId();
-}
-
-}  // namespace
 
 int32_t Reply::Int32() const {
   if (!returned()) return 0;
@@ -34,7 +17,7 @@ int32_t Reply::Int32() const {
 ScriptSide::ScriptSide(JSContext* ctx, CallbackThis rule, std::initializer_list<Value*> callbacks)
     : rt_(ctx ? JS_GetRuntime(ctx) : nullptr), rule_(rule) {
   Context* c = Context::From(ctx);
-  thread_ = c ? c->creator_thread() : GetCurrentThreadId();
+  thread_ = c ? c->thread() : pthread_self();
   callbacks_[count_++] = &cbHandler;
   for (Value* v : callbacks) {
     if (count_ == kMaxCallbacks) throw std::length_error("qjsbind: too many callback members");
@@ -58,10 +41,6 @@ const Value* ScriptSide::GetJsThis() const {
 void ScriptSide::MarkScript(JS_MarkFunc* mark) const {
   for (int i = 0; i < count_; i++)
     if (callbacks_[i]->context()) JS_MarkValue(rt_, callbacks_[i]->get(), mark);
-}
-
-bool ScriptSide::ScriptReachable() const {
-  return attached_.load() && CurrentThreadId() == thread_ && !FinalizingScope::Active();
 }
 
 void ScriptSide::KeepScriptObject() {

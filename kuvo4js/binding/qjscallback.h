@@ -74,7 +74,9 @@ class QJSBIND_API ScriptSide : public JsThisOwner {
   bool attached() const { return attached_.load(); }
   // True on the script thread while the script object exists and no script object is being
   // finalized (FinalizingScope): only then are script values touched.
-  bool ScriptReachable() const;
+  bool ScriptReachable() const {
+    return attached_.load() && pthread_equal(pthread_self(), thread_) && !FinalizingScope::Active();
+  }
 
  protected:
   // `ctx` is the constructing call's context; `callbacks` are the class's script-value members
@@ -108,7 +110,7 @@ class QJSBIND_API ScriptSide : public JsThisOwner {
  private:
   static constexpr int kMaxCallbacks = 12;
   JSRuntime* rt_;
-  uint32_t thread_;
+  pthread_t thread_;  // the script thread
   CallbackThis rule_;
   Value* callbacks_[kMaxCallbacks];
   int count_ = 0;

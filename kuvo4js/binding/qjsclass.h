@@ -99,24 +99,6 @@ inline F DataFunc(JSValueConst v) {
   return fn;
 }
 
-// Call inside a catch block. Kept inside each library that includes it, never exported: a library
-// may carry its own copy of the C++ run time, and the rethrow must run in the copy that caught.
-__attribute__((visibility("hidden"))) inline JSValue ThrowNativeException(JSContext* ctx) {
-  try {
-    throw;
-  } catch (const std::bad_alloc&) {
-    return JS_ThrowOutOfMemory(ctx);
-  } catch (const std::exception& e) {
-    return JS_ThrowInternalError(ctx, "native exception: %s", e.what());
-  } catch (...) {
-    return JS_ThrowInternalError(ctx, "native exception");
-  }
-}
-QJSBIND_API void LinkParent(JSContext* ctx, JSClassID id, JSClassID parentId, JSValueConst proto);
-// Finishes a native entry that ran in a CallScope: a failed conversion turns the result into the
-// pending exception.
-QJSBIND_API JSValue FinishScoped(CallScope& scope, JSValue result);
-
 template <class F>
 struct MemTraits;
 #define QJSBIND_MEMTRAITS(CV)             \
@@ -288,23 +270,12 @@ R* CreateTyped(R* (*fn)(A...), ArgList& args) {
   return made;
 }
 
-// Runs a native call in `scope`: a native exception becomes a script error, a failed conversion
-// the pending exception.
-template <class Call>
-inline JSValue ScopedCall(CallScope& scope, Call&& call) {
-  JSValue r;
-  try {
-    r = call();
-  } catch (...) {
-    return ThrowNativeException(scope.ctx);
-  }
-  return FinishScoped(scope, r);
-}
-
 template <class... Pol>
 inline void ApplyPolicies(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv, JSValueConst result) {
-  if (JS_IsException(result)) return;
-  (Pol::After(ctx, self, argc, argv, result), ...);
+  if constexpr (sizeof...(Pol) > 0) {
+    if (JS_IsException(result)) return;
+    (Pol::After(ctx, self, argc, argv, result), ...);
+  }
 }
 
 }  // namespace detail
@@ -369,11 +340,6 @@ bool GetSafeThis(JSContext* ctx, JSValueConst value, JsProxy<T>** holder) {
   *holder = static_cast<JsProxy<T>*>(h);
   return true;
 }
-template <class T>
-bool GetSafeThis(JSValueConst value, JsProxy<T>** holder) {
-  JSContext* ctx = ContextState::s_ctxStack.empty() ? nullptr : ContextState::s_ctxStack.back();
-  return GetSafeThis<T>(ctx, value, holder);
-}
 
 // Lists a new holder in the object table of its context.
 template <class T>
@@ -418,129 +384,89 @@ JSValue MakeStructCopy(JSContext* ctx, const S& v) {
 }
 
 // ---- trampolines ---------------------------------------------------------------------------------
+// Every entry from script runs its native part in detail::ScopedCall (qjsscope.h). The entries on an
+// object (method rows, property rows) are one function, MethodEntry, with the row's kind as a type.
 
-template <class T, class F, class... Pol>
-JSValue MemFun(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int, JSValue* data) {
-  Holder* h = ThisHolder<T>(ctx, this_val);
-  if (!h) return ThrowNoThis(ctx);
-  uint64_t bits[2] = {detail::ValueBits(data[0]), detail::ValueBits(data[1])};
+namespace detail {
+
+// A member pointer kept as its raw words (function address or virtual slot, and this-adjustment).
+template <class F>
+inline F MemberOf(const JSValue* data) {
+  uint64_t bits[2] = {ValueBits(data[0]), ValueBits(data[1])};
   F f;
   static_assert(sizeof(F) == sizeof bits, "member function pointer layout");
   std::memcpy(&f, bits, sizeof f);
-  // F is a member of T or of one of its bases: the upcast applies the base's offset.
-  typename detail::MemTraits<F>::Class* self = static_cast<T*>(h->ptr);
-  CtxStackGuard guard(ctx);
-  detail::CallOn running(h);
-  ArgList args(ctx, argc, argv);
-  CallState st(ctx);
-  JSValue r;
-  try {
-    r = detail::InvokeMember(st, self, f, args, h);
-  } catch (...) {
-    return detail::ThrowNativeException(ctx);
-  }
-  if constexpr (sizeof...(Pol) > 0) detail::ApplyPolicies<Pol...>(ctx, this_val, argc, argv, r);
-  return r;
+  return f;
 }
 
-// A typed hand-written row: R fn(T* or a base, Args...), or R fn(JsProxy<T>&, Args...); the
-// arguments convert as a member's do, in a scope that the row may fail (RefuseArg).
-template <class T, class F, class... Pol>
-JSValue SelfFun(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int, JSValue* data) {
-  Holder* self = ThisHolder<T>(ctx, this_val);
-  if (!self) return ThrowNoThis(ctx);
-  F fn = detail::DataFunc<F>(data[0]);
-  CtxStackGuard guard(ctx);
-  detail::CallOn running(self);
-  ArgList args(ctx, argc, argv);
-  CallScope scope(ctx);
-  JSValue r = detail::ScopedCall(scope, [&] { return detail::InvokeSelf<T>(scope, fn, self, args); });
-  if constexpr (sizeof...(Pol) > 0) detail::ApplyPolicies<Pol...>(ctx, this_val, argc, argv, r);
-  return r;
+// The member of `obj` at byte offset `magic` (a property row).
+template <class M>
+inline M& MemberAt(void* obj, int magic) {
+  return *reinterpret_cast<M*>(static_cast<char*>(obj) + static_cast<uint16_t>(magic));
 }
 
-// Convert, call and convert back for a member function, for hand-written code.
-template <class T, class R, class... A>
-Value MemFunC(T* object, Context& context, R (T::*member)(A...), ArgList& args) {
-  CallState st(context.context());
-  return Value(context.context(), detail::InvokeMember(st, object, member, args));
-}
-
-template <class F, class... Pol>
-JSValue CallCFun(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int, JSValue* data) {
-  F fn = detail::DataFunc<F>(data[0]);
-  CtxStackGuard guard(ctx);
-  ArgList args(ctx, argc, argv);
-  CallScope scope(ctx);
-  JSValue r = detail::ScopedCall(scope, [&] { return detail::InvokeFree(scope, fn, args); });
-  if constexpr (sizeof...(Pol) > 0) detail::ApplyPolicies<Pol...>(ctx, this_val, argc, argv, r);
-  return r;
-}
-
+// The kinds of rows on an object: `Run(state, holder of this, args, magic, data)` is the native part.
+// A member of T or of one of its bases, kept in the row's data.
 template <class T, class F>
-JSValue CallCFun2(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int, JSValue* data) {
+struct MemberRow {
+  static JSValue Run(CallState& st, Holder* h, const ArgList& args, int, const JSValue* data) {
+    typename MemTraits<F>::Class* self = static_cast<T*>(h->ptr);  // the upcast applies the base's offset
+    return InvokeMember(st, self, MemberOf<F>(data), args, h);
+  }
+};
+// A typed hand-written row: R fn(T* or a base, Args...), or R fn(JsProxy<T>&, Args...); the
+// arguments convert as a member's do, and the row may fail the call itself (RefuseArg).
+template <class T, class F>
+struct SelfRow {
+  static JSValue Run(CallState& st, Holder* h, const ArgList& args, int, const JSValue* data) {
+    return InvokeSelf<T>(st, DataFunc<F>(data[0]), h, args);
+  }
+};
+// A data member's getter and setter; `magic` is its offset.
+template <class T, class M>
+struct FieldGet {
+  static JSValue Run(CallState& st, Holder* h, const ArgList&, int magic, const JSValue*) {
+    return MakeJs(st.ctx, MemberAt<const M>(static_cast<T*>(h->ptr), magic));
+  }
+};
+template <class T, class M>
+struct FieldSet {
+  static JSValue Run(CallState& st, Holder* h, const ArgList& args, int magic, const JSValue*) {
+    ArgOf<M> a(st, args, 0);
+    if (!st.failed && !h->ptr) {
+      ThrowNoThis(st.ctx);  // converting the value gave up `this`
+      st.failed = true;
+    }
+    if (!st.failed && ArgLive(st, a, 0)) MemberAt<M>(static_cast<T*>(h->ptr), magic) = a.get();
+    return JS_UNDEFINED;
+  }
+};
+
+}  // namespace detail
+
+// The entry of a row on an object of class T: `this` must be of T or below with its native object
+// there (else "no this pointer exist"); the object stays while the call runs; the row runs scoped,
+// and the row's policies follow a result.
+template <class T, class Row, class... Pol>
+JSValue MethodEntry(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int magic, JSValue* data) {
   Holder* h = ThisHolder<T>(ctx, this_val);
   if (!h) return ThrowNoThis(ctx);
-  T* obj = static_cast<T*>(h->ptr);
-  F fn = detail::DataFunc<F>(data[0]);
-  CtxStackGuard guard(ctx);
   detail::CallOn running(h);
   ArgList args(ctx, argc, argv);
-  CallScope scope(ctx);
-  Context* c = Context::From(ctx);
-  JSValue r;
-  try {
-    typedef decltype(fn(c, obj, args)) R;
-    if constexpr (std::is_void<R>::value) {
-      fn(c, obj, args);
-      r = JS_UNDEFINED;
-    } else if constexpr (std::is_same<R, Value>::value) {
-      Value v = fn(c, obj, args);
-      r = v.dup();
-    } else {
-      r = MakeJs(ctx, fn(c, obj, args));
-    }
-  } catch (...) {
-    return detail::ThrowNativeException(ctx);
-  }
-  return detail::FinishScoped(scope, r);
+  JSValue r = detail::ScopedCall(ctx, [&](CallScope& scope) { return Row::Run(scope, h, args, magic, data); });
+  detail::ApplyPolicies<Pol...>(ctx, this_val, argc, argv, r);
+  return r;
 }
 
 template <class T, class M>
 JSValue MemGet(JSContext* ctx, JSValueConst this_val, int magic) {
-  T* obj = ThisPtr<T>(ctx, this_val);
-  if (!obj) return ThrowNoThis(ctx);
-  CtxStackGuard guard(ctx);
-  const M& m = *reinterpret_cast<const M*>(reinterpret_cast<const char*>(obj) + static_cast<uint16_t>(magic));
-  try {
-    return MakeJs(ctx, m);
-  } catch (...) {
-    return detail::ThrowNativeException(ctx);
-  }
+  return MethodEntry<T, detail::FieldGet<T, M>>(ctx, this_val, 0, nullptr, magic, nullptr);
 }
 
 template <class T, class M>
 JSValue MemSet(JSContext* ctx, JSValueConst this_val, JSValueConst val, int magic) {
-  Holder* h = ThisHolder<T>(ctx, this_val);
-  if (!h) return ThrowNoThis(ctx);
-  T* obj = static_cast<T*>(h->ptr);
-  CtxStackGuard guard(ctx);
-  detail::CallOn running(h);
   JSValueConst one[1] = {val};
-  ArgList args(ctx, 1, one);
-  CallScope scope(ctx);
-  M& m = *reinterpret_cast<M*>(reinterpret_cast<char*>(obj) + static_cast<uint16_t>(magic));
-  try {
-    ArgOf<M> a(scope, args, 0);
-    if (!scope.failed && !h->ptr) {
-      ThrowNoThis(ctx);  // converting the value gave up `this`
-      scope.failed = true;
-    }
-    if (!scope.failed && detail::ArgLive(scope, a, 0)) m = a.get();
-  } catch (...) {
-    return detail::ThrowNativeException(ctx);
-  }
-  return detail::FinishScoped(scope, JS_UNDEFINED);
+  return MethodEntry<T, detail::FieldSet<T, M>>(ctx, this_val, 1, one, magic, nullptr);
 }
 
 // A setter that tells the object once the member is set.
@@ -553,41 +479,40 @@ JSValue MemSetTold(JSContext* ctx, JSValueConst this_val, JSValueConst val, int 
   return r;
 }
 
+// A module function: R fn(Args...), any `this`.
+template <class F, class... Pol>
+JSValue CallCFun(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int, JSValue* data) {
+  F fn = detail::DataFunc<F>(data[0]);
+  ArgList args(ctx, argc, argv);
+  JSValue r = detail::ScopedCall(ctx, [&](CallState& st) { return detail::InvokeFree(st, fn, args); });
+  detail::ApplyPolicies<Pol...>(ctx, this_val, argc, argv, r);
+  return r;
+}
+
 template <class T, class C, T* (*Create)(ArgList&), class... Pol>
 JSValue ObjConstructor(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv, int magic) {
   JSValue proto = JS_GetPropertyStr(ctx, new_target, "prototype");
   if (JS_IsException(proto)) return proto;
-  JSValue obj = JS_NewObjectProtoClass(ctx, proto, C::class_id_);
+  Value obj(ctx, JS_NewObjectProtoClass(ctx, proto, C::class_id_));
   JS_FreeValue(ctx, proto);
-  if (JS_IsException(obj)) return obj;
-  CtxStackGuard guard(ctx);
+  if (obj.IsException()) return obj.release();
   ArgList args(ctx, argc, argv);
-  CallScope scope(ctx);
-  T* p = nullptr;
-  try {
-    p = Create(args);
-  } catch (...) {
-    JS_FreeValue(ctx, obj);
-    return detail::ThrowNativeException(ctx);
-  }
-  if (!p && !scope.failed) {
-    JS_FreeValue(ctx, obj);
-    return JS_ThrowOutOfMemory(ctx);
-  }
-  if (p) {
-    auto* h = new JsProxy<T>{p, true};
-    JS_SetOpaque(obj, h);
-    NoteWrapped(ctx, obj, h);
-  }
-  if (scope.failed) {
-    JS_FreeValue(ctx, obj);  // the finalizer gives up what was made
-    return JS_EXCEPTION;
-  }
-  if constexpr (std::is_base_of<JsThisOwner, T>::value) {
-    if (magic == 1) p->jsThis.Attach(ctx, obj);
-  }
-  if constexpr (sizeof...(Pol) > 0) detail::ApplyPolicies<Pol...>(ctx, JS_UNDEFINED, argc, argv, obj);
-  return obj;
+  JSValue r = detail::ScopedCall(ctx, [&](CallScope& scope) -> JSValue {
+    T* p = Create(args);
+    if (!p && !scope.failed) return JS_ThrowOutOfMemory(ctx);
+    if (p) {
+      auto* h = new JsProxy<T>{p, true};
+      JS_SetOpaque(obj.get(), h);
+      NoteWrapped(ctx, obj.get(), h);
+    }
+    if (scope.failed) return JS_EXCEPTION;  // `obj` goes, and its finalizer gives up what was made
+    if constexpr (std::is_base_of<JsThisOwner, T>::value) {
+      if (magic == 1) p->jsThis.Attach(ctx, obj.get());
+    }
+    return obj.release();
+  });
+  detail::ApplyPolicies<Pol...>(ctx, JS_UNDEFINED, argc, argv, r);
+  return r;
 }
 
 // Creating function for ObjConstructor from a typed function `T* Fn(Args...)`.
@@ -709,6 +634,9 @@ class JsClass {
   }
   const char* name() const { return name_; }
   bool created() const { return created_; }
+  // True once the class is made in `ctx`: registered in its runtime (the id is the process's) and
+  // with its prototype in the context.
+  static bool MadeIn(JSContext* ctx) { return detail::ClassProtoMade(ctx, class_id_); }
 
   void NewClass(JSClassDef* def, unsigned parentId) {
     if (class_id_ == 0) JS_NewClassID(&class_id_);
@@ -771,30 +699,18 @@ class JsClass {
     uint64_t bits[2];
     static_assert(sizeof(F) == sizeof bits, "member function pointer layout");
     std::memcpy(bits, &member, sizeof bits);
-    DefineMethod(name, &MemFun<T, F, Pol...>, 2, bits);
+    DefineMethod(name, &MethodEntry<T, detail::MemberRow<T, F>, Pol...>, 2, bits);
     return *this;
   }
 
   // A typed hand-written method, a row of the same chain: R fn(T* self, Args...) whose Args convert
   // as a member's do (plain types and the kinds of qjskinds.h); `self` may also be a base of T, or
-  // JsProxy<T>& for rows that look at ownership. A null function (a weak one not linked in) adds
-  // nothing. Policies may follow.
+  // JsProxy<T>& for rows that look at ownership. Policies may follow.
   template <class R, class S, class... A, class... Pol>
   JsClass& AddFunc(const char* name, R (*fn)(S, A...), Pol...) {
     typedef R (*F)(S, A...);
-    if (!fn) return *this;
     uint64_t bits = detail::ValueBits(detail::FuncData<F>(fn));
-    DefineMethod(name, &SelfFun<T, F, Pol...>, 1, &bits);
-    return *this;
-  }
-
-  // The untyped hand-written method, R fn(Context*, T*, ArgList&), which converts its own
-  // arguments; new rows use the typed form of AddFunc.
-  template <class R>
-  JsClass& AddMethod(const char* name, R (*fn)(Context*, T*, ArgList&)) {
-    typedef R (*F)(Context*, T*, ArgList&);
-    uint64_t bits = detail::ValueBits(detail::FuncData<F>(fn));
-    DefineMethod(name, &CallCFun2<T, F>, 1, &bits);
+    DefineMethod(name, &MethodEntry<T, detail::SelfRow<T, F>, Pol...>, 1, &bits);
     return *this;
   }
 

@@ -1,5 +1,6 @@
-// qjsbind conversions between script values and native types: argument holders (script value to
-// native parameter), result makers (native value to script value), NewValue and SetValue.
+// qjsbind conversions between script values and native types: the primitive conversions, argument
+// holders (script value to native parameter), result makers (native value to script value),
+// NewValue and SetValue.
 #pragma once
 
 #include <cfloat>
@@ -12,81 +13,17 @@
 #include <typeinfo>
 #include <utility>
 
+#include "qjsaddresses.h"
+#include "qjsholders.h"
 #include "qjsobjects.h"
+#include "qjsregistry.h"
+#include "qjsscope.h"
 #include "qjsvalue.h"
 
 namespace qjsbind {
 
 template <class T>
 class JsClass;
-
-// ---- process-wide registries ----------------------------------------------------------------
-
-// Class ids allocated by JsClass: only objects of these classes carry a JsProxy holder. Each class
-// records the pointer type of its native objects (`T*` of JsClass<T>); its name must live as long
-// as the process (a literal of a library that stays loaded).
-QJSBIND_API void MarkBoundClass(JSClassID id, const char* name, const std::type_info& native);
-QJSBIND_API bool IsBoundClass(JSClassID id);
-QJSBIND_API std::string BoundClassName(JSClassID id);
-// Objects of class `id` also serve as pointers of type `as` (an interface without a script class
-// that the native class implements), converted by `cast`.
-QJSBIND_API void AddBoundClassCast(JSClassID id, std::type_index as, void* (*cast)(void*));
-// The native object of an object of class `id` (or of a class above it) as a pointer of type
-// `want`; null when no class on the way serves as that type.
-QJSBIND_API void* CastBoundObject(JSContext* ctx, JSClassID id, void* native, std::type_index want);
-
-// Native function addresses handed to script, with their function type. A callback-typed argument
-// from script is accepted only as 0 or as one of these, of the parameter's own type.
-QJSBIND_API void RegisterFuncAddress(const void* fn, std::type_index type);
-QJSBIND_API bool IsKnownFuncAddress(const void* fn, std::type_index type);
-// Object addresses handed to script as numbers (pointers of classes without a script class, named
-// exceptions), remembered by the context with the type they were handed out as. A pointer
-// argument given as a number is accepted only as 0 or as such an address of the parameter's own
-// type, so a made-up number, or an address of something else, is never dereferenced.
-QJSBIND_API void RegisterObjectAddress(JSContext* ctx, const void* p, std::type_index type, const CountOps* ops);
-QJSBIND_API bool IsKnownObjectAddress(JSContext* ctx, const void* p, std::type_index type);
-// Text buffers handed to script (a string's GetBuffer), with their character pointer type and
-// their string, one per string: a native call that writes text may take such an address back
-// while it is still that string's buffer. `capacity(owner, p)` gives the characters there are at
-// p, 0 once the string's buffer has moved. A string that goes forgets its buffer first.
-QJSBIND_API void RegisterTextBuffer(const void* p, std::type_index type, void* owner,
-                                    size_t (*capacity)(void* owner, const void* p));
-QJSBIND_API void ForgetTextBufferOf(void* owner);
-// The characters at a text buffer `p` of character pointer type `type`; 0 when it is none.
-QJSBIND_API size_t TextBufferChars(const void* p, std::type_index type);
-
-// ---- call state ------------------------------------------------------------------------------
-
-// The state of one native entry: set once a conversion raised an engine exception or an argument
-// was refused with a TypeError; the entry then returns the exception instead of calling native code.
-struct CallState {
-  JSContext* ctx;
-  bool failed = false;
-  explicit CallState(JSContext* c) : ctx(c) {}
-};
-
-// A native entry whose code converts through WeakValue (hand-written methods, constructors,
-// setters). Conversions record their failures and their wide texts here, so each text lives until
-// the entry returns and a failure is never left pending.
-class QJSBIND_API CallScope : public CallState {
- public:
-  explicit CallScope(JSContext* ctx);
-  ~CallScope();
-  CallScope(const CallScope&) = delete;
-  CallScope& operator=(const CallScope&) = delete;
-
-  static CallScope* Current();
-  // Keeps a wide text alive until the scope ends.
-  const wchar_t* Keep(std::wstring&& text);
-
- private:
-  struct Text;
-  CallScope* prev_;
-  Text* texts_ = nullptr;
-};
-
-// Records a failed conversion in the innermost scope.
-QJSBIND_API void NoteConversionFailure();
 
 // ---- primitive conversions (false = an engine exception is pending) ----------------------------
 
@@ -124,12 +61,6 @@ QJSBIND_API bool ConvWide(JSContext* ctx, JSValueConst v, std::wstring& out);
 
 QJSBIND_API std::wstring Utf8ToWide(const char* s, size_t len);
 QJSBIND_API std::string WideToUtf8(const wchar_t* s, size_t len);
-
-// The holder of a bound object when its class is `expected` or descends from it; null otherwise.
-// `bound` tells whether the object is of any bound class at all.
-QJSBIND_API void* HolderOf(JSContext* ctx, JSValueConst v, JSClassID expected, bool* bound);
-QJSBIND_API JSValue ThrowArgType(JSContext* ctx, int index, const char* what);
-QJSBIND_API JSValue ThrowNoThis(JSContext* ctx);
 
 // ---- type classification -----------------------------------------------------------------------
 
@@ -478,32 +409,6 @@ struct Arg<ArgList> {
   const ArgList& a;
   Arg(CallState&, const ArgList& l, int) : a(l) {}
   ArgList& get() const { return const_cast<ArgList&>(a); }
-};
-
-// A number or BigInt given for a pointer of type `type`: 0, or an address the system handed to
-// script as that type.
-QJSBIND_API void* KnownAddressArg(CallState& st, JSValueConst x, int i, std::type_index type);
-
-// The native object of a bound object given for a parameter of pointer type `want` whose script
-// class is `id` (0 when it has none): an object of that class or below it; for a class that is not
-// registered, an object whose class serves as `want` (its own native type, or a cast it declared).
-// `holder` receives the holder, `bound` whether the object is of a bound class at all. Null when
-// the object does not fit (or its native object is gone).
-QJSBIND_API void* ObjectFor(JSContext* ctx, JSValueConst x, JSClassID id, std::type_index want, Holder** holder,
-                            bool* bound);
-
-// What an interface argument must be: its class's name, or (for an interface without a script
-// class) 0 or an address.
-QJSBIND_API std::string ClassOrAddress(JSContext* ctx, JSClassID id);
-
-// True when `id` names a registered script class.
-QJSBIND_API bool HasScriptClass(JSContext* ctx, JSClassID id);
-
-// The object behind a pointer argument (when there was one) stays until the native call: a
-// conversion after it that ran script (a valueOf that released it) ends the call instead.
-struct HeldObject {
-  Holder* holder = nullptr;
-  bool Live() const { return !holder || holder->ptr; }
 };
 
 // Interface pointers: a bound object of the expected class (or a descendant), or of a class that

@@ -14,9 +14,9 @@ namespace qjsbind {
 // frees it when the context ends.
 class EventSpare final : public AnchoredSide {
  public:
-  // The spare of `ctx` on this thread, made on first use; null when the event class is not registered or the context
-  // has no anchor to give.
-  static EventSpare* Of(JSContext* ctx);
+  // The spare of context `c`, made on first use; null when the event class is not registered or the context has no
+  // anchor to give.
+  static EventSpare* Of(Context* c);
 
   // Lends the object for `e`: undefined when it is out already or none can be watched, an exception when none could be
   // made.
@@ -24,7 +24,7 @@ class EventSpare final : public AnchoredSide {
     if (lent_) return JS_UNDEFINED;
     if (__builtin_expect(!shape_, 0)) return LendNew(e);
     lent_ = true;
-    holder_->ptr = e;
+    holder_->proxy.ptr = e;
     return JS_DupValue(ctx_, obj_);
   }
   // The delivery that lent the object ends. What the script kept of it answers "no this pointer exist", as any wrapper
@@ -32,7 +32,7 @@ class EventSpare final : public AnchoredSide {
   void GiveBack() {
     if (__builtin_expect(!shape_, 0)) return EndLent();  // the context ended meanwhile
     lent_ = false;
-    holder_->ptr = nullptr;
+    holder_->proxy.ptr = nullptr;
     if (__builtin_expect(!JS_IsObjectUnobserved(ctx_, obj_, shape_), 0)) LetGo();
   }
   bool Holds(const void* holder) const { return lent_ && holder == holder_; }
@@ -44,7 +44,7 @@ class EventSpare final : public AnchoredSide {
 
  private:
   explicit EventSpare(JSContext* ctx) : ctx_(ctx), rt_(JS_GetRuntime(ctx)) {}
-  static EventSpare* Find(JSContext* ctx);
+  static EventSpare* Make(Context* c);
 
   // Makes the object, then lends it.
   JSValue LendNew(KUVO::IEvtArgs* e);
@@ -58,44 +58,19 @@ class EventSpare final : public AnchoredSide {
   JSRuntime* rt_;
   JSValue obj_ = JS_UNDEFINED;  // held while shape_ is set
   JSShapeToken* shape_ = nullptr;
-  JsProxy<KUVO::IEvtArgs>* holder_ = nullptr;
+  EventHolder* holder_ = nullptr;
   bool lent_ = false;
-  bool orphan_ = false;  // unlisted while lent: the delivery deletes it
-  EventSpare* next_ = nullptr;
+  bool orphan_ = false;  // its context ended while it was lent: the delivery deletes it
   ScriptAnchor anchor_;
 };
 
-// Per thread: the deliveries running, innermost first, and the spares of the thread's contexts, the last one used
-// first. One plain block, reached once per delivery; a thread_local with a destructor would outlive an unloaded
-// library.
-struct ThreadEvents {
-  EventDelivery* innermost;
-  EventSpare* spares;
-};
-
-namespace {
-// Reached on every delivery: initial-exec spares it a call into the loader, for 16 bytes of the static TLS reserve.
-__attribute__((tls_model("initial-exec"))) thread_local ThreadEvents t_events = {nullptr, nullptr};
-}  // namespace
-
-inline EventSpare* EventSpare::Of(JSContext* ctx) {
-  EventSpare* s = t_events.spares;
-  if (__builtin_expect(s && s->ctx_ == ctx, 1)) return s;
-  return Find(ctx);
+inline EventSpare* EventSpare::Of(Context* c) {
+  EventSpare* s = c->eventSpare();
+  return __builtin_expect(s != nullptr, 1) ? s : Make(c);
 }
 
-EventSpare* EventSpare::Find(JSContext* ctx) {
-  ThreadEvents& t = t_events;
-  EventSpare** link = &t.spares;
-  for (EventSpare* s = t.spares; s; link = &s->next_, s = s->next_) {
-    if (s->ctx_ != ctx) continue;
-    if (s != t.spares) {
-      *link = s->next_;
-      s->next_ = t.spares;
-      t.spares = s;
-    }
-    return s;
-  }
+EventSpare* EventSpare::Make(Context* c) {
+  JSContext* ctx = c->context();
   JSClassID id = JsClass<KUVO::IEvtArgs>::class_id_;
   if (id == 0 || !JS_IsRegisteredClass(JS_GetRuntime(ctx), id)) return nullptr;
   auto* s = new EventSpare(ctx);
@@ -103,8 +78,7 @@ EventSpare* EventSpare::Find(JSContext* ctx) {
     delete s;
     return nullptr;
   }
-  s->next_ = t.spares;
-  t.spares = s;
+  c->eventSpare() = s;
   return s;
 }
 
@@ -117,7 +91,7 @@ JSValue EventSpare::LendNew(KUVO::IEvtArgs* e) {
     JS_FreeValue(ctx_, obj);
     return JS_UNDEFINED;
   }
-  holder_ = new JsProxy<KUVO::IEvtArgs>{nullptr, false};
+  holder_ = new EventHolder{};
   JS_SetOpaque(obj, holder_);
   obj_ = obj;
   shape_ = shape;
@@ -135,45 +109,47 @@ void EventSpare::LetGo() {
 
 void EventSpare::AnchorGone() {
   anchor_.Forget();
-  if (lent_) holder_->ptr = nullptr;
+  if (lent_) holder_->proxy.ptr = nullptr;
   if (shape_) LetGo();
-  ThreadEvents& t = t_events;
-  for (EventSpare** link = &t.spares; *link; link = &(*link)->next_) {
-    if (*link == this) {
-      *link = next_;
-      if (lent_) {
-        orphan_ = true;  // a delivery still refers to it
-        ctx_ = nullptr;
-        return;
-      }
-      delete this;
-      return;
-    }
+  Context* c = Context::From(ctx_);
+  if (c && c->eventSpare() == this) c->eventSpare() = nullptr;
+  if (lent_) {
+    orphan_ = true;  // a delivery still refers to it
+    ctx_ = nullptr;
+    return;
   }
-  // A context ends on the thread that delivers its events; should another thread end it, the entry stays listed there,
-  // matching no context, rather than dangle.
-  ctx_ = nullptr;
+  delete this;
 }
 
-EventDelivery::EventDelivery(KUVO::IEvtArgs* e) : evt_(e), thread_(&t_events) {
-  outer_ = thread_->innermost;
-  thread_->innermost = this;
+EventDelivery::EventDelivery(JSContext* ctx, KUVO::IEvtArgs* e)
+    : evt_(e), context_(Context::From(ctx)), outer_(context_ ? context_->innermostDelivery() : nullptr) {
+  if (context_) context_->innermostDelivery() = this;
 }
 
 // A plain delivery ends in two tests and the check of the lent object; only what the script made of the event (casts,
 // fields, further wrappers) needs more.
 EventDelivery::~EventDelivery() {
-  thread_->innermost = outer_;
+  if (context_) context_->innermostDelivery() = outer_;
   if (__builtin_expect(count_ != 0 || more_ != nullptr, 0)) {
-    for (int i = 0; i < count_; i++) inline_[i].forget(inline_[i].holder);
-    for (int i = 0; i < moreCount_; i++) more_[i].forget(more_[i].holder);
+    auto forget = [](EventHolder* h) {
+      h->proxy.ptr = nullptr;
+      h->delivery = nullptr;
+    };
+    for (int i = 0; i < count_; i++) forget(inline_[i]);
+    for (int i = 0; i < moreCount_; i++) forget(more_[i]);
     std::free(more_);
   }
   if (lentFrom_) lentFrom_->GiveBack();
 }
 
+void EventDelivery::ContextEnds(Context* c) {
+  for (EventDelivery* d = c->innermostDelivery(); d; d = d->outer_) d->context_ = nullptr;
+  c->innermostDelivery() = nullptr;
+}
+
 JSValue EventDelivery::WrapDelivered(JSContext* ctx, KUVO::IEvtArgs* e) {
-  EventDelivery* d = t_events.innermost;
+  Context* c = Context::From(ctx);
+  EventDelivery* d = c ? c->innermostDelivery() : nullptr;
   if (d && d->evt_ == e) return d->WrapOwnEvent(ctx);
   return WrapEvent<KUVO::IEvtArgs>(ctx, e);
 }
@@ -182,10 +158,10 @@ JSValue EventDelivery::WrapOwnEvent(JSContext* ctx) {
   // Only the outermost delivery of an event lends: a wrapper lasts as long as that one, and the lent object must be
   // free again when its own delivery ends. A delivery inside another one of the same context, whose object is out,
   // makes a plain wrapper.
-  bool outermost = !lentFrom_;
+  bool outermost = !lentFrom_ && context_ && context_->context() == ctx;
   for (EventDelivery* o = outer_; o && outermost; o = o->outer_) outermost = o->evt_ != evt_;
   if (outermost) {
-    if (EventSpare* spare = EventSpare::Of(ctx)) {
+    if (EventSpare* spare = EventSpare::Of(context_)) {
       JSValue obj = spare->Lend(evt_);
       if (JS_IsObject(obj)) lentFrom_ = spare;
       if (!JS_IsUndefined(obj)) return obj;
@@ -194,71 +170,79 @@ JSValue EventDelivery::WrapOwnEvent(JSContext* ctx) {
   return WrapEvent<KUVO::IEvtArgs>(ctx, evt_);
 }
 
-void EventDelivery::Add(const Entry& e) {
+void EventDelivery::Add(EventHolder* h) {
+  h->delivery = this;
   if (count_ < kInline) {
-    inline_[count_++] = e;
+    inline_[count_++] = h;
     return;
   }
   if (moreCount_ == capacity_) {
     int cap = capacity_ ? capacity_ * 2 : 8;
-    auto* grown = static_cast<Entry*>(std::realloc(more_, sizeof(Entry) * static_cast<size_t>(cap)));
-    if (!grown) throw std::bad_alloc();
+    auto* grown = static_cast<EventHolder**>(std::realloc(more_, sizeof(EventHolder*) * static_cast<size_t>(cap)));
+    if (!grown) {
+      h->delivery = nullptr;
+      throw std::bad_alloc();
+    }
     more_ = grown;
     capacity_ = cap;
   }
-  more_[moreCount_++] = e;
+  more_[moreCount_++] = h;
 }
 
-bool EventDelivery::Remove(void* holder) {
+void EventDelivery::Remove(EventHolder* h) {
+  h->delivery = nullptr;
   for (int i = 0; i < count_; i++) {
-    if (inline_[i].holder == holder) {
+    if (inline_[i] == h) {
       inline_[i] = inline_[--count_];
-      return true;
+      return;
     }
   }
   for (int i = 0; i < moreCount_; i++) {
-    if (more_[i].holder == holder) {
+    if (more_[i] == h) {
       more_[i] = more_[--moreCount_];
-      return true;
+      return;
     }
   }
-  return false;
 }
 
-bool EventDelivery::Holds(const void* holder) const {
-  if (lentFrom_ && lentFrom_->Holds(holder)) return true;
-  for (int i = 0; i < count_; i++)
-    if (inline_[i].holder == holder) return true;
-  for (int i = 0; i < moreCount_; i++)
-    if (more_[i].holder == holder) return true;
-  return false;
-}
-
-bool EventDelivery::IsLive(const void* e) {
-  if (!e) return false;
-  for (EventDelivery* d = t_events.innermost; d; d = d->outer_)
+bool EventDelivery::IsLive(JSContext* ctx, const void* e) {
+  Context* c = Context::From(ctx);
+  if (!e || !c) return false;
+  for (EventDelivery* d = c->innermostDelivery(); d; d = d->outer_)
     if (d->evt_ == e) return true;
   return false;
 }
 
-void EventDelivery::Track(const void* e, void* holder, void (*forget)(void*), const void* source) {
+void EventDelivery::Track(JSContext* ctx, const void* e, EventHolder* holder, const void* source) {
+  Context* c = Context::From(ctx);
+  EventDelivery* innermost = c ? c->innermostDelivery() : nullptr;
   EventDelivery* owner = nullptr;
   if (source) {
-    for (EventDelivery* d = t_events.innermost; d && !owner; d = d->outer_)
-      if (d->Holds(source)) owner = d;
+    // Made from a recorded wrapper, or from a delivery's lent object.
+    owner = static_cast<const EventHolder*>(source)->delivery;
+    for (EventDelivery* d = innermost; d && !owner; d = d->outer_)
+      if (d->lentFrom_ && d->lentFrom_->Holds(source)) owner = d;
   }
   if (!owner) {
     // The event lives as long as its outermost delivery.
-    for (EventDelivery* d = t_events.innermost; d; d = d->outer_)
+    for (EventDelivery* d = innermost; d; d = d->outer_)
       if (d->evt_ == e) owner = d;
   }
-  if (!owner) owner = t_events.innermost;
-  if (owner) owner->Add(Entry{holder, forget});
+  if (!owner) owner = innermost;
+  if (owner) owner->Add(holder);
 }
 
-void EventDelivery::Untrack(void* holder) {
-  for (EventDelivery* d = t_events.innermost; d; d = d->outer_)
-    if (d->Remove(holder)) return;
+void EventDelivery::Untrack(EventHolder* holder) {
+  if (holder->delivery) holder->delivery->Remove(holder);
+}
+
+void EventFinalizer(JSRuntime*, JSValue val) {
+  JSClassID id = JS_GetObjectClassID(val);
+  auto* h = id ? static_cast<EventHolder*>(JS_GetOpaque(val, id)) : nullptr;
+  if (!h) return;
+  EventDelivery::Untrack(h);
+  delete h;
+  JS_SetOpaque(val, nullptr);
 }
 
 void KeepClassShape(JSContext* ctx, JSClassID id) {
@@ -313,7 +297,7 @@ EventRef::EventRef(CallState& st, const ArgList& a, int i, bool refuse) {
     }
     const void* p = reinterpret_cast<const void*>(static_cast<uintptr_t>(addr));
     if (!p) return;
-    if (EventDelivery::IsLive(p)) {
+    if (EventDelivery::IsLive(st.ctx, p)) {
       event = static_cast<KUVO::IEvtArgs*>(const_cast<void*>(p));
       return;
     }

@@ -1,15 +1,16 @@
 // qjsbind event kinds: framework events lent to script for the length of their delivery.
 //
 // The framework owns every event and ends it once its delivery returns; script sees it through
-// non-owning wrappers. A delivery (EventDelivery, opened by every road that hands an event to a
-// script function) records each wrapper made of its event while it runs - the IEvtArgs object,
-// its casts, the events read from its fields - and clears their pointers when it ends, so a
+// non-owning wrappers. A delivery (EventDelivery, opened by every road that hands an event to the
+// scripts of a context) records each wrapper made of its event while it runs - the IEvtArgs
+// object, its casts, the events read from its fields - and clears their pointers when it ends, so a
 // wrapper kept past its delivery answers "no this pointer exist" instead of reading a finished
-// event. The kinds below make and take event wrappers by that rule:
+// event. Each context keeps its own chain of deliveries. The kinds below make and take event
+// wrappers by that rule:
 // - result `KUVO::IEvtArgs*` (NewValue, fields): a new IEvtArgs object recorded with the delivery;
 // - argument `KUVO::IEvtArgs*`: an event object whose event is still there (else TypeError "no
 //   this pointer exist"), 0, null or undefined for none, or the address of an event being
-//   delivered; any other number or object is refused;
+//   delivered in the context; any other number or object is refused;
 // - argument `EventSource` (the casts): as above, but what is no event gives none, without error;
 //
 // The IEvtArgs object that a delivery hands to script is taken from a spare kept per context, and
@@ -29,64 +30,59 @@ struct IEvtArgs;
 namespace qjsbind {
 
 class EventSpare;
-struct ThreadEvents;
+class EventDelivery;
+
+// The holder of every object of an event class: the event, never owned (read as any holder), and
+// the delivery that the wrapper belongs to while that delivery runs.
+struct EventHolder {
+  Holder proxy;
+  EventDelivery* delivery = nullptr;
+};
 
 class QJSBIND_API EventDelivery {
  public:
-  explicit EventDelivery(KUVO::IEvtArgs* e);
+  // Opens the delivery of `e` to the scripts of `ctx`.
+  EventDelivery(JSContext* ctx, KUVO::IEvtArgs* e);
   ~EventDelivery();
   EventDelivery(const EventDelivery&) = delete;
   EventDelivery& operator=(const EventDelivery&) = delete;
 
-  // True while `e` is being delivered on this thread.
-  static bool IsLive(const void* e);
-  // Records the holder of a new wrapper of `e`. It lasts as long as the delivery of `source` (the
-  // holder of the wrapper it was made from, when that is recorded), else as the outermost delivery
-  // of `e`, else as the innermost delivery; outside any delivery it is not recorded.
-  static void Track(const void* e, void* holder, void (*forget)(void*), const void* source = nullptr);
+  // True while `e` is being delivered to the scripts of `ctx`.
+  static bool IsLive(JSContext* ctx, const void* e);
+  // Records the holder of a new wrapper of `e` in `ctx`. It lasts as long as the delivery of
+  // `source` (the holder of the wrapper it was made from, when that is recorded), else as the
+  // outermost delivery of `e`, else as the innermost delivery; outside any delivery it is not
+  // recorded.
+  static void Track(JSContext* ctx, const void* e, EventHolder* holder, const void* source = nullptr);
   // A finalized wrapper leaves its delivery.
-  static void Untrack(void* holder);
-  // The IEvtArgs object of `e` for script: the context's spare when `e` is this thread's
-  // innermost delivery and that delivery has lent none yet, else a new wrapper. `e` is not null.
+  static void Untrack(EventHolder* holder);
+  // The IEvtArgs object of `e` for script: the context's spare when `e` is the context's innermost
+  // delivery and that delivery has lent none yet, else a new wrapper. `e` is not null.
   static JSValue WrapDelivered(JSContext* ctx, KUVO::IEvtArgs* e);
   // The same for this delivery's own event (not null), which it need not look up.
   JSValue WrapOwnEvent(JSContext* ctx);
+  // The context `c` ends while its deliveries still run: they end without it.
+  static void ContextEnds(Context* c);
 
  private:
-  struct Entry {
-    void* holder;
-    void (*forget)(void*);
-  };
   static constexpr int kInline = 4;
 
-  void Add(const Entry& e);
-  bool Remove(void* holder);
-  bool Holds(const void* holder) const;
+  void Add(EventHolder* h);
+  void Remove(EventHolder* h);
   // Lends the context's spare (or a new reusable object) as this delivery's event object.
   JSValue Lend(JSContext* ctx);
 
   KUVO::IEvtArgs* evt_;
-  ThreadEvents* thread_;  // this thread's deliveries and spares, looked up once
+  Context* context_;  // null for a context without one, or once it ended
   EventDelivery* outer_;
-  Entry inline_[kInline];
+  EventHolder* inline_[kInline];
   int count_ = 0;
-  Entry* more_ = nullptr;  // beyond kInline entries
+  EventHolder** more_ = nullptr;  // beyond kInline entries
   int capacity_ = 0;
   int moreCount_ = 0;
-  // The object lent to script, if any: the spare it came from, one reference held until the
-  // delivery ends, its shape when it was made and its holder.
+  // The object lent to script, if any: the spare it came from.
   EventSpare* lentFrom_ = nullptr;
-  JSValue lent_ = JS_UNDEFINED;
-  JSShapeToken* lentShape_ = nullptr;
-  JsProxy<KUVO::IEvtArgs>* lentHolder_ = nullptr;
 };
-
-namespace detail {
-template <class T>
-void ForgetHolder(void* h) {
-  static_cast<JsProxy<T>*>(h)->ptr = nullptr;
-}
-}  // namespace detail
 
 // A new non-owning wrapper of class T over the event `e`, recorded with its delivery; `source` is
 // the holder of the wrapper it was made from, if any.
@@ -98,9 +94,9 @@ JSValue WrapEvent(JSContext* ctx, T* e, const void* source = nullptr) {
     return JS_NewBigUint64(ctx, reinterpret_cast<uintptr_t>(e));
   JSValue obj = NewClassObject(ctx, id);
   if (JS_IsException(obj)) return obj;
-  auto* h = new JsProxy<T>{e, false};
+  auto* h = new EventHolder{{static_cast<void*>(e), false}};
   JS_SetOpaque(obj, h);
-  EventDelivery::Track(e, h, &detail::ForgetHolder<T>, source);
+  EventDelivery::Track(ctx, e, h, source);
   return obj;
 }
 
@@ -113,24 +109,14 @@ Value NewEvent(Context& c, T* e, const void* source = nullptr) {
 
 // The finalizer of the event classes: the holder leaves its delivery and goes; the event is the
 // framework's.
-template <class T>
-void EventFinalizer(JSRuntime*, JSValue val) {
-  JSClassID id = JS_GetObjectClassID(val);
-  if (id == 0) return;
-  auto* h = static_cast<JsProxy<T>*>(JS_GetOpaque(val, id));
-  if (!h) return;
-  EventDelivery::Untrack(h);
-  delete h;
-  JS_SetOpaque(val, nullptr);
-}
+QJSBIND_API void EventFinalizer(JSRuntime*, JSValue val);
 
 // The class definition of an event class: its finalizer, no mark hook (an event object holds no
 // script value).
-template <class T>
-JSClassDef EventClassDef(const char* name) {
+inline JSClassDef EventClassDef(const char* name) {
   JSClassDef def{};
   def.class_name = name;
-  def.finalizer = &EventFinalizer<T>;
+  def.finalizer = &EventFinalizer;
   return def;
 }
 

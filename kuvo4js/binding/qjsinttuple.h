@@ -1,5 +1,5 @@
 // qjsbind kinds for a fixed number of integers carried as a plain Array, such as the parts of a
-// date and time: the argument is an Array of exactly N elements, the result a new Array of N
+// date and time: the argument is an Array of up to N elements, the result a new Array of N
 // Numbers.
 #pragma once
 
@@ -10,17 +10,17 @@
 
 namespace qjsbind {
 
-// An Array of exactly N elements gives the 32-bit conversion of each (holes read as 0); any other
-// value is refused with a TypeError, an Array of another length with a RangeError, so a value is
-// never made up from missing parts. No argument at all is no error: given() tells. A conversion
-// that throws ends the call.
+// An Array gives the 32-bit conversion of its first N elements (holes and missing parts read as 0;
+// elements past the N-th are never read); any other value is refused with a TypeError, so a wrong
+// call never clears the parts. No argument at all is no error: given() tells. A conversion that
+// throws ends the call.
 template <int N>
 class IntTuple : public ArgKind {
  public:
   IntTuple(CallState& st, const ArgList& a, int i) : given_(i < a.size()) {
     if (st.failed || !given_) return;
     int isArray = JS_IsArray(st.ctx, a[i].get());
-    if (isArray == 0) JS_ThrowTypeError(st.ctx, "argument %d: an Array of %d integers", i + 1, N);
+    if (isArray == 0) JS_ThrowTypeError(st.ctx, "argument %d: an Array of up to %d integers", i + 1, N);
     if (isArray <= 0) {  // refused, or a revoked proxy (its error pending)
       st.failed = true;
       return;
@@ -31,12 +31,8 @@ class IntTuple : public ArgKind {
       st.failed = true;
       return;
     }
-    if (n != N) {
-      JS_ThrowRangeError(st.ctx, "argument %d: an Array of %d integers, not %lld", i + 1, N, (long long)n);
-      st.failed = true;
-      return;
-    }
-    for (int k = 0; k < N; k++) {
+    const int count = n < N ? static_cast<int>(n < 0 ? 0 : n) : N;
+    for (int k = 0; k < count; k++) {
       Value item = a[i].GetProperty(static_cast<unsigned>(k));
       if (item.IsException() || !ConvInt32(st.ctx, item.get(), &items_[k])) st.failed = true;
       if (st.failed) return;

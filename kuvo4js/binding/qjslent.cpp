@@ -4,15 +4,13 @@
 #include "qjsbind.h"
 
 namespace qjsbind {
-
-namespace {
+namespace detail {
 
 // The spare wrappers of one context, one per class. Its anchor reports them to the collector and
 // frees them when the context ends.
 class LentSpares final : public AnchoredSide {
  public:
-  // The spares of `ctx` among this thread's, made on first use; null when the context has no
-  // anchor to give.
+  // The spares of `ctx`, made on first use; null when the context has no anchor to give.
   static LentSpares* Of(JSContext* ctx);
 
   // Takes the spare of class `id` into `out`; false when there is none.
@@ -39,7 +37,6 @@ class LentSpares final : public AnchoredSide {
   static constexpr int kSlots = 8;
 
   explicit LentSpares(JSContext* ctx) : ctx_(ctx), rt_(JS_GetRuntime(ctx)) {}
-  static LentSpares* Find(JSContext* ctx);
 
   void MarkAnchored(JS_MarkFunc* mark) const override {
     for (int i = 0; i < count_; i++) JS_MarkValue(rt_, spares_[i].obj, mark);
@@ -51,35 +48,18 @@ class LentSpares final : public AnchoredSide {
   ScriptAnchor anchor_;
   LentObject spares_[kSlots];
   int count_ = 0;
-  LentSpares* next_ = nullptr;
 };
 
-// This thread's spare sets, the last one used first. Reached twice per lent argument: initial-exec
-// spares a call into the loader, for 8 bytes of the static TLS reserve.
-__attribute__((tls_model("initial-exec"))) thread_local LentSpares* t_spares = nullptr;
-
-inline LentSpares* LentSpares::Of(JSContext* ctx) {
-  LentSpares* s = t_spares;
-  if (s && s->ctx_ == ctx) return s;
-  return Find(ctx);
-}
-
-LentSpares* LentSpares::Find(JSContext* ctx) {
-  LentSpares** link = &t_spares;
-  for (LentSpares* s = t_spares; s; link = &s->next_, s = s->next_) {
-    if (s->ctx_ != ctx) continue;
-    *link = s->next_;
-    s->next_ = t_spares;
-    t_spares = s;
-    return s;
-  }
+LentSpares* LentSpares::Of(JSContext* ctx) {
+  Context* c = Context::From(ctx);
+  if (!c) return nullptr;
+  if (LentSpares* s = c->lentSpares()) return s;
   auto* s = new LentSpares(ctx);
   if (!s->anchor_.Attach(ctx, s)) {
     delete s;
     return nullptr;
   }
-  s->next_ = t_spares;
-  t_spares = s;
+  c->lentSpares() = s;
   return s;
 }
 
@@ -90,19 +70,14 @@ void LentSpares::AnchorGone() {
     JS_FreeValueRT(rt_, spares_[i].obj);
   }
   count_ = 0;
-  for (LentSpares** link = &t_spares; *link; link = &(*link)->next_) {
-    if (*link == this) {
-      *link = next_;
-      delete this;
-      return;
-    }
-  }
-  // A context ends on the thread that runs its calls; should another thread end it, the entry
-  // stays listed there, matching no context, rather than dangle.
-  ctx_ = nullptr;
+  Context* c = Context::From(ctx_);
+  if (c && c->lentSpares() == this) c->lentSpares() = nullptr;
+  delete this;
 }
 
-}  // namespace
+}  // namespace detail
+
+using detail::LentSpares;
 
 void LendObject(JSContext* ctx, JSClassID id, void* p, const CountOps* ops, Holder* (*make)(void* p), LentObject* out) {
   LentSpares* spares = LentSpares::Of(ctx);

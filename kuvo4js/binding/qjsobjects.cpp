@@ -8,8 +8,13 @@ namespace qjsbind {
 
 namespace {
 
-// Read by every script callback and every wrapper made: initial-exec spares a call into the loader.
-__attribute__((tls_model("initial-exec"))) thread_local LendScope* t_lend = nullptr;
+// No call runs on a dying entry any more: the binding's reference goes.
+void LetGoDying(Tracked* t) {
+  t->state = EntryState::kGone;
+  t->busy++;
+  t->ops->release(t->ptr);
+  t->busy--;
+}
 
 Holder* HolderOfObject(JSValueConst v) {
   if (!JS_IsObject(v)) return nullptr;
@@ -65,11 +70,11 @@ void ObjectTable::Unlist(Holder* h) {
 }
 
 void ObjectTable::Settle(Tracked* t) {
-  if (t->gone) return;
-  bool want = t->holding > 0;
-  if (want == t->held) return;
-  t->held = want;
-  if (want) {
+  if (!t->Live()) return;
+  EntryState want = t->holding > 0 ? EntryState::kHeld : EntryState::kUnheld;
+  if (want == t->state) return;
+  t->state = want;
+  if (want == EntryState::kHeld) {
     t->ops->addRef(t->ptr);
     return;
   }
@@ -81,8 +86,8 @@ void ObjectTable::Settle(Tracked* t) {
 }
 
 void ObjectTable::Erase(Tracked* t) {
-  if (t->busy || t->wrappers || t->owner || t->scriptRefs || t->held) return;
-  if (!t->gone) {
+  if (t->busy || t->wrappers || t->owner || t->scriptRefs || t->HoldsRef()) return;
+  if (t->Live()) {
     auto it = objects_.find(t->ptr);
     if (it != objects_.end() && it->second == t) objects_.erase(it);
   }
@@ -98,7 +103,7 @@ void ObjectTable::Revoke(Tracked* t) {
   t->scriptRefs = 0;
   auto it = objects_.find(t->ptr);
   if (it != objects_.end() && it->second == t) objects_.erase(it);
-  t->gone = true;
+  t->state = t->HoldsRef() ? EntryState::kDying : EntryState::kGone;
   Forget(t->ptr);
 }
 
@@ -112,7 +117,7 @@ void ObjectTable::Wrapped(JSContext* ctx, JSValueConst obj, Holder* h, const Cou
     h->track = t;
     return;
   }
-  LendScope* lend = LendScope::Converting();
+  LendScope* lend = Lending();
   if (lend) {
     h->lent = kLent;
     lend->Lent(obj);
@@ -163,7 +168,7 @@ void ObjectTable::HandedOver(JSContext* ctx, JSValueConst result) {
     return;
   }
   Holder* h = HolderOfObject(result);
-  if (h && h->track && !h->track->gone) h->track->scriptRefs++;
+  if (h && h->track && h->track->Live()) h->track->scriptRefs++;
 }
 
 // ---- what scripts count --------------------------------------------------------------------------
@@ -195,15 +200,7 @@ long ObjectTable::ScriptRelease(Holder& h, const CountOps* ops) {
     // Only the binding holds it: it goes, and with it every wrapper. A native call still running
     // on it keeps it until the call ends.
     Revoke(t);
-    bool held = t->held;
-    t->held = false;
-    if (held && t->busy == 0) {
-      t->busy++;
-      t->ops->release(t->ptr);
-      t->busy--;
-    } else if (held) {
-      t->held = true;  // released when the call ends
-    }
+    if (t->state == EntryState::kDying && t->busy == 0) LetGoDying(t);
     Erase(t);
     return 0;
   }
@@ -245,12 +242,7 @@ Tracked* ObjectTable::BeginCall(const Holder* h) {
 
 void ObjectTable::EndCall(Tracked* t) {
   if (!t || --t->busy) return;
-  if (t->gone && t->held) {
-    t->held = false;
-    t->busy++;
-    t->ops->release(t->ptr);
-    t->busy--;
-  }
+  if (t->state == EntryState::kDying) LetGoDying(t);
   t->table->Erase(t);
 }
 
@@ -278,7 +270,7 @@ void ObjectTable::EndLent(Holder* h) {
 
 void ObjectTable::RememberAddress(const void* p, std::type_index type, const CountOps* ops) {
   if (!p) return;
-  LendScope* lend = LendScope::Converting();
+  LendScope* lend = Lending();
   auto it = addresses_.find(p);
   if (it == addresses_.end()) it = addresses_.emplace(p, Address{type, nullptr, 0, false}).first;
   Address& a = it->second;
@@ -298,7 +290,7 @@ void ObjectTable::RememberAddress(const void* p, std::type_index type, const Cou
 long ObjectTable::Visible(Tracked* t, long native) const {
   auto it = addresses_.find(t->ptr);
   bool addressHeld = it != addresses_.end() && it->second.held;
-  return native - (t->held ? 1 : 0) - (addressHeld ? 1 : 0);
+  return native - (t->HoldsRef() ? 1 : 0) - (addressHeld ? 1 : 0);
 }
 
 bool ObjectTable::KnownAddress(const void* p, std::type_index type) const {
@@ -328,7 +320,7 @@ void ObjectTable::Clear() {
       int refs = t->scriptRefs;
       Revoke(t);
       for (; refs > 0; refs--) releases.emplace_back(t->ptr, t->ops);
-      if (t->held) releases.emplace_back(t->ptr, t->ops);
+      if (t->HoldsRef()) releases.emplace_back(t->ptr, t->ops);
       delete t;
     }
     for (auto& entry : addresses)
@@ -340,25 +332,27 @@ void ObjectTable::Clear() {
 
 // ---- lending -------------------------------------------------------------------------------------
 
-LendScope::LendScope(JSContext* ctx) : ctx_(ctx), prev_(t_lend) { t_lend = this; }
+LendScope* ObjectTable::Lending() const { return lend_ && lend_->open_ ? lend_ : nullptr; }
+
+LendScope::LendScope(JSContext* ctx) : ctx_(ctx), table_(ObjectTable::Of(ctx)) {
+  if (!table_) return;
+  prev_ = table_->lend_;
+  table_->lend_ = this;
+}
 
 LendScope::~LendScope() {
-  t_lend = prev_;
+  if (table_) table_->lend_ = prev_;
   for (JSValue obj : objects_) {
     if (auto* h = static_cast<Holder*>(JS_GetOpaque(obj, JS_GetObjectClassID(obj)))) ObjectTable::EndLent(h);
     JS_FreeValue(ctx_, obj);
   }
-  if (ObjectTable* table = addresses_.empty() ? nullptr : ObjectTable::Of(ctx_)) {
-    for (const void* p : addresses_) {
-      auto it = table->addresses_.find(p);
-      if (it != table->addresses_.end() && --it->second.lent <= 0 && !it->second.kept) table->addresses_.erase(it);
-    }
+  for (const void* p : addresses_) {
+    auto it = table_->addresses_.find(p);
+    if (it != table_->addresses_.end() && --it->second.lent <= 0 && !it->second.kept) table_->addresses_.erase(it);
   }
 }
 
 void LendScope::Close() { open_ = false; }
-
-LendScope* LendScope::Converting() { return t_lend && t_lend->open_ ? t_lend : nullptr; }
 
 void LendScope::Lent(JSValueConst obj) { objects_.push_back(JS_DupValue(ctx_, obj)); }
 

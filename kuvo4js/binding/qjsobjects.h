@@ -6,7 +6,8 @@
 // - the addresses handed to script, each with the type it was handed out as.
 // A script's Release gives back only references the script holds; when the script gives back the
 // last one of an object that nobody else holds, the object goes and every wrapper of it answers
-// "no this pointer exist". Counts that scripts see leave out the binding's own reference.
+// "no this pointer exist". Counts that scripts see leave out the binding's own reference. The
+// states of its entries and records, their transitions and invariants: README.md.
 #pragma once
 
 #include <type_traits>
@@ -54,6 +55,7 @@ struct Counted<T, std::enable_if_t<IsCountedType<T>::value>> {
 
 struct Tracked;
 class ObjectTable;
+class LendScope;
 
 // The holder every script object of a bound class carries as its opaque pointer: the native
 // object, whether the script object owns it, and its place in the object table. `ptr` is null once
@@ -79,6 +81,14 @@ Holder* AsHolder(JsProxy<T>* h) {
   return reinterpret_cast<Holder*>(h);
 }
 
+// The life of an object table's entry; README.md has its transitions and invariants.
+enum class EntryState : uint8_t {
+  kUnheld,  // in the table; no wrapper that is not lent: the binding holds no reference
+  kHeld,    // in the table; a wrapper that is not lent is listed: the binding holds one reference
+  kDying,   // given up while a call runs on it: wrappers revoked; the binding's reference goes with the last call
+  kGone,    // given up: wrappers revoked; the entry goes once no call runs on it
+};
+
 // One counted object that script reaches.
 struct Tracked {
   ObjectTable* table;
@@ -87,10 +97,14 @@ struct Tracked {
   Holder* wrappers = nullptr;  // not owned by their script objects (listed)
   Holder* owner = nullptr;     // the one wrapper that owns the object, if a script constructed it
   int scriptRefs = 0;          // references the script holds (handed over with a result, AddRef)
-  int holding = 0;             // listed wrappers that are not lent: the binding holds the object
-  bool held = false;           // the binding's own reference, while `holding` is not 0
+  int holding = 0;             // listed wrappers that are not lent
   int busy = 0;                // native calls running on the object
-  bool gone = false;           // given up; destroyed once no call runs on it
+  EntryState state = EntryState::kUnheld;
+
+  // Still the script's to reach: in the table, wrappers valid.
+  bool Live() const { return state == EntryState::kUnheld || state == EntryState::kHeld; }
+  // The binding holds a reference of its own.
+  bool HoldsRef() const { return state == EntryState::kHeld || state == EntryState::kDying; }
 };
 
 class QJSBIND_API ObjectTable {
@@ -143,6 +157,9 @@ class QJSBIND_API ObjectTable {
   // holds: the context is going.
   void Clear();
 
+  // The innermost LendScope of the context while it converts a callback's arguments; else null.
+  LendScope* Lending() const;
+
  private:
   friend class LendScope;
   struct Address {
@@ -167,6 +184,7 @@ class QJSBIND_API ObjectTable {
 
   std::unordered_map<void*, Tracked*> objects_;
   std::unordered_map<const void*, Address> addresses_;
+  LendScope* lend_ = nullptr;  // the innermost lend scope of the context
 };
 
 // Wrappers and addresses made while a LendScope converts the arguments of a script callback are
@@ -183,13 +201,14 @@ class QJSBIND_API LendScope {
   // The arguments are made: what the callback itself makes from now on is not lent.
   void Close();
 
-  static LendScope* Converting();
   void Lent(JSValueConst obj);
   void LentAddress(const void* p);
 
  private:
+  friend class ObjectTable;
   JSContext* ctx_;
-  LendScope* prev_;
+  ObjectTable* table_;  // null for a context without one: nothing is lent there
+  LendScope* prev_ = nullptr;
   bool open_ = true;
   std::vector<JSValue> objects_;
   std::vector<const void*> addresses_;

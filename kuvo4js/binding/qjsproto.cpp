@@ -125,12 +125,35 @@ JSValue PlannedProto(JSContext* ctx, size_t index) {
   return plan->id != 0 ? JS_GetClassProto(ctx, plan->id) : JS_UNDEFINED;
 }
 
-void EnsureClassProto(JSContext* ctx, JSClassID id) {
-  if (id == 0 || !JS_IsRegisteredClass(JS_GetRuntime(ctx), id)) return;
+void LinkParent(JSContext* ctx, JSClassID id, JSClassID parentId, JSValueConst proto) {
+  Context* c = Context::From(ctx);
+  if (c) c->AddClassId(id, parentId);
+  JSValue pp = JS_UNDEFINED;
+  EnsureClassProto(ctx, parentId);
+  if (JS_IsRegisteredClass(JS_GetRuntime(ctx), parentId)) pp = JS_GetClassProto(ctx, parentId);
+  if (JS_IsObject(pp)) {
+    JS_SetPrototype(ctx, proto, pp);
+  } else {
+    JS_ThrowInternalError(ctx, "invalied parent class id %u", parentId);
+    // Registration reports nothing to its caller: write the error out rather than leave it pending.
+    if (c)
+      c->DumpError();
+    else
+      JS_FreeValue(ctx, JS_GetException(ctx));
+  }
+  JS_FreeValue(ctx, pp);
+}
+
+bool ClassProtoMade(JSContext* ctx, JSClassID id) {
+  if (id == 0 || !JS_IsRegisteredClass(JS_GetRuntime(ctx), id)) return false;
   JSValue have = JS_GetClassProto(ctx, id);
   bool made = !JS_IsNull(have);
   JS_FreeValue(ctx, have);
-  if (made) return;
+  return made;
+}
+
+void EnsureClassProto(JSContext* ctx, JSClassID id) {
+  if (id == 0 || !JS_IsRegisteredClass(JS_GetRuntime(ctx), id) || ClassProtoMade(ctx, id)) return;
   Context* c = Context::From(ctx);
   ProtoPlan* plan = c ? c->protoPlans().OfClass(id) : nullptr;
   if (!plan || plan->made) return;

@@ -115,6 +115,11 @@ QJSBIND_API void PlanClass(JSContext* ctx, size_t index, JSClassID id, JSClassID
 QJSBIND_API JSValue PlannedProto(JSContext* ctx, size_t index);
 // Makes the prototype of class `id` in the context if it is planned and not made yet.
 QJSBIND_API void EnsureClassProto(JSContext* ctx, JSClassID id);
+// True when class `id` is registered in the context's runtime and has its prototype in the context.
+QJSBIND_API bool ClassProtoMade(JSContext* ctx, JSClassID id);
+// Records class `id` below `parentId` in the context and links its prototype `proto` to the
+// parent's; a parent that is not registered is written out as an error.
+QJSBIND_API void LinkParent(JSContext* ctx, JSClassID id, JSClassID parentId, JSValueConst proto);
 
 }  // namespace detail
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "qjsevents.h"
 #include "qjskinds.h"
 #include "qjsobjects.h"
 #include "qjsproto.h"
@@ -29,8 +30,6 @@ const Value true_value(nullptr, JS_TRUE);
 const Value false_value(nullptr, JS_FALSE);
 const Value exception_value(nullptr, JS_EXCEPTION);
 const Value uninit_value(nullptr, JS_UNINITIALIZED);
-
-thread_local std::vector<JSContext*> ContextState::s_ctxStack;
 
 // ---- Value ---------------------------------------------------------------------------------------
 
@@ -207,7 +206,7 @@ JSContext* InitJsContext(JSRuntime* runtime) {
 }
 
 Context::Context(Runtime* runtime)
-    : thread_id_(GetCurrentThreadId()),
+    : thread_(pthread_self()),
       ctx_(runtime && runtime->get() ? InitJsContext(runtime->get()) : nullptr),
       foreign_(false),
       objects_(new ObjectTable()) {
@@ -216,11 +215,12 @@ Context::Context(Runtime* runtime)
 }
 
 Context::Context(JSContext* ctx)
-    : thread_id_(GetCurrentThreadId()), ctx_(ctx), foreign_(true), objects_(new ObjectTable()) {
+    : thread_(pthread_self()), ctx_(ctx), foreign_(true), objects_(new ObjectTable()) {
   if (ctx_) JS_SetContextOpaque(ctx_, this);
 }
 
 Context::~Context() {
+  EventDelivery::ContextEnds(this);
   // Wrappers still alive go dead and the binding's references go back while the framework
   // objects are all still there.
   objects_->Clear();
@@ -276,9 +276,8 @@ std::unique_ptr<Module> Context::GetModule(JSModuleDef* def) {
 }
 
 namespace {
-// Asked before every script callback: initial-exec, so no call into the loader (as the thread id
-// cache of qjscallback.cpp).
-__attribute__((tls_model("initial-exec"))) thread_local int t_finalizing = 0;
+// Finalizers run on the thread that collects, whatever context their objects came from.
+thread_local int t_finalizing = 0;
 }  // namespace
 
 FinalizingScope::FinalizingScope() { ++t_finalizing; }

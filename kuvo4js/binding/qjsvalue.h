@@ -1,6 +1,8 @@
 // qjsbind core: value handles, argument lists, contexts, runtimes and native ES modules.
 #pragma once
 
+#include <pthread.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -71,7 +73,9 @@ class QJSBIND_API WeakValue {
   operator wchar_t() const;
   operator unsigned int() const;
   operator int() const { return ToInt32(); }
-  // Each conversion has storage of its own, kept until the running native entry returns.
+  // The wide text of a string, in storage of its own that the innermost native entry running on
+  // this thread (its CallScope) keeps until it returns. Null for anything but a string, and outside
+  // any native entry, where nothing would keep the text: use ToWString() there.
   operator const wchar_t*() const;
 #ifdef QJSBIND_HAVE_SSTRING
   operator KUVO::SStringA() const;
@@ -162,20 +166,6 @@ inline const Value& ArgList::operator[](size_t i) const {
   return i < static_cast<size_t>(count_) ? slot(static_cast<int64_t>(i)) : undefined_value;
 }
 
-// Every native entry pushes the engine context of the call while it runs. One stack per thread:
-// worker contexts run natives (the WebSocket module's) beside the main thread.
-struct QJSBIND_API ContextState {
-  static thread_local std::vector<JSContext*> s_ctxStack;
-};
-
-class CtxStackGuard {
- public:
-  explicit CtxStackGuard(JSContext* ctx) { ContextState::s_ctxStack.push_back(ctx); }
-  ~CtxStackGuard() { ContextState::s_ctxStack.pop_back(); }
-  CtxStackGuard(const CtxStackGuard&) = delete;
-  CtxStackGuard& operator=(const CtxStackGuard&) = delete;
-};
-
 class QJSBIND_API Runtime {
  public:
   Runtime();  // creates an engine runtime and owns it
@@ -201,8 +191,12 @@ class QJSBIND_API Runtime {
 
 typedef void (*Printer)(const char* text, int length);
 
+class EventSpare;
+class EventDelivery;
+
 namespace detail {
 class ProtoPlans;
+class LentSpares;
 
 // A table by engine class id. Ids are small and dense (a process has a few hundred), so a vector
 // grown to the largest id in use serves instead of a hash map; room for the usual ids is made at
@@ -254,7 +248,8 @@ class QJSBIND_API Context {
   static Context* From(JSContext* ctx) { return ctx ? static_cast<Context*>(JS_GetContextOpaque(ctx)) : nullptr; }
 
   JSContext* context() const { return ctx_; }
-  uint32_t creator_thread() const { return thread_id_; }
+  // The thread that made the context: its script values are touched there only.
+  pthread_t thread() const { return thread_; }
   bool foreign() const { return foreign_; }
   Printer printer() const { return printer_; }
   void SetPrinter(Printer p) { printer_ = p; }
@@ -288,8 +283,15 @@ class QJSBIND_API Context {
   // The class prototypes registered but not made yet (qjsproto.h).
   detail::ProtoPlans& protoPlans();
 
+  // The wrappers that calls into script reuse, made on first use and freed by their anchors when
+  // the context ends (qjslent.cpp, qjsevents.cpp).
+  detail::LentSpares*& lentSpares() { return lentSpares_; }
+  EventSpare*& eventSpare() { return eventSpare_; }
+  // The innermost of the deliveries of events to the context's scripts (qjsevents.h).
+  EventDelivery*& innermostDelivery() { return innermostDelivery_; }
+
  private:
-  uint32_t thread_id_;
+  pthread_t thread_;
   JSContext* ctx_;
   std::map<JSModuleDef*, std::unique_ptr<Module>> modules_;
   Printer printer_ = nullptr;
@@ -298,6 +300,9 @@ class QJSBIND_API Context {
   std::unordered_map<void*, Value> kept_;
   std::unique_ptr<ObjectTable> objects_;
   std::unique_ptr<detail::ProtoPlans> protoPlans_;
+  detail::LentSpares* lentSpares_ = nullptr;
+  EventSpare* eventSpare_ = nullptr;
+  EventDelivery* innermostDelivery_ = nullptr;
 };
 
 class QJSBIND_API Module {

@@ -6,14 +6,6 @@
 using namespace qjsbind;
 using namespace KUVO;
 
-namespace qjsbind {
-// Interface objects are counted: an owned one gives back its reference.
-template <>
-struct Deleter<IHttpClient> {
-  static void destroy(IHttpClient* p) { p->Release(); }
-};
-}  // namespace qjsbind
-
 namespace {
 
 // A new request; an argument that is not a string counts as an empty text.

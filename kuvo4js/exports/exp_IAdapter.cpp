@@ -76,5 +76,5 @@ void Exp_IAdapter(Module* module) {
         .AddFunc("IsColumnVisible", &IMcAdapter::IsColumnVisible)
         .AddFunc("OnSort", &McAdapter_OnSort);
   }
-  if (ExpTree_IAdapter) ExpTree_IAdapter(module);
+  ExpTree_IAdapter(module);
 }

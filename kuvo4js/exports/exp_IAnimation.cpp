@@ -2,30 +2,15 @@
 // Their objects are non-owning wrappers.
 #include <kuvo4/kuvo4.h>
 
+#include "animators.h"
 #include "exports.h"
-#include "qjskeepsself.h"
 
 using namespace KUVO;
 
 namespace {
-// Wrappers of what an animator or animation holds keep the script object that keeps it alive.
-struct AnimatorLink {
-  static constexpr char kName[] = "__animator";
-};
-typedef qjsbind::KeepsSelf<AnimatorLink> KeepsAnimator;
-}  // namespace
 
-namespace {
-
-// No script class yields a transformation or an animation listener, so the only pointer a script
-// can rightly pass is 0: anything else would have the framework write to or call into an object
-// of another type.
-bool NoneGiven(const qjsbind::Value& v, int index, const char* what) {
-  if (v.IsUndefined() || v.IsNull() || ((v.IsNumber() || v.IsBigInt()) && v.ToInt64() == 0)) return true;
-  qjsbind::RefuseArg(index, what);
-  return false;
-}
-
+// The transformation and listener arguments take 0 only (NoneGiven): anything else would have the
+// framework write to or call into an object of another type.
 int IAnimation_getTransformation2(IAnimation* a, unsigned long time, const qjsbind::Value& t, float scale) {
   return NoneGiven(t, 1, "0 (no transformation)") ? a->getTransformation(time, nullptr, scale) : 0;
 }

@@ -1,18 +1,10 @@
 // Script class IAnimatorSet: the framework's animator sets, as non-owning wrappers.
 #include <kuvo4/kuvo4.h>
 
+#include "animators.h"
 #include "exports.h"
-#include "qjskeepsself.h"
 
 using namespace KUVO;
-
-namespace {
-// Wrappers of what an animator or animation holds keep the script object that keeps it alive.
-struct AnimatorLink {
-  static constexpr char kName[] = "__animator";
-};
-typedef qjsbind::KeepsSelf<AnimatorLink> KeepsAnimator;
-}  // namespace
 
 void Exp_IAnimatorSet(qjsbind::Module* module) {
   qjsbind::JsClass<IAnimatorSet> k(module, "IAnimatorSet");

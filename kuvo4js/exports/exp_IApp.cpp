@@ -76,7 +76,7 @@ void Exp_IApp(qjsbind::Module* module) {
       .AddFunc("LoadImage", &IApplication::LoadImageU8, GivesRef())
       .AddFunc("LoadTranslator", &IApplication::LoadTranslatorU8, GivesRef())
       .AddFunc("InstallTranslator", &IApplication::InstallTranslator)
-      .AddFunc("UninstallTranslator", &IApplication_UnnstallTranslator)  // translation family, when linked in
+      .AddFunc("UninstallTranslator", &IApplication_UnnstallTranslator)  // of the translation family
       .AddFunc("EnableNotifyCenter", &IApplication::EnableNotifyCenter)
       .AddFunc("CreateObject", &IApplication::CreateObject, GivesRef())
       .AddFunc("SetCreateObjectCallback", &IApplication::SetCreateObjectCallback);

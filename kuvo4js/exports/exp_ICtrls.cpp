@@ -42,7 +42,7 @@ KUVO_REGISTRATION void RegisterCtrl(qjsbind::Module* module, const char* name, v
   def.class_name = name;
   def.finalizer = &qjsbind::ObjFinalizer<I>;  // wrappers own nothing: only the holder goes
   k.NewClass(&def, qjsbind::JsClass<Parent>::class_id_);
-  if (rows) rows(k);
+  rows(k);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ int SConnect(const OrNone<IWindow>& wnd, int evtId, Value& thisObj, Value& fn) {
 
 void Exp_IEvtArg(Module* module) {
   JsClass<IEvtArgs> k(module, "IEvtArgs");
-  JSClassDef def = EventClassDef<IEvtArgs>("IEvtArgs");
+  JSClassDef def = EventClassDef("IEvtArgs");
   k.NewClass(&def, JsClass<IObject>::class_id_);
   k.AddFunc("Sender", &IEvtArgs::Sender)
       .AddFunc("IdFrom", &IEvtArgs::IdFrom)

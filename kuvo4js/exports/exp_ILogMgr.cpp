@@ -14,14 +14,6 @@ using namespace KUVO;
 // is missing or makes nothing.
 ILogMgr* CreateLogMgr() { return NewComponentObject<ILogMgr>(COM_LOG4Z, "libscrivo"); }
 
-namespace qjsbind {
-// Interface objects are counted: an owned one gives back its reference.
-template <>
-struct Deleter<ILogMgr> {
-  static void destroy(ILogMgr* p) { p->Release(); }
-};
-}  // namespace qjsbind
-
 namespace {
 
 JsLogFileBuilder* NewLogFileBuilder(Context* context) { return new JsLogFileBuilder(context->context()); }

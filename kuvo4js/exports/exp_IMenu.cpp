@@ -10,17 +10,6 @@
 
 using namespace KUVO;
 
-namespace qjsbind {
-template <>
-struct Deleter<SMenu> {
-  static void destroy(SMenu* p) { p->Release(); }
-};
-template <>
-struct Deleter<SMenuEx> {
-  static void destroy(SMenuEx* p) { p->Release(); }
-};
-}  // namespace qjsbind
-
 namespace {
 
 // A sub-menu keeps alive the SMenuEx object that made its tree, so it never outlives it.

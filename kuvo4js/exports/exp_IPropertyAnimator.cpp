@@ -6,18 +6,11 @@
 
 #include <vector>
 
+#include "animators.h"
 #include "exports.h"
-#include "qjskeepsself.h"
 
 using namespace KUVO;
 
-namespace {
-// Wrappers of what an animator or animation holds keep the script object that keeps it alive.
-struct AnimatorLink {
-  static constexpr char kName[] = "__animator";
-};
-typedef qjsbind::KeepsSelf<AnimatorLink> KeepsAnimator;
-}  // namespace
 using qjsbind::ByteView;
 
 namespace {

@@ -14,18 +14,6 @@
 using namespace qjsbind;
 using namespace KUVO;
 
-namespace qjsbind {
-// Interface objects are counted: an owned one gives back its reference.
-template <>
-struct Deleter<ITranslator> {
-  static void destroy(ITranslator* p) { p->Release(); }
-};
-template <>
-struct Deleter<ITranslatorMgr> {
-  static void destroy(ITranslatorMgr* p) { p->Release(); }
-};
-}  // namespace qjsbind
-
 // A new translator manager of the translation component (one reference for the caller); NULL when
 // the component is missing or makes nothing.
 ITranslatorMgr* CreateTranslatorMgr() { return NewComponentObject<ITranslatorMgr>(COM_TRANSLATOR, "liblingora"); }

@@ -2,34 +2,20 @@
 // objects are non-owning wrappers.
 #include <kuvo4/kuvo4.h>
 
+#include "animators.h"
 #include "exports.h"
-#include "qjskeepsself.h"
 
 using namespace KUVO;
 
 namespace {
-// Wrappers of what an animator or animation holds keep the script object that keeps it alive.
-struct AnimatorLink {
-  static constexpr char kName[] = "__animator";
-};
-typedef qjsbind::KeepsSelf<AnimatorLink> KeepsAnimator;
-}  // namespace
 
-namespace {
-
-// No script class yields a timeline manager or a group listener: 0 (the thread's own timeline, no
-// listener) is the only pointer a script can rightly pass.
-bool NoneGiven(const qjsbind::Value& v, const char* what) {
-  if (v.IsUndefined() || v.IsNull() || ((v.IsNumber() || v.IsBigInt()) && v.ToInt64() == 0)) return true;
-  qjsbind::RefuseArg(0, what);
-  return false;
-}
-
+// The timeline manager and group listener arguments take 0 only (NoneGiven): the thread's own
+// timeline, no listener.
 void IValueAnimator_start(IValueAnimator* a, const qjsbind::Value& mgr) {
-  if (NoneGiven(mgr, "0 (the thread's timeline)")) a->start(nullptr);
+  if (NoneGiven(mgr, 0, "0 (the thread's timeline)")) a->start(nullptr);
 }
 void IAnimatorGroup_SetListener(IAnimatorGroup* g, const qjsbind::Value& l) {
-  if (NoneGiven(l, "0 (no listener)")) g->SetListener(nullptr);
+  if (NoneGiven(l, 0, "0 (no listener)")) g->SetListener(nullptr);
 }
 
 }  // namespace

@@ -53,5 +53,5 @@ void Exp_SAdapter(Module* module) {
         .AddGetSet("onSetColumnWid", &SMcLvAdapter::onSetColumnWid);
     k.AddCtor<&NewAdapter<SMcLvAdapter>>(1);
   }
-  if (ExpTree_SAdapter) ExpTree_SAdapter(module);
+  ExpTree_SAdapter(module);
 }

@@ -1,17 +1,9 @@
 // Script class SAnimatorSet (natives/JsAnimatorSet.h).
 #include "../natives/JsAnimatorSet.h"
+#include "animators.h"
 #include "exports.h"
-#include "qjskeepsself.h"
 
 using namespace qjsbind;
-
-namespace {
-// Wrappers of what an animator holds keep the animator's script object alive.
-struct AnimatorLink {
-  static constexpr char kName[] = "__animator";
-};
-typedef KeepsSelf<AnimatorLink> KeepsAnimator;
-}  // namespace
 
 namespace {
 

@@ -3,18 +3,10 @@
 #include <vector>
 
 #include "../natives/JsPropertyAnimator.h"
+#include "animators.h"
 #include "exports.h"
-#include "qjskeepsself.h"
 
 using namespace qjsbind;
-
-namespace {
-// Wrappers of what an animator holds keep the animator's script object alive.
-struct AnimatorLink {
-  static constexpr char kName[] = "__animator";
-};
-typedef KeepsSelf<AnimatorLink> KeepsAnimator;
-}  // namespace
 
 namespace {
 

@@ -2,18 +2,10 @@
 // (natives/JsAnimatorGroup.h).
 #include "../natives/JsAnimatorGroup.h"
 #include "../natives/JsValueAnimator.h"
+#include "animators.h"
 #include "exports.h"
-#include "qjskeepsself.h"
 
 using namespace qjsbind;
-
-namespace {
-// Wrappers of what an animator holds keep the animator's script object alive.
-struct AnimatorLink {
-  static constexpr char kName[] = "__animator";
-};
-typedef KeepsSelf<AnimatorLink> KeepsAnimator;
-}  // namespace
 
 namespace {
 
@@ -33,11 +25,7 @@ const S* StructArg(const ArgList& args, int index, const char* what) {
 
 // 0 (the thread's own timeline) is the only timeline a script can name.
 bool JsValueAnimator_Start(JsValueAnimator* self, const Value& mgr) {
-  if (!(mgr.IsUndefined() || mgr.IsNull() || ((mgr.IsNumber() || mgr.IsBigInt()) && mgr.ToInt64() == 0))) {
-    RefuseArg(0, "0 (the thread's timeline)");
-    return false;
-  }
-  return self->Start(nullptr);
+  return NoneGiven(mgr, 0, "0 (the thread's timeline)") && self->Start(nullptr);
 }
 
 // The first two arguments in the held animator's value type; false without two arguments or

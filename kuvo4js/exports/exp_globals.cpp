@@ -154,10 +154,6 @@ void Add(qjsbind::Module* module, const char* name, F fn) {
   qjsbind::ExportFunc(module, name, fn);
 }
 
-void Hook(qjsbind::Module* module, void (*hook)(qjsbind::Module*)) {
-  if (hook) hook(module);
-}
-
 }  // namespace
 
 // ---- script output ----------------------------------------------------------------------------
@@ -230,20 +226,20 @@ void Exp_Global(qjsbind::Module* module) {
   Add(module, "log", &Slog);
   Add(module, "DebugBreak", &SDebugBreak);
   Add(module, "log2", &Slog2);
-  Hook(module, ExpFn_GetApp);
+  ExpFn_GetApp(module);
   Add(module, "GetActiveWindow", &GetActiveWnd);
-  Hook(module, ExpFn_GetCaptured);
-  Hook(module, ExpFn_InitFileResProvider);
-  Hook(module, ExpFn_InitPEResProvider);
-  Hook(module, ExpFn_CreateKuvoFactory);
-  Hook(module, ExpFn_CreateZipResProvider);
-  Hook(module, ExpFn_Create7ZResProvider);
-  Hook(module, ExpFn_CreateTranslatorMgr);
-  Hook(module, ExpFn_CreateHttpClient);
-  Hook(module, ExpFn_CreateLogMgr);
-  Hook(module, ExpFn_SetXmlTranslator);
-  Hook(module, ExpFn_SConnect);
-  Hook(module, ExpFn_SGetItemIndex);
+  ExpFn_GetCaptured(module);
+  ExpFn_InitFileResProvider(module);
+  ExpFn_InitPEResProvider(module);
+  ExpFn_CreateKuvoFactory(module);
+  ExpFn_CreateZipResProvider(module);
+  ExpFn_Create7ZResProvider(module);
+  ExpFn_CreateTranslatorMgr(module);
+  ExpFn_CreateHttpClient(module);
+  ExpFn_CreateLogMgr(module);
+  ExpFn_SetXmlTranslator(module);
+  ExpFn_SConnect(module);
+  ExpFn_SGetItemIndex(module);
   Add(module, "SMessageBox", &SMessageBoxA);
   Add(module, "PickFolder", &SPickFolder);
   Add(module, "GetSpecialPath", &GetSpecialPath);

@@ -1,5 +1,5 @@
-// Registration functions of module "kuvo4", declared once from families.def. The references are
-// weak, so a family that is not linked in is skipped and nothing stands in for it.
+// Registration functions of module "kuvo4", declared once from families.def. Every family is part
+// of the library: one that is not linked in fails the link.
 #pragma once
 
 #include "qjsbind.h"
@@ -8,16 +8,16 @@
 // code that scripts call, so that registering touches few of the library's pages.
 #define KUVO_REGISTRATION __attribute__((section(".text.startup")))
 
-#define KUVO_FAMILY(name) void name(qjsbind::Module* module) __attribute__((weak)) KUVO_REGISTRATION;
-#define KUVO_MODULE_FUNCTION(name) void name(qjsbind::Module* module) __attribute__((weak)) KUVO_REGISTRATION;
+#define KUVO_FAMILY(name) void name(qjsbind::Module* module) KUVO_REGISTRATION;
+#define KUVO_MODULE_FUNCTION(name) void name(qjsbind::Module* module) KUVO_REGISTRATION;
 #include "families.def"
 
 namespace KUVO {
 struct IApplication;
 }
 // Hand-written IApplication method of the translation family, registered by Exp_IApp at its place
-// (method 31) when linked in.
-int IApplication_UnnstallTranslator(KUVO::IApplication* app, const GUID* id) __attribute__((weak));
+// (method 31).
+int IApplication_UnnstallTranslator(KUVO::IApplication* app, const GUID* id);
 
 // Natives of module functions that native code calls too.
 int MkPath(const char* path, const char* base);

@@ -8,7 +8,7 @@ BOOL QjsEvtHandler(KUVO::IEvtArgs* evt, void* proxy) {
 
 BOOL EvtHandlerProxy::OnEvent(KUVO::IEvtArgs* evt) {
   if (!fn.IsObject()) return FALSE;
-  qjsbind::EventDelivery delivery(evt);  // the event object answers only while this runs
+  qjsbind::EventDelivery delivery(fn.context(), evt);  // the event object answers only while this runs
   qjsbind::Reply r = Invoke(fn, evt);
   return r.returned() && JS_IsBool(r.value().get()) && r.value().ToBool();
 }

@@ -83,7 +83,7 @@ bool JsHostWnd<T>::EventPasses(IEvtArgs* evt) const {
 template <class T>
 BOOL JsHostWnd<T>::_HandleEvent(IEvtArgs* evt) {
   if (evt && evt->Sender() && onEvt.IsFunction() && EventPasses(evt)) {
-    qjsbind::EventDelivery delivery(evt);  // the event object answers only while this runs
+    qjsbind::EventDelivery delivery(onEvt.context(), evt);  // the event object answers only while this runs
     if (this->Invoke(onEvt, evt).Truthy()) return TRUE;
   }
   return T::_HandleEvent(evt);

@@ -57,7 +57,7 @@ BOOL SFuncSlot::Run(IEvtArgs* e) {
   // the event is the only argument and is no counted object (nothing to lend). The call holds
   // its function and `this`, not the slot: should the script end the slot meanwhile (destroying
   // its window), nothing of the slot is touched after the call.
-  qjsbind::EventDelivery delivery(e);
+  qjsbind::EventDelivery delivery(ctx, e);
   JSValue arg = e ? delivery.WrapOwnEvent(ctx) : JS_NewInt32(ctx, 0);
   if (JS_IsException(arg)) return Failed(ctx);
   JSValue func = JS_DupValue(ctx, fn.get()), self = JS_DupValue(ctx, cbHandler.get());

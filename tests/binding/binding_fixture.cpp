@@ -17,17 +17,16 @@ int Twice(int x) { return 2 * x; }
 
 void CapturePrinter(const char* text, int length) { g_out.append(text, static_cast<size_t>(length)); }
 
-int CountArgs(Context*, Base*, ArgList& args) { return static_cast<int>(args.size()); }
-Value SelfName(Context* c, Base* self, ArgList& args) {
-  (void)self;
+int CountArgs(Base*, ArgList& args) { return static_cast<int>(args.size()); }
+Value SelfName(Base*, Context* c, ArgList& args) {
   return Value(c->context(), JS_NewString(c->context(), args[0].ToString().c_str()));
 }
 // Hand-written: converts through WeakValue, so a throwing valueOf must still reach the script.
-int SumHand(Context*, Base*, ArgList& args) {
+int SumHand(Base*, ArgList& args) {
   g_calls++;
   return args[0].ToInt32() + args[1].ToInt32();
 }
-int WideHand(Context*, Base*, ArgList& args) {
+int WideHand(Base*, ArgList& args) {
   const wchar_t* a = args[0];
   const wchar_t* b = args[1];
   return a && b && a != b && std::wcscmp(a, L"p") == 0 && std::wcscmp(b, L"q") == 0;
@@ -92,10 +91,10 @@ void RegisterAll(Module* m) {
         .AddFunc("Throw", &Base::Throw)
         .AddFunc("GetCb", &Base::GetCb)
         .AddFunc("RunCb", &Base::RunCb)
-        .AddMethod("CountArgs", &CountArgs)
-        .AddMethod("SelfName", &SelfName)
-        .AddMethod("SumHand", &SumHand)
-        .AddMethod("WideHand", &WideHand)
+        .AddFunc("CountArgs", &CountArgs)
+        .AddFunc("SelfName", &SelfName)
+        .AddFunc("SumHand", &SumHand)
+        .AddFunc("WideHand", &WideHand)
         .AddGetSet("value", &Base::value)
         .AddGet("ro", &Base::ro)
         .AddSet("wo", &Base::wo)

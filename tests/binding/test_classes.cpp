@@ -9,9 +9,9 @@ namespace {
 const char* kImports = "import {Base, Child, Multi, Other, Holder, Mul, POINTproto} from 't';\n";
 
 std::string RunJs(Env& env, const std::string& body) {
-  size_t depth = ContextState::s_ctxStack.size();
+  CallScope* outer = CallScope::Current();
   std::string r = env.Run(kImports + body);
-  EXPECT_EQ(ContextState::s_ctxStack.size(), depth) << body;
+  EXPECT_EQ(CallScope::Current(), outer) << body;  // every entry's scope ended, thrown or not
   return r;
 }
 

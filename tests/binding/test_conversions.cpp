@@ -122,6 +122,8 @@ TEST(Conversions, WeakValueOperators) {
   enum class Mode { A = 0, B = 7 };
   EXPECT_EQ(static_cast<Mode>(eval("7")), Mode::B);
   EXPECT_EQ(eval("2n**32n+5n").ToInt32(), 5);
+  // A wide text needs a native entry to keep it: outside one there is none to point to.
+  EXPECT_EQ(static_cast<const wchar_t*>(eval("'no entry'")), nullptr);
 
   CallScope scope(c);
   Value a = eval("'first'");

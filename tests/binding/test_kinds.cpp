@@ -63,7 +63,6 @@ int AtLeastTwo(Sink*, const ByteView& v) {
   if (v.size() < 2) RefuseArg(0, "two bytes or more");
   return 1;
 }
-int (*g_missing)(Sink*) = nullptr;  // a weak row that is not linked in
 
 Sink* NewSink() { return new Sink(); }
 Sink* NewSinkOf(int v) {
@@ -116,7 +115,6 @@ void Register(Module* m) {
         .AddFunc("WithContext", &WithContext)
         .AddFunc("Owned", &Owned)
         .AddFunc("AtLeastTwo", &AtLeastTwo)
-        .AddFunc("Missing", g_missing)
         .AddFunc("Value", &Value_)
         .AddCtor<&ByArgCount<&NewSink, &NewSinkOf, &NewSinkSum>>();
   }
@@ -145,12 +143,12 @@ class Kinds : public ::testing::Test {
   void SetUp() override { Register(env.ctx->NewModule("kinds")); }
   // Runs `body` with `s` (a Sink) and the test module's classes in scope; the result or "Name: message".
   std::string Run(const std::string& body) {
-    size_t depth = ContextState::s_ctxStack.size();
+    CallScope* outer = CallScope::Current();
     std::string r = env.Run(
         "import {Sink, Owner} from 'kinds'; import {Base, Child, Other} from 't'; import * as std from 'std';\n"
         "const s = new Sink(); try { r = (() => {" +
         body + "})(); } catch (e) { r = e.name + ': ' + e.message; }");
-    EXPECT_EQ(ContextState::s_ctxStack.size(), depth) << body;
+    EXPECT_EQ(CallScope::Current(), outer) << body;  // every entry's scope ended, thrown or not
     EXPECT_TRUE(JS_IsNull(Value(env.jsctx(), JS_GetException(env.jsctx())).get())) << body;
     return r;
   }
@@ -260,7 +258,6 @@ TEST_F(Kinds, TypedRows) {
       {"return new Sink(4).WithContext(2, 3)", "1027"},
       {"return new Sink(4).WithContext()", "1004"},
       {"return s.Owned()", "1"},
-      {"return 'Missing' in s", "false"},
       {"return s.AtLeastTwo(new ArrayBuffer(1))", "TypeError: argument 1 must be two bytes or more"},
       {"return s.AtLeastTwo(new ArrayBuffer(2))", "1"},
       {"return Sink.prototype.Bytes.call(new Base(), null)", "TypeError: no this pointer exist"},

@@ -1,4 +1,4 @@
-// The date-time picker and the spin button: the six date and time parts as an Array in both
+// The date-time picker and the spin button: up to six date and time parts as an Array in both
 // directions (what the conversion takes and refuses, what the picker keeps within its ranges), the change
 // events of calls and keys, the spin button's value, range, step and buddy through calls and
 // clicks, and the bad-input table.
@@ -51,7 +51,14 @@ TEST(DateTimePicker, PartsTravelAsAnArray) {
     eq("kept", JSON.stringify(dtp.GetTime()), "[2024,5,6,7,8,9]");
     dtp.SetTime(t);
     eq("GetTime's array sets the same parts", JSON.stringify(dtp.GetTime()), "[2024,5,6,7,8,9]");
-    // [argument, parts read back]: six integers, each part brought into its range by the picker.
+    // [argument, parts read back]: up to six integers, each part brought into its range by the
+    // picker; the parts an Array lacks are 0, and elements past the sixth are never read.
+    let readFirst = 0, readSeventh = 0;
+    const long = [2030, 1, 2, 3, 4, 5];
+    Object.defineProperty(long, 6, { get() { readSeventh++; return 7; } });
+    Object.defineProperty(long, 0, { get() { readFirst++; return 2030; } });
+    const huge = [];
+    huge.length = 2 ** 32 - 1;
     const CASES = [
       [[2023, 1, 2, 3, 4, 5], "[2023,1,2,3,4,5]"],
       [[65536 + 2025, 65536 + 11, "12", 3.9, true, null], "[2025,11,12,3,1,0]"],
@@ -63,23 +70,24 @@ TEST(DateTimePicker, PartsTravelAsAnArray) {
       [[0, 0, 0, 0, 0, 0], "[0,0,0,0,0,0]"],
       [[2024, , 3, 0, 0, 0], "[2024,1,3,0,0,0]"],
       [new Proxy([2030, 1, 2, 3, 4, 5], {}), "[2030,1,2,3,4,5]"],
+      [[2024, 5], "[2024,5,1,0,0,0]"],
+      [[2025, 7, 9, 10], "[2025,7,9,10,0,0]"],
+      [[], "[0,0,0,0,0,0]"],
+      [[2026, 3, 4, 5, 6, 7, 8, 9], "[2026,3,4,5,6,7]"],
+      [long, "[2030,1,2,3,4,5]"],
+      [huge, "[0,0,0,0,0,0]"],
     ];
     CASES.forEach(([arg, want], i) => {
       eq("set, case " + i, dtp.SetTime(arg, "ignored"), undefined);
       eq("read, case " + i, JSON.stringify(dtp.GetTime()), want);
     });
-    // Anything but an Array of six is refused and leaves the value alone: a RangeError for an
-    // Array of another length (its elements unread), a TypeError for any other value.
-    let read = 0;
-    const long = [2030, 1, 2, 3, 4, 5];
-    Object.defineProperty(long, 6, { get() { read++; return 7; } });
-    Object.defineProperty(long, 0, { get() { read++; return 2030; } });
-    const huge = [];
-    huge.length = 2 ** 32 - 1;
+    eq("the first element read once", readFirst, 1);
+    eq("elements past the sixth never read", readSeventh, 0);
+    // Anything but an Array is refused with a TypeError and leaves the value alone, and so is an
+    // Array whose length or parts throw.
     const revoked = Proxy.revocable([], {});
     revoked.revoke();
     const REFUSED = [
-      [[2024, 5], RangeError], [[], RangeError], [long, RangeError], [huge, RangeError],
       [undefined, TypeError], [null, TypeError], [2024, TypeError], [{}, TypeError], ["2024,1,2", TypeError],
       [new Uint16Array([2024, 1, 2, 3, 4, 5]), TypeError], [{ length: 6, 0: 2024 }, TypeError],
       [new Date(0), TypeError], [revoked.proxy, TypeError],
@@ -94,7 +102,6 @@ TEST(DateTimePicker, PartsTravelAsAnArray) {
       ok("refused, case " + i + ": " + threw, threw instanceof kind);
       eq("value kept, case " + i, JSON.stringify(dtp.GetTime()), "[2024,1,1,0,0,0]");
     });
-    eq("elements of a refused Array never read", read, 0);
     eq("DropDown", dtp.DropDown(), undefined);
     eq("CloseUp", dtp.CloseUp(), undefined);
     eq("Clear", dtp.Clear(), undefined);

@@ -1,6 +1,6 @@
-// The binding layer under the event bindings: what an event delivery clears when it ends and which
-// delivery a wrapper belongs to, and script anchors, which give up a native's script values when
-// the native lets go or the context ends.
+// The binding layer under the event bindings: what an event delivery clears when it ends, which
+// delivery a wrapper belongs to (each context has its own), and script anchors, which give up a
+// native's script values when the native lets go or the context ends.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -31,7 +31,7 @@ class Engine : public ::testing::Test {
     ctx.reset(new Context(&rt));
     Module* m = ctx->NewModule("ev");
     JsClass<FakeEvent> k(m, "FakeEvent");
-    JSClassDef def = EventClassDef<FakeEvent>("FakeEvent");
+    JSClassDef def = EventClassDef("FakeEvent");
     k.NewClass(&def, 0);
     k.AddGet("value", &FakeEvent::value);
   }
@@ -69,23 +69,23 @@ const std::string kGone = "TypeError: no this pointer exist";
 TEST_F(Engine, WrappersLastAsLongAsTheDeliveryTheyBelongTo) {
   FakeEvent outer, inner, loose;
   {
-    EventDelivery a(AsEvent(&outer));
-    EXPECT_TRUE(EventDelivery::IsLive(&outer));
+    EventDelivery a(js(), AsEvent(&outer));
+    EXPECT_TRUE(EventDelivery::IsLive(js(), &outer));
     Keep("o1", &outer);
     {
-      EventDelivery b(AsEvent(&inner));
-      EXPECT_TRUE(EventDelivery::IsLive(&outer) && EventDelivery::IsLive(&inner));
+      EventDelivery b(js(), AsEvent(&inner));
+      EXPECT_TRUE(EventDelivery::IsLive(js(), &outer) && EventDelivery::IsLive(js(), &inner));
       Keep("o2", &outer);                  // its event's own delivery: the outer one
       Keep("i1", &inner);                  // the inner one
       Keep("l1", &loose);                  // an event not being delivered: the innermost delivery
       Keep("s1", &outer, HolderOf("i1"));  // made from a wrapper of the inner delivery
       {
-        EventDelivery again(AsEvent(&outer));  // the same event delivered inside its delivery
+        EventDelivery again(js(), AsEvent(&outer));  // the same event delivered inside its delivery
         Keep("o3", &outer);
       }
       EXPECT_EQ(Read("o3"), "7");
     }
-    EXPECT_FALSE(EventDelivery::IsLive(&inner));
+    EXPECT_FALSE(EventDelivery::IsLive(js(), &inner));
     EXPECT_EQ(Read("o1"), "7");
     EXPECT_EQ(Read("o2"), "7");
     EXPECT_EQ(Read("o3"), "7");
@@ -93,17 +93,29 @@ TEST_F(Engine, WrappersLastAsLongAsTheDeliveryTheyBelongTo) {
     EXPECT_EQ(Read("l1"), kGone);
     EXPECT_EQ(Read("s1"), kGone);
   }
-  EXPECT_FALSE(EventDelivery::IsLive(&outer));
+  EXPECT_FALSE(EventDelivery::IsLive(js(), &outer));
   for (const char* name : {"o1", "o2", "o3"}) EXPECT_EQ(Read(name), kGone) << name;
 
   Keep("free", &loose);  // outside any delivery nothing is recorded
   EXPECT_EQ(Read("free"), "7");
 }
 
+TEST_F(Engine, EachContextHasItsOwnDeliveries) {
+  FakeEvent e;
+  Context other(&rt);
+  EventDelivery d(js(), AsEvent(&e));
+  EXPECT_TRUE(EventDelivery::IsLive(js(), &e));
+  EXPECT_FALSE(EventDelivery::IsLive(other.context(), &e));
+  // A wrapper made in the other context belongs to no delivery: it outlives this one.
+  Value kept(other.context(), WrapEvent<FakeEvent>(other.context(), &e));
+  { EventDelivery inner(js(), AsEvent(&e)); }
+  EXPECT_EQ(static_cast<JsProxy<FakeEvent>*>(JS_GetOpaque(kept.get(), JsClass<FakeEvent>::class_id_))->ptr, &e);
+}
+
 TEST_F(Engine, WrappersCollectedDuringTheDeliveryLeaveIt) {
   FakeEvent e;
   {
-    EventDelivery d(AsEvent(&e));
+    EventDelivery d(js(), AsEvent(&e));
     for (int i = 0; i < 40; i++) {
       JSValue w = WrapEvent<FakeEvent>(js(), &e);
       if (i % 3 == 0) {
@@ -125,7 +137,7 @@ class Spare : public Engine {
   void SetUp() override {
     Engine::SetUp();
     JsClass<KUVO::IEvtArgs> k(ctx->NewModule("evtargs"), "IEvtArgs");
-    JSClassDef def = EventClassDef<KUVO::IEvtArgs>("IEvtArgs");
+    JSClassDef def = EventClassDef("IEvtArgs");
     k.NewClass(&def, 0);
   }
   int64_t Objects() {
@@ -143,7 +155,7 @@ TEST_F(Spare, AnUntouchedEventObjectServesTheNextDeliveryAndAMarkedOneGoes) {
   FakeEvent a, b;
   JSValue first;
   {
-    EventDelivery d(AsEvent(&a));
+    EventDelivery d(js(), AsEvent(&a));
     first = Deliver(js(), &a);
     EXPECT_EQ(EventOf(first), AsEvent(&a));
     JSValue again = Deliver(js(), &a);  // a second wrapper of the same delivery is its own
@@ -156,13 +168,13 @@ TEST_F(Spare, AnUntouchedEventObjectServesTheNextDeliveryAndAMarkedOneGoes) {
   int64_t base = Objects();
   JSValue served;
   {
-    EventDelivery d(AsEvent(&b));
+    EventDelivery d(js(), AsEvent(&b));
     served = Deliver(js(), &b);
     JS_FreeValue(js(), served);
   }
   EXPECT_EQ(Objects(), base + 1);  // the spare stays for the next delivery
   for (FakeEvent* e : {&a, &b, &a}) {
-    EventDelivery d(AsEvent(e));
+    EventDelivery d(js(), AsEvent(e));
     JSValue v = Deliver(js(), e);
     EXPECT_EQ(JS_VALUE_GET_PTR(v), JS_VALUE_GET_PTR(served));
     EXPECT_EQ(EventOf(v), AsEvent(e));
@@ -170,7 +182,7 @@ TEST_F(Spare, AnUntouchedEventObjectServesTheNextDeliveryAndAMarkedOneGoes) {
   }
   EXPECT_EQ(Objects(), base + 1);
   {
-    EventDelivery d(AsEvent(&a));
+    EventDelivery d(js(), AsEvent(&a));
     JSValue v = Deliver(js(), &a);
     EXPECT_EQ(JS_VALUE_GET_PTR(v), JS_VALUE_GET_PTR(served));
     JS_SetPropertyStr(js(), v, "mark", JS_NewInt32(js(), 1));
@@ -178,7 +190,7 @@ TEST_F(Spare, AnUntouchedEventObjectServesTheNextDeliveryAndAMarkedOneGoes) {
   }
   EXPECT_EQ(Objects(), base);  // marked: it went when the delivery let go of it
   {
-    EventDelivery d(AsEvent(&b));
+    EventDelivery d(js(), AsEvent(&b));
     JSValue v = Deliver(js(), &b);
     EXPECT_EQ(EventOf(v), AsEvent(&b));
     Value mark(js(), JS_GetPropertyStr(js(), v, "mark"));
@@ -190,13 +202,13 @@ TEST_F(Spare, AnUntouchedEventObjectServesTheNextDeliveryAndAMarkedOneGoes) {
 
 TEST_F(Spare, NestedDeliveriesLendOnlyFromTheOutermostDeliveryOfAnEvent) {
   FakeEvent a, b;
-  EventDelivery outer(AsEvent(&a));
+  EventDelivery outer(js(), AsEvent(&a));
   JSValue o = Deliver(js(), &a);
   JSValue same, other;
   {
-    EventDelivery inner(AsEvent(&a));  // the same event again, inside its delivery
+    EventDelivery inner(js(), AsEvent(&a));  // the same event again, inside its delivery
     same = Deliver(js(), &a);
-    EventDelivery nested(AsEvent(&b));  // another event: lends a second object
+    EventDelivery nested(js(), AsEvent(&b));  // another event: lends a second object
     other = Deliver(js(), &b);
   }
   // The inner delivery's wrapper of `a` lasts as long as the outer one; `b`'s ended with its own.
@@ -208,7 +220,7 @@ TEST_F(Spare, NestedDeliveriesLendOnlyFromTheOutermostDeliveryOfAnEvent) {
 
 TEST_F(Spare, AContextEndingInsideADeliveryLeavesItNothingToGiveBack) {
   FakeEvent a;
-  EventDelivery d(AsEvent(&a));
+  EventDelivery d(js(), AsEvent(&a));
   JSValue v = Deliver(js(), &a);
   EXPECT_EQ(EventOf(v), AsEvent(&a));
   JS_FreeValue(js(), v);

@@ -95,7 +95,7 @@ std::string Raise(IHostWnd* host, const char* name, int row) {
   int index = 0;
 #define KUVO_RW(member, type) f(#member, e.member);
 #define KUVO_RO(member, type) f(#member, e.member);
-#define KUVO_EVENT(cls, fwname, fields)                                           \
+#define KUVO_EVENT(cls, id, fwname, fields)                                       \
   if (row == index++) {                                                           \
     cls e(wnd);                                                                   \
     int k = 0;                                                                    \
@@ -111,7 +111,8 @@ std::string Raise(IHostWnd* host, const char* name, int row) {
     }                                                                             \
     return out;                                                                   \
   }
-#include "events.def"
+#define KUVO_EVENT_SHOWN(cls, id, fwname, declared, shown) KUVO_EVENT(cls, id, fwname, shown)
+#include <kuvo4/SEvents.def>
 #undef KUVO_RW
 #undef KUVO_RO
   return "no such event";

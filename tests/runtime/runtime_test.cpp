@@ -1,8 +1,12 @@
 // The C++ run time in the launcher's process: each library may carry a private copy of it, so
 // native exceptions and dynamic types that cross library lines must still be recognised.
+#include <elf.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "harness.h"
 
@@ -59,6 +63,34 @@ TEST(Loading, NoSharedCxxRuntimeAtStart) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_GT(r.Count("calling init:"), 0) << "the loader's report is missing";
   EXPECT_EQ(r.Count("libstdc++"), 0) << r.err;
+}
+
+// The dynamic section's DT_FLAGS of a 64-bit ELF file; -1 when it cannot be read.
+int64_t DynamicFlags(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (file.size() < sizeof(Elf64_Ehdr)) return -1;
+  const auto* eh = reinterpret_cast<const Elf64_Ehdr*>(file.data());
+  if (std::memcmp(eh->e_ident, ELFMAG, SELFMAG) != 0 || eh->e_ident[EI_CLASS] != ELFCLASS64) return -1;
+  if (eh->e_shoff + uint64_t(eh->e_shnum) * sizeof(Elf64_Shdr) > file.size()) return -1;
+  const auto* sections = reinterpret_cast<const Elf64_Shdr*>(file.data() + eh->e_shoff);
+  for (int i = 0; i < eh->e_shnum; i++) {
+    if (sections[i].sh_type != SHT_DYNAMIC || sections[i].sh_offset + sections[i].sh_size > file.size()) continue;
+    const auto* dyn = reinterpret_cast<const Elf64_Dyn*>(file.data() + sections[i].sh_offset);
+    int64_t flags = 0;
+    for (size_t k = 0; k < sections[i].sh_size / sizeof(Elf64_Dyn) && dyn[k].d_tag != DT_NULL; k++)
+      if (dyn[k].d_tag == DT_FLAGS) flags = static_cast<int64_t>(dyn[k].d_un.d_val);
+    return flags;
+  }
+  return -1;
+}
+
+// The script component is loaded at run time: it needs no room in the C library's small static
+// reserve for thread storage, which a process that loads enough such libraries runs out of.
+TEST(Loading, ScriptComponentNeedsNoStaticThreadStorage) {
+  int64_t flags = DynamicFlags(SCRIPT_LIBRARY);
+  ASSERT_GE(flags, 0) << SCRIPT_LIBRARY;
+  EXPECT_EQ(flags & DF_STATIC_TLS, 0) << "initial-exec thread-locals in " << SCRIPT_LIBRARY;
 }
 
 }  // namespace

@@ -74,6 +74,69 @@ return app.Run(0);
   }
 }
 
+// A client takes only a subprotocol it offered (RFC 6455, 4.1): any other fails the connection.
+TEST(PythonPeer, ClientRefusesASubprotocolItDidNotOffer) {
+  struct Case {
+    const char* offered;
+    const char* answered;  // "" for none
+    const char* outcome;
+  } cases[] = {
+      {"chat.v1", "", "connected"},
+      {"chat.v1, chat.v2", "chat.v2", "connected"},
+      {"chat.v1", "not.offered", "error handshake: the server chose a subprotocol that was not offered"},
+      {"", "chat.v1", "error handshake: the server chose a subprotocol that was not offered"},
+  };
+  Install inst;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.offered) + " / " + c.answered);
+    std::vector<std::string> args = {"server", "echo"};
+    if (*c.answered) args.push_back(c.answered);
+    wstest::Peer peer(args);
+    int port = peer.ReadPort();
+    ASSERT_GT(port, 0);
+    RunResult r = RunScript(inst, R"JS(
+const c = hold(new ws.WebSocket("ws://127.0.0.1:@PORT@/", "@OFFERED@"));
+c.onConnected = () => { R("connected"); finish(0); };
+c.onError = (e) => { R("error", e); finish(0); };
+c.onClose = () => fail("closed without having connected");
+return app.Run(0);
+)JS",
+                              "", {{"PORT", std::to_string(port)}, {"OFFERED", c.offered}});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    wsjs::ExpectClean(r);
+    EXPECT_EQ(Results(r), std::vector<std::string>{c.outcome}) << r.err;
+  }
+}
+
+// A server that answers the upgrade request with an HTTP refusal: the client hears its status.
+TEST(PythonPeer, ClientHearsTheStatusOfARefusedUpgrade) {
+  struct Case {
+    const char* scenario;
+    const char* error;
+  } cases[] = {
+      {"403", "handshake: refused by the server with HTTP 403 Forbidden"},
+      {"404", "handshake: refused by the server with HTTP 404 Not Found"},
+  };
+  Install inst;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scenario);
+    wstest::Peer peer({"server", c.scenario});
+    int port = peer.ReadPort();
+    ASSERT_GT(port, 0);
+    RunResult r = RunScript(inst, R"JS(
+const c = hold(new ws.WebSocket("ws://127.0.0.1:@PORT@/"));
+c.onConnected = () => fail("connected");
+c.onClose = () => fail("closed without having connected");
+c.onError = (e) => { R(e); finish(0); };
+return app.Run(0);
+)JS",
+                            "", {{"PORT", std::to_string(port)}});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    wsjs::ExpectClean(r);
+    EXPECT_EQ(Results(r), std::vector<std::string>{c.error}) << r.err;
+  }
+}
+
 // The script runs the peer as a client for each scenario in turn, its output into a file each.
 const char kPeerClients[] = R"JS(
 function runPeer(scenario) {
@@ -183,6 +246,35 @@ return app.Run(0);
                             "http | STATUS HTTP/1.1 400 Bad Request | ",
                             "left 0",
                         }))
+      << r.err;
+}
+
+// A client may write its first frames in the same write as its upgrade request: they belong to
+// the WebSocket stream and arrive as messages, unmasked and checked like any other.
+TEST(PythonPeer, ServerTakesFramesSentWithTheUpgradeRequest) {
+  Install inst;
+  RunResult r = RunScript(inst, R"JS(
+const got = [];
+server.onConnected = () => true;
+server.onText = (c, t) => {
+  got.push(t);
+  c.sendText(t);
+  if (got.length === 2) c.close("done");
+};
+(async () => {
+  const out = await runPeer("early");
+  R("script:", got.join(" | "));
+  R("peer:", out.trim().split("\n").join(" | "));
+  finish(0);
+})().catch(fail);
+return app.Run(0);
+)JS",
+                          kPeerClients, PeerVars(inst));
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  wsjs::ExpectClean(r);
+  EXPECT_EQ(Results(r), (std::vector<std::string>{"script: early | later",
+                                                  "peer: STATUS HTTP/1.1 101 Switching Protocols | TEXT early | "
+                                                  "TEXT later | CLOSE 1000 | EOF"}))
       << r.err;
 }
 

@@ -74,23 +74,26 @@ return app.Run(0);
   }
 }
 
-// A client takes only a subprotocol it offered (RFC 6455, 4.1): any other fails the connection.
-TEST(PythonPeer, ClientRefusesASubprotocolItDidNotOffer) {
+// What a client makes of the server's answer to its upgrade request: it takes only a subprotocol
+// it offered (RFC 6455, 4.1), and a refusal reaches onError with its HTTP status.
+TEST(PythonPeer, ClientChecksTheUpgradeAnswer) {
   struct Case {
+    std::vector<std::string> peer;  // the Python peer's arguments: scenario [subprotocol answered]
     const char* offered;
-    const char* answered;  // "" for none
     const char* outcome;
   } cases[] = {
-      {"chat.v1", "", "connected"},
-      {"chat.v1, chat.v2", "chat.v2", "connected"},
-      {"chat.v1", "not.offered", "error handshake: the server chose a subprotocol that was not offered"},
-      {"", "chat.v1", "error handshake: the server chose a subprotocol that was not offered"},
+      {{"echo"}, "chat.v1", "connected"},
+      {{"echo", "chat.v2"}, "chat.v1, chat.v2", "connected"},
+      {{"echo", "not.offered"}, "chat.v1", "error handshake: the server chose a subprotocol that was not offered"},
+      {{"echo", "chat.v1"}, "", "error handshake: the server chose a subprotocol that was not offered"},
+      {{"403"}, "", "error handshake: refused by the server with HTTP 403 Forbidden"},
+      {{"404"}, "chat.v1", "error handshake: refused by the server with HTTP 404 Not Found"},
   };
   Install inst;
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.offered) + " / " + c.answered);
-    std::vector<std::string> args = {"server", "echo"};
-    if (*c.answered) args.push_back(c.answered);
+    SCOPED_TRACE(c.peer.back() + " / " + c.offered);
+    std::vector<std::string> args = {"server"};
+    args.insert(args.end(), c.peer.begin(), c.peer.end());
     wstest::Peer peer(args);
     int port = peer.ReadPort();
     ASSERT_GT(port, 0);
@@ -101,39 +104,10 @@ c.onError = (e) => { R("error", e); finish(0); };
 c.onClose = () => fail("closed without having connected");
 return app.Run(0);
 )JS",
-                              "", {{"PORT", std::to_string(port)}, {"OFFERED", c.offered}});
+                            "", {{"PORT", std::to_string(port)}, {"OFFERED", c.offered}});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     wsjs::ExpectClean(r);
     EXPECT_EQ(Results(r), std::vector<std::string>{c.outcome}) << r.err;
-  }
-}
-
-// A server that answers the upgrade request with an HTTP refusal: the client hears its status.
-TEST(PythonPeer, ClientHearsTheStatusOfARefusedUpgrade) {
-  struct Case {
-    const char* scenario;
-    const char* error;
-  } cases[] = {
-      {"403", "handshake: refused by the server with HTTP 403 Forbidden"},
-      {"404", "handshake: refused by the server with HTTP 404 Not Found"},
-  };
-  Install inst;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.scenario);
-    wstest::Peer peer({"server", c.scenario});
-    int port = peer.ReadPort();
-    ASSERT_GT(port, 0);
-    RunResult r = RunScript(inst, R"JS(
-const c = hold(new ws.WebSocket("ws://127.0.0.1:@PORT@/"));
-c.onConnected = () => fail("connected");
-c.onClose = () => fail("closed without having connected");
-c.onError = (e) => { R(e); finish(0); };
-return app.Run(0);
-)JS",
-                            "", {{"PORT", std::to_string(port)}});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    wsjs::ExpectClean(r);
-    EXPECT_EQ(Results(r), std::vector<std::string>{c.error}) << r.err;
   }
 }
 

@@ -2,8 +2,7 @@
 # the WebSocket module's real-peer tests talk to. Fetched once with npm into the source tree's cache
 # (like the engine), pinned by version and hash, and unpacked into the build. Sets WS_NODE_PACKAGE
 # (the package folder, which holds package.json only when the package could be had) and NODE_PROGRAM
-# ("" without node).
-include_guard(GLOBAL)
+# ("" without node). Included by each directory that uses them: the variables are the directory's.
 set(WS_NPM_PKG "ws@8.18.3")
 set(WS_NPM_SHA256 "424be604c8e7926fc29a1f067bf2dac256af3bcea62fe30395018bbaf8a9be2a")
 set(_ws_tgz "${PROJECT_SOURCE_DIR}/.cache/ws-8.18.3.tgz")

@@ -5,8 +5,6 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <boost/asio/post.hpp>
-
 namespace ws {
 
 namespace {
@@ -40,9 +38,10 @@ Network::Network()
 
 Network::~Network() {
   work_.reset();
-  // The watch ends with its descriptor; then the thread ends once the connections' work is done.
+  // The watch ends with its descriptor, after the work posted before; then the thread ends once the
+  // connections' work is done.
   if (!onThread()) {
-    boost::asio::post(*io_, [this] { wake_.close(); });
+    Post([this] { wake_.close(); });
     thread_.join();
     return;
   }

@@ -235,12 +235,11 @@ server.onText = (c, t) => {
   c.sendText(t);
   if (got.length === 2) c.close("done");
 };
-(async () => {
-  const out = await runPeer("early");
+runPeer("early").then((out) => {
   R("script:", got.join(" | "));
   R("peer:", out.trim().split("\n").join(" | "));
   finish(0);
-})().catch(fail);
+}, fail);
 return app.Run(0);
 )JS",
                           kPeerClients, PeerVars(inst));

@@ -1,13 +1,12 @@
 #include "ReportPump.h"
 
+#include <atomic>
 #include <deque>
-#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "host_loop.h"
-#include "qjsanswer.h"
 
 // The reports of every pump of one context, in the order they came, and the job that serves them.
 struct ReportPump::Line {
@@ -21,23 +20,25 @@ struct ReportPump::Line {
   static JSValue Job(JSContext* ctx, void* opaque);
   // Script thread: runs the reports queued.
   void Serve();
-  // With mutex held: asks the engine for a job that serves this line.
-  bool ScheduleLocked();
-  // With mutex held: the engine takes no job: the line closes, its reports go to `dropped`.
-  void FailLocked(std::deque<Entry>& dropped) {
-    open = false;
-    dropped.swap(queue);
-  }
+  // Asks the engine for a job that serves this line, outside the mutex: the job wakes the script
+  // thread, which takes the mutex first thing. A refused job closes the line. Called by the one
+  // thread that set `scheduled` and counted itself in `enqueuing`.
+  bool Schedule();
+  // Closes the line: its reports are dropped, no more are taken, and no thread is inside the
+  // engine on its behalf once it returns.
+  void Close();
 
   JSContext* const ctx;
   JSRuntime* const rt;
   const uint64_t id;
   std::mutex mutex;
+  std::condition_variable left;  // the last thread queuing a job has left the engine
   std::deque<Entry> queue;
-  bool open = true;
-  bool scheduled = false;  // a job for this line is in the engine's queue
+  std::atomic<bool> open{true};  // written under mutex
+  bool scheduled = false;        // a job for this line is queued or being queued
   static constexpr size_t kMaxWaiting = 256;
-  size_t waiting = 0;  // reports queued without a job since the last one
+  size_t waiting = 0;               // reports queued without a job since the last one
+  std::atomic<int> enqueuing{0};  // threads queuing a job in the engine
 };
 
 namespace {
@@ -59,14 +60,6 @@ Registry& Lines() {
 
 void OnFreeHandlers(JSRuntime* rt, void*);
 
-// Closes a line: its reports are dropped and no more are taken.
-void CloseLine(const std::shared_ptr<ReportPump::Line>& line) {
-  std::deque<ReportPump::Line::Entry> dropped;
-  std::lock_guard<std::mutex> lock(line->mutex);
-  line->open = false;
-  dropped.swap(line->queue);  // released after the lock (declared before it)
-}
-
 void OnFreeHandlers(JSRuntime* rt, void*) {
   std::vector<std::shared_ptr<ReportPump::Line>> closing;
   {
@@ -77,7 +70,7 @@ void OnFreeHandlers(JSRuntime* rt, void*) {
       if (auto line = e.second.lock())
         if (line->rt == rt) closing.push_back(line);
   }
-  for (auto& line : closing) CloseLine(line);
+  for (auto& line : closing) line->Close();
 }
 
 }  // namespace
@@ -102,7 +95,7 @@ ReportPump::ReportPump(JSContext* ctx, IObjRef* owner) : owner_(owner) {
       std::lock_guard<std::mutex> lock(r.mutex);
       r.hooked.erase(rt);
     }
-    CloseLine(line_);
+    line_->Close();
   }
 }
 
@@ -134,22 +127,28 @@ void ReportPump::TakeMineLocked(std::vector<Report>& dropped) {
 
 bool ReportPump::Queue(Report report, bool wake) {
   Line& l = *line_;
-  // Made only when the engine refuses the job (a deque allocates as it is made).
-  std::optional<std::deque<Line::Entry>> dropped;
-  std::lock_guard<std::mutex> lock(l.mutex);
-  if (!open_ || !l.open) return false;
-  l.queue.push_back({this, std::move(report)});
-  if (l.scheduled || (!wake && ++l.waiting < Line::kMaxWaiting) || l.ScheduleLocked()) return true;
-  l.FailLocked(dropped.emplace());  // released after the lock (declared before it)
-  return false;
+  {
+    std::lock_guard<std::mutex> lock(l.mutex);
+    if (!open_ || !l.open) return false;
+    l.queue.push_back({this, std::move(report)});
+    if (l.scheduled || (!wake && ++l.waiting < Line::kMaxWaiting)) return true;
+    l.scheduled = true;
+    l.waiting = 0;
+    l.enqueuing++;
+  }
+  return l.Schedule();
 }
 
 void ReportPump::Wake() {
   Line& l = *line_;
-  std::optional<std::deque<Line::Entry>> dropped;
-  std::lock_guard<std::mutex> lock(l.mutex);
-  if (!open_ || !l.open || l.scheduled || l.queue.empty() || l.ScheduleLocked()) return;
-  l.FailLocked(dropped.emplace());
+  {
+    std::lock_guard<std::mutex> lock(l.mutex);
+    if (!open_ || !l.open || l.scheduled || l.queue.empty()) return;
+    l.scheduled = true;
+    l.waiting = 0;
+    l.enqueuing++;
+  }
+  l.Schedule();
 }
 
 void ReportPump::Clear() {
@@ -173,16 +172,32 @@ void ReportPump::CloseAll(JSContext* ctx) {
     auto it = r.byContext.find(ctx);
     if (it != r.byContext.end()) line = it->second.lock();
   }
-  if (line) CloseLine(line);
+  if (line) line->Close();
 }
 
-bool ReportPump::Line::ScheduleLocked() {
-  // Under the mutex, so that closing waits for a job being queued: once a line is closed, no
-  // thread is inside the engine on its behalf.
-  if (qjsloop::PostJob(ctx, &Job, reinterpret_cast<void*>(static_cast<uintptr_t>(id))) != 0) return false;
-  scheduled = true;
-  waiting = 0;
-  return true;
+bool ReportPump::Line::Schedule() {
+  bool queued = qjsloop::PostJob(ctx, &Job, reinterpret_cast<void*>(static_cast<uintptr_t>(id))) == 0;
+  if (!queued) {
+    // The engine takes no job: nothing queued here would ever run.
+    std::deque<Entry> dropped;  // released after the lock (declared before it)
+    std::lock_guard<std::mutex> lock(mutex);
+    open = false;
+    dropped.swap(queue);
+  }
+  // The last one out tells a closing thread (which set `open` false before it looked at the count).
+  if (enqueuing.fetch_sub(1) == 1 && !open) {
+    std::lock_guard<std::mutex> lock(mutex);
+    left.notify_all();
+  }
+  return queued;
+}
+
+void ReportPump::Line::Close() {
+  std::deque<Entry> dropped;  // released after the lock (declared before it)
+  std::unique_lock<std::mutex> lock(mutex);
+  open = false;
+  dropped.swap(queue);
+  left.wait(lock, [this] { return enqueuing == 0; });
 }
 
 JSValue ReportPump::Line::Job(JSContext*, void* opaque) {
@@ -199,7 +214,6 @@ JSValue ReportPump::Line::Job(JSContext*, void* opaque) {
 }
 
 void ReportPump::Line::Serve() {
-  qjsbind::AnswerCame();
   size_t count;
   {
     std::lock_guard<std::mutex> lock(mutex);

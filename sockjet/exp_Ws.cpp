@@ -5,7 +5,6 @@
 #include "WsClient.h"
 #include "WsServer.h"
 #include "exports/objref.h"
-#include "qjsanswer.h"
 #include "sockjet.h"
 #include "wskinds.h"
 
@@ -14,13 +13,6 @@ using KUVO::IConnection;
 using KUVO::ISvrConnection;
 
 namespace {
-
-// A message that went out: its peer's answer, if any, often comes within microseconds, so the
-// thread looks for it a moment before it sleeps.
-int Sent(int result) {
-  if (result >= 0) AnswerDueSoon();
-  return result;
-}
 
 // ---- WebSocket --------------------------------------------------------------------------------------
 
@@ -43,23 +35,23 @@ WsClient* WsClientCtor(ArgList& args) {
 
 // sendText(text[, length]): the length is cut to the text's bytes.
 int WsClient_SendText(WsClient* self, const MessageText& text, const Value& length) {
-  return Sent(self->sendText(text.data(), text.Length(length)));
+  return self->sendText(text.data(), text.Length(length));
 }
 
 // sendBinary(buffer): an ArrayBuffer, or the bytes a typed array views.
 int WsClient_SendBinary(WsClient* self, const MessageBytes<true>& bytes) {
-  return Sent(self->sendBinary(bytes.data(), bytes.size()));
+  return self->sendBinary(bytes.data(), bytes.size());
 }
 
 // ---- IConnection ------------------------------------------------------------------------------------
 
 int IConnection_SendText(IConnection* self, const MessageText& text, const Value& length) {
-  return Sent(self->sendText(text.data(), text.Length(length)));
+  return self->sendText(text.data(), text.Length(length));
 }
 
 // sendBinary(buffer): an ArrayBuffer only.
 int IConnection_SendBinary(IConnection* self, const MessageBytes<false>& bytes) {
-  return Sent(self->sendBinary(bytes.data(), bytes.size()));
+  return self->sendBinary(bytes.data(), bytes.size());
 }
 
 // ---- WsServer ---------------------------------------------------------------------------------------

@@ -198,7 +198,7 @@ return app.Run(0);
 )JS");
   EXPECT_EQ(r.exitCode, 0) << r.err;
   wsjs::ExpectClean(r);
-  const std::string declined = "handshake: The WebSocket handshake was declined by the remote peer, closed with 1002";
+  const std::string declined = "handshake: refused by the server with HTTP 403 Forbidden";
   EXPECT_EQ(Results(r), (std::vector<std::string>{"true accepted", "1 " + declined, "text " + declined,
                                                   "object " + declined, "promise " + declined, "throws " + declined,
                                                   "no callback " + declined, "not a function " + declined}));

@@ -74,6 +74,43 @@ return app.Run(0);
   }
 }
 
+// What a client makes of the server's answer to its upgrade request: it takes only a subprotocol
+// it offered (RFC 6455, 4.1), and a refusal reaches onError with its HTTP status.
+TEST(PythonPeer, ClientChecksTheUpgradeAnswer) {
+  struct Case {
+    std::vector<std::string> peer;  // the Python peer's arguments: scenario [subprotocol answered]
+    const char* offered;
+    const char* outcome;
+  } cases[] = {
+      {{"echo"}, "chat.v1", "connected"},
+      {{"echo", "chat.v2"}, "chat.v1, chat.v2", "connected"},
+      {{"echo", "not.offered"}, "chat.v1", "error handshake: the server chose a subprotocol that was not offered"},
+      {{"echo", "chat.v1"}, "", "error handshake: the server chose a subprotocol that was not offered"},
+      {{"403"}, "", "error handshake: refused by the server with HTTP 403 Forbidden"},
+      {{"404"}, "chat.v1", "error handshake: refused by the server with HTTP 404 Not Found"},
+  };
+  Install inst;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.peer.back() + " / " + c.offered);
+    std::vector<std::string> args = {"server"};
+    args.insert(args.end(), c.peer.begin(), c.peer.end());
+    wstest::Peer peer(args);
+    int port = peer.ReadPort();
+    ASSERT_GT(port, 0);
+    RunResult r = RunScript(inst, R"JS(
+const c = hold(new ws.WebSocket("ws://127.0.0.1:@PORT@/", "@OFFERED@"));
+c.onConnected = () => { R("connected"); finish(0); };
+c.onError = (e) => { R("error", e); finish(0); };
+c.onClose = () => fail("closed without having connected");
+return app.Run(0);
+)JS",
+                            "", {{"PORT", std::to_string(port)}, {"OFFERED", c.offered}});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    wsjs::ExpectClean(r);
+    EXPECT_EQ(Results(r), std::vector<std::string>{c.outcome}) << r.err;
+  }
+}
+
 // The script runs the peer as a client for each scenario in turn, its output into a file each.
 const char kPeerClients[] = R"JS(
 function runPeer(scenario) {
@@ -183,6 +220,34 @@ return app.Run(0);
                             "http | STATUS HTTP/1.1 400 Bad Request | ",
                             "left 0",
                         }))
+      << r.err;
+}
+
+// A client may write its first frames in the same write as its upgrade request: they belong to
+// the WebSocket stream and arrive as messages, unmasked and checked like any other.
+TEST(PythonPeer, ServerTakesFramesSentWithTheUpgradeRequest) {
+  Install inst;
+  RunResult r = RunScript(inst, R"JS(
+const got = [];
+server.onConnected = () => true;
+server.onText = (c, t) => {
+  got.push(t);
+  c.sendText(t);
+  if (got.length === 2) c.close("done");
+};
+runPeer("early").then((out) => {
+  R("script:", got.join(" | "));
+  R("peer:", out.trim().split("\n").join(" | "));
+  finish(0);
+}, fail);
+return app.Run(0);
+)JS",
+                          kPeerClients, PeerVars(inst));
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  wsjs::ExpectClean(r);
+  EXPECT_EQ(Results(r), (std::vector<std::string>{"script: early | later",
+                                                  "peer: STATUS HTTP/1.1 101 Switching Protocols | TEXT early | "
+                                                  "TEXT later | CLOSE 1000 | EOF"}))
       << r.err;
 }
 

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "ws_support.h"
@@ -14,11 +16,17 @@ using namespace std::chrono_literals;
 
 namespace {
 
-int ThreadCount() {
+// The library's threads: it names its network and accept threads, and the threads that the network
+// thread starts (for host-name lookups) inherit its name.
+int LibraryThreads() {
   int n = 0;
   if (DIR* d = opendir("/proc/self/task")) {
-    while (dirent* e = readdir(d))
-      if (e->d_name[0] != '.') n++;
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] == '.') continue;
+      std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+      std::string line;
+      if (std::getline(comm, line) && (line == "ws-network" || line == "ws-accept")) n++;
+    }
     closedir(d);
   }
   return n;
@@ -109,7 +117,8 @@ TEST(Lifetime, QuitAndReleaseWhileAnAcceptWaits) {
     std::lock_guard<std::mutex> lock(mutex);
     return waiting;
   }));
-  server->quit();  // a quit that waited for the accept would never return
+  // Were quit to wait for the accept, it would never return: the accept waits for what follows.
+  server->quit();
   {
     std::lock_guard<std::mutex> lock(mutex);
     EXPECT_TRUE(waiting);  // quit did not wait for the accept
@@ -146,7 +155,7 @@ TEST(Lifetime, ReleaseWhileConnectingAndUnstarted) {
 // Clients and servers share one network thread: more of them start no more threads, one that goes
 // leaves the others working, and the last one's final Release ends every thread of the library.
 TEST(Lifetime, OneNetworkThreadEndsWithTheLastObject) {
-  const int before = ThreadCount();
+  ASSERT_EQ(LibraryThreads(), 0);
   SAutoRefPtr<ServerListener> serverEvents(new ServerListener(), false);
   serverEvents->echo = true;
   KUVO::IWebsocketServer* server = NewServer(serverEvents);
@@ -161,9 +170,9 @@ TEST(Lifetime, OneNetworkThreadEndsWithTheLastObject) {
     ASSERT_TRUE(events.back()->WaitFor(Ev::kConnected));
   };
   addClient();
-  const int withOne = ThreadCount();
+  const int withOne = LibraryThreads();
   for (int i = 0; i < 4; i++) addClient();
-  EXPECT_EQ(ThreadCount(), withOne);
+  EXPECT_EQ(LibraryThreads(), withOne);
 
   // The first client goes while the others talk.
   for (size_t i = 1; i < clients.size(); i++) clients[i]->sendText("before", -1);
@@ -190,8 +199,9 @@ TEST(Lifetime, OneNetworkThreadEndsWithTheLastObject) {
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(serverEvents->lateCalls(), 0);
   for (auto& e : events) EXPECT_EQ(e->lateCalls(), 0);
-  EXPECT_TRUE(WaitUntil([&] { return ThreadCount() == before; }))
-      << ThreadCount() << " threads, " << before << " before";
+  // The last final Release joined the network thread; the system lists a joined thread until it has
+  // left the process, a moment later.
+  EXPECT_TRUE(WaitUntil([&] { return LibraryThreads() == 0; })) << LibraryThreads() << " threads left";
 }
 
 }  // namespace

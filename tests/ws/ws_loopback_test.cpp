@@ -151,7 +151,7 @@ TEST_F(Loopback, IdsAndRefusal) {
   SAutoRefPtr<KUVO::IWebsocketClient> other(NewClient(second), false);
   ASSERT_EQ(ConnectPlain(other, port), 0);
   ASSERT_TRUE(second->WaitFor(Ev::kError));
-  EXPECT_NE(second->Of(Ev::kError)[0].data.find("declined"), std::string::npos) << second->Of(Ev::kError)[0].data;
+  EXPECT_EQ(second->Of(Ev::kError)[0].data, "handshake: refused by the server with HTTP 403 Forbidden");
   EXPECT_EQ(second->Count(Ev::kConnected), 0u);
   EXPECT_EQ(second->Count(Ev::kDisconnect), 0u);
   EXPECT_EQ(serverListener->Count(Ev::kConnected), 2u);

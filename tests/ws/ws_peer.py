@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """A WebSocket peer on raw sockets (standard library only) that tests drive against the ws component.
 
-  ws_peer.py server SCENARIO        listens on 127.0.0.1, prints "PORT <n>", serves one client
-  ws_peer.py client PORT SCENARIO   connects to 127.0.0.1:PORT with the target "/peer?x=1"
+  ws_peer.py server SCENARIO [SUBPROTOCOL]   listens on 127.0.0.1, prints "PORT <n>", serves one
+                                            client (answering with SUBPROTOCOL, when given)
+  ws_peer.py client PORT SCENARIO            connects to 127.0.0.1:PORT with the target "/peer?x=1"
 
 It prints one line per event: "REQUEST <target>", "PROTOCOL <list>", "STATUS <status line>",
 "TEXT <text>", "COMPRESSED TEXT <text>", "BINARY <hex>", "PING <text>", "PONG <text>",
@@ -31,8 +32,9 @@ def xor(data, key):
 
 
 class Conn:
-    def __init__(self, sock, client, deflate=False):
+    def __init__(self, sock, client, deflate=False, subprotocol=None):
         self.sock, self.client, self.deflate, self.buf = sock, client, deflate, b""
+        self.subprotocol = subprotocol
 
     def read_exact(self, n):
         while len(self.buf) < n:
@@ -59,6 +61,9 @@ class Conn:
 
     # length: the length the header claims, when it is not that of the payload.
     def send_frame(self, opcode, payload=b"", fin=True, rsv=0, masked=None, length=None):
+        self.sock.sendall(self.frame(opcode, payload, fin, rsv, masked, length))
+
+    def frame(self, opcode, payload=b"", fin=True, rsv=0, masked=None, length=None):
         masked = self.client if masked is None else masked
         n = len(payload) if length is None else length
         head = bytes([(0x80 if fin else 0) | (rsv << 4) | opcode])
@@ -73,7 +78,7 @@ class Conn:
             key = os.urandom(4)
             head += key
             payload = xor(payload, key)
-        self.sock.sendall(head + payload)
+        return head + payload
 
     def recv_frame(self):
         b0, b1 = self.read_exact(2)
@@ -150,19 +155,22 @@ def server_handshake(conn):
     if "sec-websocket-protocol" in fields:
         out("PROTOCOL", fields["sec-websocket-protocol"])
     extra = ""
+    if conn.subprotocol:
+        extra += "Sec-WebSocket-Protocol: %s\r\n" % conn.subprotocol
     if conn.deflate and "permessage-deflate" in fields.get("sec-websocket-extensions", ""):
-        extra = "Sec-WebSocket-Extensions: permessage-deflate; server_no_context_takeover; client_no_context_takeover\r\n"
+        extra += "Sec-WebSocket-Extensions: permessage-deflate; server_no_context_takeover; client_no_context_takeover\r\n"
     else:
         conn.deflate = False
     conn.sock.sendall(("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                        "Sec-WebSocket-Accept: %s\r\n%s\r\n" % (accept, extra)).encode())
 
 
-def client_handshake(conn, port):
+# early: bytes written in the same write as the request (frames sent before the answer came).
+def client_handshake(conn, port, early=b""):
     key = base64.b64encode(os.urandom(16)).decode()
     conn.sock.sendall(("GET /peer?x=1 HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nUpgrade: websocket\r\n"
                        "Connection: Upgrade\r\nSec-WebSocket-Key: %s\r\nSec-WebSocket-Version: 13\r\n\r\n"
-                       % (port, key)).encode())
+                       % (port, key)).encode() + early)
     status, _ = conn.read_head()
     out("STATUS", status)
     return " 101 " in status
@@ -203,6 +211,20 @@ def silent(conn):
         out("FRAME", conn.recv_frame()[2])
 
 
+# A server that refuses the upgrade with an HTTP status.
+def refuse(status):
+    def run(conn):
+        conn.read_head()
+        conn.sock.sendall(("HTTP/1.1 %s\r\nContent-Length: 0\r\nConnection: close\r\n\r\n" % status).encode())
+    return run
+
+
+# A client whose first message went out with its upgrade request; the next one after the answer.
+def early_and_later(conn):
+    conn.send_text("later")
+    conn.echo(reply=False)
+
+
 def close_4000(conn):
     conn.send_frame(8, struct.pack("!H", 4000) + b"bye")
     conn.wait_close()
@@ -226,7 +248,9 @@ SCENARIOS = {
     "toobig": bad_frame("toobig"),
     "unmasked": bad_frame("unmasked"),
     "masked": bad_frame("masked"),
+    "early": early_and_later,
 }
+REFUSALS = {"403": refuse("403 Forbidden"), "404": refuse("404 Not Found")}
 
 
 def main():
@@ -241,7 +265,12 @@ def main():
             out("PORT", listener.getsockname()[1])
             sock, _ = listener.accept()
             sock.settimeout(30)
-            conn = Conn(sock, client=False, deflate=scenario == "deflate")
+            conn = Conn(sock, client=False, deflate=scenario == "deflate",
+                        subprotocol=sys.argv[3] if len(sys.argv) > 3 else None)
+            if scenario in REFUSALS:
+                REFUSALS[scenario](conn)
+                out("EOF")
+                return
             server_handshake(conn)
         else:
             port, scenario = int(sys.argv[2]), sys.argv[3]
@@ -251,7 +280,8 @@ def main():
                 sock.sendall(b"GET / HTTP/1.1\r\nHost: x\r\n\r\n" if scenario == "http" else b"\x00\x01junk\r\n\r\n")
                 out("STATUS", conn.read_head()[0])
                 return
-            if not client_handshake(conn, port):
+            first = conn.frame(1, b"early") if scenario == "early" else b""
+            if not client_handshake(conn, port, first):
                 return
         SCENARIOS[scenario](conn)
     except (EOFError, OSError):

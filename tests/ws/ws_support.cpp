@@ -206,13 +206,24 @@ void ServerListener::ReleaseConns() {
 
 // Peer
 
-Peer::Peer(const std::vector<std::string>& args) {
-  int out[2];
-  if (pipe(out) != 0) return;
+namespace {
+
+Peer::Command PythonPeer(const std::vector<std::string>& args) {
   // The system's interpreter starts fastest; any python3 on the path does.
   const char* python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-  std::vector<std::string> all = {python, WS_PEER_SCRIPT};
-  all.insert(all.end(), args.begin(), args.end());
+  Peer::Command command{{python, WS_PEER_SCRIPT}};
+  command.argv.insert(command.argv.end(), args.begin(), args.end());
+  return command;
+}
+
+}  // namespace
+
+Peer::Peer(const std::vector<std::string>& args) : Peer(PythonPeer(args)) {}
+
+Peer::Peer(const Command& command) {
+  int out[2];
+  if (pipe(out) != 0) return;
+  std::vector<std::string> all = command.argv;
   std::vector<char*> argv;
   for (std::string& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);

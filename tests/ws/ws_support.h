@@ -103,10 +103,15 @@ class ServerListener : public KUVO::TObjRefImpl<KUVO::ISvrListener>, public Reco
   std::map<int, KUVO::ISvrConnection*> conns_;
 };
 
-// The Python peer (tests/ws/ws_peer.py) as a child process whose output is read line by line.
+// A peer as a child process whose output is read line by line: the Python peer (tests/ws/ws_peer.py)
+// with `args`, or any `command` (its program first).
 class Peer {
  public:
   explicit Peer(const std::vector<std::string>& args);
+  struct Command {
+    std::vector<std::string> argv;
+  };
+  explicit Peer(const Command& command);
   ~Peer();
   // The next line, "" at the end of the output or after the time-out.
   std::string Line(std::chrono::milliseconds timeout = kWait);

@@ -1,8 +1,6 @@
 // The client object.
 #include "Client.h"
 
-#include <boost/asio/post.hpp>
-
 #include "Tls.h"
 
 namespace ws {
@@ -91,7 +89,7 @@ int Client::connect(const char* host, const char* path, unsigned short port, con
   std::string tag = std::string(secure ? "wss" : "ws") + " client " + target.hostHeader;
   log_(KUVO::LOG_LEVEL_INFO, "%s: connecting", tag.c_str());
   begin();  // ended by the session's last report
-  auto s = MakeClientSession(network_->io(), std::move(tls), this, log_, SessionSettings(), tag);
+  auto s = MakeClientSession(*network_, std::move(tls), this, log_, SessionSettings(), tag);
   exchangeSession(s);
   s->startClient(std::move(target));
   return 0;
@@ -100,7 +98,7 @@ int Client::connect(const char* host, const char* path, unsigned short port, con
 int Client::refuse(const std::string& text) {
   log_(KUVO::LOG_LEVEL_WARN, "ws client: connect refused: %s", text.c_str());
   begin();
-  boost::asio::post(network_->io(), [this, text] {
+  network_->Post([this, text] {
     if (!stopping_) listener_->onConnError(text.c_str());
     end();
   });

@@ -1,17 +1,13 @@
 // The shared network thread.
 #include "Network.h"
 
-#include <chrono>
-#include <mutex>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace ws {
 
 namespace {
-
-// How long the thread polls for more work after some before it sleeps: about one round trip of a
-// message to a peer in this process and back, on a busy machine (the script thread that answers
-// may wait for a core meanwhile). It costs nothing while no traffic flows.
-constexpr std::chrono::microseconds kBusyPoll{100};
 
 std::mutex g_mutex;
 std::weak_ptr<Network>& Current() {
@@ -33,32 +29,59 @@ std::shared_ptr<Network> Network::Acquire() {
 
 Network::Network()
     : io_(new boost::asio::io_context(1)),
-      work_(new boost::asio::executor_work_guard<boost::asio::io_context::executor_type>(io_->get_executor())) {
-  thread_ = std::thread([this] { Run(); });
+      work_(new boost::asio::executor_work_guard<boost::asio::io_context::executor_type>(io_->get_executor())),
+      wake_(*io_, eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+  WatchInbox();
+  thread_ = std::thread([this] { io_->run(); });
+  pthread_setname_np(thread_.native_handle(), "ws-network");
 }
 
 Network::~Network() {
   work_.reset();
+  // The watch ends with its descriptor, after the work posted before; then the thread ends once the
+  // connections' work is done.
   if (!onThread()) {
+    Post([this] { wake_.close(); });
     thread_.join();
     return;
   }
   // The last user went on the network thread itself: it ends on its own once its work is done.
+  wake_.close();
   thread_.detach();
   io_.release();
 }
 
-void Network::Run() {
-  using Clock = std::chrono::steady_clock;
-  boost::asio::io_context& io = *io_;
-  // run_one sleeps until there is work; 0 once the work is over.
-  while (io.run_one() > 0) {
-    Clock::time_point until = Clock::now() + kBusyPoll;
-    while (Clock::now() < until) {
-      if (io.poll() > 0) until = Clock::now() + kBusyPoll;
-      if (io.stopped()) return;
-    }
+void Network::Post(Work work) {
+  bool wake;
+  {
+    std::lock_guard<std::mutex> lock(inboxMutex_);
+    inbox_.push_back(std::move(work));
+    wake = !woken_;
+    woken_ = true;
   }
+  if (!wake) return;
+  uint64_t one = 1;
+  ssize_t written = write(wake_.native_handle(), &one, sizeof one);
+  (void)written;
+}
+
+void Network::WatchInbox() {
+  wake_.async_wait(boost::asio::posix::descriptor_base::wait_read, [this](const boost::system::error_code& ec) {
+    if (ec) return;  // the network ends
+    // Emptied, then watched again before the inbox is taken: a wake-up written from now on finds
+    // the watch waiting (the io_context looks at a watched descriptor's readiness as it arms).
+    uint64_t count;
+    ssize_t taken = read(wake_.native_handle(), &count, sizeof count);
+    (void)taken;
+    WatchInbox();
+    std::vector<Work> work;
+    {
+      std::lock_guard<std::mutex> lock(inboxMutex_);
+      work.swap(inbox_);
+      woken_ = false;
+    }
+    for (Work& w : work) w();
+  });
 }
 
 }  // namespace ws

@@ -3,18 +3,23 @@
 //
 // One thread for all lets a client and a server of the same process hand a message over without a
 // thread switch, and serializes every handler without strands (whose executors cost a heap block
-// per copy), and a connection keeps its thread busy for a moment after each piece of work, so
-// that a reply due within microseconds is taken without a sleep and a wake-up.
+// per copy). The thread sleeps whenever it has nothing to do.
 #pragma once
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/posix/stream_descriptor.hpp>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace ws {
 
 class Network {
  public:
+  using Work = std::function<void()>;
+
   // The running network, started by the first user.
   static std::shared_ptr<Network> Acquire();
   // Lets the thread finish its work and joins it.
@@ -24,13 +29,22 @@ class Network {
 
   boost::asio::io_context& io() { return *io_; }
   bool onThread() const { return std::this_thread::get_id() == thread_.get_id(); }
+  // Any thread: runs `work` on the network thread, after the work posted before it. The thread is
+  // woken through a descriptor of its own: the io_context's post wakes it while holding the
+  // context's lock, which the woken thread then waits for, a second sleep and wake-up per message.
+  void Post(Work work);
 
  private:
   Network();
-  void Run();
+  // Waits for the next wake-up, then runs the work posted.
+  void WatchInbox();
 
   std::unique_ptr<boost::asio::io_context> io_;
   std::unique_ptr<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_;
+  boost::asio::posix::stream_descriptor wake_;  // an eventfd
+  std::mutex inboxMutex_;
+  std::vector<Work> inbox_;
+  bool woken_ = false;  // under inboxMutex_: a wake-up was written that the thread has not taken
   std::thread thread_;
 };
 

@@ -1,6 +1,8 @@
 // The server object.
 #include "Server.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -53,6 +55,7 @@ void Server::startDecisions() {
   if (decisionThread_.joinable()) return;
   decisionWork_.emplace(net::make_work_guard(decisions_));
   decisionThread_ = std::thread([this] { decisions_.run(); });
+  pthread_setname_np(decisionThread_.native_handle(), "ws-accept");
 }
 
 int Server::start(unsigned short port, const char* address, KUVO::StartParams params, KUVO::ServerSslOptions ssl) {
@@ -102,7 +105,7 @@ int Server::start(unsigned short port, const char* address, KUVO::StartParams pa
   startDecisions();
   log_(KUVO::LOG_LEVEL_INFO, "%s: listening", listening->name.c_str());
   beginLocked();
-  net::post(acceptor.get_executor(), [this, listening] {
+  network_->Post([this, listening] {
     accept(listening);
     std::lock_guard<std::mutex> lock(mutex_);
     endLocked();
@@ -128,7 +131,7 @@ void Server::stopAll() {
   }
   if (listening) {
     log_(KUVO::LOG_LEVEL_INFO, "%s: stopping, %zu connections", listening->name.c_str(), conns.size());
-    net::post(listening->acceptor.get_executor(), [listening] {
+    network_->Post([listening] {
       boost::system::error_code ignored;
       listening->acceptor.close(ignored);
       listening->retry.cancel();
@@ -179,7 +182,7 @@ void Server::addConnection(const std::shared_ptr<Listening>& listening, Socket&&
     if (stopping_ || listening->generation != generation_) return;  // the socket closes as it goes
     ServerConn* conn = new ServerConn(this, ++nextId_, listening->generation);
     std::string tag = listening->name + " connection " + std::to_string(nextId_);
-    session = MakeServerSession(std::move(socket), listening->tls, conn, log_, listening->settings, tag);
+    session = MakeServerSession(*network_, std::move(socket), listening->tls, conn, log_, listening->settings, tag);
     conn->exchangeSession(session);
     live_.insert(conn);
     beginLocked();  // ended by the session's last report

@@ -1,5 +1,6 @@
 // The session template over a plain or a TLS stream. Everything but the public send, ping and
-// close entries runs on the network thread; the owner's reports come from there too.
+// close entries runs on the network thread; the owner's reports come from there too. The
+// session's life follows the state table in Session.h.
 #include "Session.h"
 
 #include <openssl/ssl.h>
@@ -16,6 +17,7 @@
 #include <deque>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 namespace ws {
 
@@ -24,6 +26,7 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = net::ip::tcp;
+using State = SessionState;
 
 namespace {
 
@@ -52,6 +55,94 @@ std::string CloseReasonText(std::string reason) {
     reason.resize(cut);
   }
   return IsValidUtf8(reason.data(), reason.size()) ? reason : std::string();
+}
+
+// The items of a comma-separated header list, without the spaces around them.
+std::vector<std::string> HeaderList(beast::string_view text) {
+  std::vector<std::string> items;
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t comma = text.find(',', at);
+    if (comma == beast::string_view::npos) comma = text.size();
+    beast::string_view item = text.substr(at, comma - at);
+    while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
+    while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.remove_suffix(1);
+    if (!item.empty()) items.emplace_back(item);
+    at = comma + 1;
+  }
+  return items;
+}
+
+// Why a client's upgrade failed, as the server answered it: the HTTP status of a refusal (the
+// standard phrase, not the peer's text), or a subprotocol it was not offered. "" when the
+// answer holds nothing wrong that the stream does not already name.
+std::string HandshakeRefusal(const beast::error_code& ec, const websocket::response_type& response,
+                             const std::string& offered) {
+  if (ec == websocket::error::upgrade_declined) {
+    unsigned status = response.result_int();
+    std::string text = "refused by the server with HTTP " + std::to_string(status);
+    beast::string_view phrase = http::obsolete_reason(response.result());
+    if (phrase != "<unknown-status>") text += " " + std::string(phrase);
+    return text;
+  }
+  if (ec) return "";
+  auto chosen = response.find(http::field::sec_websocket_protocol);
+  if (chosen == response.end()) return "";
+  // A client takes only a subprotocol it offered (RFC 6455, 4.1).
+  for (const std::string& item : HeaderList(offered))
+    if (item == chosen->value()) return "";
+  return "the server chose a subprotocol that was not offered";
+}
+
+// The layer under the WebSocket stream. A server reads the upgrade request itself (its owner
+// decides on it before the answer), and that read may take bytes past the request: frames the
+// client wrote with it. They belong to the WebSocket stream, so this layer hands them out first,
+// to go through framing, unmasking and the UTF-8 check like any other; then it reads from the
+// layer below.
+template <class Next>
+class ReadAhead {
+ public:
+  using executor_type = typename Next::executor_type;
+
+  template <class... Args>
+  explicit ReadAhead(Args&&... args) : next_(std::forward<Args>(args)...) {}
+
+  executor_type get_executor() noexcept { return next_.get_executor(); }
+  Next& next_layer() noexcept { return next_; }
+  const Next& next_layer() const noexcept { return next_; }
+
+  // Bytes read already, handed out before the layer below is read again.
+  void putBack(net::const_buffer bytes) { ahead_.append(static_cast<const char*>(bytes.data()), bytes.size()); }
+
+  template <class MutableBuffers, class Handler>
+  auto async_read_some(const MutableBuffers& buffers, Handler&& handler) {
+    if (ahead_.empty()) return next_.async_read_some(buffers, std::forward<Handler>(handler));
+    size_t n = net::buffer_copy(buffers, net::buffer(ahead_));
+    ahead_.erase(0, n);
+    return net::post(get_executor(), beast::bind_front_handler(std::forward<Handler>(handler), beast::error_code(), n));
+  }
+
+  template <class ConstBuffers, class Handler>
+  auto async_write_some(const ConstBuffers& buffers, Handler&& handler) {
+    return next_.async_write_some(buffers, std::forward<Handler>(handler));
+  }
+
+ private:
+  Next next_;
+  std::string ahead_;
+};
+
+// Closing the WebSocket stream closes the layer below.
+template <class Next>
+void teardown(beast::role_type role, ReadAhead<Next>& stream, beast::error_code& ec) {
+  using websocket::teardown;
+  teardown(role, stream.next_layer(), ec);
+}
+
+template <class Next, class Handler>
+void async_teardown(beast::role_type role, ReadAhead<Next>& stream, Handler&& handler) {
+  using websocket::async_teardown;
+  async_teardown(role, stream.next_layer(), std::forward<Handler>(handler));
 }
 
 }  // namespace
@@ -84,7 +175,8 @@ int Session::ping(const void* data, size_t size) {
 }
 
 void Session::close(uint16_t code, const std::string& reason) {
-  if (!open_.load() || closing_.exchange(true)) return;
+  State open = State::kOpen;
+  if (!state_.compare_exchange_strong(open, State::kClosing)) return;
   post({Kind::kClose, CloseReasonText(reason), code});
 }
 
@@ -94,14 +186,17 @@ template <bool kTls>
 class SessionT final : public Session, public std::enable_shared_from_this<SessionT<kTls>> {
   using Executor = net::io_context::executor_type;
   using Stream = beast::basic_stream<tcp, Executor, beast::unlimited_rate_policy>;
-  using Layer = std::conditional_t<kTls, beast::ssl_stream<Stream>, Stream>;
+  using Layer = ReadAhead<std::conditional_t<kTls, beast::ssl_stream<Stream>, Stream>>;
   using Clock = net::steady_timer::clock_type;
 
  public:
   template <class Arg>
-  SessionT(Arg&& arg, std::shared_ptr<net::ssl::context> tls, SessionEvents* events, const Logger& log,
-           const SessionSettings& settings, std::string tag)
-      : Session(events, log, settings, std::move(tag)), tls_(std::move(tls)), exec_(ExecutorOf(arg)) {
+  SessionT(Network& network, State first, Arg&& arg, std::shared_ptr<net::ssl::context> tls, SessionEvents* events,
+           const Logger& log, const SessionSettings& settings, std::string tag)
+      : Session(first, events, log, settings, std::move(tag)),
+        network_(network),
+        tls_(std::move(tls)),
+        exec_(network.io().get_executor()) {
     if constexpr (kTls)
       ws_.emplace(std::forward<Arg>(arg), *tls_);
     else
@@ -112,53 +207,53 @@ class SessionT final : public Session, public std::enable_shared_from_this<Sessi
   }
 
   void startClient(ClientTarget target) override {
-    net::post(exec_, [self = shared(), target = std::move(target)]() mutable { self->resolve(std::move(target)); });
+    network_.Post([self = shared(), target = std::move(target)]() mutable { self->resolve(std::move(target)); });
   }
 
   void startServer() override {
-    net::post(exec_, [self = shared()] {
-      if (self->stopping_) return self->finish();
+    network_.Post([self = shared()] {
+      if (self->state_ == State::kFinished) return;
       self->noDelay();
       self->lowest().expires_after(self->settings_.handshakeTimeout);
       if constexpr (kTls)
-        self->ws_->next_layer().async_handshake(net::ssl::stream_base::server,
-                                                beast::bind_front_handler(&SessionT::onServerTls, self));
+        self->tlsLayer().async_handshake(net::ssl::stream_base::server,
+                                         beast::bind_front_handler(&SessionT::onServerTls, self));
       else
         self->readRequest();
     });
   }
 
   void decide(bool accept) override {
-    net::post(exec_, [self = shared(), accept] {
-      self->awaitingDecision_ = false;
-      if (self->finished_) return;
-      if (!accept || self->stopping_) return self->refuse(http::status::forbidden);
-      self->accepted_ = true;
+    network_.Post([self = shared(), accept] {
+      if (self->state_ != State::kDeciding) return;  // stopped meanwhile
+      if (!accept) return self->refuse(http::status::forbidden);
+      self->state_ = State::kAccepting;
       self->lowest().expires_never();
       self->applyOptions(beast::role_type::server);
+      // What the request read took past its end is the start of the WebSocket stream.
+      self->ws_->next_layer().putBack(self->buffer_.cdata());
+      self->buffer_.consume(self->buffer_.size());
       self->ws_->async_accept(self->request_, beast::bind_front_handler(&SessionT::onOpened, self, "accept"));
     });
   }
 
   void shutdown() override {
-    net::post(exec_, [self = shared()] { self->stop(); });
+    network_.Post([self = shared()] { self->stop(); });
   }
 
  protected:
   void post(Outgoing&& out) override {
-    net::post(exec_, [self = shared(), out = std::move(out)]() mutable { self->enqueue(std::move(out)); });
+    network_.Post([self = shared(), out = std::move(out)]() mutable { self->enqueue(std::move(out)); });
   }
 
  private:
-  static Executor ExecutorOf(const Executor& executor) { return executor; }
-  static Executor ExecutorOf(Socket& socket) { return socket.get_executor(); }
-
   std::shared_ptr<SessionT> shared() { return this->shared_from_this(); }
   Stream& lowest() { return beast::get_lowest_layer(*ws_); }
+  auto& tlsLayer() { return ws_->next_layer().next_layer(); }
 
   // Client side: resolve, connect, TLS, upgrade.
   void resolve(ClientTarget target) {
-    if (stopping_) return finish();
+    if (state_ == State::kFinished) return;
     target_ = std::move(target);
     resolver_->async_resolve(target_.host, std::to_string(target_.port),
                              beast::bind_front_handler(&SessionT::onResolved, shared()));
@@ -166,6 +261,7 @@ class SessionT final : public Session, public std::enable_shared_from_this<Sessi
 
   void onResolved(beast::error_code ec, tcp::resolver::results_type results) {
     if (ec) return fail("resolve", ec);
+    if (state_ == State::kFinished) return;
     lowest().expires_after(settings_.handshakeTimeout);
     lowest().async_connect(results, beast::bind_front_handler(&SessionT::onConnected, shared()));
   }
@@ -175,8 +271,8 @@ class SessionT final : public Session, public std::enable_shared_from_this<Sessi
     noDelay();
     if constexpr (kTls) {
       if (!prepareClientTls()) return fail("TLS set-up", beast::error_code(net::error::invalid_argument));
-      ws_->next_layer().async_handshake(net::ssl::stream_base::client,
-                                        beast::bind_front_handler(&SessionT::onClientTls, shared()));
+      tlsLayer().async_handshake(net::ssl::stream_base::client,
+                                 beast::bind_front_handler(&SessionT::onClientTls, shared()));
     } else {
       upgrade();
     }
@@ -184,7 +280,7 @@ class SessionT final : public Session, public std::enable_shared_from_this<Sessi
 
   // Server name indication, and the name or address the certificate must carry.
   bool prepareClientTls() {
-    SSL* ssl = ws_->next_layer().native_handle();
+    SSL* ssl = tlsLayer().native_handle();
     beast::error_code ec;
     net::ip::make_address(target_.host, ec);
     bool isAddress = !ec;
@@ -207,8 +303,17 @@ class SessionT final : public Session, public std::enable_shared_from_this<Sessi
       req.set(http::field::user_agent, "kuvo4-ws");
       if (!subprotocols.empty()) req.set(http::field::sec_websocket_protocol, subprotocols);
     }));
-    ws_->async_handshake(target_.hostHeader, target_.path,
-                         beast::bind_front_handler(&SessionT::onOpened, shared(), "handshake"));
+    ws_->async_handshake(response_, target_.hostHeader, target_.path,
+                         beast::bind_front_handler(&SessionT::onUpgraded, shared()));
+  }
+
+  // The stream checked the server's answer; what it leaves to its user is checked here.
+  void onUpgraded(beast::error_code ec) {
+    if (state_ == State::kFinished) return;
+    std::string refusal = HandshakeRefusal(ec, response_, target_.subprotocols);
+    response_ = {};
+    if (!refusal.empty()) return fail("handshake: " + refusal);
+    onOpened("handshake", ec);
   }
 
   // Server side: TLS, then the upgrade request, which the owner accepts or refuses.
@@ -225,17 +330,18 @@ class SessionT final : public Session, public std::enable_shared_from_this<Sessi
 
   void onRequest(beast::error_code ec, size_t) {
     if (ec) return fail("upgrade request", ec);
+    if (state_ == State::kFinished) return;
     request_ = parser_->release();
     parser_.reset();
     if (!websocket::is_upgrade(request_)) return refuse(http::status::bad_request);
     beast::error_code peerError;
     tcp::endpoint peer = lowest().socket().remote_endpoint(peerError);
-    awaitingDecision_ = true;
-    offered_ = true;
+    state_ = State::kDeciding;
     events_->sessionRequest(peerError ? std::string() : EndpointText(peer), std::string(request_.target()));
   }
 
   void refuse(http::status status) {
+    state_ = State::kRefusing;
     response_.result(status);
     response_.version(request_.version() ? request_.version() : 11);
     response_.set(http::field::connection, "close");
@@ -247,9 +353,9 @@ class SessionT final : public Session, public std::enable_shared_from_this<Sessi
   // Both sides: the upgrade is done.
   void onOpened(const char* step, beast::error_code ec) {
     if (ec) return fail(step, ec);
-    if (stopping_) return finish();
-    open_ = true;
-    if (!finished_) events_->sessionOpened();
+    if (state_ == State::kFinished) return;
+    state_ = State::kOpen;
+    events_->sessionOpened();
     watchIdle();
     read();
   }
@@ -286,39 +392,40 @@ class SessionT final : public Session, public std::enable_shared_from_this<Sessi
     heard();
     if (!ws_->is_message_done()) return read();
     auto data = buffer_.cdata();
-    if (!finished_ && !stopping_) events_->sessionMessage(data.data(), data.size(), ws_->got_binary());
+    State now = state_;
+    if (now != State::kStopping && now != State::kFinished)
+      events_->sessionMessage(data.data(), data.size(), ws_->got_binary());
     buffer_.consume(buffer_.size());
     read();
   }
 
   void readFailed(beast::error_code ec) {
-    if (timedOut_) ec = beast::error::timeout;
+    State now = state_;
+    if (now == State::kFinished) return;
     if (ec == websocket::error::closed) {
       const websocket::close_reason& why = ws_->reason();
       log_(KUVO::LOG_LEVEL_INFO, "%s: closed, code %u, reason of %zu bytes", tag_.c_str(), unsigned(why.code),
            why.reason.size());
       return finish();
     }
-    if (closeStarted_ || stopping_) return finish();
-    fail("read", ec);
+    if (now == State::kCloseSent || now == State::kStopping) return finish();
+    std::string text = "read: " + ec.message();
+    if (int code = CloseCodeFor(ec)) text += ", closed with " + std::to_string(code);
+    fail(text);
   }
 
-  // The send queue: one write at a time, in order.
+  // The send queue, in order; its first item is the one being written.
   void enqueue(Outgoing&& out) {
-    if (finished_ || closeStarted_ || !open_) {
+    State now = state_;
+    if (now != State::kOpen && now != State::kClosing) {
       queued_ -= out.data.size();
       return;
     }
     queue_.push_back(std::move(out));
-    if (!writing_) writeNext();
+    if (queue_.size() == 1) writeFront();
   }
 
-  void writeNext() {
-    if (queue_.empty() || finished_) {
-      writing_ = false;
-      return;
-    }
-    writing_ = true;
+  void writeFront() {
     Outgoing& out = queue_.front();
     switch (out.kind) {
       case Kind::kText:
@@ -331,39 +438,41 @@ class SessionT final : public Session, public std::enable_shared_from_this<Sessi
                         beast::bind_front_handler(&SessionT::onPinged, shared()));
         break;
       case Kind::kClose:
-        closeStarted_ = true;
+        state_ = State::kCloseSent;
         ws_->async_close(websocket::close_reason(static_cast<websocket::close_code>(out.code), out.data),
                          beast::bind_front_handler(&SessionT::onCloseSent, shared()));
         break;
     }
   }
 
+  // The first item went out: the next one's turn.
+  void popFront() {
+    queued_ -= queue_.front().data.size();
+    queue_.pop_front();
+    if (!queue_.empty()) writeFront();
+  }
+
   void onWritten(beast::error_code ec, size_t) {
     if (ec) return writeFailed(ec);
     size_t size = queue_.front().data.size();
-    queue_.pop_front();
-    queued_ -= size;
-    if (!finished_) events_->sessionSent(size);
-    writeNext();
+    if (state_ != State::kFinished) events_->sessionSent(size);
+    popFront();
   }
 
   void onPinged(beast::error_code ec) {
     if (ec) return writeFailed(ec);
-    queued_ -= queue_.front().data.size();
-    queue_.pop_front();
-    writeNext();
+    popFront();
   }
 
   void writeFailed(beast::error_code ec) {
-    if (timedOut_) ec = beast::error::timeout;
-    writing_ = false;
     dropQueue();
-    if (closeStarted_ || stopping_) return finish();
+    State now = state_;
+    if (now == State::kFinished) return;
+    if (now == State::kCloseSent || now == State::kStopping) return finish();
     fail("write", ec);
   }
 
   void onCloseSent(beast::error_code) {
-    writing_ = false;
     dropQueue();
     finish();
   }
@@ -373,36 +482,42 @@ class SessionT final : public Session, public std::enable_shared_from_this<Sessi
     queue_.clear();
   }
 
-  // Teardown: a clean close when open, a cut otherwise; the timer cuts whatever is left.
+  // The owner ends the session: a clean close when open, a cut otherwise.
   void stop() {
-    stopping_ = true;
-    if (finished_) return;
-    resolver_->cancel();
+    switch (state_.load()) {
+      case State::kConnecting:
+      case State::kHandshaking:
+      case State::kDeciding:
+      case State::kRefusing:
+      case State::kAccepting:
+        resolver_->cancel();
+        return finish();
+      case State::kOpen:
+      case State::kClosing:
+        // The write under way, if any, completes first; the rest is dropped.
+        while (queue_.size() > 1) {
+          queued_ -= queue_.back().data.size();
+          queue_.pop_back();
+        }
+        ws_->async_close(websocket::close_code::going_away, beast::bind_front_handler(&SessionT::onCloseSent, shared()));
+        break;
+      case State::kCloseSent:
+        break;  // our close frame is on its way already
+      case State::kStopping:
+      case State::kFinished:
+        return;
+    }
+    state_ = State::kStopping;
     timer_->expires_after(kCloseGrace);
     timer_->async_wait([self = shared()](beast::error_code ec) {
-      if (!ec && !self->finished_) self->cut();
+      if (!ec && self->state_ != State::kFinished) self->cut();
     });
-    if (awaitingDecision_) return finish();
-    if (!open_) return cut();
-    if (closeStarted_) return;
-    closeStarted_ = true;
-    // The write in flight, if any, completes first; the rest is dropped.
-    if (writing_) {
-      while (queue_.size() > 1) {
-        queued_ -= queue_.back().data.size();
-        queue_.pop_back();
-      }
-    }
-    ws_->async_close(websocket::close_code::going_away, beast::bind_front_handler(&SessionT::onCloseSent, shared()));
   }
 
   // The idle time-out: a deadline moved by every piece of data from the peer (no system call), which
   // the timer checks when it fires. Silent for half the time-out, the peer gets a ping; still silent
   // at the next check, the connection is cut.
-  void heard() {
-    heardAt_ = Clock::now();
-    pinged_ = false;
-  }
+  void heard() { heardAt_ = Clock::now(); }
 
   void watchIdle() {
     if (settings_.idleTimeout.count() <= 0) return;
@@ -418,17 +533,17 @@ class SessionT final : public Session, public std::enable_shared_from_this<Sessi
   }
 
   void checkIdle() {
-    if (finished_ || closeStarted_ || stopping_) return;
-    Clock::time_point now = Clock::now();
+    State now = state_;
+    if (now != State::kOpen && now != State::kClosing) return;
+    Clock::time_point time = Clock::now();
     Clock::duration half = settings_.idleTimeout / 2;
-    if (now < heardAt_ + half) return armIdle(heardAt_ + half);
-    if (!pinged_) {
-      pinged_ = true;
+    if (time < heardAt_ + half) return armIdle(heardAt_ + half);
+    if (pingedAt_ <= heardAt_) {  // no ping since the peer was last heard
+      pingedAt_ = time;
       enqueue({Kind::kPing, std::string()});
-      return armIdle(now + half);
+      return armIdle(time + half);
     }
-    timedOut_ = true;
-    cut();
+    fail("read", beast::error::timeout);
   }
 
   // Messages go out when written: a small one must not wait for the peer's acknowledgement.
@@ -443,69 +558,69 @@ class SessionT final : public Session, public std::enable_shared_from_this<Sessi
     lowest().close();
   }
 
-  void fail(const char* step, beast::error_code ec) {
-    if (finished_) return;
-    if (!stopping_ && !closeStarted_) {
-      std::string text = std::string(step) + ": " + ec.message();
-      if (int code = CloseCodeFor(ec)) text += ", closed with " + std::to_string(code);
+  void fail(const char* step, beast::error_code ec) { fail(std::string(step) + ": " + ec.message()); }
+
+  // A failure ends the session; it is reported unless the session was closing anyway.
+  void fail(const std::string& text) {
+    State now = state_;
+    if (now == State::kFinished) return;
+    if (now != State::kCloseSent && now != State::kStopping) {
       log_(KUVO::LOG_LEVEL_WARN, "%s: %s", tag_.c_str(), text.c_str());
-      events_->sessionFailed(text, offered_);
+      events_->sessionFailed(text, now >= State::kAccepting);
     }
     finish();
   }
 
   // The one end of every session: no report follows.
   void finish() {
-    if (finished_) return;
-    finished_ = true;
-    bool established = open_.exchange(false) || accepted_;
+    State last = state_.exchange(State::kFinished);
+    if (last == State::kFinished) return;
     timer_->cancel();
     idleTimer_->cancel();
     resolver_->cancel();
     cut();  // also stops the stream's own timers, which would hold the threads
-    events_->sessionClosed(established);
+    events_->sessionClosed(last >= State::kAccepting);
   }
 
+  Network& network_;
   std::shared_ptr<net::ssl::context> tls_;
   std::optional<websocket::stream<Layer>> ws_;
   Executor exec_;
   std::optional<net::steady_timer> timer_;
   std::optional<net::steady_timer> idleTimer_;
   Clock::time_point heardAt_;
-  bool pinged_ = false;
-  bool timedOut_ = false;
+  Clock::time_point pingedAt_;
   std::optional<tcp::resolver> resolver_;
   ClientTarget target_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::empty_body>> parser_;
   http::request<http::empty_body> request_;
-  http::response<http::empty_body> response_;
+  // The server's refusal, or the answer a client's upgrade read.
+  websocket::response_type response_;
   std::deque<Outgoing> queue_;
-  bool writing_ = false;
-  bool closeStarted_ = false;
-  bool awaitingDecision_ = false;
-  bool offered_ = false;
-  bool accepted_ = false;
-  bool stopping_ = false;
-  bool finished_ = false;
 };
 
 }  // namespace
 
-std::shared_ptr<Session> MakeClientSession(net::io_context& io, std::shared_ptr<net::ssl::context> tls,
+std::shared_ptr<Session> MakeClientSession(Network& network, std::shared_ptr<net::ssl::context> tls,
                                            SessionEvents* events, const Logger& log, const SessionSettings& settings,
                                            std::string tag) {
+  auto exec = network.io().get_executor();
   if (tls)
-    return std::make_shared<SessionT<true>>(io.get_executor(), std::move(tls), events, log, settings, std::move(tag));
-  return std::make_shared<SessionT<false>>(io.get_executor(), nullptr, events, log, settings, std::move(tag));
+    return std::make_shared<SessionT<true>>(network, State::kConnecting, exec, std::move(tls), events, log, settings,
+                                            std::move(tag));
+  return std::make_shared<SessionT<false>>(network, State::kConnecting, exec, nullptr, events, log, settings,
+                                           std::move(tag));
 }
 
-std::shared_ptr<Session> MakeServerSession(Socket&& socket, std::shared_ptr<net::ssl::context> tls,
+std::shared_ptr<Session> MakeServerSession(Network& network, Socket&& socket, std::shared_ptr<net::ssl::context> tls,
                                            SessionEvents* events, const Logger& log, const SessionSettings& settings,
                                            std::string tag) {
   if (tls)
-    return std::make_shared<SessionT<true>>(std::move(socket), std::move(tls), events, log, settings, std::move(tag));
-  return std::make_shared<SessionT<false>>(std::move(socket), nullptr, events, log, settings, std::move(tag));
+    return std::make_shared<SessionT<true>>(network, State::kHandshaking, std::move(socket), std::move(tls), events,
+                                            log, settings, std::move(tag));
+  return std::make_shared<SessionT<false>>(network, State::kHandshaking, std::move(socket), nullptr, events, log,
+                                           settings, std::move(tag));
 }
 
 }  // namespace ws

@@ -1,4 +1,4 @@
-// One WebSocket connection on its owner's io_context (run by one thread): handshake, the read loop, the
+// One WebSocket connection on the network thread: handshake, the read loop, the
 // send queue and the close. Its owner (a client, or a server's connection) receives its reports.
 #pragma once
 #include <atomic>
@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "Network.h"
 #include "common.h"
 
 namespace ws {
@@ -50,12 +51,48 @@ struct ClientTarget {
   bool verifyHost = true;    // with TLS: check the certificate against the host
 };
 
+// A session's life. The network thread moves it along this table; the one move made from another
+// thread is the owner's close (kOpen -> kClosing).
+//
+//   state         what is under way                           moves on to
+//   kConnecting   client: resolve, connect, TLS, upgrade       kOpen (upgraded), kFinished (failed, stopped)
+//   kHandshaking  server: TLS, reading the upgrade request     kDeciding (an upgrade), kRefusing (400),
+//                                                              kFinished (failed, stopped)
+//   kDeciding     server: the owner decides on the request     kAccepting (yes), kRefusing (no),
+//                                                              kFinished (stopped)
+//   kRefusing     server: writing the 400 or 403 answer        kFinished (written, stopped)
+//   kAccepting    server: writing the 101 answer               kOpen (written), kFinished (failed, stopped)
+//   kOpen         messages both ways                           kClosing (the owner's close), kStopping (stop),
+//                                                              kFinished (failed, the peer closed)
+//   kClosing      the owner closed: queued messages go first   kCloseSent (the close frame's turn came),
+//                                                              kStopping (stop), kFinished (failed, peer closed)
+//   kCloseSent    our close frame is out: waiting for the      kStopping (stop), kFinished (answered, failed)
+//                 peer's answer; messages still reported
+//   kStopping     stop: closing with 1001, nothing reported,   kFinished (answered, failed, cut after
+//                 the socket cut after kCloseGrace             kCloseGrace)
+//   kFinished     over: sessionClosed was the last report
+//
+// A failure is reported (sessionFailed) from kConnecting to kClosing; from kAccepting on, the
+// connection was established for its owner (sessionClosed's `established`).
+enum class SessionState {
+  kConnecting,
+  kHandshaking,
+  kDeciding,
+  kRefusing,
+  kAccepting,
+  kOpen,
+  kClosing,
+  kCloseSent,
+  kStopping,
+  kFinished,
+};
+
 class Session {
  public:
   virtual ~Session() = default;
 
   // Safe from any thread. Sends return the bytes queued, or -1.
-  bool isOpen() const { return open_.load() && !closing_.load(); }
+  bool isOpen() const { return state_.load() == SessionState::kOpen; }
   int send(const void* data, size_t size, bool binary);
   int ping(const void* data, size_t size);
   // Closes after the queued messages, with `code` and a reason (cut to 123 bytes).
@@ -75,26 +112,26 @@ class Session {
     std::string data;
     uint16_t code = 0;
   };
-  Session(SessionEvents* events, const Logger& log, const SessionSettings& settings, std::string tag)
-      : events_(events), log_(log), settings_(settings), tag_(std::move(tag)) {}
+  Session(SessionState first, SessionEvents* events, const Logger& log, const SessionSettings& settings,
+          std::string tag)
+      : events_(events), log_(log), settings_(settings), tag_(std::move(tag)), state_(first) {}
   virtual void post(Outgoing&& out) = 0;
 
   SessionEvents* events_;
   Logger log_;
   SessionSettings settings_;
   std::string tag_;  // names the connection in log lines
-  std::atomic<bool> open_{false};
-  std::atomic<bool> closing_{false};
+  std::atomic<SessionState> state_;
   std::atomic<size_t> queued_{0};
 };
 
-// A client session on `io`; `tls` null for a plain connection.
-std::shared_ptr<Session> MakeClientSession(boost::asio::io_context& io, std::shared_ptr<boost::asio::ssl::context> tls,
+// A client session on the network's thread; `tls` null for a plain connection.
+std::shared_ptr<Session> MakeClientSession(Network& network, std::shared_ptr<boost::asio::ssl::context> tls,
                                            SessionEvents* events, const Logger& log, const SessionSettings& settings,
                                            std::string tag);
-// A server session over an accepted socket of the same io_context.
-std::shared_ptr<Session> MakeServerSession(Socket&& socket, std::shared_ptr<boost::asio::ssl::context> tls,
-                                           SessionEvents* events, const Logger& log, const SessionSettings& settings,
-                                           std::string tag);
+// A server session over a socket the network accepted.
+std::shared_ptr<Session> MakeServerSession(Network& network, Socket&& socket,
+                                           std::shared_ptr<boost::asio::ssl::context> tls, SessionEvents* events,
+                                           const Logger& log, const SessionSettings& settings, std::string tag);
 
 }  // namespace ws

@@ -34,7 +34,7 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
   return ok;
 }
 
-class SImgFrame : public KUVO::IImgFrame {
+class SImgFrame final : public KUVO::IImgFrame {
  public:
   explicit SImgFrame(Frame&& f) : m_frame(std::move(f)) {}
   BOOL GetSize(UINT* pWid, UINT* pHei) override {

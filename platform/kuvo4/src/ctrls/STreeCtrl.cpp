@@ -81,7 +81,7 @@ int STreeCtrl::VisibleBelow(const Node* node) const {
   return rows;
 }
 
-bool STreeCtrl::IsVisible(const Node* node) const {
+bool STreeCtrl::AncestorsExpanded(const Node* node) const {
   for (const Node* p = node->parent; p; p = p->parent)
     if (!p->expanded) return false;
   return true;
@@ -150,7 +150,7 @@ HSTREEITEM STreeCtrl::InsertItem(const char* pszItemText, int nImage, int nSelec
   raw->selImage = nSelectedImage;
   raw->data = lParam;
   Link(raw, parent, after);
-  if (IsVisible(raw)) m_nVisible++;
+  if (AncestorsExpanded(raw)) m_nVisible++;
   if (parent && parent->check != STVICheckBox_UnChecked) UpdateParentChecks(raw);
   UpdateExtent();
   return handle;
@@ -171,7 +171,7 @@ void STreeCtrl::Free(Node* node) {
 BOOL STreeCtrl::RemoveItem(HSTREEITEM hItem) {
   Node* node = Find(hItem);
   if (!node) return FALSE;
-  if (IsVisible(node)) m_nVisible -= 1 + (node->expanded ? VisibleBelow(node) : 0);
+  if (AncestorsExpanded(node)) m_nVisible -= 1 + (node->expanded ? VisibleBelow(node) : 0);
   Node* parent = node->parent;
   Unlink(node);
   Free(node);
@@ -391,7 +391,7 @@ BOOL STreeCtrl::Expand(HSTREEITEM hItem, UINT nCode) {
   else
     return FALSE;
   if (want == node->expanded) return TRUE;
-  if (IsVisible(node)) m_nVisible += (want ? 1 : -1) * VisibleBelow(node);
+  if (AncestorsExpanded(node)) m_nVisible += (want ? 1 : -1) * VisibleBelow(node);
   node->expanded = want;
   UpdateExtent();
   EventTCExpand evt(this);
@@ -409,7 +409,7 @@ BOOL STreeCtrl::EnsureVisible(HSTREEITEM hItem) {
   for (Node* p = node->parent; p; p = p->parent) parents.push_back(p->handle);
   for (auto it = parents.rbegin(); it != parents.rend() && !IsDestroyed(); ++it) Expand(*it, TVC_EXPAND);
   node = Find(hItem);
-  if (node && IsVisible(node)) {
+  if (node && AncestorsExpanded(node)) {
     long long top = (long long)RowOf(node) * m_nItemHeight;
     int pos = GetScrollPos(TRUE), page = ClientHeight();
     if (top < pos)

@@ -85,7 +85,8 @@ class STreeCtrl : public TPanel<ITreeCtrl> {
   void Unlink(Node* node);
   // Rows below an expanded item (its visible descendants).
   int VisibleBelow(const Node* node) const;
-  bool IsVisible(const Node* node) const;
+  // Whether an item has a row: every item above it is expanded.
+  bool AncestorsExpanded(const Node* node) const;
   int Depth(const Node* node) const;
   // The next item in visible order (NULL after the last).
   const Node* NextVisible(const Node* node) const;

@@ -14,7 +14,6 @@
 #include "exports/exports.h"
 #include "host_loop.h"
 #include "printer.h"
-#include "qjsanswer.h"
 #include "qjsevents.h"
 #include "quickjs-libc.h"
 
@@ -380,10 +379,7 @@ BOOL QjsMsgLoop::WaitMsg() {
     return FALSE;
   }
   if (!ReadyToBlock()) return TRUE;  // tasks came meanwhile: the caller runs them
-  // An answer due within microseconds is looked for before sleeping.
-  DWORD r = timeoutMs != 0 ? qjsbind::LookBeforeSleep(loop, static_cast<DWORD>(n), handles) : qjsbind::kNothingCame;
-  if (r == qjsbind::kNothingCame)
-    r = MsgWaitForMultipleObjects(static_cast<DWORD>(n), handles, FALSE, static_cast<DWORD>(timeoutMs), QS_ALLINPUT);
+  DWORD r = MsgWaitForMultipleObjects(static_cast<DWORD>(n), handles, FALSE, static_cast<DWORD>(timeoutMs), QS_ALLINPUT);
   if (r == WAIT_TIMEOUT || r < static_cast<DWORD>(n)) {
     loop->HandleWaitResult(ctx, static_cast<int>(r));
     return FALSE;

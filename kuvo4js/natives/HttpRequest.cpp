@@ -1,7 +1,6 @@
 #include "HttpRequest.h"
 
 #include "kuvo4js.h"
-#include "qjsanswer.h"
 
 using namespace KUVO;
 
@@ -95,7 +94,6 @@ void HttpRequest::_OnExecute(const SStringA& path) {
 }
 
 void HttpRequest::_OnResult(int code, const SStringA& body) {
-  qjsbind::AnswerCame();
   m_undelivered = false;
   if (!attached()) return;
   // The script object lives through the callback; the hold goes first, as the callback may start
@@ -151,7 +149,6 @@ int HttpRequest::Run(const char* path) {
     m_outstanding = true;
     m_undelivered = true;
     KeepScriptObject();
-    qjsbind::AnswerDueSoon();  // a local server answers within tens of microseconds
     return 1;
   }
 

@@ -2,12 +2,10 @@
 // a box to the right while fading it in. An animator set plays the two in sequence. Animators run
 // on the thread's frame timer (about 60 frames a second) inside the message loop.
 import * as k from "kuvo4";
+import { useFolderResources } from "../common/resources.js";
 
 globalThis.main = function (hInstance, workDir, args) {
-  const provider = k.CreateKuvoFactory().CreateResProvider(1);
-  k.InitFileResProvider(provider, workDir);
-  k.GetApp().GetResProviderMgr().AddResProvider(provider);
-  provider.Release(); // the manager keeps its own reference
+  useFolderResources(workDir);
 
   const host = new k.JsHostWnd("layout:main");
   host.Create(0, 0, 0, 0, 0);

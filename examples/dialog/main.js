@@ -3,6 +3,7 @@
 // Cancel (id 2, Escape or closing it). The script plays the user: the first time it types a name,
 // ticks "Remember me" and clicks OK; the second time it changes its mind and presses Escape.
 import * as k from "kuvo4";
+import { useFolderResources } from "../common/resources.js";
 
 const WM_LBUTTONDOWN = 0x0201, WM_LBUTTONUP = 0x0202, WM_KEYDOWN = 0x0100, WM_CHAR = 0x0102;
 const WM_INITDIALOG = 0x0110, VK_ESCAPE = 0x1b, IDOK = 1;
@@ -38,10 +39,7 @@ function signIn(play) {
 }
 
 globalThis.main = function (hInstance, workDir, args) {
-  const provider = k.CreateKuvoFactory().CreateResProvider(1);
-  k.InitFileResProvider(provider, workDir);
-  k.GetApp().GetResProviderMgr().AddResProvider(provider);
-  provider.Release(); // the manager keeps its own reference
+  useFolderResources(workDir);
 
   const host = new k.JsHostWnd("layout:main");
   const status = () => host.FindIChildByName("status");

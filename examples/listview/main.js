@@ -3,15 +3,13 @@
 // script plays the user: it jumps to the middle of the list, moves the mouse over a row and
 // clicks it, and the click selects that row.
 import * as k from "kuvo4";
+import { useFolderResources } from "../common/resources.js";
 
 const ROWS = 100000;
 const WM_MOUSEMOVE = 0x0200, WM_LBUTTONDOWN = 0x0201, WM_LBUTTONUP = 0x0202;
 
 globalThis.main = function (hInstance, workDir, args) {
-  const provider = k.CreateKuvoFactory().CreateResProvider(1);
-  k.InitFileResProvider(provider, workDir);
-  k.GetApp().GetResProviderMgr().AddResProvider(provider);
-  provider.Release(); // the manager keeps its own reference
+  useFolderResources(workDir);
 
   const host = new k.JsHostWnd("layout:main");
   host.Create(0, 0, 0, 0, 0);

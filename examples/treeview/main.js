@@ -3,6 +3,7 @@
 // asks the script to fill each row it shows. The script plays the user: a double click opens or
 // closes a folder, a click selects a file.
 import * as k from "kuvo4";
+import { useFolderResources } from "../common/resources.js";
 
 const WM_LBUTTONDOWN = 0x0201, WM_LBUTTONUP = 0x0202, WM_LBUTTONDBLCLK = 0x0203;
 
@@ -13,10 +14,7 @@ function add(tree, parent, name, folder) {
 }
 
 globalThis.main = function (hInstance, workDir, args) {
-  const provider = k.CreateKuvoFactory().CreateResProvider(1);
-  k.InitFileResProvider(provider, workDir);
-  k.GetApp().GetResProviderMgr().AddResProvider(provider);
-  provider.Release(); // the manager keeps its own reference
+  useFolderResources(workDir);
 
   const host = new k.JsHostWnd("layout:main");
   host.Create(0, 0, 0, 0, 0);

@@ -3,16 +3,14 @@
 // updates a text, the text then slides to the right on a property animator, and once it has
 // arrived a right click on it opens a popup menu (menu/main), whose "Quit" ends the application.
 import * as k from "kuvo4";
+import { useFolderResources } from "../common/resources.js";
 import * as os from "os";
 
 const WM_LBUTTONDOWN = 0x0201, WM_LBUTTONUP = 0x0202, WM_RBUTTONDOWN = 0x0204, WM_RBUTTONUP = 0x0205;
 const WM_KEYDOWN = 0x0100, VK_RETURN = 0x0d, VK_DOWN = 0x28, TPM_RETURNCMD = 0x0100;
 
 globalThis.main = function (hInstance, workDir, args) {
-  const provider = k.CreateKuvoFactory().CreateResProvider(1);
-  k.InitFileResProvider(provider, workDir);
-  k.GetApp().GetResProviderMgr().AddResProvider(provider);
-  provider.Release(); // the manager keeps its own reference
+  useFolderResources(workDir);
 
   const host = new k.JsHostWnd("layout:main");
   let clicks = 0;

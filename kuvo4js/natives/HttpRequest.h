@@ -60,7 +60,11 @@ class HttpRequest : public KUVO::TObjRefImpl<KUVO::IHttpCallback>, public qjsbin
       if (m_loop) m_loop->PostTask(&runnable);
     });
   }
+  // The script object is gone (collected, or its runtime ended with the application): no outcome
+  // can reach anyone, so a transfer still running stops instead of holding the worker, and the
+  // application's end, until its time-out.
   void DropQueuedReports() override {
+    m_cancel.store(true);
     if (m_loop) m_loop->RemoveTasksForObject(this);
   }
 

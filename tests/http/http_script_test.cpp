@@ -338,10 +338,17 @@ scriptThread = threadId();
 const idle = new k.HttpRequest("http://127.0.0.1:@PORT@/echo", "get");
 idle.onResp = function () { out("idle", idle); };
 if (ASYNC) {
+  // A server that never answers and no time-out: only the application's end stops the transfer,
+  // which has begun (its first progress report came) when the loop quits.
   const running = new k.HttpRequest("http://127.0.0.1:@PORT@/slow", "get");
-  running.SetTimeout(60000, 60000, 60000);  // still running when the process ends
+  running.SetTimeout(60000, 0, 0);
   running.onError = function () { out("running called back"); };
+  running.onProg = function () {
+    k.GetApp().Quit(0);
+    return true;
+  };
   out("started", running.Execute());
+  k.GetApp().Run(0);
 }
 return 5;
 )JS",

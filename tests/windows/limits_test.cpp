@@ -95,6 +95,41 @@ TEST(Limits, GeometryAtTheEndsOfTheIntRange) {
   ExpectClean(r);
 }
 
+// Every control class over the whole int range, with items where it takes them, then clicked,
+// scrolled, sized and ended: what each computes from its rectangle stays within int.
+TEST(Limits, EveryControlOverTheWholeRange) {
+  const char* const kClasses[] = {"div", "scrollview", "osrPanel", "ItemPanel", "img", "animateimg", "progress", "icon", "stack", "listbox", "combobox", "comboview", "treectrl", "listview", "mclistview", "tileview", "treeview", "header", "dateTimePicker", "hotkey", "richedit", "edit", "page", "tabctrl", "spinButton", "button", "check", "radio", "window"};
+  std::string xml = "<host width=\"400\" height=\"300\"><root>";
+  for (const char* cls : kClasses)
+    xml += std::string("<") + cls + " name=\"" + cls + "\" pos=\"-2147483648,-2147483648,2147483647,2147483647\"" +
+           " itemHeight=\"2147483647\" viewSize=\"2147483647,2147483647\">" +
+           "<items><item text=\"a\"/><item text=\"b\"/></items></" + cls + ">";
+  xml += "</root></host>";
+  Install inst;
+  RunResult r = RunChecks(inst, R"JS(
+    const host = layoutHost("whole");
+    const names = ["div", "scrollview", "osrPanel", "ItemPanel", "img", "animateimg", "progress", "icon", "stack", "listbox", "combobox", "comboview", "treectrl", "listview", "mclistview", "tileview", "treeview", "header", "dateTimePicker", "hotkey", "richedit", "edit", "page", "tabctrl", "spinButton", "button", "check", "radio", "window"];
+    for (const name of names) {
+      const w = host.FindIChildByName(name);
+      ok(name + " made", w !== 0);
+      for (const [x, y] of [[5, 5], [-2147483647, -2147483647], [2147483646, 2147483646]]) {
+        const at = lp(x & 0xffff, y & 0xffff);
+        w.SSendMessage(0x0201, 1, at);
+        w.SSendMessage(0x0202, 0, at);
+        w.SSendMessage(0x0200, 0, at);
+        w.SSendMessage(0x020A, (-120 & 0xffff) << 16, at);
+      }
+      w.Move2(-2147483648, -2147483648, 2147483647, 2147483647);
+      w.Move2(2147483647, 2147483647, 2147483647, 2147483647);
+    }
+    host.MoveWindow(0, 0, 2147483647, 2147483647, 1);
+    host.DestroyWindow();
+    return done(0);
+  )JS",
+                          app1::LayoutsPrelude(inst, {{"whole", xml}}));
+  ExpectClean(r);
+}
+
 // A layout of `depth` windows each inside the one before.
 std::string Nested(int depth) {
   std::string xml = "<host width=\"100\" height=\"100\"><root>";

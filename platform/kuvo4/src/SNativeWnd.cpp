@@ -5,6 +5,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "Geometry.h"
+
 namespace KUVO {
 
 namespace {
@@ -226,8 +228,8 @@ BOOL SNativeWnd::SetWindowPos(HWND, int x, int y, int cx, int cy, UINT nFlags) {
     y = rc.top;
   }
   if (nFlags & SWP_NOSIZE) {
-    cx = rc.right - rc.left;
-    cy = rc.bottom - rc.top;
+    cx = RectWidth(rc);
+    cy = RectHeight(rc);
   }
   if (!::MoveWindow(m_hWnd, x, y, cx, cy, TRUE)) return FALSE;
   if (nFlags & SWP_SHOWWINDOW) ModifyStyle(0, WS_VISIBLE);
@@ -241,9 +243,9 @@ BOOL SNativeWnd::CenterWindow(HWND hWndCenter) {
   // Headless there is no screen to centre on: a reference window is needed.
   HWND hRef = hWndCenter ? hWndCenter : m_hParent;
   if (!hRef || !::GetWindowRect(hRef, &ref)) return FALSE;
-  int w = rc.right - rc.left, h = rc.bottom - rc.top;
-  int x = ref.left + ((ref.right - ref.left) - w) / 2;
-  int y = ref.top + ((ref.bottom - ref.top) - h) / 2;
+  int w = RectWidth(rc), h = RectHeight(rc);
+  int x = ClampToInt(ref.left + ((int64_t)RectWidth(ref) - w) / 2);
+  int y = ClampToInt(ref.top + ((int64_t)RectHeight(ref) - h) / 2);
   return ::MoveWindow(m_hWnd, x, y, w, h, TRUE);
 }
 

@@ -5,16 +5,13 @@
 #include <cstdint>
 #include <cwctype>
 
+#include "Geometry.h"
 #include "kuvo4/SEvents.h"
 #include "kuvo4/SWindow.h"
 
 namespace KUVO {
 
 namespace {
-
-int Clamp(int64_t v) { return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : (int)v; }
-// The distance from `from` to `to`.
-int Span(int from, int to) { return Clamp((int64_t)to - from); }
 
 // A space as wcstol skips it (ASCII ones told without a library call).
 bool IsSpace(wchar_t c) { return c == L' ' || (c >= L'\t' && c <= L'\r') || (c >= 0x80 && iswspace(c)); }
@@ -91,7 +88,7 @@ void SWindow::Move2(int x, int y, int cx, int cy) {
   GetWindowRect(&rc);
   if (cx < 0) cx = Span(rc.left, rc.right);
   if (cy < 0) cy = Span(rc.top, rc.bottom);
-  RECT to = {x, y, Clamp((int64_t)x + cx), Clamp((int64_t)y + cy)};
+  RECT to = {x, y, ClampToInt((int64_t)x + cx), ClampToInt((int64_t)y + cy)};
   Move(&to);
 }
 
@@ -149,10 +146,10 @@ bool SWindow::PlaceIn(const RECT& parent) {
   if (!m_pos.set) return false;
   const int* v = m_pos.v;
   RECT rc;
-  rc.left = Clamp((int64_t)parent.left + v[0]);
-  rc.top = Clamp((int64_t)parent.top + v[1]);
-  rc.right = Clamp(m_pos.fromEnd[2] ? (int64_t)parent.right - v[2] : (int64_t)parent.left + v[2]);
-  rc.bottom = Clamp(m_pos.fromEnd[3] ? (int64_t)parent.bottom - v[3] : (int64_t)parent.top + v[3]);
+  rc.left = ClampToInt((int64_t)parent.left + v[0]);
+  rc.top = ClampToInt((int64_t)parent.top + v[1]);
+  rc.right = ClampToInt(m_pos.fromEnd[2] ? (int64_t)parent.right - v[2] : (int64_t)parent.left + v[2]);
+  rc.bottom = ClampToInt(m_pos.fromEnd[3] ? (int64_t)parent.bottom - v[3] : (int64_t)parent.top + v[3]);
   return SetRectInternal(rc);
 }
 

@@ -6,6 +6,8 @@
 #include <cwchar>
 #include <string>
 
+#include "Geometry.h"
+
 namespace KUVO {
 
 void SSpinButtonCtrl::SetValue(int nValue) {
@@ -53,7 +55,7 @@ BOOL SSpinButtonCtrl::SwndProc(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT*
   if (uMsg != WM_LBUTTONDOWN || IsDestroyed()) return ret;
   RECT rc;
   GetWindowRect(&rc);
-  Spin(GET_Y_LPARAM(lParam) < rc.top + (rc.bottom - rc.top) / 2 ? 1 : -1);
+  Spin(GET_Y_LPARAM(lParam) < Middle(rc.top, rc.bottom) ? 1 : -1);
   return TRUE;
 }
 

@@ -1,6 +1,7 @@
 // The base of the panels (IPanel and the interfaces that extend it): two scroll bars over real
 // state, EVT_SCROLL when a position moves, and the wheel scrolling the vertical bar.
 #pragma once
+#include "Geometry.h"
 #include "SScrollBars.h"
 #include "TCtrl.h"
 
@@ -98,12 +99,12 @@ class TPanel : public TCtrl<I> {
   int ClientWidth() const {
     RECT rc;
     this->GetClientRect(&rc);
-    return rc.right - rc.left;
+    return RectWidth(rc);
   }
   int ClientHeight() const {
     RECT rc;
     this->GetClientRect(&rc);
-    return rc.bottom - rc.top;
+    return RectHeight(rc);
   }
 
   SScrollBars m_sb;

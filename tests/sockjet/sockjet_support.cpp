@@ -24,7 +24,8 @@ function finish(code) {
   app.Quit(code || 0);
 }
 function fail(why) { R("FAIL", why && why.stack ? why + " " + why.stack : why); finish(99); }
-const watchdog = os.setTimeout(() => { R("FAIL timeout"); finished = true; app.Quit(98); }, 60000);
+// Only a hang reaches it: a sanitizer build on a busy machine echoes 4 MiB messages slowly.
+const watchdog = os.setTimeout(() => { R("FAIL timeout"); finished = true; app.Quit(98); }, 400000);
 function inbox() {
   const items = [], waiters = [];
   return {

@@ -319,13 +319,7 @@ class PopupMenu {
           break;
         }
         if (TakeInput(msg)) continue;
-        if (loop) {
-          loop->HandleMsg(&msg);
-          loop->ExecutePendingTask();
-        } else {
-          TranslateMessage(&msg);
-          DispatchMessageA(&msg);
-        }
+        HandleNestedMsg(loop, &msg);
       }
       if (m_ended || gotMsg) continue;
       if (loop)

@@ -53,13 +53,7 @@ long SHostDialog::DoModal(HWND hParent, UINT dwStyle, UINT dwExStyle) {
         quit = true;
         break;
       }
-      if (loop) {
-        loop->HandleMsg(&msg);
-        loop->ExecutePendingTask();
-      } else {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-      }
+      HandleNestedMsg(loop, &msg);
     }
     if (quit) break;
     // The window went away without EndDialog: nothing can end the dialog any more.

@@ -51,7 +51,7 @@ std::mutex& env_mutex() {
   return m;
 }
 
-static DWORD errno_to_error(int e) {
+DWORD errno_to_error(int e) {
   switch (e) {
     case ENOENT:
       return ERROR_FILE_NOT_FOUND;

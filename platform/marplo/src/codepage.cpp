@@ -71,6 +71,20 @@ char* encode_one(uint32_t cp, char* out) {
   return out;
 }
 
+// Whether a result of n units may be written: not when it exceeds an int or, unless the caller
+// only asks for the size (dstLen 0), its buffer; the error is set then.
+bool result_fits(size_t n, int dstLen) {
+  if (n > size_t(INT_MAX)) {
+    set_error(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  if (dstLen != 0 && n > size_t(dstLen)) {
+    set_error(ERROR_INSUFFICIENT_BUFFER);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -96,15 +110,8 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, const char* src, int srcLen,
       return 0;
     }
   }
-  if (n > size_t(INT_MAX)) {
-    set_error(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
+  if (!result_fits(n, dstLen)) return 0;
   if (dstLen == 0) return int(n);
-  if (n > size_t(dstLen)) {
-    set_error(ERROR_INSUFFICIENT_BUFFER);
-    return 0;
-  }
   for (size_t i = 0; p < end; ++i) {
     bool bad = false;
     dst[i] = wchar_t(decode_one(p, end, bad));
@@ -141,16 +148,10 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, const wchar_t* src, int srcL
       return 0;
     }
     anyBad |= bad;
-    if (n > size_t(INT_MAX)) {
-      set_error(ERROR_INVALID_PARAMETER);
-      return 0;
-    }
+    if (n > size_t(INT_MAX)) break;  // too long already: no need to look further
   }
+  if (!result_fits(n, dstLen)) return 0;
   if (dstLen == 0) return int(n);
-  if (n > size_t(dstLen)) {
-    set_error(ERROR_INSUFFICIENT_BUFFER);
-    return 0;
-  }
   char* out = dst;
   for (size_t i = 0; i < len; ++i) {
     bool bad = false;

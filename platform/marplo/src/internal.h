@@ -9,6 +9,7 @@
 namespace marplo {
 
 void set_error(DWORD code);
+DWORD errno_to_error(int e);    // the error code of a failed file or path operation
 std::mutex& env_mutex();        // guards getenv/setenv inside this library
 uint64_t now_ms();              // monotonic milliseconds
 const std::string& exe_path();  // absolute path of the running executable, empty if unknown

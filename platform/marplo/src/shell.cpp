@@ -69,19 +69,16 @@ std::string search_path(const std::string& name) {
   return std::string();
 }
 
+// A start that fails on a missing file or path, or on memory, answers as a file operation would;
+// any other failure is a refusal.
 uintptr_t errno_code(int e) {
   switch (e) {
     case ENOENT:
-      return ERROR_FILE_NOT_FOUND;
     case ENOTDIR:
-      return ERROR_PATH_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-      return ERROR_ACCESS_DENIED;
+    case ENOMEM:
+      return errno_to_error(e);
     case ENOEXEC:
       return kBadFormat;
-    case ENOMEM:
-      return ERROR_NOT_ENOUGH_MEMORY;
     default:
       return ERROR_ACCESS_DENIED;
   }

@@ -289,20 +289,16 @@ const char* _XmlParseResult::description() const {
 }
 
 // ---------------------------------------------------------------------------------------------
-// SXmlAttr
+// SXmlItemLink
 
-SXmlAttr::SXmlAttr(void* attr, SXmlDocData* doc) : m_cell(doc ? doc->CellFor(attr) : nullptr) {}
-SXmlAttr::SXmlAttr(const IXmlAttr* src) : m_cell(nullptr) {
-  if (const SXmlAttr* s = dynamic_cast<const SXmlAttr*>(src)) m_cell = SXmlDocData::Share(s->m_cell);
-}
-SXmlAttr::SXmlAttr(const SXmlAttr& src) : m_cell(SXmlDocData::Share(src.m_cell)) {}
-SXmlAttr& SXmlAttr::operator=(const SXmlAttr& src) {
+SXmlItemLink::SXmlItemLink(const SXmlItemLink& src) : m_cell(SXmlDocData::Share(src.m_cell)) {}
+SXmlItemLink& SXmlItemLink::operator=(const SXmlItemLink& src) {
   SXmlItemCell* c = SXmlDocData::Share(src.m_cell);
   SXmlDocData::Drop(m_cell);
   m_cell = c;
   return *this;
 }
-SXmlAttr& SXmlAttr::operator=(SXmlAttr&& src) noexcept {
+SXmlItemLink& SXmlItemLink::operator=(SXmlItemLink&& src) noexcept {
   if (this != &src) {
     SXmlDocData::Drop(m_cell);
     m_cell = src.m_cell;
@@ -310,7 +306,15 @@ SXmlAttr& SXmlAttr::operator=(SXmlAttr&& src) noexcept {
   }
   return *this;
 }
-SXmlAttr::~SXmlAttr() { SXmlDocData::Drop(m_cell); }
+SXmlItemLink::~SXmlItemLink() { SXmlDocData::Drop(m_cell); }
+
+// ---------------------------------------------------------------------------------------------
+// SXmlAttr
+
+SXmlAttr::SXmlAttr(void* attr, SXmlDocData* doc) : SXmlItemLink(doc ? doc->CellFor(attr) : nullptr) {}
+SXmlAttr::SXmlAttr(const IXmlAttr* src) {
+  if (const SXmlAttr* s = dynamic_cast<const SXmlAttr*>(src)) m_cell = SXmlDocData::Share(s->m_cell);
+}
 
 void* SXmlAttr::GetPrivPtr() const { return Item(); }
 int SXmlAttr::IsEmpty() const { return Item() == nullptr; }
@@ -390,26 +394,10 @@ const SXmlNode* AsNode(const IXmlNode* p) { return dynamic_cast<const SXmlNode*>
 const SXmlAttr* AsAttr(const IXmlAttr* p) { return dynamic_cast<const SXmlAttr*>(p); }
 }  // namespace
 
-SXmlNode::SXmlNode(void* node, SXmlDocData* doc) : m_cell(doc ? doc->CellFor(node) : nullptr) {}
-SXmlNode::SXmlNode(const IXmlNode* src) : m_cell(nullptr) {
+SXmlNode::SXmlNode(void* node, SXmlDocData* doc) : SXmlItemLink(doc ? doc->CellFor(node) : nullptr) {}
+SXmlNode::SXmlNode(const IXmlNode* src) {
   if (const SXmlNode* s = AsNode(src)) m_cell = SXmlDocData::Share(s->m_cell);
 }
-SXmlNode::SXmlNode(const SXmlNode& src) : m_cell(SXmlDocData::Share(src.m_cell)) {}
-SXmlNode& SXmlNode::operator=(const SXmlNode& src) {
-  SXmlItemCell* c = SXmlDocData::Share(src.m_cell);
-  SXmlDocData::Drop(m_cell);
-  m_cell = c;
-  return *this;
-}
-SXmlNode& SXmlNode::operator=(SXmlNode&& src) noexcept {
-  if (this != &src) {
-    SXmlDocData::Drop(m_cell);
-    m_cell = src.m_cell;
-    src.m_cell = nullptr;
-  }
-  return *this;
-}
-SXmlNode::~SXmlNode() { SXmlDocData::Drop(m_cell); }
 
 void SXmlNode::ToString(IStringW* out) const {
   if (!out) return;

@@ -53,28 +53,27 @@ struct ITreeViewItemLocator : public IObjRef {
 // may cancel) and a "changed" event when bNotify is set (and on clicks). HitTest answers the
 // item panel under a point of the host, NULL when none.
 
-struct IListView : public IPanel {
-  virtual BOOL SetAdapter(ILvAdapter* adapter) = 0;
-  virtual ILvAdapter* GetAdapter() const = 0;
-  virtual void SetItemLocator(IListViewItemLocator* locator) = 0;
-  virtual IListViewItemLocator* GetItemLocator() const = 0;
-  virtual void EnsureVisible(int iItem) = 0;
-  // EVT_LV_SELCHANGING / EVT_LV_SELCHANGED; -1 clears.
-  virtual void SetSel(int iItem, BOOL bNotify = FALSE) = 0;
-  virtual int GetSel() const = 0;
+// The slots every view has after those of IPanel, in this order: each view with its own kind of
+// adapter and locator, and its items named by position (-1 for none) or, in a tree, by handle
+// (0 for none).
+template <class Adapter, class Locator, class Item>
+struct IItemViewOf : public IPanel {
+  virtual BOOL SetAdapter(Adapter* adapter) = 0;
+  virtual Adapter* GetAdapter() const = 0;
+  virtual void SetItemLocator(Locator* locator) = 0;
+  virtual Locator* GetItemLocator() const = 0;
+  virtual void EnsureVisible(Item item) = 0;
+  // -1 (a tree: 0) clears.
+  virtual void SetSel(Item item, BOOL bNotify = FALSE) = 0;
+  virtual Item GetSel() const = 0;
   virtual IItemPanel* HitTest(const tagPOINT* pt) const = 0;
 };
 
-struct IMcListView : public IPanel {
-  virtual BOOL SetAdapter(IMcAdapter* adapter) = 0;
-  virtual IMcAdapter* GetAdapter() const = 0;
-  virtual void SetItemLocator(IListViewItemLocator* locator) = 0;
-  virtual IListViewItemLocator* GetItemLocator() const = 0;
-  virtual void EnsureVisible(int iItem) = 0;
-  // EVT_LC_SELCHANGING / EVT_LC_SELCHANGED; -1 clears.
-  virtual void SetSel(int iItem, BOOL bNotify = FALSE) = 0;
-  virtual int GetSel() const = 0;
-  virtual IItemPanel* HitTest(const tagPOINT* pt) const = 0;
+// EVT_LV_SELCHANGING / EVT_LV_SELCHANGED.
+struct IListView : public IItemViewOf<ILvAdapter, IListViewItemLocator, int> {};
+
+// EVT_LC_SELCHANGING / EVT_LC_SELCHANGED.
+struct IMcListView : public IItemViewOf<IMcAdapter, IListViewItemLocator, int> {
   // The header control above the rows (NULL while the framework has no header control).
   virtual IHeaderCtrl* GetIHeaderCtrl() const = 0;
   // nIndex -1 (or beyond the end) appends; the new column's index.
@@ -84,29 +83,11 @@ struct IMcListView : public IPanel {
   virtual int GetColumnCount() const = 0;
 };
 
-struct ITileView : public IPanel {
-  virtual BOOL SetAdapter(ILvAdapter* adapter) = 0;
-  virtual ILvAdapter* GetAdapter() const = 0;
-  virtual void SetItemLocator(ITileViewItemLocator* locator) = 0;
-  virtual ITileViewItemLocator* GetItemLocator() const = 0;
-  virtual void EnsureVisible(int iItem) = 0;
-  // EVT_LV_SELCHANGING / EVT_LV_SELCHANGED; -1 clears.
-  virtual void SetSel(int iItem, BOOL bNotify = FALSE) = 0;
-  virtual int GetSel() const = 0;
-  virtual IItemPanel* HitTest(const tagPOINT* pt) const = 0;
-};
+// EVT_LV_SELCHANGING / EVT_LV_SELCHANGED.
+struct ITileView : public IItemViewOf<ILvAdapter, ITileViewItemLocator, int> {};
 
-struct ITreeView : public IPanel {
-  virtual BOOL SetAdapter(ITvAdapter* adapter) = 0;
-  virtual ITvAdapter* GetAdapter() const = 0;
-  virtual void SetItemLocator(ITreeViewItemLocator* locator) = 0;
-  virtual ITreeViewItemLocator* GetItemLocator() const = 0;
-  // Expands the item's ancestors and scrolls it into view.
-  virtual void EnsureVisible(HSTREEITEM hItem) = 0;
-  // EVT_TV_SELCHANGING / EVT_TV_SELCHANGED; 0 clears.
-  virtual void SetSel(HSTREEITEM hItem, BOOL bNotify = FALSE) = 0;
-  virtual HSTREEITEM GetSel() const = 0;
-  virtual IItemPanel* HitTest(const tagPOINT* pt) const = 0;
-};
+// EVT_TV_SELCHANGING / EVT_TV_SELCHANGED. EnsureVisible expands the item's ancestors and scrolls
+// it into view.
+struct ITreeView : public IItemViewOf<ITvAdapter, ITreeViewItemLocator, HSTREEITEM> {};
 
 }  // namespace KUVO

@@ -253,14 +253,6 @@ class THostWndProxy : public T, public SHostWnd {
   explicit THostWndProxy(const char* pszLayoutId = NULL) : SHostWnd(pszLayoutId) {}
   virtual ~THostWndProxy() {}
 
-  long AddRef() override { return InterlockedIncrement(&this->m_cRef); }
-  long Release() override {
-    long ret = InterlockedDecrement(&this->m_cRef);
-    if (ret == 0) this->OnFinalRelease();
-    return ret;
-  }
-  void OnFinalRelease() override { delete static_cast<SNativeWnd*>(this); }
-
   KUVO_NATIVE_WND_FORWARDERS();
   BOOL DestroyWindow() override { return SHostWnd::DestroyWindow(); }
   BOOL ShowWindow(int nCmdShow) override { return SHostWnd::ShowWindow(nCmdShow); }

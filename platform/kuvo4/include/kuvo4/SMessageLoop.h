@@ -69,4 +69,16 @@ class KUVO_EXPORT SMessageLoop : public TObjRefImpl<IMessageLoop> {
   std::atomic<bool> m_wakePosted{false};
 };
 
+// One message taken by a nested loop (a modal dialog, a popup menu): handled by the thread's
+// loop, whose tasks then get their turn, or sent straight to its window when there is no loop.
+inline void HandleNestedMsg(IMessageLoop* loop, MSG* msg) {
+  if (loop) {
+    loop->HandleMsg(msg);
+    loop->ExecutePendingTask();
+  } else {
+    TranslateMessage(msg);
+    DispatchMessageA(msg);
+  }
+}
+
 }  // namespace KUVO

@@ -114,9 +114,17 @@ class KUVO_EXPORT SNativeWnd : public TObjRefImpl<INativeWnd> {
 // The messages that ReflectNotifications sends back to the child: OCM__BASE + the original.
 constexpr UINT OCM__BASE = WM_USER + 0x1C00;
 
-// The operations of INativeWnd, each calling the same-named member of the SNativeWnd part, except
-// DestroyWindow and ShowWindow, which each proxy routes itself (host windows have their own).
+// The count and the operations of INativeWnd, each calling the same-named member of the SNativeWnd
+// part, except DestroyWindow and ShowWindow, which each proxy routes itself (host windows have
+// their own). The count is the SNativeWnd part's, one per object whichever view is used.
 #define KUVO_NATIVE_WND_FORWARDERS()                                                                                   \
+  long AddRef() override { return InterlockedIncrement(&this->m_cRef); }                                               \
+  long Release() override {                                                                                            \
+    long ret = InterlockedDecrement(&this->m_cRef);                                                                    \
+    if (ret == 0) this->OnFinalRelease();                                                                              \
+    return ret;                                                                                                        \
+  }                                                                                                                    \
+  void OnFinalRelease() override { delete static_cast<SNativeWnd*>(this); }                                            \
   HWND CreateNative(const char* lpWindowName, UINT dwStyle, UINT dwExStyle, int x, int y, int nWidth, int nHeight,     \
                     HWND hWndParent, int nID, void* lpParam) override {                                                \
     return SNativeWnd::CreateNative(lpWindowName, dwStyle, dwExStyle, x, y, nWidth, nHeight, hWndParent, nID,          \
@@ -212,19 +220,10 @@ constexpr UINT OCM__BASE = WM_USER + 0x1C00;
   static_assert(true, "")
 
 // Joins interface T (derived from INativeWnd) to SNativeWnd: T comes first in the object, and
-// every operation of INativeWnd calls the same-named member of the SNativeWnd part. The count is
-// the SNativeWnd part's, one per object whichever view is used.
+// every operation of INativeWnd calls the same-named member of the SNativeWnd part.
 template <class T>
 class TNativeWndProxy : public T, public SNativeWnd {
  public:
-  long AddRef() override { return InterlockedIncrement(&this->m_cRef); }
-  long Release() override {
-    long ret = InterlockedDecrement(&this->m_cRef);
-    if (ret == 0) this->OnFinalRelease();
-    return ret;
-  }
-  void OnFinalRelease() override { delete static_cast<SNativeWnd*>(this); }
-
   KUVO_NATIVE_WND_FORWARDERS();
   BOOL DestroyWindow() override { return SNativeWnd::DestroyWindow(); }
   BOOL ShowWindow(int nCmdShow) override { return SNativeWnd::ShowWindow(nCmdShow); }

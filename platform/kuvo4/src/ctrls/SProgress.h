@@ -1,15 +1,13 @@
-// The progress bar ("progress"): a value kept within a range. Attributes: "min" (0), "max" (100),
-// "value" (0), "vertical".
+// The progress bar ("progress"): a value kept within a range. Attributes: those of the range
+// (TRangeCtrl.h) and "vertical".
 #pragma once
-#include "TCtrl.h"
+#include "TRangeCtrl.h"
 
 namespace KUVO {
 
-class SProgress : public TCtrl<IProgress> {
+class SProgress : public TRangeCtrl<IProgress> {
  public:
   BOOL SetValue(int nValue) override;
-  int GetValue() const override { return m_nValue; }
-  void SetRange(int nMin, int nMax) override;
   void GetRange(int* pMin, int* pMax) const override;
   BOOL IsVertical() const override { return m_bVertical ? TRUE : FALSE; }
 
@@ -17,9 +15,6 @@ class SProgress : public TCtrl<IProgress> {
                    BOOL bLoading) override;
 
  private:
-  int m_nMin = 0;
-  int m_nMax = 100;
-  int m_nValue = 0;
   bool m_bVertical = false;
 };
 

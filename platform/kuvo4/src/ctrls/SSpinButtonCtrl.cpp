@@ -2,7 +2,6 @@
 #include "SSpinButtonCtrl.h"
 
 #include <algorithm>
-#include <climits>
 #include <cwchar>
 #include <string>
 
@@ -11,16 +10,10 @@
 namespace KUVO {
 
 void SSpinButtonCtrl::SetValue(int nValue) {
-  int v = std::min(std::max(nValue, m_nMin), m_nMax);
+  int v = ClampToRange(nValue);
   if (v == m_nValue) return;
   m_nValue = v;
   ShowValue(false);
-}
-
-void SSpinButtonCtrl::SetRange(int nMin, int nMax) {
-  m_nMin = std::min(nMin, nMax);
-  m_nMax = std::max(nMin, nMax);
-  SetValue(m_nValue);
 }
 
 IWindow* SSpinButtonCtrl::GetIBuddy() const {
@@ -51,7 +44,7 @@ void SSpinButtonCtrl::ShowValue(bool bInit) {
 }
 
 BOOL SSpinButtonCtrl::SwndProc(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT* lResult) {
-  BOOL ret = TCtrl::SwndProc(uMsg, wParam, lParam, lResult);
+  BOOL ret = TRangeCtrl::SwndProc(uMsg, wParam, lParam, lResult);
   if (uMsg != WM_LBUTTONDOWN || IsDestroyed()) return ret;
   RECT rc;
   GetWindowRect(&rc);
@@ -61,17 +54,10 @@ BOOL SSpinButtonCtrl::SwndProc(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT*
 
 int SSpinButtonCtrl::SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
                                   BOOL bLoading) {
-  int ret = TCtrl::SetAttribute(pszAttr, nameSize, pszValue, valueSize, bLoading);
+  int ret = TRangeCtrl::SetAttribute(pszAttr, nameSize, pszValue, valueSize, bLoading);
   if (!ret) return ret;
   const wchar_t* text = pszValue ? pszValue : L"";
-  const int v = (int)std::min<long>(std::max<long>(wcstol(text, nullptr, 10), INT_MIN), INT_MAX);
-  if (wcscmp(pszAttr, L"min") == 0)
-    SetRange(v, m_nMax);
-  else if (wcscmp(pszAttr, L"max") == 0)
-    SetRange(m_nMin, v);
-  else if (wcscmp(pszAttr, L"value") == 0)
-    SetValue(v);
-  else if (wcscmp(pszAttr, L"step") == 0)
+  if (wcscmp(pszAttr, L"step") == 0)
     SetStep((UINT)wcstoul(text, nullptr, 10));
   else if (wcscmp(pszAttr, L"buddy") == 0)
     m_strBuddy = text;
@@ -79,7 +65,7 @@ int SSpinButtonCtrl::SetAttribute(const wchar_t* pszAttr, size_t nameSize, const
 }
 
 void SSpinButtonCtrl::OnInitFinished(IXmlNode* pXmlNode) {
-  TCtrl::OnInitFinished(pXmlNode);
+  TRangeCtrl::OnInitFinished(pXmlNode);
   ShowValue(true);
 }
 

@@ -7,7 +7,7 @@
 namespace KUVO {
 
 // Tells the view what its adapter says of its items; it holds no reference back.
-class STreeView::Observer : public TObjRefImpl<ITvDataSetObserver> {
+class STreeView::Observer : public AdapterObserver {
  public:
   explicit Observer(STreeView* view) : m_view(view) {}
   void onBranchChanged(HSTREEITEM) override { Changed(false); }
@@ -24,7 +24,7 @@ class STreeView::Observer : public TObjRefImpl<ITvDataSetObserver> {
     // again at the next change rather than kept by their handles.
     m_view->m_bRefill = true;
   }
-  void Detach() { m_view = nullptr; }
+  void Detach() override { m_view = nullptr; }
 
  private:
   void Changed(bool refill) {
@@ -37,62 +37,15 @@ class STreeView::Observer : public TObjRefImpl<ITvDataSetObserver> {
   STreeView* m_view;
 };
 
-STreeView::STreeView() : m_locator(new STreeViewItemLocator(20, 16)) {}
+STreeView::STreeView() : TAdapterView(new STreeViewItemLocator(20, 16)) {}
 
-STreeView::~STreeView() {
-  DetachAdapter();
-  if (m_locator) m_locator->Release();
-}
+STreeView::AdapterObserver* STreeView::NewObserver() { return new Observer(this); }
 
-BOOL STreeView::Destroy() {
-  DetachAdapter();
-  return TItemView::Destroy();
-}
-
-void STreeView::DetachAdapter() {
-  ClearPanels();
+void STreeView::ForgetItems() {
   m_hSel = 0;
   m_nRows = 0;
   m_bRowsDirty = true;
   m_bRefill = false;
-  ITvAdapter* adapter = m_adapter;
-  Observer* observer = m_observer;
-  m_adapter = nullptr;
-  m_observer = nullptr;
-  if (observer) observer->Detach();
-  if (adapter) {
-    adapter->unregisterDataSetObserver(observer);
-    adapter->Release();
-  }
-  if (observer) observer->Release();
-}
-
-BOOL STreeView::SetAdapter(ITvAdapter* adapter) {
-  if (adapter == m_adapter) return TRUE;
-  AddRef();
-  LeaveHovered();
-  DetachAdapter();
-  if (adapter && !IsDestroyed()) {
-    adapter->AddRef();
-    m_adapter = adapter;
-    m_observer = new Observer(this);
-    adapter->registerDataSetObserver(m_observer);
-    adapter->AddRef();  // the template step runs script
-    adapter->InitByTemplate(Template());
-    adapter->Release();
-  }
-  Relayout();
-  Release();
-  return TRUE;
-}
-
-void STreeView::SetItemLocator(ITreeViewItemLocator* locator) {
-  if (locator == m_locator || (locator && !LiveLocators<ITreeViewItemLocator>::Has(locator))) return;
-  if (locator) locator->AddRef();
-  ITreeViewItemLocator* old = m_locator;
-  m_locator = locator;
-  if (old) old->Release();
-  Relayout();
 }
 
 bool STreeView::IsItem(ITvAdapter* adapter, HSTREEITEM hItem) const {
@@ -148,24 +101,14 @@ void STreeView::CollectSlots(std::vector<SItemPanels::Slot>& slots) {
 void STreeView::FillPanel(const SItemPanels::Slot& slot, SItemPanel* panel) {
   ITvAdapter* adapter = m_adapter;
   if (!adapter) return;
-  if (slot.key == m_hSel)
-    panel->ModifyState(WndState_Check, 0);
-  else
-    panel->ModifyState(0, WndState_Check);
+  ShowSelected(panel, slot.key == m_hSel);
   adapter->AddRef();
   adapter->getView(slot.key, panel, Template());
   adapter->Release();
 }
 
 void STreeView::ShowSelState(HSTREEITEM hItem, bool selected) {
-  if (!hItem) return;
-  if (SItemPanel* panel = m_panels.Find(hItem)) {
-    if (selected)
-      panel->ModifyState(WndState_Check, 0);
-    else
-      panel->ModifyState(0, WndState_Check);
-    RefillItem(hItem);
-  }
+  if (hItem) TAdapterView::ShowSelState(hItem, selected);
 }
 
 void STreeView::SetSel(HSTREEITEM hItem, BOOL bNotify) {
@@ -226,7 +169,7 @@ void STreeView::EnsureVisible(HSTREEITEM hItem) {
 
 int STreeView::SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
                             BOOL bLoading) {
-  int ret = TItemView::SetAttribute(pszAttr, nameSize, pszValue, valueSize, bLoading);
+  int ret = TAdapterView::SetAttribute(pszAttr, nameSize, pszValue, valueSize, bLoading);
   if (!ret || !m_locator) return ret;
   int v = (int)wcstol(pszValue ? pszValue : L"", nullptr, 10);
   if (wcscmp(pszAttr, L"itemHeight") == 0) {

@@ -2,26 +2,19 @@
 // are all expanded, in the adapter's visible order), indented by depth. Attributes: "itemHeight"
 // (20) and "indent" (16) of the default locator.
 #pragma once
-#include "SItemLocators.h"
-#include "TItemView.h"
+#include "TAdapterView.h"
 
 namespace KUVO {
 
-class STreeView : public TItemView<ITreeView> {
+class STreeView : public TAdapterView<ITreeView, ITvAdapter, ITreeViewItemLocator, ITvDataSetObserver> {
  public:
   STreeView();
-  ~STreeView() override;
 
-  BOOL SetAdapter(ITvAdapter* adapter) override;
-  ITvAdapter* GetAdapter() const override { return m_adapter; }
-  void SetItemLocator(ITreeViewItemLocator* locator) override;
-  ITreeViewItemLocator* GetItemLocator() const override { return m_locator; }
   void EnsureVisible(HSTREEITEM hItem) override;
   // Handles that the adapter does not know are refused.
   void SetSel(HSTREEITEM hItem, BOOL bNotify) override;
   HSTREEITEM GetSel() const override { return m_hSel; }
 
-  BOOL Destroy() override;
   int SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
                    BOOL bLoading) override;
 
@@ -29,6 +22,8 @@ class STreeView : public TItemView<ITreeView> {
   void CollectSlots(std::vector<SItemPanels::Slot>& slots) override;
   void FillPanel(const SItemPanels::Slot& slot, SItemPanel* panel) override;
   void OnItemClicked(ULONG_PTR key) override { SetSel((HSTREEITEM)key, TRUE); }
+  AdapterObserver* NewObserver() override;
+  void ForgetItems() override;
 
  private:
   class Observer;
@@ -38,11 +33,7 @@ class STreeView : public TItemView<ITreeView> {
   bool IsItem(ITvAdapter* adapter, HSTREEITEM hItem) const;
   int Depth(ITvAdapter* adapter, HSTREEITEM hItem) const;
   void ShowSelState(HSTREEITEM hItem, bool selected);
-  void DetachAdapter();
 
-  ITvAdapter* m_adapter = nullptr;  // one reference
-  ITreeViewItemLocator* m_locator;  // one reference, NULL for none
-  Observer* m_observer = nullptr;
   HSTREEITEM m_hSel = 0;
   int m_nRows = 0;
   bool m_bRowsDirty = true;  // the visible items changed since they were counted

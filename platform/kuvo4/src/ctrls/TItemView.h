@@ -138,6 +138,21 @@ class TItemView : public TPanel<I>, public SItemPanelFrame {
     });
   }
 
+  // The panel shows whether its item is the selected one.
+  static void ShowSelected(SItemPanel* panel, bool selected) {
+    if (selected)
+      panel->ModifyState(WndState_Check, 0);
+    else
+      panel->ModifyState(0, WndState_Check);
+  }
+  // The item's panel, when shown, takes its new state and is filled again.
+  void ShowSelState(ULONG_PTR key, bool selected) {
+    if (SItemPanel* panel = m_panels.Find(key)) {
+      ShowSelected(panel, selected);
+      RefillItem(key);
+    }
+  }
+
   // A rectangle of the content (0, 0 at the top-left of the first item, `top` pixels below the
   // view's top edge) in host coordinates, after the scroll positions.
   RECT ContentToHost(RECT rc, int top = 0) const {

@@ -1,13 +1,12 @@
 // The base of the views whose items are positions of a list adapter: the list view, the
-// multi-column list view and the tile view. The view keeps a reference of its adapter and of its
-// locator, observes the adapter, asks it for the count once per layout and for the panels of the
-// items that show, and keeps the selected position (-1 for none) within the count.
+// multi-column list view and the tile view. The view asks its adapter (TAdapterView.h) for the
+// count once per layout and for the panels of the items that show, and keeps the selected
+// position (-1 for none) within the count.
 #pragma once
 #include <algorithm>
 #include <climits>
 
-#include "SItemLocators.h"
-#include "TItemView.h"
+#include "TAdapterView.h"
 
 namespace KUVO {
 
@@ -21,46 +20,10 @@ inline void LocatorSetWidth(IListViewItemLocator*, int) {}
 inline void LocatorSetWidth(ITileViewItemLocator* loc, int width) { loc->SetTileViewWidth(width); }
 
 template <class I, class A, class L>
-class TListView : public TItemView<I> {
+class TListView : public TAdapterView<I, A, L, ILvDataSetObserver> {
  public:
-  // Takes over the locator's reference.
-  explicit TListView(L* locator) : m_locator(locator) {}
-  ~TListView() override {
-    DetachAdapter();
-    if (m_locator) m_locator->Release();
-  }
-
-  BOOL SetAdapter(A* adapter) override {
-    if (adapter == m_adapter) return TRUE;
-    this->AddRef();
-    this->LeaveHovered();
-    DetachAdapter();
-    if (adapter && !this->IsDestroyed()) {
-      adapter->AddRef();
-      m_adapter = adapter;
-      m_observer = new Observer(this);
-      adapter->registerDataSetObserver(m_observer);
-      adapter->AddRef();  // the template step runs script
-      adapter->InitByTemplate(this->Template());
-      if (m_adapter == adapter && !this->IsDestroyed()) OnAdapterData();
-      adapter->Release();
-    }
-    this->Relayout();
-    this->Release();
-    return TRUE;
-  }
-  A* GetAdapter() const override { return m_adapter; }
-
-  // Only a live locator of the view's kind is taken.
-  void SetItemLocator(L* locator) override {
-    if (locator == m_locator || (locator && !LiveLocators<L>::Has(locator))) return;
-    if (locator) locator->AddRef();
-    L* old = m_locator;
-    m_locator = locator;
-    if (old) old->Release();
-    this->Relayout();
-  }
-  L* GetItemLocator() const override { return m_locator; }
+  typedef TAdapterView<I, A, L, ILvDataSetObserver> Base;
+  explicit TListView(L* locator) : Base(locator) {}
 
   void EnsureVisible(int iItem) override {
     if (!m_locator || iItem < 0 || iItem >= m_nCount) return;
@@ -102,17 +65,16 @@ class TListView : public TItemView<I> {
   }
   int GetSel() const override { return m_iSel; }
 
-  BOOL Destroy() override {
-    DetachAdapter();
-    return TItemView<I>::Destroy();
-  }
-
  protected:
+  using Base::m_adapter;
+  using Base::m_locator;
+
   // Pixels above the first row (a header).
   virtual int ContentTop() const { return 0; }
-  // The adapter is new, or its data changed: what the view keeps of it besides the rows (may run
-  // script, which may let the view or the adapter go).
-  virtual void OnAdapterData() {}
+  void ForgetItems() override {
+    m_iSel = -1;
+    m_nCount = 0;
+  }
 
   void CollectSlots(std::vector<SItemPanels::Slot>& slots) override {
     A* adapter = m_adapter;
@@ -148,10 +110,7 @@ class TListView : public TItemView<I> {
     A* adapter = m_adapter;
     if (!adapter) return;
     int iItem = (int)slot.key;
-    if (iItem == m_iSel)
-      panel->ModifyState(WndState_Check, 0);
-    else
-      panel->ModifyState(0, WndState_Check);
+    this->ShowSelected(panel, iItem == m_iSel);
     adapter->AddRef();
     adapter->getView(iItem, panel, this->Template());
     adapter->Release();
@@ -162,7 +121,7 @@ class TListView : public TItemView<I> {
  private:
   // Tells the view what its adapter says of its data; it holds no reference back, so the
   // adapter may keep it after the view went.
-  class Observer : public TObjRefImpl<ILvDataSetObserver> {
+  class Observer : public Base::AdapterObserver {
    public:
     explicit Observer(TListView* view) : m_view(view) {}
     void onDataSetChanged() override {
@@ -188,44 +147,18 @@ class TListView : public TItemView<I> {
     void onItemDataChanged(int iItem) override {
       if (m_view) m_view->RefillItem((ULONG_PTR)iItem);
     }
-    void Detach() { m_view = nullptr; }
+    void Detach() override { m_view = nullptr; }
 
    private:
     TListView* m_view;
   };
+  typename Base::AdapterObserver* NewObserver() override { return new Observer(this); }
 
   void ShowSelState(int iItem, bool selected) {
-    if (iItem < 0) return;
-    if (SItemPanel* panel = this->m_panels.Find((ULONG_PTR)iItem)) {
-      if (selected)
-        panel->ModifyState(WndState_Check, 0);
-      else
-        panel->ModifyState(0, WndState_Check);
-      this->RefillItem((ULONG_PTR)iItem);
-    }
-  }
-
-  // Lets the adapter go: the panels it filled, the selection and the observer go with it.
-  void DetachAdapter() {
-    this->ClearPanels();
-    m_iSel = -1;
-    m_nCount = 0;
-    A* adapter = m_adapter;
-    Observer* observer = m_observer;
-    m_adapter = nullptr;
-    m_observer = nullptr;
-    if (observer) observer->Detach();
-    if (adapter) {
-      adapter->unregisterDataSetObserver(observer);
-      adapter->Release();
-    }
-    if (observer) observer->Release();
+    if (iItem >= 0) Base::ShowSelState((ULONG_PTR)iItem, selected);
   }
 
  protected:
-  A* m_adapter = nullptr;  // one reference
-  L* m_locator;            // one reference, NULL for none
-  Observer* m_observer = nullptr;
   int m_nCount = 0;
   int m_iSel = -1;
 };

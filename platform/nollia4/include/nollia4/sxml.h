@@ -189,15 +189,27 @@ struct SXmlItemCell {
   bool scoped = false;  // the cell of an SXmlScopedNode: not counted, shared as an ordinary link
 };
 
-class SXmlAttr : public IXmlAttr {
+// The link a value (an attribute or a node) holds to its item: copies share it, and the last of
+// them to go frees it.
+class SXmlItemLink {
  public:
-  SXmlAttr() : m_cell(nullptr) {}
-  SXmlAttr(const SXmlAttr& src);
-  SXmlAttr(SXmlAttr&& src) noexcept : m_cell(src.m_cell) { src.m_cell = nullptr; }
-  SXmlAttr& operator=(const SXmlAttr& src);
-  SXmlAttr& operator=(SXmlAttr&& src) noexcept;
+  SXmlItemLink() : m_cell(nullptr) {}
+  SXmlItemLink(const SXmlItemLink& src);
+  SXmlItemLink(SXmlItemLink&& src) noexcept : m_cell(src.m_cell) { src.m_cell = nullptr; }
+  SXmlItemLink& operator=(const SXmlItemLink& src);
+  SXmlItemLink& operator=(SXmlItemLink&& src) noexcept;
+  ~SXmlItemLink();
+
+ protected:
+  explicit SXmlItemLink(SXmlItemCell* cell) : m_cell(cell) {}  // takes over the cell's reference
+  void* Item() const { return m_cell ? m_cell->item : nullptr; }
+  SXmlItemCell* m_cell;
+};
+
+class SXmlAttr : public IXmlAttr, private SXmlItemLink {
+ public:
+  SXmlAttr() {}
   SXmlAttr(const IXmlAttr* src);  // copy of what src designates; empty for null
-  ~SXmlAttr();
 
   void* GetPrivPtr() const override;
   int IsEmpty() const override;
@@ -227,19 +239,12 @@ class SXmlAttr : public IXmlAttr {
   friend class SXmlNode;
   friend class SXmlDocData;
   SXmlAttr(void* attr, SXmlDocData* doc);
-  void* Item() const { return m_cell ? m_cell->item : nullptr; }
-  SXmlItemCell* m_cell;
 };
 
-class SXmlNode : public IXmlNode {
+class SXmlNode : public IXmlNode, private SXmlItemLink {
  public:
-  SXmlNode() : m_cell(nullptr) {}
-  SXmlNode(const SXmlNode& src);
-  SXmlNode(SXmlNode&& src) noexcept : m_cell(src.m_cell) { src.m_cell = nullptr; }
-  SXmlNode& operator=(const SXmlNode& src);
-  SXmlNode& operator=(SXmlNode&& src) noexcept;
+  SXmlNode() {}
   SXmlNode(const IXmlNode* src);  // copy of what src designates; empty for null
-  ~SXmlNode();
 
   void ToString(IStringW* out) const override;
   void* GetPrivPtr() const override;
@@ -302,8 +307,6 @@ class SXmlNode : public IXmlNode {
   friend class SXmlDoc;
   friend class SXmlScopedNode;
   SXmlNode(void* node, SXmlDocData* doc);
-  void* Item() const { return m_cell ? m_cell->item : nullptr; }
-  SXmlItemCell* m_cell;
 };
 
 class SXmlScopedNode;

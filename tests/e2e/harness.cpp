@@ -137,6 +137,8 @@ RunResult Install::Run(const std::vector<std::string>& args, const std::map<std:
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   if (WIFEXITED(status)) res.exitCode = WEXITSTATUS(status);
+  // Said in the error text, which failing tests print: a run that ends by a signal writes nothing.
+  if (WIFSIGNALED(status)) res.err += "\n[the launcher ended by signal " + std::to_string(WTERMSIG(status)) + "]\n";
   return res;
 }
 

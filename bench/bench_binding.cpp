@@ -30,7 +30,7 @@ struct Calc {
 };
 
 JSValue RawAdd(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
-  auto* h = static_cast<qjsbind::JsProxy<Calc>*>(JS_GetOpaque(this_val, qjsbind::JsClass<Calc>::class_id_));
+  auto* h = static_cast<qjsbind::JsProxy<Calc>*>(JS_GetOpaque(this_val, qjsbind::JsClass<Calc>::Id()));
   if (!h || argc < 3) return JS_ThrowTypeError(ctx, "bad call");
   int32_t a;
   double b;

@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     qjsbind::Value global(ctx, JS_GetGlobalObject(ctx));
     qjsbind::Value store = global.GetProperty("store");
     auto* vec =
-        static_cast<qjsbind::JsProxy<VectorStore>*>(JS_GetOpaque(store.get(), qjsbind::JsClass<VectorStore>::class_id_))
+        static_cast<qjsbind::JsProxy<VectorStore>*>(JS_GetOpaque(store.get(), qjsbind::JsClass<VectorStore>::Id()))
             ->ptr;
     qjsbind::Value list = qjsbind::NewValue(*context, lb), tree = qjsbind::NewValue(*context, tc);
     qjsbind::Value fillList = global.GetProperty("fillList"), fillStore = global.GetProperty("fillStore");

@@ -92,13 +92,13 @@ void Exp_Ws(Module* module) {
   objRef.AddFunc("AddRef", &IObjRef_AddRef).AddFunc("Release", &IObjRef_Release);
 
   JsClass<IConnection> connection(module, "IConnection");
-  connection.NewClass(JsClass<IObjRef>::class_id_);
+  connection.NewClass(JsClass<IObjRef>::Id());
   connection.AddFunc("isValid", &IConnection::isValid)
       .AddFunc("sendText", &IConnection_SendText)
       .AddFunc("sendBinary", &IConnection_SendBinary);
 
   JsClass<ISvrConnection> svrConnection(module, "ISvrConnection");
-  svrConnection.NewClass(JsClass<IConnection>::class_id_);
+  svrConnection.NewClass(JsClass<IConnection>::Id());
   svrConnection.AddFunc("getId", &ISvrConnection::getId)
       .AddFunc("getGroupId", &ISvrConnection::getGroupId)
       .AddFunc("setId", &ISvrConnection::setId)

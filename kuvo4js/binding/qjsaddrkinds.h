@@ -37,7 +37,7 @@ template <class P, bool kObjects>
 class CheckedPtr : public ArgKind {
  public:
   CheckedPtr(CallState& st, const ArgList& a, int i) {
-    JSClassID cls = kObjects ? JsClass<P>::class_id_ : 0;
+    JSClassID cls = kObjects ? JsClass<P>::Id() : 0;
     if (st.failed || RefuseUnwrapped(st, a, i, cls)) return;
     if (JS_IsObject(a[i].get()) && cls == 0) {
       ThrowArgType(st.ctx, i, "0 or an address handed out by the system");
@@ -67,15 +67,15 @@ template <class S>
 class ClassedStruct : public ArgKind {
  public:
   ClassedStruct(CallState& st, const ArgList& a, int i) {
-    if (st.failed || RefuseUnwrapped(st, a, i, JsClass<S>::class_id_)) return;
-    if (JsClass<S>::class_id_ != 0 && JS_IsObject(a[i].get())) {
-      if (void* h = HolderOf(st.ctx, a[i].get(), JsClass<S>::class_id_, nullptr)) {
+    if (st.failed || RefuseUnwrapped(st, a, i, JsClass<S>::Id())) return;
+    if (JsClass<S>::Id() != 0 && JS_IsObject(a[i].get())) {
+      if (void* h = HolderOf(st.ctx, a[i].get(), JsClass<S>::Id(), nullptr)) {
         v_ = **static_cast<S**>(h);
         return;
       }
     }
     ThrowArgType(st.ctx, i,
-                 JsClass<S>::class_id_ ? BoundClassName(JsClass<S>::class_id_).c_str()
+                 JsClass<S>::Id() ? BoundClassName(JsClass<S>::Id()).c_str()
                                        : "a structure of a class that scripts cannot make");
     st.failed = true;
   }

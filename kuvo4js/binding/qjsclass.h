@@ -299,7 +299,7 @@ template <class Link, int From = kThis>
 struct KeepsOwner {
   static void After(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv, JSValueConst result) {
     JSValueConst source = From == kThis ? self : (From < argc ? argv[From] : JS_UNDEFINED);
-    LinkOwner(ctx, source, result, JsClass<typename Link::Owner>::class_id_, Link::kName);
+    LinkOwner(ctx, source, result, JsClass<typename Link::Owner>::Id(), Link::kName);
     ObjectTable::Depends(ctx, source, result);
   }
 };
@@ -316,7 +316,7 @@ struct GivesRef {
 // there; null otherwise.
 template <class T>
 inline Holder* ThisHolder(JSContext* ctx, JSValueConst v) {
-  JSClassID want = JsClass<T>::class_id_;
+  JSClassID want = JsClass<T>::Id();
   if (!JS_IsObject(v) || want == 0) return nullptr;
   void* h = JS_GetOpaque(v, want);  // the common case: exactly this class
   if (!h) h = HolderOf(ctx, v, want, nullptr);
@@ -334,8 +334,8 @@ inline T* ThisPtr(JSContext* ctx, JSValueConst v) {
 // the one of the running native entry.
 template <class T>
 bool GetSafeThis(JSContext* ctx, JSValueConst value, JsProxy<T>** holder) {
-  if (!JS_IsObject(value) || JsClass<T>::class_id_ == 0) return false;
-  void* h = HolderOf(ctx, value, JsClass<T>::class_id_, nullptr);
+  if (!JS_IsObject(value) || JsClass<T>::Id() == 0) return false;
+  void* h = HolderOf(ctx, value, JsClass<T>::Id(), nullptr);
   if (!h) return false;
   *holder = static_cast<JsProxy<T>*>(h);
   return true;
@@ -371,14 +371,14 @@ JSValue AddressToJs(JSContext* ctx, P* p) {
 template <class P, class E>
 JSValue PtrToJs<P, E>::make(JSContext* ctx, P* p) {
   if (!p) return JS_NewInt32(ctx, 0);
-  JSClassID id = JsClass<P>::class_id_;
+  JSClassID id = JsClass<P>::Id();
   if (id != 0 && JS_IsRegisteredClass(JS_GetRuntime(ctx), id)) return WrapObject<P>(ctx, id, p, false);
   return AddressToJs(ctx, p);
 }
 
 template <class S>
 JSValue MakeStructCopy(JSContext* ctx, const S& v) {
-  JSClassID id = JsClass<S>::class_id_;
+  JSClassID id = JsClass<S>::Id();
   if (id == 0 || !JS_IsRegisteredClass(JS_GetRuntime(ctx), id)) return JS_UNDEFINED;
   return WrapObject<S>(ctx, id, new S(v), true);
 }
@@ -493,7 +493,7 @@ template <class T, class C, T* (*Create)(ArgList&), class... Pol>
 JSValue ObjConstructor(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv, int magic) {
   JSValue proto = JS_GetPropertyStr(ctx, new_target, "prototype");
   if (JS_IsException(proto)) return proto;
-  Value obj(ctx, JS_NewObjectProtoClass(ctx, proto, C::class_id_));
+  Value obj(ctx, JS_NewObjectProtoClass(ctx, proto, C::Id()));
   JS_FreeValue(ctx, proto);
   if (obj.IsException()) return obj.release();
   ArgList args(ctx, argc, argv);
@@ -598,8 +598,13 @@ struct MarksScript<T, std::void_t<decltype(std::declval<const T&>().MarkScript(s
 template <class T>
 class JsClass {
  public:
-  // One process-wide id per native type, shared by every library that registers T.
-  static JSClassID class_id_;
+  // One process-wide id per native type, shared by every library that registers or converts T:
+  // the registry's slot, since a template's static member is one per library wherever the
+  // compiler and loader do not merge them.
+  static JSClassID& Id() {
+    static JSClassID& slot = ClassIdSlot(typeid(T*));
+    return slot;
+  }
 
   // A module's class: its prototype is planned here and made when a script first needs it
   // (qjsproto.h). Row names must outlive the context (literals).
@@ -636,19 +641,19 @@ class JsClass {
   bool created() const { return created_; }
   // True once the class is made in `ctx`: registered in its runtime (the id is the process's) and
   // with its prototype in the context.
-  static bool MadeIn(JSContext* ctx) { return detail::ClassProtoMade(ctx, class_id_); }
+  static bool MadeIn(JSContext* ctx) { return detail::ClassProtoMade(ctx, Id()); }
 
   void NewClass(JSClassDef* def, unsigned parentId) {
-    if (class_id_ == 0) JS_NewClassID(&class_id_);
-    MarkBoundClass(class_id_, name_, typeid(T*));
-    JS_NewClass(JS_GetRuntime(ctx_), class_id_, def);  // a second definition keeps the first
+    if (Id() == 0) JS_NewClassID(&Id());
+    MarkBoundClass(Id(), name_, typeid(T*));
+    JS_NewClass(JS_GetRuntime(ctx_), Id(), def);  // a second definition keeps the first
     created_ = true;
     if (plans_) {
-      detail::PlanClass(ctx_, planIndex_, class_id_, parentId);
+      detail::PlanClass(ctx_, planIndex_, Id(), parentId);
       return;
     }
-    JS_SetClassProto(ctx_, class_id_, proto_.dup());
-    if (parentId != 0) detail::LinkParent(ctx_, class_id_, parentId, proto_.get());
+    JS_SetClassProto(ctx_, Id(), proto_.dup());
+    if (parentId != 0) detail::LinkParent(ctx_, Id(), parentId, proto_.get());
   }
   // The usual class definition: this class's finalizer, and the mark hook of a callback native
   // (qjscallback.h), which reports its callbacks; other classes have none.
@@ -674,7 +679,7 @@ class JsClass {
   // class that implements an interface at its start but registers without a parent.
   JsClass& CountsAs(unsigned classId) {
     Context* c = Context::From(ctx_);
-    if (c && class_id_ != 0 && classId != 0) c->AddClassId(class_id_, classId);
+    if (c && Id() != 0 && classId != 0) c->AddClassId(Id(), classId);
     return *this;
   }
 
@@ -684,8 +689,8 @@ class JsClass {
   template <class I>
   JsClass& ServesAs() {
     static_assert(std::is_convertible<T*, I*>::value, "the class must implement the interface");
-    if (class_id_ != 0)
-      AddBoundClassCast(class_id_, typeid(I*), [](void* p) -> void* { return static_cast<I*>(static_cast<T*>(p)); });
+    if (Id() != 0)
+      AddBoundClassCast(Id(), typeid(I*), [](void* p) -> void* { return static_cast<I*>(static_cast<T*>(p)); });
     return *this;
   }
 
@@ -805,8 +810,6 @@ class JsClass {
   const char* name_;
 };
 
-template <class T>
-JSClassID JsClass<T>::class_id_ = 0;
 
 // A module-level constant: the value converted as a result is.
 template <class V>

@@ -426,10 +426,10 @@ struct Arg<P*, typename std::enable_if<is_iface<typename std::remove_cv<P>::type
     if (JS_IsObject(x)) {
       bool bound = false;
       Holder* h = nullptr;
-      v = static_cast<P*>(ObjectFor(st.ctx, x, JsClass<I>::class_id_, typeid(I*), &h, &bound));
+      v = static_cast<P*>(ObjectFor(st.ctx, x, JsClass<I>::Id(), typeid(I*), &h, &bound));
       if (v) holder = h;
-      if (!v && (bound ? !(h && !h->ptr) : !HasScriptClass(st.ctx, JsClass<I>::class_id_))) {
-        ThrowArgType(st.ctx, i, ClassOrAddress(st.ctx, JsClass<I>::class_id_).c_str());
+      if (!v && (bound ? !(h && !h->ptr) : !HasScriptClass(st.ctx, JsClass<I>::Id()))) {
+        ThrowArgType(st.ctx, i, ClassOrAddress(st.ctx, JsClass<I>::Id()).c_str());
         st.failed = true;
       }
     } else if (!JS_IsUndefined(x) && !JS_IsNull(x)) {
@@ -450,14 +450,14 @@ struct Arg<P*, typename std::enable_if<is_struct<typename std::remove_cv<P>::typ
     JSValueConst x = a[i].get();
     if (JS_IsObject(x)) {
       Holder* h = nullptr;
-      v = static_cast<P*>(ObjectFor(st.ctx, x, JsClass<S>::class_id_, typeid(S*), &h, nullptr));
+      v = static_cast<P*>(ObjectFor(st.ctx, x, JsClass<S>::Id(), typeid(S*), &h, nullptr));
       if (v) holder = h;
     } else if (std::is_const<P>::value &&
                (JS_IsUndefined(x) || JS_IsNull(x) || (JS_VALUE_GET_TAG(x) == JS_TAG_INT && JS_VALUE_GET_INT(x) == 0))) {
       return;
     }
     if (!v) {
-      ThrowArgType(st.ctx, i, BoundClassName(JsClass<S>::class_id_).c_str());
+      ThrowArgType(st.ctx, i, BoundClassName(JsClass<S>::Id()).c_str());
       st.failed = true;
     }
   }
@@ -474,12 +474,12 @@ struct Arg<S, typename std::enable_if<is_struct<S>::value && !std::is_same<S, st
   Arg(CallState& st, const ArgList& a, int i) {
     if (st.failed) return;
     JSValueConst x = a[i].get();
-    S* p = JS_IsObject(x) ? static_cast<S*>(ObjectFor(st.ctx, x, JsClass<S>::class_id_, typeid(S*), nullptr, nullptr))
+    S* p = JS_IsObject(x) ? static_cast<S*>(ObjectFor(st.ctx, x, JsClass<S>::Id(), typeid(S*), nullptr, nullptr))
                           : nullptr;
     if (p) {
       v = *p;
     } else {
-      ThrowArgType(st.ctx, i, BoundClassName(JsClass<S>::class_id_).c_str());
+      ThrowArgType(st.ctx, i, BoundClassName(JsClass<S>::Id()).c_str());
       st.failed = true;
     }
   }

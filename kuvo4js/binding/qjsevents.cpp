@@ -71,7 +71,7 @@ inline EventSpare* EventSpare::Of(Context* c) {
 
 EventSpare* EventSpare::Make(Context* c) {
   JSContext* ctx = c->context();
-  JSClassID id = JsClass<KUVO::IEvtArgs>::class_id_;
+  JSClassID id = JsClass<KUVO::IEvtArgs>::Id();
   if (id == 0 || !JS_IsRegisteredClass(JS_GetRuntime(ctx), id)) return nullptr;
   auto* s = new EventSpare(ctx);
   if (!s->anchor_.Attach(ctx, s)) {
@@ -83,7 +83,7 @@ EventSpare* EventSpare::Make(Context* c) {
 }
 
 JSValue EventSpare::LendNew(KUVO::IEvtArgs* e) {
-  JSValue obj = NewClassObject(ctx_, JsClass<KUVO::IEvtArgs>::class_id_);
+  JSValue obj = NewClassObject(ctx_, JsClass<KUVO::IEvtArgs>::Id());
   if (JS_IsException(obj)) return obj;
   JSShapeToken* shape = JS_GetShapeToken(ctx_, obj);
   if (!shape) {
@@ -265,7 +265,7 @@ EventRef::EventRef(CallState& st, const ArgList& a, int i, bool refuse) {
   JSValueConst x = a[i].get();
   int tag = JS_VALUE_GET_TAG(x);
   if (JS_IsObject(x)) {
-    JSClassID evtClass = JsClass<KUVO::IEvtArgs>::class_id_;
+    JSClassID evtClass = JsClass<KUVO::IEvtArgs>::Id();
     bool bound = false;
     void* h = HolderOf(st.ctx, x, evtClass, &bound);
     if (h && evtClass != 0) {

@@ -88,7 +88,7 @@ class QJSBIND_API EventDelivery {
 // the holder of the wrapper it was made from, if any.
 template <class T>
 JSValue WrapEvent(JSContext* ctx, T* e, const void* source = nullptr) {
-  JSClassID id = JsClass<T>::class_id_;
+  JSClassID id = JsClass<T>::Id();
   // Before the class exists the event goes out as its address; it is never taken back as one.
   if (id == 0 || !JS_IsRegisteredClass(JS_GetRuntime(ctx), id))
     return JS_NewBigUint64(ctx, reinterpret_cast<uintptr_t>(e));

@@ -163,7 +163,7 @@ class OrNone : public ArgKind, public HeldObject {
  public:
   OrNone(CallState& st, const ArgList& a, int i) {
     if (st.failed) return;
-    holder = static_cast<Holder*>(HolderOrNone(st, a[i].get(), i, JsClass<T>::class_id_));
+    holder = static_cast<Holder*>(HolderOrNone(st, a[i].get(), i, JsClass<T>::Id()));
     if (holder) p_ = static_cast<T*>(holder->ptr);
   }
   T* get() const { return p_; }

@@ -42,7 +42,7 @@ template <class T>
 class LentArg {
  public:
   LentArg(JSContext* ctx, T* p) {
-    JSClassID id = JsClass<T>::class_id_;
+    JSClassID id = JsClass<T>::Id();
     if (!p) {
       value_ = Value(ctx, JS_NewInt32(ctx, 0));
     } else if (id != 0 && JS_IsRegisteredClass(JS_GetRuntime(ctx), id)) {

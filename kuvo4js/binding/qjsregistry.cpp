@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct BoundClass {
 struct Registry {
   std::mutex lock;
   detail::ClassIdTable<BoundClass> classes;
+  // Nodes of an unordered_map keep their place: a slot's address is handed out once and kept.
+  std::unordered_map<std::type_index, JSClassID> idSlots;
 };
 Registry& registry() {
   static Registry* r = new Registry;  // never destroyed: finalizers may run during static teardown
@@ -55,6 +58,12 @@ bool ServesAs(JSClassID id, std::type_index want, void* (**cast)(void*)) {
 }
 
 }  // namespace
+
+JSClassID& ClassIdSlot(const std::type_info& native) {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> g(r.lock);
+  return r.idSlots[std::type_index(native)];
+}
 
 void MarkBoundClass(JSClassID id, const char* name, const std::type_info& native) {
   Registry& r = registry();

@@ -13,6 +13,9 @@ namespace qjsbind {
 
 // Class `id` holds native objects of pointer type `native` (`T*` of JsClass<T>); its name must live
 // as long as the process (a literal of a library that stays loaded).
+// The engine class id of native pointer type `native`, one slot per type for the whole process
+// (0 until the class is registered). The slot lives as long as the process.
+QJSBIND_API JSClassID& ClassIdSlot(const std::type_info& native);
 QJSBIND_API void MarkBoundClass(JSClassID id, const char* name, const std::type_info& native);
 QJSBIND_API bool IsBoundClass(JSClassID id);
 QJSBIND_API std::string BoundClassName(JSClassID id);

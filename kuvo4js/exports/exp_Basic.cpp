@@ -36,7 +36,7 @@ void Exp_Basic(Module* module) {
   }
   {
     JsClass<CPoint> k(module, "CPoint");
-    k.NewClass(JsClass<tagPOINT>::class_id_);
+    k.NewClass(JsClass<tagPOINT>::Id());
     k.AddCtor<&ByArgCount<&NewCPoint, &NewCPointXY, &NewCPointOf>>(0);
   }
   {
@@ -49,7 +49,7 @@ void Exp_Basic(Module* module) {
   }
   {
     JsClass<CRect> k(module, "CRect");
-    k.NewClass(JsClass<tagRECT>::class_id_);
+    k.NewClass(JsClass<tagRECT>::Id());
     k.AddCtor<&ByArgCount<&NewCRect, &NewCRectLTRB, &NewCRectAt, &NewCRectOf>>(0);
     k.AddFunc("CenterPoint", &CRect::CenterPoint)
         .AddFunc("Width", &CRect::Width)
@@ -73,7 +73,7 @@ void Exp_Basic(Module* module) {
   }
   {
     JsClass<CSize> k(module, "CSize");
-    k.NewClass(JsClass<tagSIZE>::class_id_);
+    k.NewClass(JsClass<tagSIZE>::Id());
     k.AddCtor<&ByArgCount<&NewCSize, &NewCSizeXY, &NewCSizeOf>>(0);
   }
   {

@@ -22,7 +22,7 @@ void IHttpClient_SetDownloadCallback(IHttpClient* client, const OrNone<HttpReque
 
 void Exp_IHttpClient(Module* module) {
   JsClass<IHttpClient> k(module, "IHttpClient");
-  k.NewClass(JsClass<IObjRef>::class_id_);
+  k.NewClass(JsClass<IObjRef>::Id());
   k.AddFunc("SetDownloadCallback", &IHttpClient_SetDownloadCallback)
       .AddFunc("DownloadFile", &IHttpClient::DownloadFile)
       .AddFunc("GetErrorCode", &IHttpClient::GetErrorCode)
@@ -32,7 +32,7 @@ void Exp_IHttpClient(Module* module) {
 
 void Exp_HttpRequest(Module* module) {
   JsClass<HttpRequest> k(module, "HttpRequest");
-  k.NewClass(JsClass<IObjRef>::class_id_);
+  k.NewClass(JsClass<IObjRef>::Id());
   k.AddFunc("SetHeader", &HttpRequest::SetHeader)
       .AddFunc("SetTimeout", &HttpRequest::SetTimeout)
       .AddFunc("Execute", &HttpRequest::Execute)

@@ -63,14 +63,14 @@ void LvAdapterRows(JsClass<A>& k) {
 void Exp_IAdapter(Module* module) {
   {
     JsClass<ILvAdapter> k(module, "ILvAdapter");
-    k.NewClass(JsClass<IObjRef>::class_id_);
+    k.NewClass(JsClass<IObjRef>::Id());
     LvAdapterRows(k);
   }
   {
     // A multi-column adapter is a list adapter at the same address: its objects go wherever list
     // adapters go.
     JsClass<IMcAdapter> k(module, "IMcAdapter");
-    k.NewClass(JsClass<ILvAdapter>::class_id_);
+    k.NewClass(JsClass<ILvAdapter>::Id());
     LvAdapterRows(k);
     k.AddFunc("GetColumnName", &McAdapter_GetColumnName)
         .AddFunc("IsColumnVisible", &IMcAdapter::IsColumnVisible)

@@ -24,7 +24,7 @@ void ITv_SetItemDataByIndex(ITvAdapter* self, HSTREEITEM h, const DataSlot& slot
 
 void ExpTree_IAdapter(qjsbind::Module* module) {
   qjsbind::JsClass<ITvAdapter> k(module, "ITvAdapter");
-  k.NewClass(qjsbind::JsClass<IObjRef>::class_id_);
+  k.NewClass(qjsbind::JsClass<IObjRef>::Id());
   // ---- observers and user data ----
   k.AddFunc("registerDataSetObserver", &ITvAdapter::registerDataSetObserver)
       .AddFunc("unregisterDataSetObserver", &ITvAdapter::unregisterDataSetObserver)

@@ -28,7 +28,7 @@ void IAnimation_setAnimationListener(IAnimation* a, const qjsbind::Value& l) {
 
 void Exp_IAnimation(qjsbind::Module* module) {
   qjsbind::JsClass<IAnimation> k(module, "IAnimation");
-  k.NewClass(qjsbind::JsClass<IObject>::class_id_);
+  k.NewClass(qjsbind::JsClass<IObject>::Id());
   k.AddFunc("clone", &IAnimation::clone, qjsbind::GivesRef())
       .AddFunc("copy", &IAnimation::copy)
       .AddFunc("reset", &IAnimation::reset)
@@ -71,6 +71,6 @@ void Exp_IAnimation(qjsbind::Module* module) {
 
 void Exp_IInterpolator(qjsbind::Module* module) {
   qjsbind::JsClass<IInterpolator> k(module, "IInterpolator");
-  k.NewClass(qjsbind::JsClass<IObject>::class_id_);
+  k.NewClass(qjsbind::JsClass<IObject>::Id());
   k.AddFunc("getInterpolation", &IInterpolator::getInterpolation);
 }

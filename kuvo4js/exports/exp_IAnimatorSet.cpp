@@ -8,7 +8,7 @@ using namespace KUVO;
 
 void Exp_IAnimatorSet(qjsbind::Module* module) {
   qjsbind::JsClass<IAnimatorSet> k(module, "IAnimatorSet");
-  k.NewClass(qjsbind::JsClass<IValueAnimator>::class_id_);
+  k.NewClass(qjsbind::JsClass<IValueAnimator>::Id());
   k.AddFunc("AddAnimator", &IAnimatorSet::AddAnimator)
       .AddFunc("AddAnimatorAfter", &IAnimatorSet::AddAnimatorAfter)
       .AddFunc("AddAnimatorWith", &IAnimatorSet::AddAnimatorWith)

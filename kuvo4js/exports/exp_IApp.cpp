@@ -43,7 +43,7 @@ void ExpFn_GetApp(qjsbind::Module* module) { qjsbind::ExportFunc(module, "GetApp
 
 void Exp_IApp(qjsbind::Module* module) {
   qjsbind::JsClass<IApplication> cls(module, "IApplication");
-  cls.NewClass(qjsbind::JsClass<IObjRef>::class_id_);
+  cls.NewClass(qjsbind::JsClass<IObjRef>::Id());
   using qjsbind::GivesRef;
   cls.AddFunc("GetModule", &IApplication::GetModule)
       .AddFunc("LoadSystemNamedResource", &IApplication::LoadSystemNamedResource)

@@ -12,7 +12,7 @@ JsAttrStorageFactory* NewAttrStorageFactory(qjsbind::Context* context) {
 
 void Exp_IAttrStorage(qjsbind::Module* module) {
   qjsbind::JsClass<JsAttrStorageFactory> cls(module, "JsAttrStorageFactory");
-  cls.NewClass(qjsbind::JsClass<IObjRef>::class_id_);
+  cls.NewClass(qjsbind::JsClass<IObjRef>::Id());
   cls.ServesAs<KUVO::IAttrStorageFactory>();  // the application's SetAttrStorageFactory takes it
   cls.AddSet("cbHandler", &JsAttrStorageFactory::cbHandler)
       .AddSet("onNeedStorage", &JsAttrStorageFactory::onNeedStorage)

@@ -41,7 +41,7 @@ KUVO_REGISTRATION void RegisterCtrl(qjsbind::Module* module, const char* name, v
   JSClassDef def{};
   def.class_name = name;
   def.finalizer = &qjsbind::ObjFinalizer<I>;  // wrappers own nothing: only the holder goes
-  k.NewClass(&def, qjsbind::JsClass<Parent>::class_id_);
+  k.NewClass(&def, qjsbind::JsClass<Parent>::Id());
   rows(k);
 }
 

@@ -19,7 +19,7 @@ namespace {
 // subscription made from script lasts as long as the window keeps it.
 int SConnect(const OrNone<IWindow>& wnd, int evtId, Value& thisObj, Value& fn) {
   // Before the window class exists no object can be a window.
-  if (!wnd || JsClass<IWindow>::class_id_ == 0) return 0;
+  if (!wnd || JsClass<IWindow>::Id() == 0) return 0;
   SFuncSlot* slot = new SFuncSlot(fn, thisObj);
   BOOL subscribed = wnd->SubscribeEvent(static_cast<UINT>(evtId), slot);
   slot->Release();
@@ -31,7 +31,7 @@ int SConnect(const OrNone<IWindow>& wnd, int evtId, Value& thisObj, Value& fn) {
 void Exp_IEvtArg(Module* module) {
   JsClass<IEvtArgs> k(module, "IEvtArgs");
   JSClassDef def = EventClassDef("IEvtArgs");
-  k.NewClass(&def, JsClass<IObject>::class_id_);
+  k.NewClass(&def, JsClass<IObject>::Id());
   k.AddFunc("Sender", &IEvtArgs::Sender)
       .AddFunc("IdFrom", &IEvtArgs::IdFrom)
       .AddFunc("SetIdFrom", &IEvtArgs::SetIdFrom)
@@ -42,12 +42,12 @@ void Exp_IEvtArg(Module* module) {
       .AddFunc("HandleCount", &IEvtArgs::HandleCount)
       .AddFunc("IncreaseHandleCount", &IEvtArgs::IncreaseHandleCount)
       .AddFunc("Data", &IEvtArgs::Data);
-  KeepClassShape(module->context(), JsClass<IEvtArgs>::class_id_);
+  KeepClassShape(module->context(), JsClass<IEvtArgs>::Id());
 }
 
 void Exp_IEvtSlot(Module* module) {
   JsClass<IEvtSlot> k(module, "IEvtSlot");
-  k.NewClass(JsClass<IObjRef>::class_id_);
+  k.NewClass(JsClass<IObjRef>::Id());
   k.AddFunc("Run", &IEvtSlot::Run)
       .AddFunc("Clone", &IEvtSlot::Clone, qjsbind::GivesRef())
       .AddFunc("Equal", &IEvtSlot::Equal)

@@ -9,7 +9,7 @@ using namespace KUVO;
 
 void Exp_IHostWnd(qjsbind::Module* module) {
   qjsbind::JsClass<IHostWnd> k(module, "IHostWnd");
-  k.NewClass(qjsbind::JsClass<INativeWnd>::class_id_);
+  k.NewClass(qjsbind::JsClass<INativeWnd>::Id());
   k.AddFunc("CreateEx", &IHostWnd::CreateEx)
       .AddFunc("Create", &IHostWnd::Create)
       .AddFunc("InitFromXml", &IHostWnd::InitFromXml)
@@ -32,6 +32,6 @@ void Exp_IHostWnd(qjsbind::Module* module) {
 // DoModal's missing arguments convert to 0, its defaults; the loop runs inside the call.
 void Exp_IHostDialog(qjsbind::Module* module) {
   qjsbind::JsClass<IHostDialog> k(module, "IHostDialog");
-  k.NewClass(qjsbind::JsClass<IHostWnd>::class_id_);
+  k.NewClass(qjsbind::JsClass<IHostWnd>::Id());
   k.AddFunc("DoModal", &IHostDialog::DoModal).AddFunc("EndDialog", &IHostDialog::EndDialog);
 }

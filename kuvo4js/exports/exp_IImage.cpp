@@ -73,7 +73,7 @@ int IBitmapS_Clone(IBitmapS* bitmap, const qjsbind::OutSlot& out) {
 
 void Exp_IImage(qjsbind::Module* module) {
   qjsbind::JsClass<IBitmapS> cls(module, "IBitmapS");
-  cls.NewClass(qjsbind::JsClass<IObjRef>::class_id_);
+  cls.NewClass(qjsbind::JsClass<IObjRef>::Id());
   cls.AddFunc("Width", &IBitmapS::Width)
       .AddFunc("Height", &IBitmapS::Height)
       .AddFunc("Clone", &IBitmapS_Clone)

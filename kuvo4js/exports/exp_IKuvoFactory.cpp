@@ -26,7 +26,7 @@ void ExpFn_CreateKuvoFactory(qjsbind::Module* module) {
 
 void Exp_IKuvoFactory(qjsbind::Module* module) {
   qjsbind::JsClass<IKuvoFactory> cls(module, "IKuvoFactory");
-  cls.NewClass(qjsbind::JsClass<IObjRef>::class_id_);
+  cls.NewClass(qjsbind::JsClass<IObjRef>::Id());
   using qjsbind::GivesRef;
   cls.AddFunc("CreateApp", &IKuvoFactory::CreateApp, GivesRef())
       .AddFunc("CreateNativeWnd", &IKuvoFactory::CreateNativeWnd, GivesRef())

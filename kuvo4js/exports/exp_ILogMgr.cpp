@@ -29,7 +29,7 @@ void ILogMgr_setOutputFileBuilder(ILogMgr* mgr, const OrNone<JsLogFileBuilder>& 
 void Exp_ILogMgr(Module* module) {
   {
     JsClass<ILogMgr> k(module, "ILogMgr");
-    k.NewClass(JsClass<IObjRef>::class_id_);
+    k.NewClass(JsClass<IObjRef>::Id());
     k.AddFunc("config", &ILogMgr::config)
         .AddFunc("configFromString", &ILogMgr::configFromString)
         .AddFunc("start", &ILogMgr::start)
@@ -47,7 +47,7 @@ void Exp_ILogMgr(Module* module) {
   }
   {
     JsClass<JsLogFileBuilder> k(module, "JsLogFileBuilder");
-    k.NewClass(JsClass<IObjRef>::class_id_);
+    k.NewClass(JsClass<IObjRef>::Id());
     k.AddGetSet("cbHandler", &JsLogFileBuilder::cbHandler)
         .AddGetSet("onBuildOutputFile", &JsLogFileBuilder::onBuildOutputFile);
     k.AddCtor<&NewLogFileBuilder>(1);

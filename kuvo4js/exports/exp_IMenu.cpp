@@ -26,7 +26,7 @@ SMenuEx* NewMenuEx() { return new SMenuEx(); }
 
 void Exp_IMenu(qjsbind::Module* module) {
   qjsbind::JsClass<IMenu> k(module, "IMenu");
-  k.NewClass(qjsbind::JsClass<IObjRef>::class_id_);
+  k.NewClass(qjsbind::JsClass<IObjRef>::Id());
   k.AddFunc("Attach", &IMenu::Attach)
       .AddFunc("Detach", &IMenu::Detach)
       .AddFunc("GetHMenu", &IMenu::GetHMenu)
@@ -50,7 +50,7 @@ void Exp_IMenu(qjsbind::Module* module) {
 
 void Exp_IMenuEx(qjsbind::Module* module) {
   qjsbind::JsClass<IMenuEx> k(module, "IMenuEx");
-  k.NewClass(qjsbind::JsClass<IObjRef>::class_id_);
+  k.NewClass(qjsbind::JsClass<IObjRef>::Id());
   k.AddFunc("LoadMenu", &IMenuEx::LoadMenu)
       .AddFunc("LoadMenu2", &IMenuEx::LoadMenu2)
       .AddFunc("InsertMenu", &IMenuEx::InsertMenu)
@@ -71,12 +71,12 @@ void Exp_IMenuEx(qjsbind::Module* module) {
 
 void Exp_SMenu(qjsbind::Module* module) {
   qjsbind::JsClass<SMenu> k(module, "SMenu");
-  k.NewClass(qjsbind::JsClass<IMenu>::class_id_);
+  k.NewClass(qjsbind::JsClass<IMenu>::Id());
   k.AddCtor<&NewMenu>();
 }
 
 void Exp_SMenuEx(qjsbind::Module* module) {
   qjsbind::JsClass<SMenuEx> k(module, "SMenuEx");
-  k.NewClass(qjsbind::JsClass<IMenuEx>::class_id_);
+  k.NewClass(qjsbind::JsClass<IMenuEx>::Id());
   k.AddCtor<&NewMenuEx>();
 }

@@ -48,7 +48,7 @@ int INativeWnd_GetWindowText(INativeWnd* w, const ByteView& buf, int maxCount) {
 
 void Exp_INativeWnd(qjsbind::Module* module) {
   qjsbind::JsClass<INativeWnd> k(module, "INativeWnd");
-  k.NewClass(qjsbind::JsClass<IObjRef>::class_id_);
+  k.NewClass(qjsbind::JsClass<IObjRef>::Id());
   k.AddFunc("CreateNative", &INativeWnd::CreateNative)
       .AddFunc("GetHwnd", &INativeWnd::GetHwnd)
       .AddFunc("SubclassWindow", &INativeWnd::SubclassWindow)

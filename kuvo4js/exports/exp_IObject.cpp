@@ -22,7 +22,7 @@ qjsbind::Value IObject_GetAttribute(IObject* o, qjsbind::Context* c, qjsbind::Ar
 
 void Exp_IObject(qjsbind::Module* module) {
   qjsbind::JsClass<IObject> k(module, "IObject");
-  k.NewClass(qjsbind::JsClass<IObjRef>::class_id_);
+  k.NewClass(qjsbind::JsClass<IObjRef>::Id());
   k.AddFunc("IsClass", &IObject::IsClass)
       .AddFunc("GetObjectClass", &IObject::GetObjectClass)
       .AddFunc("GetObjectType", &IObject::GetObjectType)
@@ -38,6 +38,6 @@ void Exp_IObject(qjsbind::Module* module) {
 
 void Exp_INcPainter(qjsbind::Module* module) {
   qjsbind::JsClass<INcPainter> k(module, "INcPainter");
-  k.NewClass(qjsbind::JsClass<IObject>::class_id_);
+  k.NewClass(qjsbind::JsClass<IObject>::Id());
   k.AddFunc("GetRoot", &INcPainter::GetRoot);
 }

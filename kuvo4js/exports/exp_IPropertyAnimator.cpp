@@ -99,7 +99,7 @@ void IPA_SetPropertyValuesHolders(IPropertyAnimator* a, const qjsbind::Value& ho
 void Exp_IPropertyAnimator(qjsbind::Module* module) {
   {
     qjsbind::JsClass<IPropertyValuesHolder> k(module, "IPropertyValuesHolder");
-    k.NewClass(qjsbind::JsClass<IObjRef>::class_id_);
+    k.NewClass(qjsbind::JsClass<IObjRef>::Id());
     k.AddFunc("SetPropertyName", &IPropertyValuesHolder::SetPropertyName)
         .AddFunc("GetPropertyName", &IPVH_GetPropertyName)
         .AddFunc("SetIntValues", &IPVH_SetIntValues)
@@ -115,7 +115,7 @@ void Exp_IPropertyAnimator(qjsbind::Module* module) {
   }
   {
     qjsbind::JsClass<IPropertyAnimator> k(module, "IPropertyAnimator");
-    k.NewClass(qjsbind::JsClass<IValueAnimator>::class_id_);
+    k.NewClass(qjsbind::JsClass<IValueAnimator>::Id());
     k.AddFunc("SetTarget", &IPropertyAnimator::SetTarget)
         .AddFunc("GetTarget", &IPropertyAnimator::GetTarget)
         .AddFunc("SetPropertyValuesHolder", &IPropertyAnimator::SetPropertyValuesHolder)

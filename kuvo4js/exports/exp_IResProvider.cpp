@@ -128,7 +128,7 @@ void ExpFn_Create7ZResProvider(qjsbind::Module* module) {
 
 void Exp_IResProvider(qjsbind::Module* module) {
   qjsbind::JsClass<IResProvider> cls(module, "IResProvider");
-  cls.NewClass(qjsbind::JsClass<IObjRef>::class_id_);
+  cls.NewClass(qjsbind::JsClass<IObjRef>::Id());
   using qjsbind::GivesRef;
   cls.AddFunc("Init", &IResProvider_Init)
       .AddFunc("HasResource", &IResProvider::HasResource)

@@ -9,7 +9,7 @@ using namespace KUVO;
 
 void Exp_ISkinObj(qjsbind::Module* module) {
   qjsbind::JsClass<ISkinObj> k(module, "ISkinObj");
-  k.NewClass(qjsbind::JsClass<IObject>::class_id_);
+  k.NewClass(qjsbind::JsClass<IObject>::Id());
   k.AddFunc("DrawByState2", &ISkinObj::DrawByState2)
       .AddFunc("DrawByState", &ISkinObj::DrawByState)
       .AddFunc("DrawByIndex2", &ISkinObj::DrawByIndex2)

@@ -150,12 +150,12 @@ void Exp_IStringW(Module* module) {
 
 void Exp_SStringA(Module* module) {
   JsClass<SStringA> k(module, "SStringA");
-  k.NewClass(JsClass<IStringA>::class_id_);
+  k.NewClass(JsClass<IStringA>::Id());
   k.AddCtor<&ByArgCount<&NewStringA, &NewStringAText, &NewStringATextLen>>(0);
 }
 
 void Exp_SStringW(Module* module) {
   JsClass<SStringW> k(module, "SStringW");
-  k.NewClass(JsClass<IStringW>::class_id_);
+  k.NewClass(JsClass<IStringW>::Id());
   k.AddCtor<&ByArgCount<&NewStringW, &NewStringWText, &NewStringWTextLen>>(0);
 }

@@ -7,6 +7,6 @@ using namespace KUVO;
 
 void Exp_ITimer(qjsbind::Module* module) {
   qjsbind::JsClass<ITimer> cls(module, "ITimer");
-  cls.NewClass(qjsbind::JsClass<IObjRef>::class_id_);
+  cls.NewClass(qjsbind::JsClass<IObjRef>::Id());
   cls.AddFunc("StartTimer", &ITimer::StartTimer).AddFunc("KillTimer", &ITimer::KillTimer);
 }

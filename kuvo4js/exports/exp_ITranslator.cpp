@@ -104,7 +104,7 @@ int IApplication_UnnstallTranslator(IApplication* app, const GUID* id) {
 void Exp_ITranslator(Module* module) {
   {
     JsClass<ITranslator> k(module, "ITranslator");
-    k.NewClass(JsClass<IObjRef>::class_id_);
+    k.NewClass(JsClass<IObjRef>::Id());
     k.AddFunc("Load", &ITranslator_Load)
         .AddFunc("GetName", &ITranslator::GetName)
         .AddFunc("NameEqual", &ITranslator::NameEqual)
@@ -114,7 +114,7 @@ void Exp_ITranslator(Module* module) {
   }
   {
     JsClass<ITranslatorMgr> k(module, "ITranslatorMgr");
-    k.NewClass(JsClass<IObjRef>::class_id_);
+    k.NewClass(JsClass<IObjRef>::Id());
     k.AddFunc("IsValid", &ITranslatorMgr::IsValid)
         .AddFunc("SetLanguage", &ITranslatorMgr::SetLanguage)
         .AddFunc("GetLanguage", &ITranslatorMgr::GetLanguage)

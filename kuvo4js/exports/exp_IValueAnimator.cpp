@@ -23,7 +23,7 @@ void IAnimatorGroup_SetListener(IAnimatorGroup* g, const qjsbind::Value& l) {
 void Exp_IValueAnimator(qjsbind::Module* module) {
   {
     qjsbind::JsClass<IValueAnimator> k(module, "IValueAnimator");
-    k.NewClass(qjsbind::JsClass<IObject>::class_id_);
+    k.NewClass(qjsbind::JsClass<IObject>::Id());
     k.AddFunc("setDuration", &IValueAnimator::setDuration)
         .AddFunc("getDuration", &IValueAnimator::getDuration)
         .AddFunc("getTotalDuration", &IValueAnimator::getTotalDuration)
@@ -48,7 +48,7 @@ void Exp_IValueAnimator(qjsbind::Module* module) {
   }
   {
     qjsbind::JsClass<IAnimatorGroup> k(module, "IAnimatorGroup");
-    k.NewClass(qjsbind::JsClass<IObjRef>::class_id_);
+    k.NewClass(qjsbind::JsClass<IObjRef>::Id());
     k.AddFunc("AddAnimator", &IAnimatorGroup::AddAnimator)
         .AddFunc("RemoveAnimator", &IAnimatorGroup::RemoveAnimator)
         .AddFunc("SetListener", &IAnimatorGroup_SetListener);

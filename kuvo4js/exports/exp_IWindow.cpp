@@ -117,7 +117,7 @@ void ExpFn_SGetItemIndex(qjsbind::Module* module) { qjsbind::ExportFunc(module, 
 
 void Exp_IWindow(qjsbind::Module* module) {
   qjsbind::JsClass<IWindow> k(module, "IWindow");
-  k.NewClass(qjsbind::JsClass<IObject>::class_id_);
+  k.NewClass(qjsbind::JsClass<IObject>::Id());
   k.AddFunc("GetContainer", &IWindow_GetContainer)
       .AddFunc("SetContainer", &IWindow_SetContainer)
       .AddFunc("GetSwnd", &IWindow::GetSwnd)

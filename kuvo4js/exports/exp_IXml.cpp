@@ -123,7 +123,7 @@ void Exp_IXml(Module* module) {
   }
   {
     JsClass<IXmlDoc> k(module, "IXmlDoc");
-    k.NewClass(JsClass<IObjRef>::class_id_);
+    k.NewClass(JsClass<IObjRef>::Id());
     k.AddFunc("GetPrivPtr", &IXmlDoc::GetPrivPtr)
         .AddFunc("Reset", &IXmlDoc::Reset)
         .AddFunc("Copy", &IXmlDoc_Copy)

@@ -17,7 +17,7 @@ JsHostWnd<T>* NewHost(Context* context, const char* layoutName) {
 template <class T, class Parent>
 void RegisterHost(Module* module, const char* name) {
   JsClass<JsHostWnd<T>> k(module, name);
-  k.NewClass(JsClass<Parent>::class_id_);
+  k.NewClass(JsClass<Parent>::Id());
   k.AddFunc("RequireEventForCtrlID", &JsHostWnd<T>::RequireEventForCtrlID)
       .AddFunc("RequireEventForCtrlName", &JsHostWnd<T>::RequireEventForCtrlName)
       .AddFunc("RequireMessage", &JsHostWnd<T>::RequireMessage)

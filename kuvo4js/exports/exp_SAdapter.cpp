@@ -22,7 +22,7 @@ void Exp_SAdapter(Module* module) {
   {
     JsClass<SLvAdapter> k(module, "SLvAdapter");
     k.NewClass(0);
-    k.CountsAs(JsClass<KUVO::ILvAdapter>::class_id_);
+    k.CountsAs(JsClass<KUVO::ILvAdapter>::Id());
     k.AddFunc("notifyDataSetChanged", &SLvAdapter::notifyDataSetChanged)
         .AddFunc("notifyItemDataChanged", &SLvAdapter::notifyItemDataChanged)
         .AddFunc("notifyDataSetInvalidated", &SLvAdapter::notifyDataSetInvalidated)
@@ -37,7 +37,7 @@ void Exp_SAdapter(Module* module) {
   {
     JsClass<SMcLvAdapter> k(module, "SMcLvAdapter");
     k.NewClass(0);
-    k.CountsAs(JsClass<KUVO::IMcAdapter>::class_id_);
+    k.CountsAs(JsClass<KUVO::IMcAdapter>::Id());
     k.AddFunc("notifyDataSetChanged", &SMcLvAdapter::notifyDataSetChanged)
         .AddFunc("notifyDataSetInvalidated", &SMcLvAdapter::notifyDataSetInvalidated)
         .AddFunc("notifyItemDataChanged", &SMcLvAdapter::notifyItemDataChanged)

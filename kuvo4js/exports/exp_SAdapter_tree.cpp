@@ -72,7 +72,7 @@ HSTREEITEM STv_GetPrevSibling(STvAdapter* self, HSTREEITEM h) {
 
 void ExpTree_SAdapter(qjsbind::Module* module) {
   JsClass<STvAdapter> k(module, "STvAdapter");
-  k.NewClass(JsClass<KUVO::ITvAdapter>::class_id_);
+  k.NewClass(JsClass<KUVO::ITvAdapter>::Id());
   // ---- notifications ----
   k.AddFunc("notifyBranchChanged", &STv_notifyBranchChanged)
       .AddFunc("notifyBranchInvalidated", &STv_notifyBranchInvalidated)

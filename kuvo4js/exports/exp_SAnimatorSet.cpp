@@ -25,7 +25,7 @@ void JsAnimatorSet_RemoveAnimator(JsAnimatorSet* s, const Animator& a) { s->Remo
 
 void Exp_SAnimatorSet(Module* module) {
   JsClass<JsAnimatorSet> k(module, "SAnimatorSet");
-  k.NewClass(JsClass<JsValueAnimator>::class_id_);
+  k.NewClass(JsClass<JsValueAnimator>::Id());
   k.AddFunc("GetIAnimatorSet", &JsAnimatorSet::GetIAnimatorSet, KeepsAnimator())
       .AddFunc("AddAnimator", &JsAnimatorSet_AddAnimator)
       .AddFunc("AddAnimatorAfter", &JsAnimatorSet_AddAnimatorAfter)

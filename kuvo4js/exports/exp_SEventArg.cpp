@@ -44,7 +44,7 @@ class EventClass {
  public:
   EventClass(JSContext* ctx, const char* name) : k_(ctx, name) {
     JSClassDef def = EventClassDef(name);
-    k_.NewClass(&def, JsClass<IEvtArgs>::class_id_);
+    k_.NewClass(&def, JsClass<IEvtArgs>::Id());
   }
   template <class M>
   EventClass& Field(const char* name, M E::*member, bool writable) {

@@ -89,7 +89,7 @@ void Exp_SMatrix(Module* module) {
   }
   {
     JsClass<SMatrix> k(module, "SMatrix");
-    k.NewClass(JsClass<IMatrix>::class_id_);
+    k.NewClass(JsClass<IMatrix>::Id());
     k.AddFunc("getAt", &SMatrix_getAt)
         .AddFunc("setAt", &SMatrix_setAt)
         .AddFunc("invert", &SMatrix_invert)

@@ -78,7 +78,7 @@ void Exp_SPropertyAnimator(Module* module) {
   }
   {
     JsClass<JsPropertyAnimator> k(module, "SPropertyAnimator");
-    k.NewClass(JsClass<JsValueAnimator>::class_id_);
+    k.NewClass(JsClass<JsValueAnimator>::Id());
     k.AddFunc("GetIPropertyAnimator", &JsPropertyAnimator::GetIPropertyAnimator, KeepsAnimator())
         .AddFunc("GetTarget", &JsPropertyAnimator::GetTarget)
         .AddFunc("SetTarget", &JsPropertyAnimator::SetTarget)

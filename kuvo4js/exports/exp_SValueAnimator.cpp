@@ -81,7 +81,7 @@ void Exp_SValueAnimator(Module* module) {
   }
   {
     JsClass<JsAnimatorGroup> k(module, "SAnimatorGroup");
-    k.NewClass(JsClass<KUVO::IAnimatorGroup>::class_id_);
+    k.NewClass(JsClass<KUVO::IAnimatorGroup>::Id());
     k.AddGetSet("cbHandler", &JsAnimatorGroup::cbHandler)
         .AddGetSet("onAnimatorGroupEnd", &JsAnimatorGroup::onAnimatorGroupEnd);
     k.AddCtor<&NewAnimatorGroup>(1);

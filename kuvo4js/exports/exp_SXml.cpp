@@ -32,13 +32,13 @@ constexpr SXmlNode (SXmlNode::*kPrevSibling2)(const wchar_t*, bool) const = &SXm
 void Exp_SXml(Module* module) {
   {
     JsClass<SXmlAttr> k(module, "SXmlAttr");
-    k.NewClass(JsClass<IXmlAttr>::class_id_);
+    k.NewClass(JsClass<IXmlAttr>::Id());
     k.AddCtor<&NewSXmlAttr>(0, CopyKeepsDoc());
     k.AddFunc("Next", &SXmlAttr::next_attribute, KeepsDoc()).AddFunc("Prev", &SXmlAttr::previous_attribute, KeepsDoc());
   }
   {
     JsClass<SXmlNode> k(module, "SXmlNode");
-    k.NewClass(JsClass<IXmlNode>::class_id_);
+    k.NewClass(JsClass<IXmlNode>::Id());
     k.AddCtor<&NewSXmlNode>(0, CopyKeepsDoc());
     k.AddFunc("Attribute", &SXmlNode::attribute, KeepsDoc())
         .AddFunc("FirstAttribute", &SXmlNode::first_attribute, KeepsDoc())
@@ -53,7 +53,7 @@ void Exp_SXml(Module* module) {
   }
   {
     JsClass<SXmlDoc> k(module, "SXmlDoc");
-    k.NewClass(JsClass<KUVO::IXmlDoc>::class_id_);
+    k.NewClass(JsClass<KUVO::IXmlDoc>::Id());
     k.AddCtor<&NewSXmlDoc>(0);
     k.AddFunc("Root", &SXmlDoc::root, KeepsDoc());
   }

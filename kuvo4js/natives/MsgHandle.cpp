@@ -3,7 +3,7 @@
 ScopedMsgHandle::ScopedMsgHandle(JSContext* ctx, MsgHandle* flag, qjsbind::Value* spare,
                                  const qjsbind::ScriptSide* owner)
     : spare_(spare), owner_(owner) {
-  JSClassID id = qjsbind::JsClass<MsgHandle>::class_id_;
+  JSClassID id = qjsbind::JsClass<MsgHandle>::Id();
   if (spare && spare->IsObject()) {
     value_ = std::move(*spare);
   } else {

@@ -103,12 +103,12 @@ void RegisterAll(Module* m) {
   }
   {
     JsClass<Child> k(m, "Child");
-    k.NewClass(JsClass<Base>::class_id_);
+    k.NewClass(JsClass<Base>::Id());
     k.AddCtor<&constructor<Child>>();
   }
   {
     JsClass<Multi> k(m, "Multi");
-    k.NewClass(JsClass<Base>::class_id_);
+    k.NewClass(JsClass<Base>::Id());
     k.AddFunc("Plus", &Second::Plus).AddGet("extra", &Second::extra).AddCtor<&constructor<Multi>>();
   }
   {

@@ -97,12 +97,12 @@ TEST(Classes, ModuleFunctionsIgnoreThis) {
 
 TEST(Classes, TwoContextsOnOneRuntimeShareIds) {
   Env env;
-  JSClassID id = JsClass<bt::Base>::class_id_;
+  JSClassID id = JsClass<bt::Base>::Id();
   ASSERT_NE(id, 0u);
   {
     Context second(&env.rt);
     bt::RegisterAll(second.NewModule("t"));
-    EXPECT_EQ(JsClass<bt::Base>::class_id_, id);
+    EXPECT_EQ(JsClass<bt::Base>::Id(), id);
     const char* src = "import {Base} from 't'; globalThis.r = new Base(3).Add(1, 1, 'abc');";
     JSValue v = JS_Eval(second.context(), src, std::strlen(src), "<2>", JS_EVAL_TYPE_MODULE);
     ASSERT_FALSE(JS_IsException(v));
@@ -129,11 +129,11 @@ TEST(Classes, ParentsRegisteredLateOrNeverGiveNoLink) {
   Module* m = env.ctx->NewModule("late");
   {
     JsClass<Late> k(m, "Late");
-    k.NewClass(JsClass<NoParentYet>::class_id_);  // id 0: no link, no message
+    k.NewClass(JsClass<NoParentYet>::Id());  // id 0: no link, no message
     k.AddFunc("One", &Late::One).AddCtor<&constructor<Late>>();
   }
   EXPECT_EQ(bt::g_out, "");
-  EXPECT_EQ(env.ctx->GetParentClassId(JsClass<Late>::class_id_), 0u);
+  EXPECT_EQ(env.ctx->GetParentClassId(JsClass<Late>::Id()), 0u);
 
   // An allocated id that this runtime never registered: the error is written, not left pending.
   JSClassID orphan = 0;

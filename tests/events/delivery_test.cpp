@@ -50,7 +50,7 @@ class Engine : public ::testing::Test {
   const void* HolderOf(const char* name) {
     Value global(js(), JS_GetGlobalObject(js()));
     Value w = global.GetProperty(name);
-    return JS_GetOpaque(w.get(), JsClass<FakeEvent>::class_id_);
+    return JS_GetOpaque(w.get(), JsClass<FakeEvent>::Id());
   }
   // What reading `value` through globalThis[name] gives: the number, or the error.
   std::string Read(const char* name) {
@@ -109,7 +109,7 @@ TEST_F(Engine, EachContextHasItsOwnDeliveries) {
   // A wrapper made in the other context belongs to no delivery: it outlives this one.
   Value kept(other.context(), WrapEvent<FakeEvent>(other.context(), &e));
   { EventDelivery inner(js(), AsEvent(&e)); }
-  EXPECT_EQ(static_cast<JsProxy<FakeEvent>*>(JS_GetOpaque(kept.get(), JsClass<FakeEvent>::class_id_))->ptr, &e);
+  EXPECT_EQ(static_cast<JsProxy<FakeEvent>*>(JS_GetOpaque(kept.get(), JsClass<FakeEvent>::Id()))->ptr, &e);
 }
 
 TEST_F(Engine, WrappersCollectedDuringTheDeliveryLeaveIt) {
@@ -147,7 +147,7 @@ class Spare : public Engine {
   }
   static JSValue Deliver(JSContext* c, FakeEvent* e) { return PtrToJs<KUVO::IEvtArgs>::make(c, AsEvent(e)); }
   static KUVO::IEvtArgs* EventOf(JSValueConst v) {
-    return static_cast<JsProxy<KUVO::IEvtArgs>*>(JS_GetOpaque(v, JsClass<KUVO::IEvtArgs>::class_id_))->ptr;
+    return static_cast<JsProxy<KUVO::IEvtArgs>*>(JS_GetOpaque(v, JsClass<KUVO::IEvtArgs>::Id()))->ptr;
   }
 };
 

@@ -222,8 +222,13 @@ Context::Context(JSContext* ctx)
 Context::~Context() {
   EventDelivery::ContextEnds(this);
   // Wrappers still alive go dead and the binding's references go back while the framework
-  // objects are all still there.
-  objects_->Clear();
+  // objects are all still there. What their ending sets off (windows destroyed with their
+  // messages) calls no script: the context is going, and a handler could not end (a message loop
+  // run from it would never be told to quit).
+  {
+    FinalizingScope ending;
+    objects_->Clear();
+  }
   {
     // Releasing a kept object may run its finalizer, which must find the table in a sound state.
     std::unordered_map<void*, Value> kept;

@@ -8,7 +8,8 @@ PKGS=(build-essential cmake ninja-build pkg-config git patch xz-utils
       libspdlog-dev libfmt-dev libboost-dev nlohmann-json3-dev
       libgtest-dev libgmock-dev libbenchmark-dev
       zip unzip libarchive-tools python3
-      clang libtsan2 valgrind)  # test.sh's Clang and ThreadSanitizer builds, the Valgrind check
+      clang libtsan2 valgrind   # test.sh's Clang and ThreadSanitizer builds, the Valgrind check
+      ccache)                   # rebuilds of an unchanged source come from its cache
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -64,7 +64,7 @@ int SZipExtractor::Open(int type, const char* path, const char* password) {
 
 void SZipExtractor::ExtractTo(const char* dest) {
   // One extraction at a time: a second one would race the first over the same reports.
-  if (m_running.load()) throw std::runtime_error("an extraction is already running");
+  if (m_running) throw std::runtime_error("an extraction is already running");
   SApplication* app = SApplication::getSingletonPtr();
   IMessageLoop* loop = app ? app->GetMsgLoop(GetCurrentThreadId()) : NULL;
   if (loop) loop->AddRef();
@@ -85,12 +85,12 @@ void SZipExtractor::ExtractTo(const char* dest) {
     _OnExtractCallback(State_End, 0, 0);
     return;
   }
-  m_running.store(true);
+  m_running = true;
   SFunctor1<SZipExtractor, void (SZipExtractor::*)(const SStringA&), TaskArg<SStringA>> task(
       this, &SZipExtractor::_ExtractTo, TaskArg<SStringA>(this, SStringA(dest)));
   long id = tasks->postTask(&task, FALSE, 0);
   if (id == -1) {
-    m_running.store(false);
+    m_running = false;
     _OnExtractCallback(State_End, 0, 0);
   }
 }
@@ -108,13 +108,14 @@ void SZipExtractor::_ExtractTo(const SStringA& dest) {
   } else {
     m_provider->EnumFile(&EnumFileExtractCB, &ec);
   }
-  // Ended before the end report is posted: its callback may start the next extraction at once.
-  m_running.store(false);
   // 1 only when every entry was written.
   PostReport(State_End, ec.index > 0 && ec.allWritten ? 1 : 0, 0);
 }
 
 void SZipExtractor::_OnExtractCallback(int state, int a, int b) {
+  // The extraction runs until its end report reaches the script, so the reports of two
+  // extractions never mix; the end callback may start the next one.
+  if (state == State_End) m_running = false;
   Invoke(onMsg, state, a, b);  // an exception is written out; the extraction goes on
 }
 

@@ -59,5 +59,5 @@ class SZipExtractor final : public qjsbind::ScriptCallbacks<SZipExtractor> {
   std::atomic<int> m_refs{1};
   KUVO::IResProvider* m_provider = NULL;
   KUVO::IMessageLoop* m_loop = NULL;  // changed under the posting gate
-  std::atomic<bool> m_running{false};
+  bool m_running = false;  // on the starting thread: from ExtractTo to the end report
 };

@@ -120,6 +120,22 @@ TEST(HostileNativeMemory, CoordinatesAtTheEndsOfTheRange) {
         h.DestroyWindow();
        )JS",
        {"1"}},
+      {"a point at the far end of the range taken from an item panel to its host",
+       R"JS(
+        useLayouts();
+        const h = new k.JsHostWnd("layout:lists");
+        h.Create(0, 0, 0, 0, 0);
+        const lv = k.QiIListView(h.FindIChildByName("lv")), a = new k.SLvAdapter();
+        a.onGetCount = () => 3;
+        a.onGetView = (pos, item, tmpl) => { if (item.GetChildrenCount() === 0) item.InitFromXml(tmpl); };
+        lv.SetAdapter(a);
+        const p = new k.CPoint(2147483647, 2147483647);
+        print("R " + show(() => [lv.HitTest(new k.CPoint(10, 25)).PtToHost(p), p.x, p.y]));
+        lv.SetAdapter(0);
+        lv.Release();
+        h.DestroyWindow();
+       )JS",
+       {"undefined,2147483647,2147483647"}},
       {"a scroll view turned inside out, asked for the farthest origin",
        R"JS(
         const h = new k.JsHostWnd("none");

@@ -57,6 +57,13 @@ void RefuseArg(int index, const char* what) {
   if (sc) Refuse(*sc, index, what);
 }
 
+void RefuseRange(int index, const char* what) {
+  CallScope* sc = CallScope::Current();
+  if (!sc) return;
+  JS_ThrowRangeError(sc->ctx, "argument %d must be %s", index + 1, what);
+  sc->failed = true;
+}
+
 void FailOutOfMemory() {
   CallScope* sc = CallScope::Current();
   if (!sc) return;

@@ -21,7 +21,8 @@ namespace qjsbind {
 
 // End the running native entry with an error instead of its result (for rules that only the row
 // knows, such as a minimum buffer size). They need a native entry with a CallScope: every row has one.
-QJSBIND_API void RefuseArg(int index, const char* what);  // TypeError "argument N must be WHAT"
+QJSBIND_API void RefuseArg(int index, const char* what);    // TypeError "argument N must be WHAT"
+QJSBIND_API void RefuseRange(int index, const char* what);  // RangeError "argument N must be WHAT"
 QJSBIND_API void FailOutOfMemory();
 
 // ---- bytes ---------------------------------------------------------------------------------------

@@ -3,6 +3,8 @@
 // script class yields.
 #pragma once
 
+#include <vector>
+
 #include "qjskeepsself.h"
 #include "qjskinds.h"
 
@@ -19,4 +21,19 @@ inline bool NoneGiven(const qjsbind::Value& v, int index, const char* what) {
   if (v.IsUndefined() || v.IsNull() || ((v.IsNumber() || v.IsBigInt()) && v.ToInt64() == 0)) return true;
   qjsbind::RefuseArg(index, what);
   return false;
+}
+
+// The first `count` elements of argument `index`, an Array or array-like object of holders, all
+// read before any is converted: reading may run script (a getter that lets a holder go), the
+// conversion does not, and `out` keeps each element (and so its holder) until the caller's native
+// call has returned. More than 2^20 elements refuse the call (RangeError): a length alone is no
+// reason to take gigabytes.
+inline bool ReadElements(const qjsbind::Value& list, int count, int index, std::vector<qjsbind::Value>* out) {
+  constexpr int kMaxElements = 1 << 20;
+  if (count > kMaxElements) {
+    qjsbind::RefuseRange(index, "a list of at most 1048576 holders");
+    return false;
+  }
+  for (int i = 0; i < count; ++i) out->push_back(list.GetProperty(static_cast<unsigned>(i)));
+  return true;
 }

@@ -31,8 +31,9 @@ I* QueryICtrl(const qjsbind::ClassedPtr<IWindow>& window) {
   if (!wnd || !wnd->IsClass(CtrlRow<I>::kWindowClass)) return nullptr;
   IObjRef* ctrl = nullptr;
   wnd->QueryInterface(CtrlRow<I>::Iid(), &ctrl);
-  // Control interfaces extend IObjRef by single inheritance: the same address.
-  return reinterpret_cast<I*>(ctrl);
+  // The query answered the control interface as its IObjRef base: the cast back to it stays right
+  // whatever the control's other bases are.
+  return static_cast<I*>(ctrl);
 }
 
 template <class I, class Parent>

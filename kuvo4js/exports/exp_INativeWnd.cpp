@@ -37,6 +37,12 @@ BOOL INativeWnd_SendNotifyMessage(INativeWnd* w, const WindowMessage& m) {
   return w->SendNotifyMessageA(m.msg, m.wParam, m.lParam);
 }
 
+// A script passes one point (a CPoint or POINT object), so one point is mapped whatever the count
+// says: a larger count maps that point alone, and 0 maps none and only answers the offsets.
+int INativeWnd_MapWindowPoints(INativeWnd* w, HWND to, tagPOINT* point, UINT count) {
+  return w->MapWindowPoints(to, point, count > 0 ? 1 : 0);
+}
+
 // The text goes into an ArrayBuffer or typed array of the script, at most its size.
 int INativeWnd_GetWindowText(INativeWnd* w, const ByteView& buf, int maxCount) {
   int n = static_cast<int>(buf.Clamp(maxCount));
@@ -76,7 +82,7 @@ void Exp_INativeWnd(qjsbind::Module* module) {
       .AddFunc("ClientToScreen2", &INativeWnd::ClientToScreen2)
       .AddFunc("ScreenToClient", &INativeWnd::ScreenToClient)
       .AddFunc("ScreenToClient2", &INativeWnd::ScreenToClient2)
-      .AddFunc("MapWindowPoints", &INativeWnd::MapWindowPoints)
+      .AddFunc("MapWindowPoints", &INativeWnd_MapWindowPoints)
       .AddFunc("MapWindowRect", &INativeWnd::MapWindowRect)
       .AddFunc("SetTimer", &INativeWnd::SetTimer)
       .AddFunc("KillTimer", &INativeWnd::KillTimer)

@@ -81,9 +81,10 @@ void IPA_SetPropertyValuesHolders(IPropertyAnimator* a, const qjsbind::Value& ho
   int n = holders.length();
   if (count < n) n = count;
   if (n < 0) n = 0;
+  std::vector<qjsbind::Value> elements;
+  if (!ReadElements(holders, n, 0, &elements)) return;
   std::vector<IPropertyValuesHolder*> list;
-  for (int i = 0; i < n; ++i) {
-    qjsbind::Value e = holders.GetProperty((unsigned)i);
+  for (const qjsbind::Value& e : elements) {
     qjsbind::JsProxy<IPropertyValuesHolder>* h = nullptr;
     if (!qjsbind::GetSafeThis<IPropertyValuesHolder>(holders.context(), e.get(), &h) || !h->ptr) {
       qjsbind::RefuseArg(0, "an Array of IPropertyValuesHolder or 0");

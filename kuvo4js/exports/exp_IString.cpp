@@ -54,6 +54,21 @@ void TextWithLen(I* s, const std::basic_string<Ch>& text, int n) {
   (s->*Op)(text.c_str(), ClampLen(n, text.size()));
 }
 
+// A string grows at a script's request to at most kMaxGrowth characters (a number alone is no
+// reason to allocate gigabytes); keeping or shortening its length is always allowed.
+constexpr int kMaxGrowth = 1 << 26;
+template <class I>
+bool GrowthAllowed(I* s, int length) {
+  if (length <= kMaxGrowth || length <= s->GetLength()) return true;
+  RefuseRange(0, "a length of at most 67108864 characters");
+  return false;
+}
+
+template <class I>
+void SetLengthOf(I* s, int length) {
+  if (GrowthAllowed(s, length)) s->SetLength(length);
+}
+
 // GetBuffer and GetBufferSetLength: the buffer's address. A string that script made remembers
 // it, so a native call that writes text (ITranslatorMgr.tr) may take it back while it is still
 // the string's buffer.
@@ -64,6 +79,7 @@ size_t BufferChars(void* owner, const void* p) {
 }
 template <class I, class Ch, Ch* (I::*Op)(int)>
 Ch* BufferOf(JsProxy<I>& self, int n) {
+  if (!GrowthAllowed(self.ptr, n)) return nullptr;
   Ch* p = (self.ptr->*Op)(n);
   if (self.owned) RegisterTextBuffer(p, typeid(Ch*), self.ptr, &BufferChars<I, Ch>);
   return p;
@@ -103,7 +119,7 @@ void AddStringOps(JsClass<I>& k) {
       .AddFunc("GetBuffer", &BufferOf<I, Ch, &I::GetBuffer>)
       .AddFunc("ReleaseBuffer", &I::ReleaseBuffer)
       .AddFunc("GetBufferSetLength", &BufferOf<I, Ch, &I::GetBufferSetLength>)
-      .AddFunc("SetLength", &I::SetLength)
+      .AddFunc("SetLength", &SetLengthOf<I>)
       .AddFunc("Copy", &CopyFrom<I>)
       .AddFunc("Assign", &I::Assign)
       .AddFunc("Assign2", &TextWithLen<I, Ch, &I::Assign2>)

@@ -35,14 +35,15 @@ bool HolderArg(const Value& v, int index, KUVO::IPropertyValuesHolder** out) {
 // One array of holders, or up to 16 holders as arguments.
 void JsPropertyAnimator_SetPropertyValuesHolders(JsPropertyAnimator* self, ArgList& args) {
   std::vector<KUVO::IPropertyValuesHolder*> list;
+  std::vector<Value> elements;  // kept until the call returns: they keep their holders
   if (args.size() == 0) return;
   if (args.size() == 1) {
     const Value& a = args[0];
     if (!a.IsObject() || !a.GetProperty("length").IsNumber()) return;  // one holder alone is no list
-    int n = a.length();
-    for (int i = 0; i < n; ++i) {
+    if (!ReadElements(a, a.length(), 0, &elements)) return;
+    for (const Value& e : elements) {
       KUVO::IPropertyValuesHolder* h;
-      if (!HolderArg(a.GetProperty((unsigned)i), 0, &h)) return;
+      if (!HolderArg(e, 0, &h)) return;
       list.push_back(h);
     }
   } else {

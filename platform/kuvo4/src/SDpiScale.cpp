@@ -1,4 +1,5 @@
 // The framework's normalisation of screen scales.
+#include "Geometry.h"
 #include "kuvo4/SDpiHandler.h"
 
 namespace KUVO {
@@ -8,5 +9,7 @@ int SDpiScale::NormalizeScale(int nScale) {
   if (nScale >= 500) return 500;
   return (nScale + 12) / 25 * 25;
 }
+
+tagRECT SDpiScale::ScaleAboutCentre(const tagRECT& rc, int nScale) { return ScaledAboutCentre(rc, nScale); }
 
 }  // namespace KUVO

@@ -88,8 +88,25 @@ bool ClientOrigin(HWND hWnd, POINT* pt) {
 }  // namespace
 
 SNativeWnd::SNativeWnd()
-    : m_hWnd(NULL), m_prevProc(nullptr), m_nID(0), m_hParent(NULL), m_pCurMsg(nullptr), m_msgHandler{nullptr, nullptr} {
+    : m_hWnd(NULL),
+      m_prevProc(nullptr),
+      m_nID(0),
+      m_hParent(NULL),
+      m_pCurMsg(nullptr),
+      m_msgHandler{nullptr, nullptr},
+      m_ending(false) {
   memset(&m_curMsg, 0, sizeof m_curMsg);
+}
+
+long SNativeWnd::AddRef() { return InterlockedIncrement(&m_cRef); }
+
+long SNativeWnd::Release() {
+  long ret = InterlockedDecrement(&m_cRef);
+  if (ret == 0) {
+    m_ending = true;
+    OnFinalRelease();
+  }
+  return ret;
 }
 
 SNativeWnd::~SNativeWnd() {
@@ -244,8 +261,8 @@ BOOL SNativeWnd::CenterWindow(HWND hWndCenter) {
   HWND hRef = hWndCenter ? hWndCenter : m_hParent;
   if (!hRef || !::GetWindowRect(hRef, &ref)) return FALSE;
   int w = RectWidth(rc), h = RectHeight(rc);
-  int x = ClampToInt(ref.left + ((int64_t)RectWidth(ref) - w) / 2);
-  int y = ClampToInt(ref.top + ((int64_t)RectHeight(ref) - h) / 2);
+  int x = Sum(ref.left, Diff(RectWidth(ref), w) / 2);
+  int y = Sum(ref.top, Diff(RectHeight(ref), h) / 2);
   return ::MoveWindow(m_hWnd, x, y, w, h, TRUE);
 }
 
@@ -265,44 +282,44 @@ BOOL SNativeWnd::GetClientRect(tagRECT* lpRect) const {
   return m_hWnd && lpRect ? ::GetClientRect(m_hWnd, lpRect) : FALSE;
 }
 
+// Points and rectangles from script may lie anywhere in the int range: they move through
+// Geometry.h and stay at the range's ends.
 BOOL SNativeWnd::ClientToScreen(tagPOINT* lpPoint) const {
   POINT o;
   if (!m_hWnd || !lpPoint || !ClientOrigin(m_hWnd, &o)) return FALSE;
-  lpPoint->x += o.x;
-  lpPoint->y += o.y;
+  *lpPoint = PointPlus(*lpPoint, o);
   return TRUE;
 }
 
 BOOL SNativeWnd::ClientToScreen2(tagRECT* lpRect) const {
   POINT o;
   if (!m_hWnd || !lpRect || !ClientOrigin(m_hWnd, &o)) return FALSE;
-  return OffsetRect(lpRect, o.x, o.y);
+  *lpRect = RectPlus(*lpRect, o);
+  return TRUE;
 }
 
 BOOL SNativeWnd::ScreenToClient(tagPOINT* lpPoint) const {
   POINT o;
   if (!m_hWnd || !lpPoint || !ClientOrigin(m_hWnd, &o)) return FALSE;
-  lpPoint->x -= o.x;
-  lpPoint->y -= o.y;
+  *lpPoint = PointMinus(*lpPoint, o);
   return TRUE;
 }
 
 BOOL SNativeWnd::ScreenToClient2(tagRECT* lpRect) const {
   POINT o;
   if (!m_hWnd || !lpRect || !ClientOrigin(m_hWnd, &o)) return FALSE;
-  return OffsetRect(lpRect, -o.x, -o.y);
+  *lpRect = RectMinus(*lpRect, o);
+  return TRUE;
 }
 
+// Maps exactly nCount points of lpPoint: the caller's array must hold them.
 int SNativeWnd::MapWindowPoints(HWND hWndTo, tagPOINT* lpPoint, UINT nCount) const {
   POINT from, to;
   if (!m_hWnd || (nCount && !lpPoint) || !ClientOrigin(m_hWnd, &from) || !ClientOrigin(hWndTo, &to)) return 0;
-  int dx = from.x - to.x, dy = from.y - to.y;
-  for (UINT i = 0; i < nCount; ++i) {
-    lpPoint[i].x += dx;
-    lpPoint[i].y += dy;
-  }
+  const POINT d = PointMinus(from, to);
+  for (UINT i = 0; i < nCount; ++i) lpPoint[i] = PointPlus(lpPoint[i], d);
   // The offsets packed as the low and high words.
-  return (int)MAKELPARAM(dx, dy);
+  return (int)MAKELPARAM(d.x, d.y);
 }
 
 int SNativeWnd::MapWindowRect(HWND hWndTo, tagRECT* lpRect) const {
@@ -396,7 +413,7 @@ BOOL SNativeWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint
 
 BOOL SNativeWnd::MoveWindow2(const tagRECT* lpRect, BOOL bRepaint) {
   if (!lpRect) return FALSE;
-  return MoveWindow(lpRect->left, lpRect->top, lpRect->right - lpRect->left, lpRect->bottom - lpRect->top, bRepaint);
+  return MoveWindow(lpRect->left, lpRect->top, RectWidth(*lpRect), RectHeight(*lpRect), bRepaint);
 }
 
 BOOL SNativeWnd::ShowWindow(int nCmdShow) {
@@ -451,8 +468,8 @@ LRESULT SNativeWnd::Dispatch(void* self, HWND hWnd, UINT uMsg, WPARAM wParam, LP
   SNativeWnd* wnd = static_cast<SNativeWnd*>(self);
   // A handler may end the window (WM_CLOSE's default, DestroyWindow, the application's end), and
   // the window's end gives up the reference it held (OnFinalMessage): the object stays until every
-  // dispatch running on it has returned. One already in its destructor has no reference to hold.
-  if (__atomic_load_n(&wnd->m_cRef, __ATOMIC_SEQ_CST) <= 0) return wnd->OnWndMsg(hWnd, uMsg, wParam, lParam);
+  // dispatch running on it has returned. One already ending has no reference left to hold.
+  if (wnd->m_ending) return wnd->OnWndMsg(hWnd, uMsg, wParam, lParam);
   wnd->AddRef();
   LRESULT lResult = wnd->OnWndMsg(hWnd, uMsg, wParam, lParam);
   wnd->Release();  // may end the object: nothing after this

@@ -1,21 +1,12 @@
 #include "SWindowAnimationPlayer.h"
 
-#include <climits>
 #include <cmath>
-#include <cstdint>
 
+#include "Geometry.h"
 #include "kuvo4/SEvents.h"
 #include "kuvo4/SWindow.h"
 
 namespace KUVO {
-
-namespace {
-// A rectangle's width and height, kept within int.
-int Span(int from, int to) {
-  const int64_t v = (int64_t)to - from;
-  return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : (int)v;
-}
-}  // namespace
 
 void SWindowAnimationPlayer::Set(IAnimation* ani) {
   if (ani == m_ani) return;
@@ -31,8 +22,7 @@ void SWindowAnimationPlayer::Start() {
   RECT rc{}, prc{};
   m_wnd->GetWindowRect(&rc);
   if (SWindow* parent = m_wnd->GetParentWnd()) parent->GetWindowRect(&prc);
-  m_ani->initialize(Span(rc.left, rc.right), Span(rc.top, rc.bottom), Span(prc.left, prc.right),
-                    Span(prc.top, prc.bottom), m_wnd->GetScale());
+  m_ani->initialize(RectWidth(rc), RectHeight(rc), RectWidth(prc), RectHeight(prc), m_wnd->GetScale());
   m_ani->setAnimationListener(this);
   m_ani->startNow();
   m_alphaBefore = m_wnd->GetAlpha();

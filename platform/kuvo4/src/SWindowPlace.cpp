@@ -88,7 +88,7 @@ void SWindow::Move2(int x, int y, int cx, int cy) {
   GetWindowRect(&rc);
   if (cx < 0) cx = Span(rc.left, rc.right);
   if (cy < 0) cy = Span(rc.top, rc.bottom);
-  RECT to = {x, y, ClampToInt((int64_t)x + cx), ClampToInt((int64_t)y + cy)};
+  RECT to = RectAt(x, y, cx, cy);
   Move(&to);
 }
 
@@ -146,10 +146,10 @@ bool SWindow::PlaceIn(const RECT& parent) {
   if (!m_pos.set) return false;
   const int* v = m_pos.v;
   RECT rc;
-  rc.left = ClampToInt((int64_t)parent.left + v[0]);
-  rc.top = ClampToInt((int64_t)parent.top + v[1]);
-  rc.right = ClampToInt(m_pos.fromEnd[2] ? (int64_t)parent.right - v[2] : (int64_t)parent.left + v[2]);
-  rc.bottom = ClampToInt(m_pos.fromEnd[3] ? (int64_t)parent.bottom - v[3] : (int64_t)parent.top + v[3]);
+  rc.left = Sum(parent.left, v[0]);
+  rc.top = Sum(parent.top, v[1]);
+  rc.right = m_pos.fromEnd[2] ? Diff(parent.right, v[2]) : Sum(parent.left, v[2]);
+  rc.bottom = m_pos.fromEnd[3] ? Diff(parent.bottom, v[3]) : Sum(parent.top, v[3]);
   return SetRectInternal(rc);
 }
 

@@ -1,7 +1,5 @@
 // Scaling: the framework's normalisation of screen scales and the scaling mix-in of host windows.
 #pragma once
-#include <cstdint>
-
 #include "IWindow.h"
 
 namespace KUVO {
@@ -10,6 +8,9 @@ class KUVO_EXPORT SDpiScale {
  public:
   // The supported scale (percent) nearest to `nScale`: a multiple of 25 from 100 to 500.
   static int NormalizeScale(int nScale);
+  // `rc` grown or shrunk by `nScale` percent about its centre, within the int range (a window's
+  // rectangle may come from script at any size).
+  static tagRECT ScaleAboutCentre(const tagRECT& rc, int nScale);
 };
 
 // Mix-in of a host class H (H derives from it and from SHostWnd or SHostDialog): rescales the
@@ -34,20 +35,9 @@ class SDpiHandler {
     scale = SDpiScale::NormalizeScale(scale);
     RECT rc = {0, 0, 0, 0};
     ::GetWindowRect(hWnd, &rc);
-    // Window rectangles may come from script at any size: compute wide and keep within int.
-    long long w = (long long)rc.right - rc.left, h = (long long)rc.bottom - rc.top;
-    long long w2 = scale * w / 100, h2 = scale * h / 100;
-    long long left = rc.left + (w - w2) / 2, top = rc.top + (h - h2) / 2;
-    RECT rc2;
-    rc2.left = ClampToInt(left);
-    rc2.top = ClampToInt(top);
-    rc2.right = ClampToInt(left + w2);
-    rc2.bottom = ClampToInt(top + h2);
-    HandleScaleChange((WORD)scale, &rc2);
+    RECT scaled = SDpiScale::ScaleAboutCentre(rc, scale);
+    HandleScaleChange((WORD)scale, &scaled);
   }
-
- private:
-  static int ClampToInt(long long v) { return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : (int)v; }
 };
 
 }  // namespace KUVO

@@ -19,6 +19,11 @@ class KUVO_EXPORT SNativeWnd : public TObjRefImpl<INativeWnd> {
   SNativeWnd();
   virtual ~SNativeWnd();
 
+  // The count. The Release that gives back the last reference marks the object as ending before
+  // it ends it: the messages its destructors cause are dispatched without a reference to hold.
+  long AddRef() override;
+  long Release() override;
+
   HWND CreateNative(const char* lpWindowName, UINT dwStyle, UINT dwExStyle, int x, int y, int nWidth, int nHeight,
                     HWND hWndParent, int nID, void* lpParam) override;
   HWND GetHwnd() override;
@@ -109,6 +114,7 @@ class KUVO_EXPORT SNativeWnd : public TObjRefImpl<INativeWnd> {
   tagMSG m_curMsg;
   const tagMSG* m_pCurMsg;
   _MsgHandlerInfo m_msgHandler;
+  bool m_ending;  // the last reference is gone: the object is being destroyed
 };
 
 // The messages that ReflectNotifications sends back to the child: OCM__BASE + the original.
@@ -118,12 +124,8 @@ constexpr UINT OCM__BASE = WM_USER + 0x1C00;
 // part, except DestroyWindow and ShowWindow, which each proxy routes itself (host windows have
 // their own). The count is the SNativeWnd part's, one per object whichever view is used.
 #define KUVO_NATIVE_WND_FORWARDERS()                                                                                   \
-  long AddRef() override { return InterlockedIncrement(&this->m_cRef); }                                               \
-  long Release() override {                                                                                            \
-    long ret = InterlockedDecrement(&this->m_cRef);                                                                    \
-    if (ret == 0) this->OnFinalRelease();                                                                              \
-    return ret;                                                                                                        \
-  }                                                                                                                    \
+  long AddRef() override { return SNativeWnd::AddRef(); }                                                              \
+  long Release() override { return SNativeWnd::Release(); }                                                            \
   void OnFinalRelease() override { delete static_cast<SNativeWnd*>(this); }                                            \
   HWND CreateNative(const char* lpWindowName, UINT dwStyle, UINT dwExStyle, int x, int y, int nWidth, int nHeight,     \
                     HWND hWndParent, int nID, void* lpParam) override {                                                \

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <cwchar>
 
+#include "Geometry.h"
+
 namespace KUVO {
 
 namespace {
-
-int ClampToInt(long long v) { return (int)std::min<long long>(std::max<long long>(v, INT_MIN), INT_MAX); }
 
 float UsableWeight(float w) { return std::isfinite(w) && w > 0 ? w : 0.0f; }
 
@@ -30,7 +30,7 @@ std::vector<long long> SHeaderCtrl::ShownWidths(bool bMinWidth) const {
   }
   RECT rc;
   GetClientRect(&rc);
-  long long spare = (long long)rc.right - rc.left - used;
+  long long spare = RectWidth(rc) - used;
   if (bMinWidth || spare <= 0 || totalWeight <= 0) return widths;
   // The spare width goes by weight; the last weighted item takes what rounding left.
   long long given = 0;
@@ -200,7 +200,7 @@ BOOL SHeaderCtrl::SwndProc(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT* lRe
     }
     case WM_MOUSEMOVE:
       if (m_iResizing < 0) return ret;
-      ChangeWidth(m_iResizing, ClampToInt((long long)m_cxDragStart + pt.x - m_xDragStart), false);
+      ChangeWidth(m_iResizing, Sum(m_cxDragStart, Diff(pt.x, m_xDragStart)), false);
       return TRUE;
     case WM_LBUTTONUP: {
       int pressed = m_iPressed, resizing = m_iResizing;
@@ -208,7 +208,7 @@ BOOL SHeaderCtrl::SwndProc(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT* lRe
       AddRef();
       if (resizing >= 0) {
         ReleaseCapture();
-        ChangeWidth(resizing, ClampToInt((long long)m_cxDragStart + pt.x - m_xDragStart), true);
+        ChangeWidth(resizing, Sum(m_cxDragStart, Diff(pt.x, m_xDragStart)), true);
       } else if (pressed >= 0 && pressed == HitTest(pt)) {
         EventHeaderClick evt(this);
         evt.iItem = pressed;

@@ -3,11 +3,13 @@
 
 #include <algorithm>
 
+#include "Geometry.h"
+
 namespace KUVO {
 
 void SItemPanels::Place(SItemPanel* panel, const Slot& slot) {
   panel->SetHostOffset(POINT{slot.rc.left, slot.rc.top});
-  RECT own = {0, 0, slot.rc.right - slot.rc.left, slot.rc.bottom - slot.rc.top};
+  RECT own = {0, 0, RectWidth(slot.rc), RectHeight(slot.rc)};
   panel->Move(&own);
 }
 

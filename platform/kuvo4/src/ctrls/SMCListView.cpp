@@ -44,8 +44,8 @@ IHeaderCtrl* SMCListView::GetIHeaderCtrl() const {
   wnd->QueryInterface(IID_IHeaderCtrl, &header);
   if (!header) return nullptr;
   header->Release();  // the header lives as the view's child; the answer takes no reference
-  // Control interfaces begin with IObjRef (single inheritance): the same address.
-  return reinterpret_cast<IHeaderCtrl*>(header);
+  // The query answered the interface as its IObjRef base: the cast back to it.
+  return static_cast<IHeaderCtrl*>(header);
 }
 
 int SMCListView::InsertColumn(int nIndex, const char* pszText, int nWidth, UINT fmt, long lParam, BOOL bDpiAware,

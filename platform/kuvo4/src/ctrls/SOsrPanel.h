@@ -2,6 +2,7 @@
 // and maps its points to the host. One in a host's tree is placed in host coordinates already;
 // an item panel that a view shows (SItemPanel) has coordinates of its own.
 #pragma once
+#include "Geometry.h"
 #include "TCtrl.h"
 
 namespace KUVO {
@@ -14,9 +15,7 @@ class TOsrPanel : public TCtrl<I> {
   void SetItemData(long dwData) override { m_dwData = dwData; }
   long GetItemData() const override { return m_dwData; }
   void PtToHost(tagPOINT* pt) const override {
-    if (!pt) return;
-    pt->x += m_ptHost.x;
-    pt->y += m_ptHost.y;
+    if (pt) *pt = PointPlus(*pt, m_ptHost);  // a point from script may lie anywhere
   }
 
   // Where the panel's (0, 0) is in its host.

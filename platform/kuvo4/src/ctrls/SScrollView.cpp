@@ -29,8 +29,8 @@ void SScrollView::GetViewOrigin(tagPOINT* ptOri) const {
 }
 
 void SScrollView::SetViewOrigin(tagPOINT pt) {
-  pt.x = std::min(std::max(pt.x, 0), std::max(0, m_szView.cx - ClientWidth()));
-  pt.y = std::min(std::max(pt.y, 0), std::max(0, m_szView.cy - ClientHeight()));
+  pt.x = std::min(std::max(pt.x, 0), std::max(0, Diff(m_szView.cx, ClientWidth())));
+  pt.y = std::min(std::max(pt.y, 0), std::max(0, Diff(m_szView.cy, ClientHeight())));
   if (pt.x == m_ptOrigin.x && pt.y == m_ptOrigin.y) return;
   AddRef();
   EventScrollViewOriginChanged evt(this);

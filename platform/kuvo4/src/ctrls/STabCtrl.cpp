@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <string>
 
+#include "Geometry.h"
 #include "STabPage.h"
 
 namespace KUVO {
@@ -169,8 +170,8 @@ int STabCtrl::GetPageIndex(const char* pszName, int bTitle) {
 int STabCtrl::TabFromPoint(POINT pt) const {
   RECT rc;
   GetWindowRect(&rc);
-  if (!PtInRect(&rc, pt) || pt.y >= rc.top + m_nTabHeight || m_nTabWidth <= 0) return -1;
-  int tab = (pt.x - rc.left) / m_nTabWidth;
+  if (!PtInRect(&rc, pt) || pt.y >= Sum(rc.top, m_nTabHeight) || m_nTabWidth <= 0) return -1;
+  int tab = Span(rc.left, pt.x) / m_nTabWidth;
   return tab < (int)Pages().size() ? tab : -1;
 }
 

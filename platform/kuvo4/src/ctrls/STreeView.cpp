@@ -85,11 +85,11 @@ void STreeView::CollectSlots(std::vector<SItemPanels::Slot>& slots) {
   bool matchParent = adapter->isViewWidthMatchParent() != FALSE;
   int row = 0;
   for (HSTREEITEM h = adapter->GetFirstVisibleItem(); h && page > 0; h = adapter->GetNextVisibleItem(h), row++) {
-    int top = row * height;
-    if (top + height <= pos) continue;
-    if (top - pos >= page) break;
-    int indent = matchParent ? 0 : Depth(adapter, h) * loc->GetIndent();
-    RECT rc = {indent, top, std::max(indent, width), top + height};
+    int top = Product(row, height), bottom = Sum(top, height);
+    if (bottom <= pos) continue;
+    if (Diff(top, pos) >= page) break;
+    int indent = matchParent ? 0 : Product(Depth(adapter, h), loc->GetIndent());
+    RECT rc = {indent, top, std::max(indent, width), bottom};
     int type = adapter->getViewType(h);
     if (type < 0 || type >= types) type = 0;
     slots.push_back(SItemPanels::Slot{h, type, ContentToHost(rc)});
@@ -160,11 +160,11 @@ void STreeView::EnsureVisible(HSTREEITEM hItem) {
   m_bRowsDirty = true;
   Relayout();
   int height = m_locator->GetItemHeight();
-  int top = row * height, pos = GetScrollPos(TRUE), page = ClientHeight();
+  int top = Product(row, height), bottom = Sum(top, height), pos = GetScrollPos(TRUE), page = ClientHeight();
   if (top < pos)
     ScrollTo(TRUE, top, SB_THUMBPOSITION);
-  else if (top + height > pos + page)
-    ScrollTo(TRUE, top + height - page, SB_THUMBPOSITION);
+  else if (bottom > Sum(pos, page))
+    ScrollTo(TRUE, Diff(bottom, page), SB_THUMBPOSITION);
 }
 
 int STreeView::SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,

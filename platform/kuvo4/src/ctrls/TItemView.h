@@ -58,7 +58,7 @@ class TItemView : public TPanel<I>, public SItemPanelFrame {
         if (SItemPanel* panel = m_panels.FromPoint(pt)) {
           if (lResult) *lResult = 0;
           POINT at = panel->GetHostOffset();
-          panel->RouteMouse(uMsg, wParam, POINT{pt.x - at.x, pt.y - at.y});
+          panel->RouteMouse(uMsg, wParam, PointMinus(pt, at));
           return TRUE;
         }
         break;
@@ -158,8 +158,8 @@ class TItemView : public TPanel<I>, public SItemPanelFrame {
   RECT ContentToHost(RECT rc, int top = 0) const {
     RECT wnd;
     this->GetWindowRect(&wnd);
-    OffsetRect(&rc, wnd.left - this->GetScrollPos(FALSE), wnd.top + top - this->GetScrollPos(TRUE));
-    return rc;
+    return RectPlus(
+        rc, POINT{Diff(wnd.left, this->GetScrollPos(FALSE)), Diff(Sum(wnd.top, top), this->GetScrollPos(TRUE))});
   }
 
   void OnScrolled(BOOL, int) override { Relayout(); }

@@ -12,8 +12,8 @@ namespace KUVO {
 
 // Where item i is in the content, for the two kinds of list locators.
 inline RECT LocatorItemRect(IListViewItemLocator* loc, int iItem, int width) {
-  int top = loc->Item2Position(iItem);  // within 0..INT_MAX, as the bottom stays
-  return RECT{0, top, width, (int)std::min<long long>((long long)top + loc->GetItemHeight(), INT_MAX)};
+  int top = loc->Item2Position(iItem);
+  return RECT{0, top, width, Sum(top, loc->GetItemHeight())};
 }
 inline RECT LocatorItemRect(ITileViewItemLocator* loc, int iItem, int) { return loc->GetItemRect(iItem); }
 inline void LocatorSetWidth(IListViewItemLocator*, int) {}
@@ -28,12 +28,12 @@ class TListView : public TAdapterView<I, A, L, ILvDataSetObserver> {
   void EnsureVisible(int iItem) override {
     if (!m_locator || iItem < 0 || iItem >= m_nCount) return;
     RECT rc = LocatorItemRect(m_locator, iItem, this->ClientWidth());
-    int page = this->ClientHeight() - ContentTop();
+    int page = Diff(this->ClientHeight(), ContentTop());
     int pos = this->GetScrollPos(TRUE);
     if (rc.top < pos)
       this->ScrollTo(TRUE, rc.top, SB_THUMBPOSITION);
-    else if (rc.bottom > pos + page)
-      this->ScrollTo(TRUE, rc.bottom - page, SB_THUMBPOSITION);
+    else if (rc.bottom > Sum(pos, page))
+      this->ScrollTo(TRUE, Diff(rc.bottom, page), SB_THUMBPOSITION);
   }
 
   // Positions outside the adapter's count are refused.
@@ -87,7 +87,7 @@ class TListView : public TAdapterView<I, A, L, ILvDataSetObserver> {
     adapter->AddRef();
     loc->AddRef();
     int width = this->ClientWidth();
-    int page = std::max(0, this->ClientHeight() - ContentTop());
+    int page = std::max(0, Diff(this->ClientHeight(), ContentTop()));
     LocatorSetWidth(loc, width);
     m_nCount = std::max(0, adapter->getCount());
     if (m_iSel >= m_nCount) m_iSel = -1;

@@ -51,7 +51,8 @@ class TPanel : public TCtrl<I> {
       int delta = GET_WHEEL_DELTA_WPARAM(wParam);
       int lines = delta / WHEEL_DELTA;
       if (lines == 0 && delta != 0) lines = delta > 0 ? 1 : -1;
-      ScrollTo(TRUE, GetScrollPos(TRUE) - lines * GetScrollLineSize(TRUE), delta > 0 ? SB_LINEUP : SB_LINEDOWN);
+      ScrollTo(TRUE, Diff(GetScrollPos(TRUE), Product(lines, GetScrollLineSize(TRUE))),
+               delta > 0 ? SB_LINEUP : SB_LINEDOWN);
       return TRUE;
     }
     return TCtrl<I>::SwndProc(uMsg, wParam, lParam, lResult);

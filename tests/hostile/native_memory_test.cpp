@@ -1,0 +1,206 @@
+// Script values that become counts, lengths, sizes or coordinates of native memory: each is held
+// to what the script passed, or computed without leaving the int range (no sanitizer report).
+#include <gtest/gtest.h>
+
+#include "rows.h"
+
+using hostile::RunRows;
+
+namespace {
+
+// A structure with a count: never more elements than the script passed.
+TEST(HostileNativeMemory, PointsAndTheirCount) {
+  RunRows({
+      {"MapWindowPoints maps the one point given, whatever the count",
+       R"JS(
+        const h = new k.JsHostWnd("none");
+        h.Create(0, 0, 0, 0, 0);
+        print("R " + show(() => h.MapWindowPoints(0, new k.CPoint(1, 1), 2)));
+        h.MoveWindow(30, 40, 100, 100, 0);
+        for (const n of [2, -1, 1, 0]) {
+          const p = new k.CPoint(1, 1);
+          print("R " + n + " " + show(() => [h.MapWindowPoints(0, p, n), p.x, p.y]));
+        }
+        print("R " + show(() => h.MapWindowPoints(0, new k.CRect(1, 2, 3, 4), 2)));
+        h.DestroyWindow();
+       )JS",
+       {"0", "2 2621470,31,41", "-1 2621470,31,41", "1 2621470,31,41", "0 2621470,1,1", "TypeError: ..."}},
+  });
+}
+
+// Coordinates and sizes at the ends of the int range stay there instead of wrapping around.
+TEST(HostileNativeMemory, CoordinatesAtTheEndsOfTheRange) {
+  RunRows({
+      {"MoveWindow2 with a rectangle wider than the int range, on a host, a dialog and a native window",
+       R"JS(
+        const f = k.CreateKuvoFactory();
+        const make = [
+          () => { const h = new k.JsHostWnd("none"); h.Create(0, 0, 0, 0, 0); return h; },
+          () => { const d = new k.JsHostDialog("none"); d.Create(0, 0, 0, 0, 0); return d; },
+          () => { const w = f.CreateNativeWnd(); w.CreateNative("w", 0, 0, 0, 0, 10, 10, 0, 0, 0); return w; },
+        ];
+        for (const m of make) {
+          const w = m(), r = new k.CRect();
+          print("R " + show(() => [w.MoveWindow2(new k.CRect(2147483647, 0, -2147483648, 10), 0), w.GetWindowRect(r),
+                                   r.left, r.top, r.right, r.bottom]));
+          w.DestroyWindow();
+          if (w.Release) w.Release();
+        }
+       )JS",
+       {"1,1,2147483647,0,2147483647,10", "1,1,2147483647,0,2147483647,10", "1,1,2147483647,0,2147483647,10"}},
+      {"points and rectangles mapped from and to windows at the ends of the range",
+       R"JS(
+        const f = k.CreateKuvoFactory(), low = f.CreateNativeWnd(), high = f.CreateNativeWnd();
+        low.CreateNative("low", 0, 0, 0, 0, 10, 10, 0, 0, 0);
+        high.CreateNative("high", 0, 0, 0, 0, 10, 10, 0, 0, 0);
+        low.MoveWindow(-2147483648, -2147483648, 10, 10, 0);
+        high.MoveWindow(2147483637, 0, 10, 10, 0);
+        const pt = (p) => [p.x, p.y], rc = (r) => [r.left, r.top, r.right, r.bottom];
+        let p = new k.CPoint(-5, -5);
+        print("R " + show(() => [low.ClientToScreen(p), ...pt(p)]));
+        p = new k.CPoint(5, 5);
+        print("R " + show(() => [low.ScreenToClient(p), ...pt(p)]));
+        let r = new k.CRect(-10, -10, 0, 0);
+        print("R " + show(() => [low.ClientToScreen2(r), ...rc(r)]));
+        r = new k.CRect(0, 0, 10, 10);
+        print("R " + show(() => [low.ScreenToClient2(r), ...rc(r)]));
+        p = new k.CPoint(0, 0);
+        print("R " + show(() => [high.MapWindowPoints(low.GetHwnd(), p, 1), ...pt(p)]));
+        r = new k.CRect(0, 0, 10, 10);
+        print("R " + show(() => [low.MapWindowRect(high.GetHwnd(), r), ...rc(r)]));
+        for (const w of [low, high]) {
+          w.DestroyWindow();
+          w.Release();
+        }
+       )JS",
+       {"1,-2147483648,-2147483648", "1,2147483647,2147483647", "1,-2147483648,-2147483648,-2147483648,-2147483648",
+        "1,2147483647,2147483647,2147483647,2147483647", "-1,2147483647,2147483647",
+        "0,-2147483648,-2147483648,-2147483638,-2147483638"}},
+      {"a wheel turn over a list box whose rows are as high as the int range",
+       R"JS(
+        const h = new k.JsHostWnd("none");
+        h.Create(0, 0, 0, 200, 200);
+        h.GetIRoot().CreateChildrenFromXml('<listbox name="lb" pos="0,0,100,100"/>');
+        const w = h.GetIRoot().FindIChildByName("lb"), lb = k.QiIListBox(w);
+        lb.SetItemHeight(2147483647);
+        for (const t of ["a", "b", "c"]) lb.AddString(t, 0, 0);
+        print("R " + show(() => [w.SSendMessage(0x020A, 0x80000000, 0), lb.GetScrollPos(1)]));
+        print("R " + show(() => [w.SSendMessage(0x020A, 0x7fff0000, 0), lb.GetScrollPos(1)]));
+        lb.Release();
+        h.DestroyWindow();
+       )JS",
+       {"0,2147483547", "0,0"}},
+      {"a tree view whose rows are as high as the int range shows its last row",
+       R"JS(
+        const h = new k.JsHostWnd("none");
+        h.Create(0, 0, 0, 200, 200);
+        h.GetIRoot().CreateChildrenFromXml(
+            '<treeview name="tv" pos="0,0,100,100" itemHeight="2147483647"><template><text name="t"/></template></treeview>');
+        const tv = k.QiITreeView(h.GetIRoot().FindIChildByName("tv")), a = new k.STvAdapter();
+        a.onGetView = (item, panel, tmpl) => { if (panel.GetChildrenCount() === 0) panel.InitFromXml(tmpl); };
+        let last = 0;
+        for (let i = 0; i < 3; i++) last = a.InsertItem(i, k.STVI_ROOT, k.STVI_LAST);
+        tv.SetAdapter(a);
+        print("R " + show(() => [tv.EnsureVisible(last), tv.GetScrollPos(1)]));
+        tv.SetAdapter(0);
+        tv.Release();
+        h.DestroyWindow();
+       )JS",
+       {"undefined,1073741724"}},
+      {"a tab control whose tabs are as high as the int range, clicked",
+       R"JS(
+        const h = new k.JsHostWnd("none");
+        h.Create(0, 0, 0, 200, 200);
+        h.GetIRoot().CreateChildrenFromXml(
+            '<tabctrl name="tc" pos="0,10,100,100" tabHeight="2147483647" tabWidth="10"><page title="a"/><page title="b"/></tabctrl>');
+        const tc = k.QiITabCtrl(h.GetIRoot().FindIChildByName("tc"));
+        click(h, 15, 20);
+        print("R " + show(() => tc.GetCurSel()));
+        tc.Release();
+        h.DestroyWindow();
+       )JS",
+       {"1"}},
+      {"a point at the far end of the range taken from an item panel to its host",
+       R"JS(
+        useLayouts();
+        const h = new k.JsHostWnd("layout:lists");
+        h.Create(0, 0, 0, 0, 0);
+        const lv = k.QiIListView(h.FindIChildByName("lv")), a = new k.SLvAdapter();
+        a.onGetCount = () => 3;
+        a.onGetView = (pos, item, tmpl) => { if (item.GetChildrenCount() === 0) item.InitFromXml(tmpl); };
+        lv.SetAdapter(a);
+        const p = new k.CPoint(2147483647, 2147483647);
+        print("R " + show(() => [lv.HitTest(new k.CPoint(10, 25)).PtToHost(p), p.x, p.y]));
+        lv.SetAdapter(0);
+        lv.Release();
+        h.DestroyWindow();
+       )JS",
+       {"undefined,2147483647,2147483647"}},
+      {"a scroll view turned inside out, asked for the farthest origin",
+       R"JS(
+        const h = new k.JsHostWnd("none");
+        h.Create(0, 0, 0, 200, 200);
+        h.GetIRoot().CreateChildrenFromXml('<scrollview name="sv" pos="0,0,100,100"/>');
+        const w = h.GetIRoot().FindIChildByName("sv"), sv = k.QiIScrollView(w);
+        w.Move(new k.CRect(100, 0, 0, 100));
+        sv.SetViewSize(new k.CSize(2147483647, 10));
+        sv.SetViewOrigin(new k.CPoint(2147483647, 0));
+        const o = new k.CPoint();
+        sv.GetViewOrigin(o);
+        print("R " + show(() => [o.x, o.y]));
+        sv.Release();
+        h.DestroyWindow();
+       )JS",
+       {"2147483647,0"}},
+  });
+}
+
+// A number alone never makes the system allocate gigabytes: sizes beyond what a script can use
+// end the call with a RangeError, and nothing is allocated.
+TEST(HostileNativeMemory, SizesThatWouldTakeGigabytes) {
+  const char* kTooLong = "RangeError: argument 1 must be a length of at most 67108864 characters";
+  const char* kTooMany = "RangeError: argument 1 must be a list of at most 1048576 holders";
+  RunRows({
+      {"string buffers and lengths",
+       R"JS(
+        const w = new k.SStringW("abc"), a = new k.SStringA("abc");
+        print("R " + show(() => w.GetBufferSetLength(1 << 30)));
+        print("R " + show(() => w.GetBuffer(2147483647)));
+        print("R " + show(() => a.SetLength(1 << 27)));
+        print("R " + show(() => [w.GetLength(), a.GetLength(), a.SetLength(2), a.GetLength(), w.GetBuffer(-1) > 0n]));
+        print("R " + show(() => [a.GetBufferSetLength(1 << 16) > 0n, a.GetLength(), a.SetLength(-5), a.GetLength()]));
+       )JS",
+       {kTooLong, kTooLong, kTooLong, "3,3,undefined,2,true", "true,65536,undefined,0"}},
+      {"holder lists of a length that no array holds",
+       R"JS(
+        const anim = new k.SPropertyAnimator();
+        print("R " + show(() => anim.SetPropertyValuesHolders({ length: 2147483647 })));
+        print("R " + show(() => anim.GetIPropertyAnimator().SetPropertyValuesHolders({ length: 2000000000 }, 2000000000)));
+        print("R " + show(() => [anim.SetPropertyValuesHolders([]), anim.GetPropertyValuesHolderCount()]));
+       )JS",
+       {kTooMany, kTooMany, "undefined,0"}},
+  });
+}
+
+// A list is read whole before its elements convert: a getter that lets an earlier element go
+// cannot leave the native call with a freed holder.
+TEST(HostileNativeMemory, ListsReadBeforeTheyConvert) {
+  RunRows({
+      {"a holder collected by the getter of the next element",
+       R"JS(
+        const anim = new k.SPropertyAnimator();
+        let h = new k.SPropertyValuesHolder();
+        h.SetPropertyName("alpha");
+        h.SetIntValues([0, 10]);
+        const list = [h];
+        h = null;
+        Object.defineProperty(list, 1, { get() { list[0] = null; std.gc(); return 0; } });
+        print("R " + show(() => [anim.SetPropertyValuesHolders(list), anim.GetPropertyValuesHolderCount()]));
+        std.gc();
+        print("R " + show(() => anim.GetPropertyValuesHolderByIndex(0).GetPropertyName()));
+       )JS",
+       {"undefined,1", "alpha"}},
+  });
+}
+
+}  // namespace

@@ -108,6 +108,40 @@ TEST(EngineValues, MathImulWrapsModulo2Pow32) {
   }
 }
 
+// Map and Set keys: an int of any size is found again (its hash must not overflow, which the
+// sanitizer build stops on), and a number made in floating point is the same key as the int of
+// that value (0.5 + 2.5 is the key 3) however many entries the table holds.
+TEST(EngineValues, MapAndSetKeysAreIntsOfAnySizeAndTheSameNumberMadeAsAFloat) {
+  Engine e;
+  ASSERT_TRUE(e.Run(
+      "globalThis.spread = (n, step) => { const m = new Map();"
+      "  for (let i = -n; i < n; i++) m.set(i * step, i); return m; };"
+      "globalThis.float = (i) => (i + 0.5) - 0.5;"));  // a float64 of the int's value
+  struct Case {
+    const char* expr;
+    const char* want;
+  } cases[] = {
+      {"new Map([[10000000, 1]]).get(10000000)", "1"},
+      {"(s => [s.has(2147483647), s.has(-2147483648), s.has(2147483646), s.size].join())"
+       "(new Set([2147483647, -2147483648]))",
+       "true,true,false,2"},
+      {"(m => [...m.keys()].every((k, i) => m.get(k) === i - 64) && m.size)(spread(64, 1000003))", "128"},
+      {"(m => [m.get(0.5 + 2.5), m.has(float(63)), m.get(float(-64)), m.has(float(64))].join())(spread(64, 1))",
+       "3,true,-64,false"},
+      {"(m => { for (let i = -64; i < 64; i++) m.set(float(i), 'f'); return [m.size, m.get(5)].join(); })(spread(64, 1))",
+       "128,f"},
+      {"(s => { for (let i = 0; i < 64; i++) s.add(i); return [s.size, s.delete(40), s.has(float(40)), s.size].join(); })"
+       "(new Set(Array.from({length: 64}, (_, i) => float(i))))",
+       "64,true,false,63"},
+      {"new Map([[-0, 'zero']]).get(0)", "zero"},
+      {"new Map([[0 / 0, 'nan']]).get(NaN)", "nan"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expr);
+    EXPECT_EQ(e.EvalString(c.expr), c.want);
+  }
+}
+
 TEST(EngineValues, IsTypedArrayBufferOnlyForTypedArraysAndNeverThrows) {
   Engine e;
   struct Case {

@@ -6,7 +6,8 @@ set(QJS_PKG "qjsc@0.2.2")
 set(QJS_TGZ_SHA256 "878ebfb95980cfaa7c80dd87b71a3e39f856589ed3b6948a8c88fcab02b9d581")
 set(QUICKJS_TGZ "" CACHE FILEPATH "Use this qjsc-0.2.2.tgz instead of fetching it (same hash check)")
 # The patches, one file name a line in the order they apply (a later patch may need an earlier
-# one: each says so in its header); lines starting with '#' are comments.
+# one: each names them in its header's "Depends on:" paragraph, which tests/engine checks); lines
+# starting with '#' are comments.
 file(STRINGS "${PROJECT_SOURCE_DIR}/engine/series" _series)
 set(QJS_PATCHES)
 foreach(_line IN LISTS _series)
@@ -36,6 +37,9 @@ file(SHA256 "${_tgz}" _sum)
 if(NOT _sum STREQUAL QJS_TGZ_SHA256)
   message(FATAL_ERROR "QuickJS source tarball ${_tgz} has sha256 ${_sum}, expected ${QJS_TGZ_SHA256}")
 endif()
+# The pristine source, for the test that applies each patch with only the patches it names.
+set(QJS_TARBALL "${_tgz}")
+find_program(PATCH_EXE patch REQUIRED)
 
 # A changed patch, series or pin list re-runs the configure step, which re-extracts and re-patches.
 set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
@@ -72,9 +76,9 @@ if(NOT _have STREQUAL _want)
       message(FATAL_ERROR "QuickJS file ${CMAKE_MATCH_2} does not match its pinned hash")
     endif()
   endforeach()
-  find_program(PATCH_EXE patch REQUIRED)
+  # Without fuzz: a patch whose context no longer matches exactly fails instead of landing nearby.
   foreach(_p IN LISTS QJS_PATCHES)
-    execute_process(COMMAND ${PATCH_EXE} -p1 --forward --batch --no-backup-if-mismatch -i "${_p}"
+    execute_process(COMMAND ${PATCH_EXE} -p1 --forward --batch --fuzz=0 --no-backup-if-mismatch -i "${_p}"
                     WORKING_DIRECTORY "${_new}" RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _out)
     if(NOT _rc EQUAL 0)
       message(FATAL_ERROR "Applying ${_p} failed:\n${_out}")

@@ -88,11 +88,17 @@ void HostLoop::AtTeardown(void (*func)(JSRuntime*, void*), void* opaque) { teard
 
 int PostJob(JSContext* ctx, ThreadJobFunc* func, void* opaque) {
   if (!ctx || !func) return -1;
-  Registry& r = Loops();
-  std::lock_guard<std::mutex> lock(r.mutex);
-  HostLoop* loop = r.FindLocked(JS_GetRuntime(ctx));
-  if (!loop) return -1;
-  loop->jobs_.Post(ctx, func, opaque);
+  std::shared_ptr<WakeFd> wake;
+  {
+    Registry& r = Loops();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    HostLoop* loop = r.FindLocked(JS_GetRuntime(ctx));
+    if (!loop) return -1;
+    wake = loop->jobs_.Queue(ctx, func, opaque);
+  }
+  // Written after the lock, so that the woken thread and other posters do not wait for it. The loop
+  // may go meanwhile (dropping the job unrun); the shared descriptor stays open for this write.
+  wake->Signal();
   return 0;
 }
 
@@ -128,8 +134,7 @@ int HostLoop::ReadSources() {
   return total;
 }
 
-// Makes the list afresh and keeps it for the turns after; kept out of PrepareWaitList so that its
-// usual path stays small.
+// Makes the list afresh and keeps it for the turns after.
 int HostLoop::BuildWaitList(void** handles, int capacity, unsigned generation) {
   int n = 0;
   bool polling = false;
@@ -261,8 +266,7 @@ void HostLoop::PollSources(JSContext* ctx) {
 }
 
 // What a wait result may ask for besides timers and promise jobs: signals, the signalled slot, jobs
-// from other threads, polled sources. Kept out of ServeWaitResult so that a turn with none of them
-// stays small.
+// from other threads, polled sources.
 void HostLoop::ServeWaitSources(JSContext* ctx, int waitResult) {
   js_os_run_signal_handlers(ctx);
   // The engine serves a slot only while its sources are those the list was made of.
@@ -276,11 +280,10 @@ void HostLoop::ServeWaitSources(JSContext* ctx, int waitResult) {
   if (polling_) PollSources(ctx);
 }
 
-// The serving half of HandleWaitResult, given the time that tells which timers are due: only
-// timers that exist and are due at `now`, so a callback that sets a new 0 ms timer does not keep
-// this call busy. Inline: it is the body of the busy script's turn (ServeDueWork), where the call
-// showed in the instruction count.
-inline void HostLoop::ServeWaitResult(JSContext* ctx, int waitResult, int64_t now, const JSOSWaitState& state) {
+// The serving half of HandleWaitResult and ServeDueWork, given the time that tells which timers are
+// due: only timers that exist and are due at `now`, so a callback that sets a new 0 ms timer does
+// not keep this call busy.
+void HostLoop::ServeWaitResult(JSContext* ctx, int waitResult, int64_t now, const JSOSWaitState& state) {
   // Plain loads decide whether anything but timers needs a look. A job from another thread counts
   // before its wake flag is set; one caught in between leaves the wake handle ready and is run on
   // the next turn.

@@ -59,11 +59,6 @@ class HostLoop {
   // timer, a job, a signal) is due, serves it as HandleWaitResult would after a time-out and
   // answers true, with no list and no wait. Otherwise does nothing and answers false.
   bool ServeDueWork(JSContext* ctx);
-  // Looks for jobs from other threads without sleeping (true), or stops looking (false); answers
-  // whether such jobs are queued. While it looks, PostJob spares the wake handle its write; a
-  // caller that stops looking and is told of none may wait on the wake handle as usual. Jobs found
-  // are run by HandleWaitResult with kWaitTimedOut.
-  bool LookForJobs(bool looking) { return jobs_.Look(looking); }
 
   // Runs `func(rt, opaque)` first thing when the loop goes (js_std_free_handlers), while the
   // runtime and its contexts are intact: a user of PostJob stops other threads from queueing jobs

@@ -11,48 +11,45 @@
 
 namespace qjsloop {
 
-ThreadJobs::ThreadJobs() : wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+WakeFd::WakeFd() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
-ThreadJobs::~ThreadJobs() {
-  if (wakeFd_ >= 0) close(wakeFd_);
+WakeFd::~WakeFd() {
+  if (fd_ >= 0) close(fd_);
 }
 
-bool ThreadJobs::Post(JSContext* ctx, ThreadJobFunc* func, void* opaque) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    queue_.push_back({ctx, func, opaque});
-    count_.fetch_add(1);
-  }
-  wakeWritten_.store(1);
-  // A thread that looks sees count_: it needs no wake-up (it reads count_ again after it stops).
-  if (looking_.load()) return true;
-  wakeFdWritten_.store(1);
+void WakeFd::Signal() {
+  signalled_.store(1);
   const uint64_t one = 1;
-  if (wakeFd_ >= 0 && write(wakeFd_, &one, sizeof(one)) < 0) {
+  if (fd_ >= 0 && write(fd_, &one, sizeof(one)) < 0) {
     // a saturated counter: it is readable anyway
   }
-  return true;
 }
 
-bool ThreadJobs::Look(bool looking) {
-  // written by this thread only: stored when it changes
-  if ((looking_.load(std::memory_order_relaxed) != 0) != looking) looking_.store(looking ? 1 : 0);
-  return Queued();
-}
-
-void ThreadJobs::DrainWakeFd() {
+void WakeFd::Reset(bool woken) {
+  // The flag is cleared before the descriptor is read, so that a Signal meanwhile leaves it set or
+  // the descriptor readable.
+  if (!signalled_.exchange(0) && !woken) return;
   uint64_t v;
-  if (wakeFd_ < 0) return;
-  while (read(wakeFd_, &v, sizeof(v)) < 0 && errno == EINTR) {
+  if (fd_ < 0) return;
+  while (read(fd_, &v, sizeof(v)) < 0 && errno == EINTR) {
   }
+}
+
+ThreadJobs::ThreadJobs() : wake_(std::make_shared<WakeFd>()) {}
+
+ThreadJobs::~ThreadJobs() = default;
+
+std::shared_ptr<WakeFd> ThreadJobs::Queue(JSContext* ctx, ThreadJobFunc* func, void* opaque) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  queue_.push_back({ctx, func, opaque});
+  count_.fetch_add(1);
+  return wake_;
 }
 
 int ThreadJobs::Run(bool woken) {
-  // The wake counter is reset before the queue is taken, so that a job queued meanwhile leaves it
-  // readable; the system call is skipped when nothing was written (a write racing with this leaves
-  // the descriptor readable, and the next wait reports it as woken).
-  if ((wakeWritten_.load(std::memory_order_relaxed) && wakeWritten_.exchange(0) && wakeFdWritten_.exchange(0)) || woken)
-    DrainWakeFd();
+  // The wake descriptor is reset before the queue is taken, so that a job queued meanwhile leaves
+  // it readable.
+  wake_->Reset(woken);
   if (!Queued()) return 0;
   // A local batch: a job may run a nested loop that runs jobs queued after it.
   std::vector<Job> batch;

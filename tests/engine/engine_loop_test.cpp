@@ -22,6 +22,7 @@
 #include "host_loop.h"
 #include "printer.h"
 #include "temp_dir.h"
+#include "wait_until.h"
 
 using enginetest::Engine;
 
@@ -148,6 +149,11 @@ JSValue RecordJob(JSContext* ctx, void* opaque) {
   JS_FreeCString(ctx, s);
   JS_FreeValue(ctx, text);
   JS_FreeValue(ctx, global);
+  return JS_UNDEFINED;
+}
+
+JSValue CountJob(JSContext*, void* opaque) {
+  ++*static_cast<std::atomic<int>*>(opaque);
   return JS_UNDEFINED;
 }
 
@@ -848,6 +854,40 @@ TEST_F(EngineLoop, TeardownWithEverythingStillInstalled) {
     close(rfd);
     close(wfd);
   }
+}
+
+// Other threads keep queueing jobs while the runtime's handlers go: a post answers 0 (queued,
+// then dropped unrun) or, once the loop is gone, -1; a post that found the loop writes its wake
+// descriptor after letting go of the loop registry, and that write must not reach a loop (or a
+// descriptor) that went in between (the sanitizer builds report it).
+TEST_F(EngineLoop, JobsPostedWhileTheHandlersGoAreDroppedOrRefused) {
+  std::atomic<int> ran{0};
+  for (int round = 0; round < 10; round++) {
+    SCOPED_TRACE(round);
+    Engine fresh;
+    JSContext* ctx = fresh.ctx;
+    std::atomic<int> posted{0};
+    std::vector<std::thread> posters;
+    for (int t = 0; t < 4; t++)
+      posters.emplace_back([&] {
+        for (;;) {
+          int r = qjsloop::PostJob(ctx, CountJob, &ran);
+          if (r != 0) {
+            EXPECT_EQ(r, -1);
+            return;
+          }
+          posted++;
+        }
+      });
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return posted.load() >= 400; }));
+    js_std_free_handlers(fresh.rt);  // the context stays, so posting to it stays valid
+    for (std::thread& t : posters) t.join();
+    EXPECT_EQ(qjsloop::PostJob(ctx, RecordJob, nullptr), -1);
+    JS_FreeContext(fresh.ctx);
+    JS_FreeRuntime(fresh.rt);
+    fresh.rt = nullptr;
+  }
+  EXPECT_EQ(ran.load(), 0) << "queued jobs are dropped, never run";
 }
 
 }  // namespace

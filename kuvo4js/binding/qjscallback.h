@@ -85,12 +85,23 @@ class QJSBIND_API ScriptSide : public JsThisOwner {
   ~ScriptSide();
 
   // Runs `post`, which queues a report for the script thread, under the posting gate and only
-  // while the script object exists. False when it is gone.
+  // while the script object exists. False when it is gone. The report is queued under the gate so
+  // that none follows DropQueuedReports; a post whose wake-up of the script thread is a call of its
+  // own makes it in `wake`, below.
   template <class F>
   bool PostWhileAttached(F&& post) {
     std::lock_guard<std::mutex> guard(gate_);
     if (!attached_.load()) return false;
     post();
+    return true;
+  }
+  // The same, then `wake` (which tells the script thread about the report) once the gate is open
+  // again, so the woken thread never waits for it. Meanwhile the script object may go and its
+  // reports with it: `wake` only signals what the caller's reference to this object keeps alive.
+  template <class F, class W>
+  bool PostWhileAttached(F&& post, W&& wake) {
+    if (!PostWhileAttached(std::forward<F>(post))) return false;
+    wake();
     return true;
   }
   // Called under the posting gate when the script object goes: drop the reports still queued.

@@ -2,6 +2,7 @@
 // thread rule, marking, the finalizer's share, the posting gate, task arguments and keeping the
 // script object alive.
 #include <thread>
+#include <vector>
 
 #include "binding_fixture.h"
 
@@ -28,6 +29,11 @@ class Pinger : public ScriptCallbacks<Pinger> {
   bool Report() {
     return PostWhileAttached([this] { queued++; });
   }
+  // The same, with the wake-up of the script thread made once the gate is open again: records how
+  // many reports it found queued.
+  bool ReportAndWake() {
+    return PostWhileAttached([this] { queued++; }, [this] { wakes.push_back(queued); });
+  }
   using ScriptSide::KeepScriptObject;
   using ScriptSide::LetGoScriptObject;
 
@@ -35,6 +41,7 @@ class Pinger : public ScriptCallbacks<Pinger> {
   int refs = 1;
   int queued = 0;
   int dropped = 0;
+  std::vector<int> wakes;
 
  private:
   ~Pinger() { g_alive--; }
@@ -126,6 +133,23 @@ TEST_F(Callbacks, FinalizerGivesUpTheScriptSideOnly) {
   EXPECT_EQ(p->Ping(1).outcome(), Reply::kNotCalled);
   EXPECT_EQ(p->onPing.context(), nullptr);
   EXPECT_EQ(p->refs, 1);
+  p->Release();
+  EXPECT_EQ(g_alive, 0);
+}
+
+// A report's wake-up follows the report, and there is none once the script side is gone.
+TEST_F(Callbacks, WakeUpFollowsItsQueuedReportOnly) {
+  ASSERT_EQ(Run("globalThis.p = new Pinger(); r = 0"), "0");
+  Pinger* p = g_last;
+  p->AddRef();  // a framework holder
+  EXPECT_TRUE(p->ReportAndWake());
+  EXPECT_TRUE(p->ReportAndWake());
+  EXPECT_EQ(p->wakes, (std::vector<int>{1, 2}));
+  Run("globalThis.p = undefined; r = 0");
+  env.Gc();
+  EXPECT_EQ(p->dropped, 2);
+  EXPECT_FALSE(p->ReportAndWake());
+  EXPECT_EQ(p->wakes.size(), 2u) << "nothing was queued, so nothing is woken";
   p->Release();
   EXPECT_EQ(g_alive, 0);
 }

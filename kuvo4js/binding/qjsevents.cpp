@@ -22,7 +22,7 @@ class EventSpare final : public AnchoredSide {
   // made.
   JSValue Lend(KUVO::IEvtArgs* e) {
     if (lent_) return JS_UNDEFINED;
-    if (__builtin_expect(!shape_, 0)) return LendNew(e);
+    if (!shape_) return LendNew(e);
     lent_ = true;
     holder_->proxy.ptr = e;
     return JS_DupValue(ctx_, obj_);
@@ -30,10 +30,10 @@ class EventSpare final : public AnchoredSide {
   // The delivery that lent the object ends. What the script kept of it answers "no this pointer exist", as any wrapper
   // of a finished delivery.
   void GiveBack() {
-    if (__builtin_expect(!shape_, 0)) return EndLent();  // the context ended meanwhile
+    if (!shape_) return EndLent();  // the context ended meanwhile
     lent_ = false;
     holder_->proxy.ptr = nullptr;
-    if (__builtin_expect(!JS_IsObjectUnobserved(ctx_, obj_, shape_), 0)) LetGo();
+    if (!JS_IsObjectUnobserved(ctx_, obj_, shape_)) LetGo();
   }
   bool Holds(const void* holder) const { return lent_ && holder == holder_; }
   // A lent spare whose context ended goes when its delivery ends.
@@ -66,7 +66,7 @@ class EventSpare final : public AnchoredSide {
 
 inline EventSpare* EventSpare::Of(Context* c) {
   EventSpare* s = c->eventSpare();
-  return __builtin_expect(s != nullptr, 1) ? s : Make(c);
+  return s ? s : Make(c);
 }
 
 EventSpare* EventSpare::Make(Context* c) {
@@ -126,11 +126,11 @@ EventDelivery::EventDelivery(JSContext* ctx, KUVO::IEvtArgs* e)
   if (context_) context_->innermostDelivery() = this;
 }
 
-// A plain delivery ends in two tests and the check of the lent object; only what the script made of the event (casts,
-// fields, further wrappers) needs more.
+// What the script made of the event (casts, fields, further wrappers) answers "no this pointer exist" from here on; the
+// lent object goes back to the spare.
 EventDelivery::~EventDelivery() {
   if (context_) context_->innermostDelivery() = outer_;
-  if (__builtin_expect(count_ != 0 || more_ != nullptr, 0)) {
+  if (count_ != 0 || more_ != nullptr) {
     auto forget = [](EventHolder* h) {
       h->proxy.ptr = nullptr;
       h->delivery = nullptr;

@@ -66,7 +66,7 @@ BOOL SMessageLoop::PreTranslateMessage(MSG* pMsg) {
 }
 
 BOOL SMessageLoop::OnIdle(int /*nIdleCount*/) {
-  // The common case, no idle handler, pays for no copy and no lock (nor their stack frame).
+  // The common case, no idle handler, takes no copy and no lock.
   return m_idleCount.load(std::memory_order_relaxed) == 0 ? FALSE : RunIdleHandlers();
 }
 

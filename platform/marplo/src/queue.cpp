@@ -149,7 +149,7 @@ bool make_filter(HWND hwnd, UINT min, UINT max, Filter* f) {
   return true;
 }
 
-__attribute__((noinline)) BOOL peek_filtered(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
+BOOL peek_filtered(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
   Filter f;
   if (!msg) {
     set_error(ERROR_INVALID_PARAMETER);
@@ -275,7 +275,7 @@ void PostQuitMessage(int exitCode) {
 
 BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
   // A message loop looks on every turn, mostly at an empty queue: answered before any filter is
-  // made, in a frame small enough to need no saved registers.
+  // made.
   if (msg && !hwnd) {
     ThreadQueue* q = t_queue;
     if (q) {

@@ -38,8 +38,7 @@ class KUVO_EXPORT SMessageLoop : public TObjRefImpl<IMessageLoop> {
   BOOL IsQuitting() const { return m_bQuit.load(); }
 
  protected:
-  // The idle step: gives the idle handlers their turn. Inline, as it runs on every turn and
-  // usually finds none.
+  // The idle step: gives the idle handlers their turn.
   void RunIdle() { OnIdle(0); }
   // Called right before the loop's thread blocks in a wait: re-arms the wake-up of PostTask and
   // answers false when a task is already queued, so the wait must not begin.

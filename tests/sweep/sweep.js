@@ -1,0 +1,834 @@
+// A systematic sweep of the script surface, run as a start script by the real launcher: it builds a
+// world of objects (a host from a layout holding every control tag, its children and their control
+// interfaces, a dialog, a native window, adapters on views, animators, XML, menus, strings, value
+// classes, the WebSocket module's server, client and connection, the engine's own containers) and
+// calls every module function, constructor, method and setter of every prototype it reaches, with
+// one value of EXTREMES at each argument position and sane values at the others.
+//
+// A TypeError or RangeError is a right answer; what counts is the process: a sanitizer report, a
+// crash or a hang is a fault. Each call is appended to the call log (flushed) before it is made, so
+// the driver (sweep.py) names the call a fault happened in.
+//
+// The surface is split into families (FAMILIES), one run each: every run builds the whole world,
+// each prototype belongs to the family of the first seed that reaches it, and a run sweeps its
+// family's prototypes (and those its calls hand back that no seed reaches).
+//
+// Settings (environment): KUVO_SWEEP_FAMILY (one of FAMILIES), KUVO_SWEEP_LOG (the call log),
+// KUVO_SWEEP_SKIP ("known": leave out the calls of OPEN_FAULTS, the default; "none": make them),
+// KUVO_SWEEP_ONLY (a regular expression: only the callables whose label it finds are swept, as
+// in "app\.(SetTranslator|Run)$", to find which calls a fault needs).
+import * as k from "kuvo4";
+import * as os from "os";
+import * as std from "std";
+
+const env = (name, dflt) => {
+  const s = std.getenv(name);
+  return s === undefined || s === "" ? dflt : s;
+};
+const cfg = {
+  family: env("KUVO_SWEEP_FAMILY", "Module"),
+  log: env("KUVO_SWEEP_LOG", "sweep.log"),
+  skip: env("KUVO_SWEEP_SKIP", "known"),
+  only: new RegExp(env("KUVO_SWEEP_ONLY", "")),  // the callables swept: those whose label it finds
+};
+
+const FAMILIES = ["Module", "App", "Windows", "Controls", "Adapters", "Animation", "Values", "Xml", "Menus",
+                  "WebSocket", "Engine"];
+
+// ---- calls never made ---------------------------------------------------------------------------
+// They end or stall the process by design. `on`: the rule holds only for a this-object that has a
+// member of that name (the application's Run, not an event slot's).
+const DENY = [
+  {name: "ShellExecute", why: "starts a program"},
+  {name: "Fork", why: "starts this program again"},
+  {name: "RunAsAdmin", why: "starts this program again and may wait for it"},
+  {name: "DoModal", why: "a modal loop that ends only on user input"},
+  {name: "TrackPopupMenu", why: "a menu loop that ends only on user input"},
+  {name: "TrackPopupMenuEx", why: "a menu loop that ends only on user input"},
+  // the engine's modules: programs, signals, the process's own descriptors, sleeps, workers
+  {name: "exec", on: "os", why: "starts a program"},
+  {name: "kill", on: "os", why: "signals processes"},
+  {name: "signal", on: "os", why: "changes how the process takes signals"},
+  {name: "sleep", on: "os", why: "sleeps as long as it is told"},
+  {name: "waitpid", on: "os", why: "waits for a child"},
+  {name: "Worker", on: "os", why: "starts a worker thread that runs a script file"},
+  {name: "chdir", on: "os", why: "moves the process out of its working folder"},
+  {name: "ttySetRaw", on: "os", why: "changes the terminal"},
+  {name: "close", on: "os", why: "closes the process's own descriptors (its output among them)"},
+  {name: "dup2", on: "os", why: "replaces the process's own descriptors"},
+  {name: "setReadHandler", on: "os", why: "waits on the process's own descriptors"},
+  {name: "setWriteHandler", on: "os", why: "waits on the process's own descriptors"},
+  {name: "seek", on: "os", why: "moves the process's own descriptors"},
+  {name: "exit", on: "std", why: "ends the process"},
+  {name: "fdopen", on: "std", why: "a FILE over the process's own descriptors closes them when it goes"},
+  {name: "puts", on: "std", why: "writes to the process's output (megabytes of it)"},
+  {name: "printf", on: "std", why: "writes to the process's output (megabytes of it)"},
+  {name: "popen", on: "std", why: "starts a shell"},
+  {name: "urlGet", on: "std", why: "starts a program and goes to the network"},
+  {name: "wait", on: "Atomics", why: "blocks the thread"},
+];
+
+// Calls that would take minutes by design, not by fault: the engine's functions that walk a text's
+// million characters one by one, making an object (a promise, a property, an element) for each.
+const SLOW = [
+  {of: /^(Promise|Object|Array|Reflect)$/, name: /^(all|allSettled|any|race|entries|keys|values|getOwnPropertyDescriptors|getOwnPropertyNames|ownKeys|from|assign|fromEntries)$/,
+   value: "1MB"},
+];
+const slow = (c) => SLOW.some((s) => s.of.test(c.of) && s.name.test(c.name) && c.value === s.value);
+
+// Calls that end what the world is made of (the this-object, its windows, the application's loop):
+// made last in a family's run, in this order, so they hide nothing.
+const LAST = ["RemoveAllChilden", "DestroyAllChildren", "DestroyIChild", "RemoveIChild", "DeleteAll", "DeleteAllItems",
+              "RemoveAllItems", "ResetContent", "RemoveAll", "Clear", "Empty", "Detach", "UnsubclassWindow", "Destroy",
+              "DestroyMenu", "EndDialog", "DestroyWindow", "close", "quit", "OnFinalRelease", "Release", "RemoveMsgLoop",
+              "SetMsgLoopFactory", "SetScriptFactory", "Quit"];
+
+// ---- open faults ----------------------------------------------------------------------------------
+// Faults the sweep found that are not fixed yet. With KUVO_SWEEP_SKIP=known (the CI run) their
+// calls are not made, so the runs stay green while they are open; remove an entry with its fix.
+// `call(c)`: c = {family, of (the label of the this-object or namespace), name, pos (the swept
+// position, -1 for all at once), value (the extreme's name)}.
+const OPEN_FAULTS = [
+  {id: "map-window-points-count", why: "a count larger than the one point given is read and written past it",
+   call: (c) => c.name === "MapWindowPoints" && (c.pos === 2 || c.pos === -1)},
+  {id: "move-window2-overflow", why: "a rectangle from 2^31-1 to -2^31 overflows its width",
+   call: (c) => c.name === "MoveWindow2" && c.value.startsWith("rect")},
+  {id: "ws-protocols-long", why: "a protocols text of 64 KiB or more aborts the process",
+   call: (c) => c.of === "ws" && c.name === "WebSocket" && c.value === "1MB" && (c.pos === 1 || c.pos === -1)},
+  {id: "engine-map-int-key", why: "the hash of an int key above 678,958 overflows",
+   call: (c) => c.family === "Engine" && /^(map|set|weakMap|weakSet)$/.test(c.of) &&
+                ["2^31-1", "-2^31"].includes(c.value)},
+  {id: "engine-date-parse-digits", why: "a run of 19 or more digits overflows while it is read",
+   call: (c) => c.of === "Date" && c.name === "parse" && /n$/.test(c.value) && c.value.length > 3},
+  {id: "engine-unicode-misaligned", why: "the lexer's look-up of a lone surrogate reads a misaligned 16-bit value",
+   call: (c) => c.of === "std" && c.name === "evalScript" && /ud[8c]00/.test(c.value)},
+];
+
+const skipped = cfg.skip === "none" ? [] : OPEN_FAULTS;
+
+// ---- the call log -------------------------------------------------------------------------------
+const logFile = std.open(cfg.log, "w");
+if (!logFile) throw new Error("sweep: cannot open the call log " + cfg.log);
+function note(text) {
+  logFile.puts(text + "\n");
+  logFile.flush();
+}
+
+const stats = {calls: 0, returned: 0, refused: 0, other: 0, objects: 0, protos: 0, methods: 0, setters: 0,
+               getters: 0, functions: 0, ctors: 0, skippedCalls: 0};
+const otherErrors = new Map();  // "Name: message" -> count, for the summary
+
+// How a value is named in the log: extremes by their row, world objects by their label.
+const labels = new WeakMap();
+function describe(x) {
+  if (x !== null && (typeof x === "object" || typeof x === "function")) {
+    if (labels.has(x)) return labels.get(x);
+    return typeof x === "function" ? "fn" : Array.isArray(x) ? "[array]" : "{obj}";
+  }
+  if (typeof x === "string") return x.length > 24 ? "str(" + x.length + ")" : JSON.stringify(x);
+  if (typeof x === "bigint") return x + "n";
+  if (Object.is(x, -0)) return "-0";
+  return String(x);
+}
+
+// Makes one call, logged first. `target`: {fn, self, ctor (new), label}. Returns {ok, value, error}.
+function invoke(target, args, tag) {
+  stats.calls++;
+  note(stats.calls + " " + (target.ctor ? "new " : "") + target.label + "(" + args.map(describe).join(", ") + ")" +
+       (tag ? " " + tag : ""));
+  try {
+    const value = target.ctor ? Reflect.construct(target.fn, args) : Reflect.apply(target.fn, target.self, args);
+    stats.returned++;
+    // a promise that an engine call made may be rejected: handled here, not reported at the end
+    if (value instanceof Promise) value.catch(() => {});
+    return {ok: true, value};
+  } catch (e) {
+    judge(e);
+    return {ok: false, error: e};
+  }
+}
+function judge(e) {
+  if (e instanceof TypeError || e instanceof RangeError) {
+    stats.refused++;
+  } else {
+    stats.other++;
+    const text = (e && e.name) + ": " + String(e && e.message).slice(0, 60);
+    otherErrors.set(text, (otherErrors.get(text) || 0) + 1);
+  }
+}
+
+// ---- the table of extremes ------------------------------------------------------------------------
+const MB = "x".repeat(1 << 20);
+const EXTREMES = [
+  ["0", () => 0], ["1", () => 1], ["-1", () => -1], ["2^31-1", () => 2147483647], ["-2^31", () => -2147483648],
+  ["2^31", () => 2147483648], ["2^32-1", () => 4294967295], ["2^53", () => 2 ** 53], ["-2^53", () => -(2 ** 53)],
+  ["NaN", () => NaN], ["Infinity", () => Infinity], ["-Infinity", () => -Infinity], ["-0", () => -0],
+  ["rect(2^31-1,0,-2^31,10)", () => new k.CRect(2147483647, 0, -2147483648, 10)],
+  ["rect(10,10,0,0)", () => new k.CRect(10, 10, 0, 0)],
+  ["rect(-2^31,-2^31,2^31-1,2^31-1)", () => new k.CRect(-2147483648, -2147483648, 2147483647, 2147483647)],
+  ["point(2^31-1,2^31-1)", () => new k.CPoint(2147483647, 2147483647)],
+  ["point(-2^31,-2^31)", () => new k.CPoint(-2147483648, -2147483648)],
+  ["size(-1,-1)", () => new k.CSize(-1, -1)],
+  ["size(2^31-1,2^31-1)", () => new k.CSize(2147483647, 2147483647)],
+  ["size(-2^31,-2^31)", () => new k.CSize(-2147483648, -2147483648)],
+  ['""', () => ""], ["1MB", () => MB], ['"a\\0b"', () => "a\0b"], ['"\\ud800"', () => "\ud800"],
+  ['"x\\udc00\\ud800"', () => "x\udc00\ud800"],
+  ["0n", () => 0n], ["-1n", () => -1n], ["2^63-1n", () => 2n ** 63n - 1n], ["-2^63n", () => -(2n ** 63n)],
+  ["2^64n", () => 2n ** 64n], ["-2^100n", () => -(2n ** 100n)],
+  ["null", () => null], ["undefined", () => undefined], ["{}", () => ({})],
+  ["wrong-class", () => new k.SStringA("w")],
+].map(([name, make]) => ({name, make}));
+// Every position at the same extreme at once: a few of them.
+const ALL_AT_ONCE = ["-1", "2^31-1", "-2^31", "2^32-1", "NaN", "rect(2^31-1,0,-2^31,10)", "1MB", "-2^63n", "null"];
+
+// Values named in the log by their row's name.
+function extreme(row) {
+  const x = row.make();
+  if (x !== null && typeof x === "object") labels.set(x, row.name);
+  return x;
+}
+
+// ---- the world ----------------------------------------------------------------------------------
+let W = "";  // the working folder
+const seeds = [];  // {family, label, obj}
+const owner = new Map();  // prototype -> {family, label, obj}: the first seed whose chain has it
+const engineProtos = new Set();  // prototypes that belong to the engine
+
+function seed(family, label, obj) {
+  if (typeof obj === "function" && family !== "Engine") {
+    try {
+      obj = obj();
+    } catch (e) {
+      std.err.puts("sweep: cannot make " + label + ": " + e + "\n");
+      return null;
+    }
+  }
+  if (obj === null || obj === undefined || (typeof obj !== "object" && typeof obj !== "function" &&
+                                            family !== "Engine")) {
+    std.err.puts("sweep: no " + label + "\n");
+    return obj;
+  }
+  if (typeof obj === "object" || typeof obj === "function") labels.set(obj, label);
+  seeds.push({family, label, obj});
+  return obj;
+}
+
+// The prototypes of a value's chain that a sweep covers: the native module's, or for the engine's
+// seeds their own.
+function chainOf(obj, engine) {
+  const out = [];
+  for (let p = Object.getPrototypeOf(obj); p && p !== Object.prototype && p !== Function.prototype;
+       p = Object.getPrototypeOf(p)) {
+    if (!engine && engineProtos.has(p)) break;
+    out.push(p);
+  }
+  if (engine && Object.getPrototypeOf(obj) === Object.prototype) out.push(Object.prototype);
+  if (engine && typeof obj === "function" && Object.getPrototypeOf(obj) === Function.prototype) {
+    out.push(Function.prototype);
+  }
+  return out;
+}
+
+function collectEngineProtos() {
+  const add = (o) => {
+    while (o && (typeof o === "object" || typeof o === "function") && !engineProtos.has(o)) {
+      engineProtos.add(o);
+      o = Object.getPrototypeOf(o);
+    }
+  };
+  for (const name of Object.getOwnPropertyNames(globalThis)) {
+    const g = globalThis[name];
+    if (typeof g === "function") {
+      add(g);
+      if (g.prototype) add(g.prototype);
+    }
+  }
+  for (const x of [function* () {}, async function () {}, [][Symbol.iterator](), new Map()[Symbol.iterator](),
+                   ""[Symbol.iterator](), new Uint8Array(0), std.out]) {
+    add(Object.getPrototypeOf(x));
+  }
+  add(Object.getPrototypeOf(Object.getPrototypeOf(new Uint8Array(0))));
+}
+
+// Runs the message loop for about `ms`: the quit comes again until Run has returned, since a quit
+// that a nested loop took ends that loop only.
+function slice(ms) {
+  const app = k.GetApp();
+  let over = false;
+  const q = () => {
+    if (!over) {
+      app.Quit(0);
+      os.setTimeout(q, 1);
+    }
+  };
+  os.setTimeout(q, ms);
+  try {
+    app.Run(0);
+  } finally {
+    over = true;
+  }
+}
+// Runs the loop until `done()` or a limit only a hang reaches.
+function sliceUntil(done, what) {
+  for (let i = 0; i < 6000 && !done(); i++) slice(10);
+  if (!done()) std.err.puts("sweep: " + what + " did not come\n");
+}
+
+const CONTROL_TAGS = ["div", "scrollview", "osrPanel", "ItemPanel", "img", "animateimg", "progress", "icon", "stack",
+                      "listbox", "combobox", "comboview", "treectrl", "listview", "mclistview", "tileview", "treeview",
+                      "header", "edit", "richedit", "hotkey", "dateTimePicker", "spinButton", "tabctrl", "page", "button",
+                      "check", "radio", "text", "window"];
+
+const world = {};
+
+function buildKuvo() {
+  const f = k.CreateKuvoFactory();
+  const provider = f.CreateResProvider(1);
+  k.InitFileResProvider(provider, W);
+  const app = k.GetApp();
+  app.GetResProviderMgr().AddResProvider(provider);
+  seed("App", "app", () => app);
+  seed("App", "factory", () => f);
+  seed("App", "resProviderMgr", () => app.GetResProviderMgr());
+  seed("App", "provider", () => provider);
+  seed("App", "timer", () => f.CreateTimer(0));
+  seed("App", "logMgr", () => k.CreateLogMgr());
+  const tm = seed("App", "translatorMgr", () => k.CreateTranslatorMgr());
+  const out = [];
+  try {
+    tm.CreateTranslator(out);
+    seed("App", "translator", () => out[0]);
+  } catch (e) {}
+  seed("App", "httpClient", () => k.CreateHttpClient());
+  seed("App", "httpRequest", () => new k.HttpRequest("http://127.0.0.1:9/", "get"));
+  seed("App", "logFileBuilder", () => new k.JsLogFileBuilder());
+  seed("App", "attrStorageFactory", () => new k.JsAttrStorageFactory());
+  seed("App", "zipExtractor", () => new k.SZipExtractor());
+  seed("App", "funcSlot", () => f.CreateFuncSlot(0));
+  seed("App", "zipProvider", () => k.CreateZipResProvider());
+
+  // a host holding every control tag
+  const host = seed("Windows", "host", () => new k.JsHostWnd("layout:all"));
+  host.Create(0, 0, 0, 0, 0);
+  world.host = host;
+  const root = seed("Windows", "root", () => host.GetIRoot());
+  seed("Windows", "ncPainter", () => host.GetNcPainter());
+  const dialog = seed("Windows", "dialog", () => new k.JsHostDialog("layout:dlg"));
+  dialog.Create(host.GetHwnd(), 0, 0, 0, 0);
+  const nw = seed("Windows", "nativeWnd", () => f.CreateNativeWnd());
+  nw.CreateNative("native", 0, 0, 0, 0, 100, 100, 0, 0, 0);
+  seed("Windows", "msgProxy", () => new k.MsgHandlerProxy());
+  seed("Windows", "evtProxy", () => new k.EvtHandlerProxy());
+  seed("Windows", "dropTarget", () => new k.SDropTarget());
+  seed("Windows", "factoryHost", () => f.CreateHostWnd("layout:dlg"));
+
+  // the children and their control interfaces
+  const qis = Object.keys(k).filter((n) => n.startsWith("Qi") && typeof k[n] === "function").sort();
+  for (const tag of CONTROL_TAGS) {
+    const w = root.FindIChildByName("c_" + tag);
+    if (!w) {
+      std.err.puts("sweep: no child c_" + tag + "\n");
+      continue;
+    }
+    seed("Windows", "child " + tag, w);
+    for (const qi of qis) {
+      const c = k[qi](w);
+      if (c && typeof c === "object") seed("Controls", qi + "(" + tag + ")", c);
+    }
+  }
+  world.root = root;
+
+  // adapters on the views
+  const lv = new k.SLvAdapter();
+  lv.onGetCount = () => 50;
+  lv.onGetView = (pos, item, tmpl) => {
+    if (!world.lvItem) {
+      item.AddRef();  // lent for the call only, else
+      world.lvItem = item;
+    }
+  };
+  seed("Adapters", "lvAdapter", () => lv);
+  const mc = new k.SMcLvAdapter();
+  mc.onGetCount = () => 20;
+  mc.onGetColumnName = (c) => "c" + c;
+  seed("Adapters", "mcAdapter", () => mc);
+  const tv = new k.STvAdapter();
+  const top = tv.InsertItem(1, k.STVI_ROOT, k.STVI_LAST);
+  tv.InsertItem(2, top, k.STVI_LAST);
+  tv.InsertItem(3, k.STVI_ROOT, k.STVI_LAST);
+  seed("Adapters", "tvAdapter", () => tv);
+  const tile = new k.SLvAdapter();
+  tile.onGetCount = () => 9;
+  seed("Adapters", "tileAdapter", () => tile);
+  k.QiIListView(root.FindIChildByName("c_listview")).SetAdapter(lv);
+  k.QiIMcListView(root.FindIChildByName("c_mclistview")).InsertColumn(-1, "a", 40, 0, 0);
+  k.QiIMcListView(root.FindIChildByName("c_mclistview")).SetAdapter(mc);
+  k.QiITreeView(root.FindIChildByName("c_treeview")).SetAdapter(tv);
+  k.QiITileView(root.FindIChildByName("c_tileview")).SetAdapter(tile);
+  tv.ExpandItem(top, k.TVC_EXPAND);
+  for (const [name, qi] of [["c_listview", "QiIListView"], ["c_treeview", "QiITreeView"]]) {
+    const a = k[qi](root.FindIChildByName(name)).GetAdapter();
+    if (a && typeof a === "object") seed("Adapters", qi + ".GetAdapter()", a);
+  }
+
+  // animators, sets and groups
+  const va = seed("Animation", "valueAnimator", () => new k.SValueAnimator());
+  va.LoadAniamtor("animator:short");
+  const holder = seed("Animation", "valuesHolder", () => new k.SPropertyValuesHolder());
+  holder.SetPropertyName("left");
+  holder.SetIntValues([0, 10]);
+  const pa = seed("Animation", "propertyAnimator", () => new k.SPropertyAnimator());
+  pa.SetPropertyValuesHolder(holder);
+  pa.SetTarget(root.FindIChildByName("c_text"));
+  const set = seed("Animation", "animatorSet", () => new k.SAnimatorSet());
+  set.AddAnimator(va);
+  set.AddAnimatorAfter(pa, va);
+  const group = seed("Animation", "animatorGroup", () => new k.SAnimatorGroup());
+  group.AddAnimator(va.GetIValueAnimator());
+  seed("Animation", "IValueAnimator", () => va.GetIValueAnimator());
+  seed("Animation", "animation", () => app.LoadAnimation("anim:fade"));
+  seed("Animation", "loadedAnimator", () => app.LoadValueAnimator("animator:loop"));
+  seed("Animation", "factoryGroup", () => f.CreateAnimatorGroup());
+
+  // XML
+  const doc = seed("Xml", "doc", () => new k.SXmlDoc());
+  doc.LoadString('<a b="1" c="x"><d e="2">t</d><f/></a>', 0);
+  seed("Xml", "node", () => doc.Root().FirstChild());
+  seed("Xml", "SXmlNode", () => new k.SXmlNode(doc.Root().FirstChild()));
+  seed("Xml", "attr", () => doc.Root().FirstChild().FirstAttribute());
+  seed("Xml", "SXmlAttr", () => new k.SXmlAttr(doc.Root().FirstChild().FirstAttribute()));
+  const fdoc = seed("Xml", "factoryDoc", () => f.CreateXmlDoc());
+  fdoc.LoadString("<r><s/></r>", 0);
+  seed("Xml", "factoryNode", () => fdoc.Root());
+
+  // menus
+  const menu = seed("Menus", "menu", () => new k.SMenu());
+  menu.LoadMenu("menu:main");
+  const menuEx = seed("Menus", "menuEx", () => new k.SMenuEx());
+  menuEx.AppendMenu(0, 100, "a");
+  menuEx.AppendMenu(0x10, 0, "sub");
+  seed("Menus", "subMenuEx", () => menuEx.GetSubMenu(1));
+  seed("Menus", "factoryMenu", () => f.CreateMenu(0));
+  seed("Menus", "factoryMenuEx", () => f.CreateMenuEx(0));
+
+  // strings and value classes
+  seed("Values", "stringA", () => new k.SStringA("abc"));
+  seed("Values", "stringW", () => new k.SStringW("abc"));
+  seed("Values", "factoryStringA", () => f.CreateStringA("abc"));
+  seed("Values", "factoryStringW", () => f.CreateStringW("abc"));
+  seed("Values", "point", () => new k.CPoint(1, 2));
+  seed("Values", "rect", () => new k.CRect(1, 2, 30, 40));
+  seed("Values", "size", () => new k.CSize(3, 4));
+
+  // once the loop has run, the views have asked their adapters for rows
+  slice(20);
+  if (world.lvItem && typeof world.lvItem === "object") {
+    seed("Adapters", "itemPanel", () => world.lvItem);
+  }
+}
+
+// The WebSocket module beside the launcher: a server on a loopback port, a client connected to it
+// and the server's connection, which the script keeps with a reference of its own.
+let ws = null;
+function buildWebSocket() {
+  const [launcher] = os.readlink("/proc/self/exe");
+  const file = launcher.slice(0, launcher.lastIndexOf("/")) + "/libsockjet.so";
+  let failed = null;
+  import(file).then((m) => { ws = m; }, (e) => { failed = e; });
+  sliceUntil(() => ws || failed, "the WebSocket module");
+  if (!ws) {
+    std.err.puts("sweep: cannot import " + file + ": " + failed + "\n");
+    return;
+  }
+  labels.set(ws, "ws");
+  const server = seed("WebSocket", "server", new ws.WsServer());
+  server.onConnected = (conn) => {
+    if (!world.conn) {
+      conn.AddRef();
+      world.conn = conn;
+    }
+    return true;
+  };
+  server.onText = (conn, text) => conn.sendText(text);
+  world.port = server.start("", 0);
+  world.wsUrl = "ws://127.0.0.1:" + world.port + "/sweep";
+  const client = seed("WebSocket", "client", new ws.WebSocket(world.wsUrl));
+  let open = false;
+  client.onConnected = () => { open = true; };
+  sliceUntil(() => open && world.conn, "the WebSocket connection");
+  if (world.conn) seed("WebSocket", "connection", world.conn);
+}
+
+// The engine's containers and value classes, and its modules.
+function buildEngine() {
+  seed("Engine", "map", new Map([[1, "a"], ["b", 2]]));
+  seed("Engine", "set", new Set([1, "b"]));
+  seed("Engine", "weakMap", new WeakMap());
+  seed("Engine", "weakSet", new WeakSet());
+  seed("Engine", "array", [1, "b", 3]);
+  seed("Engine", "uint8Array", new Uint8Array(16));
+  seed("Engine", "float64Array", new Float64Array(4));
+  seed("Engine", "bigInt64Array", new BigInt64Array(2));
+  seed("Engine", "arrayBuffer", new ArrayBuffer(16));
+  seed("Engine", "dataView", new DataView(new ArrayBuffer(16)));
+  seed("Engine", "date", new Date(0));
+  seed("Engine", "regexp", /a(b)?/g);
+  seed("Engine", "promise", Promise.resolve(1));
+  seed("Engine", "error", new Error("e"));
+  seed("Engine", "function", function (a, b) { return a; });
+  seed("Engine", "object", {a: 1});
+  seed("Engine", "string", "abc");
+  seed("Engine", "number", 1.5);
+  seed("Engine", "bigint", 5n);
+  seed("Engine", "symbol", Symbol("s"));
+  seed("Engine", "file", std.tmpfile());
+}
+
+// Namespaces whose functions are swept as module functions: "kuvo4" (Module), the WebSocket
+// module (WebSocket), the engine's statics and modules (Engine).
+function namespaces() {
+  const out = [{family: "Module", label: "k", ns: k}];
+  if (ws) out.push({family: "WebSocket", label: "ws", ns: ws});
+  for (const name of ["Object", "Array", "String", "Number", "BigInt", "Math", "JSON", "Reflect", "Date", "Promise",
+                      "Symbol", "ArrayBuffer", "Atomics"]) {
+    if (globalThis[name]) out.push({family: "Engine", label: name, ns: globalThis[name]});
+  }
+  out.push({family: "Engine", label: "os", ns: os}, {family: "Engine", label: "std", ns: std});
+  out.push({family: "Engine", label: "global", ns: globalThis, only: ["parseInt", "parseFloat", "isNaN", "isFinite",
+    "decodeURI", "decodeURIComponent", "encodeURI", "encodeURIComponent", "escape", "unescape"]});
+  return out;
+}
+
+// ---- sane arguments ---------------------------------------------------------------------------------
+// The defaults of a call's other positions are found by asking: the binding names the class it
+// wants ("argument 2 must be IWindow or 0"), and a world object of that class is looked for once per
+// class; a position that a number or text conversion reads gets 0, any other "a".
+
+const MAX_POS = 8;
+const classDefault = new Map();  // class name -> value taken for it
+
+// Sane first arguments where "a" or 0 would go nowhere: the method's name -> its leading arguments.
+const SANE = {
+  LoadMenu: () => ["menu:main"], LoadMenu2: () => [world.menuNode || 0],
+  LoadAniamtor: () => ["animator:short"], LoadAnimation: () => ["anim:fade"],
+  LoadValueAnimator: () => ["animator:short"], CreateChildrenFromXml: () => ['<button name="made" pos="0,0,10,10"/>'],
+  LoadString: () => ['<a b="1"><c/></a>', 0], LoadFile: () => ["main.xml"], LoadXmlDocment: () => ["layout:dlg"],
+  FindIChildByName: () => ["c_button"], LoadImage: () => ["png:x"],
+  WebSocket: () => [world.wsUrl], start: () => ["", 0], HttpRequest: () => ["http://127.0.0.1:9/", "get"],
+  JsHostWnd: () => ["layout:dlg"], JsHostDialog: () => ["layout:dlg"],
+  setTimeout: () => [() => 0, 0],
+};
+
+const NOT_A_CLASS = /^(0|an?|the|object|native|out-parameter|IEvtArgs or 0)\b/;
+function defaultFor(what) {
+  if (/ArrayBuffer/.test(what)) return /^an ArrayBuffer$/.test(what) ? new ArrayBuffer(64) : new Uint8Array(64);
+  if (/text/.test(what)) return "a";
+  const m = /^(\w+)( or 0)?$/.exec(what);
+  if (!m || NOT_A_CLASS.test(what)) return 0;
+  return undefined;  // a class: look for it
+}
+const GEOMETRY = {POINT: () => new k.CPoint(1, 2), CPoint: () => new k.CPoint(1, 2), RECT: () => new k.CRect(0, 0, 10, 10),
+                  CRect: () => new k.CRect(0, 0, 10, 10), SIZE: () => new k.CSize(10, 10),
+                  CSize: () => new k.CSize(10, 10)};
+
+const ARG_ERROR = /^argument (\d+) must be (.*)$/;
+function argError(r) {
+  if (r.ok || !(r.error instanceof TypeError)) return null;
+  const m = ARG_ERROR.exec(r.error.message);
+  return m ? {index: Number(m[1]) - 1, what: m[2]} : null;
+}
+
+// The candidates for an argument of class `name`: the world's objects, geometry first.
+function candidatesFor(name) {
+  const out = [];
+  if (GEOMETRY[name]) out.push(GEOMETRY[name]());
+  for (const s of seeds) if (s.family !== "Engine") out.push(s.obj);
+  for (const d of discovered) out.push(d.obj);
+  return out;
+}
+
+// Finds sane arguments for `target` and how many positions it reads. The native module's entries
+// are asked; the engine's get 1 at each position, a function where one is wanted.
+function saneArgs(target, family) {
+  const args = new Array(MAX_POS).fill(undefined);
+  const read = new Array(MAX_POS).fill(false);
+  const fixed = new Array(MAX_POS).fill(false);
+  const spy = (i) => ({
+    valueOf() { read[i] = true; return 0; },
+    toString() { read[i] = true; return "a"; },
+  });
+  const sane = Object.prototype.hasOwnProperty.call(SANE, target.name) ? SANE[target.name] : undefined;
+  if (family === "Engine") {
+    for (let i = 0; i < 3; i++) args[i] = 1;
+    if (sane) sane().forEach((v, i) => { args[i] = v; });
+    let r = invoke(target, args.slice(0, 3), "(sane)");
+    if (!r.ok && r.error instanceof TypeError && /function/.test(r.error.message)) {
+      for (let i = 0; i < 3; i++) {
+        const a = args.slice(0, 3);
+        a[i] = (x) => x;
+        r = invoke(target, a, "(sane)");
+        if (r.ok || !/function/.test(r.error.message)) {
+          args[i] = a[i];
+          break;
+        }
+      }
+    }
+    return {args: args.slice(0, 3), positions: 3, first: r};
+  }
+  for (let i = 0; i < MAX_POS; i++) args[i] = spy(i);
+  let r;
+  for (let round = 0; round < MAX_POS * 2; round++) {
+    r = invoke(target, args, "(asking)");
+    const e = argError(r);
+    if (!e || e.index < 0 || e.index >= MAX_POS || fixed[e.index]) break;
+    fixed[e.index] = true;
+    let v = defaultFor(e.what);
+    if (v === undefined) {
+      const name = /^(\w+)/.exec(e.what)[1];
+      if (classDefault.has(name)) {
+        v = classDefault.get(name);
+      } else {
+        v = / or 0$/.test(e.what) ? 0 : null;
+        for (const c of candidatesFor(name)) {
+          const tryArgs = args.slice();
+          tryArgs[e.index] = c;
+          const t = invoke(target, tryArgs, "(asking " + name + ")");
+          const te = argError(t);
+          if (!te || te.index !== e.index) {
+            v = c;
+            break;
+          }
+        }
+        classDefault.set(name, v);
+      }
+    }
+    args[e.index] = v;
+  }
+  let positions = 0;
+  for (let i = 0; i < MAX_POS; i++) if (read[i] || fixed[i]) positions = i + 1;
+  // positions that no conversion was seen to read may be texts or lists: one past them is swept too
+  positions = Math.min(MAX_POS, Math.max(positions + 1, 3));
+  for (let i = 0; i < MAX_POS; i++) {
+    if (!fixed[i]) args[i] = read[i] ? 0 : "a";
+  }
+  if (sane) sane().forEach((v, i) => { args[i] = v; fixed[i] = true; });
+  // the found arguments must pass as they are: a position refused now goes back to 0
+  for (let round = 0; round < 4; round++) {
+    r = invoke(target, args.slice(0, positions), "(sane)");
+    const e = argError(r);
+    if (!e || e.index >= positions || fixed[e.index]) break;
+    args[e.index] = 0;
+    fixed[e.index] = true;
+  }
+  return {args: args.slice(0, positions), positions, first: r};
+}
+
+// ---- discovery ----------------------------------------------------------------------------------------
+const discovered = [];  // {family, label, obj}: objects that calls handed back, of prototypes no seed has
+const sweptProtos = new Set();
+const queue = [];  // prototypes waiting in this run: {proto, obj, label}
+
+function ownerOf(proto) {
+  return owner.get(proto);
+}
+function claimSeeds() {
+  for (const family of FAMILIES) {
+    for (const s of seeds) {
+      if (s.family !== family) continue;
+      const obj = s.obj;
+      for (const p of chainOf(obj, family === "Engine")) {
+        if (!owner.has(p)) owner.set(p, s);
+      }
+    }
+  }
+}
+function noteResult(value, label) {
+  if (value === null || typeof value !== "object") return;
+  const chain = chainOf(value, false);
+  for (const p of chain) {
+    if (engineProtos.has(p) || owner.has(p) || sweptProtos.has(p) || queue.some((q) => q.proto === p)) continue;
+    stats.objects++;
+    labels.set(value, label);
+    const d = {family: cfg.family, label, obj: value};
+    discovered.push(d);
+    queue.push({proto: p, obj: value, label});
+  }
+}
+
+// ---- the sweep ------------------------------------------------------------------------------------------
+const ENGINE_NAMESPACES = new Map([[os, "os"], [std, "std"], [globalThis.Atomics, "Atomics"]]);
+function denied(name, self) {
+  return DENY.some((d) => d.name === name && (!d.on || ENGINE_NAMESPACES.get(self) === d.on));
+}
+function openFault(c) {
+  return skipped.some((f) => f.call(c)) || slow(c);
+}
+
+// Sweeps one callable: each position at each extreme, the others sane; then every position at once.
+function sweepCallable(target, family) {
+  if (!cfg.only.test(target.label)) return;
+  const started = Date.now();
+  const sane = saneArgs(target, family);
+  if (sane.first && sane.first.ok) noteResult(sane.first.value, target.label + "()");
+  for (let pos = 0; pos < sane.positions; pos++) {
+    for (const row of EXTREMES) {
+      if (openFault({family, of: target.of, name: target.name, pos, value: row.name})) {
+        stats.skippedCalls++;
+        continue;
+      }
+      const args = sane.args.slice();
+      args[pos] = extreme(row);
+      invoke(target, args);
+    }
+  }
+  for (const name of ALL_AT_ONCE) {
+    if (openFault({family, of: target.of, name: target.name, pos: -1, value: name})) {
+      stats.skippedCalls++;
+      continue;
+    }
+    const row = EXTREMES.find((r) => r.name === name);
+    invoke(target, sane.args.map(() => extreme(row)));
+  }
+  const secs = (Date.now() - started) / 1000;
+  if (secs >= 2) std.err.puts("sweep: " + target.label + " took " + secs.toFixed(1) + " s\n");
+}
+
+// Calls whose own this-object must stay what it is while it is swept: the application's loop runs
+// only in a slice, so Run gets its quit first.
+function specialTarget(target) {
+  if (target.name === "Run" && target.self && typeof target.self.Quit === "function") {
+    const fn = target.fn;
+    return Object.assign({}, target, {fn: function (...a) {
+      let over = false;
+      const q = () => {
+        if (!over) {
+          k.GetApp().Quit(0);
+          os.setTimeout(q, 1);
+        }
+      };
+      os.setTimeout(q, 0);
+      try {
+        return Reflect.apply(fn, this, a);
+      } finally {
+        over = true;
+      }
+    }});
+  }
+  return target;
+}
+
+function sweepProto(proto, obj, label, family, last) {
+  if (sweptProtos.has(proto)) return;
+  sweptProtos.add(proto);
+  stats.protos++;
+  const engine = family === "Engine";
+  const self = engine && typeof obj !== "object" && typeof obj !== "function" ? obj : obj;
+  for (const name of Object.getOwnPropertyNames(proto)) {
+    if (name === "constructor") continue;
+    const d = Object.getOwnPropertyDescriptor(proto, name);
+    if (typeof d.value === "function") {
+      if (denied(name, self)) continue;
+      if (!cfg.only.test(label + "." + name)) continue;
+      if (LAST.includes(name)) {
+        last.push({name, fn: d.value, self, of: label, label: label + "." + name});
+        continue;
+      }
+      stats.methods++;
+      sweepCallable(specialTarget({name, fn: d.value, self, of: label, label: label + "." + name}), family);
+    }
+    if (!cfg.only.test(label + "." + name)) continue;
+    if (d.get) {
+      stats.getters++;
+      const r = invoke({name, fn: d.get, self, label: label + ".get " + name}, []);
+      if (r.ok) noteResult(r.value, label + "." + name);
+    }
+    if (d.set) {
+      stats.setters++;
+      const before = d.get ? (() => { try { return d.get.call(self); } catch (e) { return undefined; } })() : undefined;
+      for (const row of EXTREMES) {
+        if (openFault({family, of: label, name, pos: 0, value: row.name})) {
+          stats.skippedCalls++;
+          continue;
+        }
+        invoke({name, fn: d.set, self, label: label + ".set " + name}, [extreme(row)]);
+      }
+      invoke({name, fn: d.set, self, label: label + ".set " + name}, [before], "(back)");
+    }
+  }
+  // what the calls posted runs now, still under this prototype's name
+  note("slice after " + label);
+  if (!engine) slice(0);
+}
+
+function sweepNamespace(n) {
+  for (const name of Object.getOwnPropertyNames(n.ns).sort()) {
+    if (n.only && !n.only.includes(name)) continue;
+    const d = Object.getOwnPropertyDescriptor(n.ns, name);
+    const x = d && d.value;
+    if (typeof x !== "function" || denied(name, n.ns)) continue;
+    // the engine's constructors are left out: their sizes allocate as told, by design
+    if (x.prototype && typeof x.prototype === "object" && n.family === "Engine") continue;
+    if (!cfg.only.test(n.label + "." + name)) continue;
+    if (x.prototype && typeof x.prototype === "object") {
+      stats.ctors++;
+      sweepCallable({name, fn: x, ctor: true, of: n.label, label: n.label + "." + name}, n.family);
+    } else {
+      stats.functions++;
+      sweepCallable({name, fn: x, self: n.ns, of: n.label, label: n.label + "." + name}, n.family);
+    }
+  }
+}
+
+function sweepFamily(family) {
+  const last = [];
+  for (const n of namespaces()) if (n.family === family) sweepNamespace(n);
+  for (const s of seeds) {
+    if (s.family !== family) continue;
+    for (const p of chainOf(s.obj, family === "Engine")) {
+      if (owner.get(p) === s) queue.push({proto: p, obj: s.obj, label: s.label});
+    }
+  }
+  while (queue.length) {
+    const q = queue.shift();
+    sweepProto(q.proto, q.obj, q.label, family, last);
+  }
+  // the calls that end things, in LAST's order
+  last.sort((a, b) => LAST.indexOf(a.name) - LAST.indexOf(b.name));
+  for (const t of last) {
+    stats.methods++;
+    sweepCallable(specialTarget(t), family);
+  }
+  note("slice at the end");
+  if (family !== "Engine") slice(0);
+}
+
+// ---- main -------------------------------------------------------------------------------------------------
+globalThis.main = function (hInstance, workDir, args) {
+  W = workDir;
+  const started = Date.now();
+  if (!FAMILIES.includes(cfg.family)) throw new Error("sweep: no family " + cfg.family);
+  note("// sweep of family " + cfg.family + (skipped.length ? ", open faults skipped: " +
+       skipped.map((f) => f.id).join(" ") : ""));
+  collectEngineProtos();
+  note("// building the world");
+  buildKuvo();
+  buildWebSocket();
+  buildEngine();
+  claimSeeds();
+  stats.objects = seeds.filter((s) => s.family === cfg.family).length;
+  note("// sweeping");
+  sweepFamily(cfg.family);
+  std.gc();
+  const secs = ((Date.now() - started) / 1000).toFixed(1);
+  std.out.puts("sweep: done " + cfg.family + ": " + stats.objects + " objects (of " + seeds.length + " in the world), " + stats.protos + " prototypes, " +
+               stats.functions + " functions, " + stats.ctors + " constructors, " + stats.methods + " methods, " +
+               stats.setters + " setters, " + stats.getters + " getters, " + stats.calls + " calls (" +
+               stats.refused + " refused, " + stats.other + " other errors, " + stats.skippedCalls +
+               " skipped) in " + secs + " s\n");
+  for (const [text, n] of [...otherErrors].sort((a, b) => b[1] - a[1]).slice(0, 8)) {
+    std.out.puts("  " + n + " x " + text + "\n");
+  }
+  std.out.flush();
+  logFile.close();
+  return 0;
+};

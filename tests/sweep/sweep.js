@@ -33,7 +33,7 @@ const cfg = {
 };
 
 const FAMILIES = ["Module", "App", "Windows", "Controls", "Adapters", "Animation", "Values", "Xml", "Menus",
-                  "WebSocket", "Engine"];
+                  "Events", "WebSocket", "Engine"];
 
 // ---- calls never made ---------------------------------------------------------------------------
 // They end or stall the process by design. `on`: the rule holds only for a this-object that has a
@@ -98,10 +98,6 @@ const OPEN_FAULTS = [
   {id: "engine-map-int-key", why: "the hash of an int key above 678,958 overflows",
    call: (c) => c.family === "Engine" && /^(map|set|weakMap|weakSet)$/.test(c.of) &&
                 ["2^31-1", "-2^31"].includes(c.value)},
-  {id: "engine-date-parse-digits", why: "a run of 19 or more digits overflows while it is read",
-   call: (c) => c.of === "Date" && c.name === "parse" && /n$/.test(c.value) && c.value.length > 3},
-  {id: "engine-unicode-misaligned", why: "the lexer's look-up of a lone surrogate reads a misaligned 16-bit value",
-   call: (c) => c.of === "std" && c.name === "evalScript" && /ud[8c]00/.test(c.value)},
 ];
 
 const skipped = cfg.skip === "none" ? [] : OPEN_FAULTS;
@@ -717,7 +713,7 @@ function specialTarget(target) {
   return target;
 }
 
-function sweepProto(proto, obj, label, family, last) {
+function sweepProto(proto, obj, label, family, last, inDelivery) {
   if (sweptProtos.has(proto)) return;
   sweptProtos.add(proto);
   stats.protos++;
@@ -756,8 +752,9 @@ function sweepProto(proto, obj, label, family, last) {
     }
   }
   // what the calls posted runs now, still under this prototype's name
+  if (engine || inDelivery) return;
   note("slice after " + label);
-  if (!engine) slice(0);
+  slice(0);
 }
 
 function sweepNamespace(n) {
@@ -779,8 +776,99 @@ function sweepNamespace(n) {
   }
 }
 
+// ---- events --------------------------------------------------------------------------------------------
+// An event object answers only while its delivery runs, so its classes are swept inside the
+// delivery: every event of every window of the world reaches one slot, which sweeps each class the
+// event casts to (IEvtArgs and the event class of its own) the first time it comes. Input to each
+// window - clicks, double and right clicks, moves, the wheel, keys, focus - raises them.
+const WM = {MOUSEMOVE: 0x0200, LBUTTONDOWN: 0x0201, LBUTTONUP: 0x0202, LBUTTONDBLCLK: 0x0203, RBUTTONDOWN: 0x0204,
+            RBUTTONUP: 0x0205, MOUSEWHEEL: 0x020A, KEYDOWN: 0x0100, KEYUP: 0x0101, CHAR: 0x0102};
+const KEYS = [0x28, 0x26, 0x27, 0x25, 0x24, 0x23, 0x0D, 0x20, 0x41, 0x2E, 0x08, 0x09, 0x1B];
+let delivering = false;
+function sweepEvent(evt) {
+  if (delivering) return;
+  delivering = true;
+  const last = [];
+  try {
+    const casts = [];
+    for (const p of chainOf(evt, false)) casts.push({proto: p, obj: evt, label: "evt"});
+    for (const name of Object.keys(k).filter((n) => /^toEvent/.test(n)).sort()) {
+      let c;
+      try {
+        c = k[name](evt);
+      } catch (e) {
+        continue;
+      }
+      if (c && typeof c === "object") {
+        labels.set(c, name + "(evt)");
+        for (const p of chainOf(c, false)) casts.push({proto: p, obj: c, label: name + "(evt)"});
+      }
+    }
+    for (const c of casts) sweepProto(c.proto, c.obj, c.label, "Events", last, true);
+    for (const t of last) {
+      stats.methods++;
+      sweepCallable(t, "Events");
+    }
+  } finally {
+    delivering = false;
+  }
+}
+function sweepEvents() {
+  const slotFn = (evt) => {
+    sweepEvent(evt);
+    return 0;
+  };
+  const ids = Object.keys(k).filter((n) => /^EVT_/.test(n)).sort().map((n) => k[n]);
+  const windows = [world.root];
+  for (const tag of CONTROL_TAGS) {
+    const w = world.root.FindIChildByName("c_" + tag);
+    if (w) windows.push(w);
+  }
+  for (const w of windows) for (const id of ids) k.SConnect(w, id, null, slotFn);
+  world.host.onEvt = slotFn;
+  const host = world.host;
+  const at = (x, y) => ((y & 0xffff) << 16) | (x & 0xffff);
+  for (const w of windows) {
+    const rc = w.GetWindowRect();
+    const points = [at(rc.left + 5, rc.top + 5), at((rc.left + rc.right) >> 1, (rc.top + rc.bottom) >> 1),
+                    at(rc.left + 5, rc.bottom - 5)];
+    note("input to " + labels.get(w));
+    w.SetFocus?.();
+    for (const pt of points) {
+      host.SendMessage(WM.MOUSEMOVE, 0, pt);
+      host.SendMessage(WM.LBUTTONDOWN, 1, pt);
+      host.SendMessage(WM.LBUTTONUP, 0, pt);
+      host.SendMessage(WM.LBUTTONDBLCLK, 1, pt);
+      host.SendMessage(WM.LBUTTONUP, 0, pt);
+      host.SendMessage(WM.RBUTTONDOWN, 2, pt);
+      host.SendMessage(WM.RBUTTONUP, 0, pt);
+      host.SendMessage(WM.MOUSEWHEEL, -120 << 16, pt);
+    }
+    for (const key of KEYS) {
+      host.SendMessage(WM.KEYDOWN, key, 0);
+      host.SendMessage(WM.CHAR, key, 0);
+      host.SendMessage(WM.KEYUP, key, 0);
+    }
+    host.SendMessage(WM.MOUSEMOVE, 0, at(-5, -5));
+    slice(0);
+  }
+  // what calls raise: selections, pages, values
+  note("calls that raise events");
+  for (const w of windows) {
+    for (const qi of ["QiIListBox", "QiIComboBox", "QiITabCtrl", "QiIStackView"]) {
+      const c = k[qi](w);
+      if (c) for (const i of [1, 0]) c.SetCurSel?.(i);
+    }
+    w.ShowWindow?.(0);
+    w.ShowWindow?.(1);
+    w.Move2?.(1, 1, 30, 30);
+  }
+  slice(0);
+}
+
 function sweepFamily(family) {
   const last = [];
+  if (family === "Events") sweepEvents();
   for (const n of namespaces()) if (n.family === family) sweepNamespace(n);
   for (const s of seeds) {
     if (s.family !== family) continue;

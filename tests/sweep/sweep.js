@@ -173,6 +173,11 @@ const EXTREMES = [
   ["2^64n", () => 2n ** 64n], ["-2^100n", () => -(2n ** 100n)],
   ["null", () => null], ["undefined", () => undefined], ["{}", () => ({})],
   ["wrong-class", () => new k.SStringA("w")],
+  // lists and buffers: empty, of extremes, shorter than a count (an array of length 2^32-1 is not
+  // here: each number conversion of it joins four billion commas, minutes per call)
+  ["[]", () => []], ["[extremes]", () => [2147483647, -2147483648, -1, NaN, 4294967295, 2 ** 53]],
+  ["ArrayBuffer(0)", () => new ArrayBuffer(0)],
+  ["Uint8Array(3)", () => new Uint8Array(3)], ["function", () => () => 0],
 ].map(([name, make]) => ({name, make}));
 // Every position at the same extreme at once: a few of them.
 const ALL_AT_ONCE = ["-1", "2^31-1", "-2^31", "2^32-1", "NaN", "rect(2^31-1,0,-2^31,10)", "1MB", "-2^63n", "null"];
@@ -302,6 +307,7 @@ function buildKuvo() {
   seed("App", "zipExtractor", () => new k.SZipExtractor());
   seed("App", "funcSlot", () => f.CreateFuncSlot(0));
   seed("App", "zipProvider", () => k.CreateZipResProvider());
+  seed("App", "image", () => app.LoadImage("png:x"));
 
   // a host holding every control tag
   const host = seed("Windows", "host", () => new k.JsHostWnd("layout:all"));
@@ -333,6 +339,7 @@ function buildKuvo() {
     }
   }
   world.root = root;
+  seed("Controls", "skin", () => k.QiIImageWnd(root.FindIChildByName("c_img")).GetSkin());
 
   // adapters on the views
   const lv = new k.SLvAdapter();
@@ -385,6 +392,7 @@ function buildKuvo() {
   seed("Animation", "animation", () => app.LoadAnimation("anim:fade"));
   seed("Animation", "loadedAnimator", () => app.LoadValueAnimator("animator:loop"));
   seed("Animation", "factoryGroup", () => f.CreateAnimatorGroup());
+  seed("Animation", "interpolator", () => app.LoadValueAnimator("animator:short").getInterpolator());
 
   // XML
   const doc = seed("Xml", "doc", () => new k.SXmlDoc());
@@ -826,6 +834,20 @@ function sweepEvents() {
   }
   for (const w of windows) for (const id of ids) k.SConnect(w, id, null, slotFn);
   world.host.onEvt = slotFn;
+  // a message's handled flag, a class that exists only during the message's delivery
+  world.host.onMsg = (hwnd, msg, wp, lp, handle) => {
+    if (handle && typeof handle === "object" && !delivering) {
+      delivering = true;
+      const last = [];
+      try {
+        labels.set(handle, "msgHandle");
+        for (const p of chainOf(handle, false)) sweepProto(p, handle, "msgHandle", "Events", last, true);
+        for (const t of last) sweepCallable(t, "Events");
+      } finally {
+        delivering = false;
+      }
+    }
+  };
   const host = world.host;
   const at = (x, y) => ((y & 0xffff) << 16) | (x & 0xffff);
   for (const w of windows) {
@@ -876,8 +898,10 @@ function sweepFamily(family) {
       if (owner.get(p) === s) queue.push({proto: p, obj: s.obj, label: s.label});
     }
   }
+  const swept = [];
   while (queue.length) {
     const q = queue.shift();
+    swept.push(q);
     sweepProto(q.proto, q.obj, q.label, family, last);
   }
   // the calls that end things, in LAST's order
@@ -887,7 +911,21 @@ function sweepFamily(family) {
     sweepCallable(specialTarget(t), family);
   }
   note("slice at the end");
-  if (family !== "Engine") slice(0);
+  if (family === "Engine") return;
+  slice(0);
+  // Everything again on what is left: released objects, destroyed windows, ended animators and
+  // connections, a quit application. Their wrappers must refuse or the natives cope.
+  note("// the world has ended: the same prototypes again");
+  std.gc();
+  const counted = [stats.protos, stats.methods, stats.setters, stats.getters];  // counted once
+  const again = [];
+  for (const q of swept) {
+    sweptProtos.delete(q.proto);
+    sweepProto(q.proto, q.obj, q.label + " (ended)", family, again);
+  }
+  for (const t of again) sweepCallable(specialTarget(t), family);
+  [stats.protos, stats.methods, stats.setters, stats.getters] = counted;
+  slice(0);
 }
 
 // ---- main -------------------------------------------------------------------------------------------------

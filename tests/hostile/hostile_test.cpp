@@ -466,6 +466,36 @@ TEST(Hostile, WindowFindings) {
   });
 }
 
+// The sweep's findings (tests/sweep): the engine's own functions with values at the ends of their
+// ranges. Each row is the smallest script that showed the fault.
+TEST(Hostile, SweepFindings) {
+  RunRows({
+      {"date texts with runs of 19 digits and more, and years past +-10^15",
+       R"JS(
+        print("R " + show(() => [Date.parse("9223372036854775807"), Date.parse("+9223372036854775807-01-01"),
+                                 Date.parse("Jan 1 99999999999999999999"), Date.parse(String(2n ** 64n))]));
+        print("R " + show(() => [Date.UTC(1e300), Date.UTC(-1e20, 0), new Date(2e15, 0).getTime(),
+                                 new Date(0).setFullYear(1e16)]));
+        print("R " + show(() => [Date.UTC(275760, 8, 13), Date.parse("2024-05-06T07:08:09Z")]));
+       )JS",
+       {"NaN,NaN,NaN,NaN", "NaN,NaN,NaN,NaN", "8640000000000000,1714979289000"}},
+      {"a lone surrogate read by the lexer",
+       R"JS(
+        print("R " + show(() => std.evalScript("\ud800")));
+        print("R " + show(() => std.evalScript("x\udc00\ud800")));
+        print("R " + show(() => std.evalScript("'\ud800'.length")));
+       )JS",
+       {"SyntaxError: unexpected character", "SyntaxError: unexpected character", "1"}},
+      {"a string built past 715,827,882 characters",
+       R"JS(
+        let big = "x".repeat(720000000);
+        print("R " + show(() => [big, "y"].join("").length));
+        big = null;
+       )JS",
+       {"720000001"}},
+  });
+}
+
 // The message loop: Run without a loop ends at once.
 TEST(Hostile, RunWithoutAMessageLoop) {
   RunRows({

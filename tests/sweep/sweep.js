@@ -16,7 +16,8 @@
 // Settings (environment): KUVO_SWEEP_FAMILY (one of FAMILIES), KUVO_SWEEP_LOG (the call log),
 // KUVO_SWEEP_SKIP ("known": leave out the calls of OPEN_FAULTS, the default; "none": make them),
 // KUVO_SWEEP_ONLY (a regular expression: only the callables whose label it finds are swept, as
-// in "app\.(SetTranslator|Run)$", to find which calls a fault needs).
+// in "app\.(SetTranslator|Run)$", to find which calls a fault needs), KUVO_SWEEP_PAIRS ("0": no pairs
+// of positions, a third fewer calls; the thread checker's build, whose faults are races).
 import * as k from "kuvo4";
 import * as os from "os";
 import * as std from "std";
@@ -30,6 +31,7 @@ const cfg = {
   log: env("KUVO_SWEEP_LOG", "sweep.log"),
   skip: env("KUVO_SWEEP_SKIP", "known"),
   only: new RegExp(env("KUVO_SWEEP_ONLY", "")),  // the callables swept: those whose label it finds
+  pairs: env("KUVO_SWEEP_PAIRS", "1") !== "0",
 };
 
 const FAMILIES = ["Module", "App", "Windows", "Controls", "Adapters", "Animation", "Values", "Xml", "Menus",
@@ -112,6 +114,18 @@ function note(text) {
 
 const stats = {calls: 0, returned: 0, refused: 0, other: 0, objects: 0, protos: 0, methods: 0, setters: 0,
                getters: 0, functions: 0, ctors: 0, skippedCalls: 0};
+const counted = new Map();  // prototype -> Set of "kind name": each member counted once, however often swept
+function countOnce(kind, proto, name) {
+  let set = counted.get(proto);
+  if (!set) {
+    counted.set(proto, (set = new Set()));
+    stats.protos++;
+  }
+  if (!set.has(kind + " " + name)) {
+    set.add(kind + " " + name);
+    stats[kind]++;
+  }
+}
 const otherErrors = new Map();  // "Name: message" -> count, for the summary
 
 // How a value is named in the log: extremes by their row, world objects by their label.
@@ -179,6 +193,11 @@ const EXTREMES = [
   ["ArrayBuffer(0)", () => new ArrayBuffer(0)],
   ["Uint8Array(3)", () => new Uint8Array(3)], ["function", () => () => 0],
 ].map(([name, make]) => ({name, make}));
+// Two positions at once (each pair of positions, both orders): ends of ranges together, a long text
+// or a short buffer with a large count, geometry beside geometry.
+const PAIRS = [["2^31-1", "2^31-1"], ["-1", "-1"], ["-2^31", "2^31-1"], ["2^32-1", "1"], ["1MB", "2^31-1"],
+               ["Uint8Array(3)", "2^31-1"], ["ArrayBuffer(0)", "-1"], ["rect(2^31-1,0,-2^31,10)", "point(2^31-1,2^31-1)"]];
+const PAIRED_POSITIONS = 4;  // pairs among the first four positions only: the rest is rare and costly
 // Every position at the same extreme at once: a few of them.
 const ALL_AT_ONCE = ["-1", "2^31-1", "-2^31", "2^32-1", "NaN", "rect(2^31-1,0,-2^31,10)", "1MB", "-2^63n", "null"];
 
@@ -195,7 +214,9 @@ const seeds = [];  // {family, label, obj}
 const owner = new Map();  // prototype -> {family, label, obj}: the first seed whose chain has it
 const engineProtos = new Set();  // prototypes that belong to the engine
 
-function seed(family, label, obj) {
+// `again`: a second this-object for prototypes that another seed owns, in a state of its own (never
+// created, never loaded, never connected): its chain is swept again on it.
+function seed(family, label, obj, again) {
   if (typeof obj === "function" && family !== "Engine") {
     try {
       obj = obj();
@@ -210,7 +231,7 @@ function seed(family, label, obj) {
     return obj;
   }
   if (typeof obj === "object" || typeof obj === "function") labels.set(obj, label);
-  seeds.push({family, label, obj});
+  seeds.push({family, label, obj, again: !!again});
   return obj;
 }
 
@@ -323,6 +344,9 @@ function buildKuvo() {
   seed("Windows", "evtProxy", () => new k.EvtHandlerProxy());
   seed("Windows", "dropTarget", () => new k.SDropTarget());
   seed("Windows", "factoryHost", () => f.CreateHostWnd("layout:dlg"));
+  seed("Windows", "uncreated host", () => new k.JsHostWnd("layout:dlg"), true);
+  seed("Windows", "uncreated dialog", () => new k.JsHostDialog("layout:dlg"), true);
+  seed("Windows", "uncreated nativeWnd", () => f.CreateNativeWnd(), true);
 
   // the children and their control interfaces
   const qis = Object.keys(k).filter((n) => n.startsWith("Qi") && typeof k[n] === "function").sort();
@@ -363,6 +387,8 @@ function buildKuvo() {
   const tile = new k.SLvAdapter();
   tile.onGetCount = () => 9;
   seed("Adapters", "tileAdapter", () => tile);
+  seed("Adapters", "unattached tvAdapter", () => new k.STvAdapter(), true);
+  seed("Adapters", "unattached mcAdapter", () => new k.SMcLvAdapter(), true);
   k.QiIListView(root.FindIChildByName("c_listview")).SetAdapter(lv);
   k.QiIMcListView(root.FindIChildByName("c_mclistview")).InsertColumn(-1, "a", 40, 0, 0);
   k.QiIMcListView(root.FindIChildByName("c_mclistview")).SetAdapter(mc);
@@ -392,6 +418,9 @@ function buildKuvo() {
   seed("Animation", "animation", () => app.LoadAnimation("anim:fade"));
   seed("Animation", "loadedAnimator", () => app.LoadValueAnimator("animator:loop"));
   seed("Animation", "factoryGroup", () => f.CreateAnimatorGroup());
+  seed("Animation", "unloaded valueAnimator", () => new k.SValueAnimator(), true);
+  seed("Animation", "empty propertyAnimator", () => new k.SPropertyAnimator(), true);
+  seed("Animation", "empty animatorSet", () => new k.SAnimatorSet(), true);
   seed("Animation", "interpolator", () => app.LoadValueAnimator("animator:short").getInterpolator());
 
   // XML
@@ -404,6 +433,9 @@ function buildKuvo() {
   const fdoc = seed("Xml", "factoryDoc", () => f.CreateXmlDoc());
   fdoc.LoadString("<r><s/></r>", 0);
   seed("Xml", "factoryNode", () => fdoc.Root());
+  seed("Xml", "empty doc", () => new k.SXmlDoc(), true);
+  seed("Xml", "empty node", () => new k.SXmlDoc().Root().FirstChild(), true);
+  seed("Xml", "empty attr", () => doc.Root().FirstChild().Attribute("none"), true);
 
   // menus
   const menu = seed("Menus", "menu", () => new k.SMenu());
@@ -414,6 +446,8 @@ function buildKuvo() {
   seed("Menus", "subMenuEx", () => menuEx.GetSubMenu(1));
   seed("Menus", "factoryMenu", () => f.CreateMenu(0));
   seed("Menus", "factoryMenuEx", () => f.CreateMenuEx(0));
+  seed("Menus", "empty menu", () => new k.SMenu(), true);
+  seed("Menus", "empty menuEx", () => new k.SMenuEx(), true);
 
   // strings and value classes
   seed("Values", "stringA", () => new k.SStringA("abc"));
@@ -461,31 +495,40 @@ function buildWebSocket() {
   client.onConnected = () => { open = true; };
   sliceUntil(() => open && world.conn, "the WebSocket connection");
   if (world.conn) seed("WebSocket", "connection", world.conn);
+  seed("WebSocket", "unstarted server", () => new ws.WsServer(), true);
+  seed("WebSocket", "refused client", () => new ws.WebSocket("ws://127.0.0.1:9/"), true);
 }
 
-// The engine's containers and value classes, and its modules.
+// The engine's containers and value classes, and its modules. Each method gets a new one (made by
+// ENGINE_MAKERS): a container that earlier calls grew would make later ones slow (a sort of
+// thousands of elements).
+const ENGINE_MAKERS = new Map();
+function engineSeed(label, make) {
+  ENGINE_MAKERS.set(label, make);
+  seed("Engine", label, make());
+}
 function buildEngine() {
-  seed("Engine", "map", new Map([[1, "a"], ["b", 2]]));
-  seed("Engine", "set", new Set([1, "b"]));
-  seed("Engine", "weakMap", new WeakMap());
-  seed("Engine", "weakSet", new WeakSet());
-  seed("Engine", "array", [1, "b", 3]);
-  seed("Engine", "uint8Array", new Uint8Array(16));
-  seed("Engine", "float64Array", new Float64Array(4));
-  seed("Engine", "bigInt64Array", new BigInt64Array(2));
-  seed("Engine", "arrayBuffer", new ArrayBuffer(16));
-  seed("Engine", "dataView", new DataView(new ArrayBuffer(16)));
-  seed("Engine", "date", new Date(0));
-  seed("Engine", "regexp", /a(b)?/g);
-  seed("Engine", "promise", Promise.resolve(1));
-  seed("Engine", "error", new Error("e"));
-  seed("Engine", "function", function (a, b) { return a; });
-  seed("Engine", "object", {a: 1});
-  seed("Engine", "string", "abc");
-  seed("Engine", "number", 1.5);
-  seed("Engine", "bigint", 5n);
-  seed("Engine", "symbol", Symbol("s"));
-  seed("Engine", "file", std.tmpfile());
+  engineSeed("map", () => new Map([[1, "a"], ["b", 2]]));
+  engineSeed("set", () => new Set([1, "b"]));
+  engineSeed("weakMap", () => new WeakMap());
+  engineSeed("weakSet", () => new WeakSet());
+  engineSeed("array", () => [1, "b", 3]);
+  engineSeed("uint8Array", () => new Uint8Array(16));
+  engineSeed("float64Array", () => new Float64Array(4));
+  engineSeed("bigInt64Array", () => new BigInt64Array(2));
+  engineSeed("arrayBuffer", () => new ArrayBuffer(16));
+  engineSeed("dataView", () => new DataView(new ArrayBuffer(16)));
+  engineSeed("date", () => new Date(0));
+  engineSeed("regexp", () => /a(b)?/g);
+  engineSeed("promise", () => Promise.resolve(1));
+  engineSeed("error", () => new Error("e"));
+  engineSeed("function", () => function (a, b) { return a; });
+  engineSeed("object", () => ({a: 1}));
+  engineSeed("string", () => "abc");
+  engineSeed("number", () => 1.5);
+  engineSeed("bigint", () => 5n);
+  engineSeed("symbol", () => Symbol("s"));
+  engineSeed("file", () => std.tmpfile());
 }
 
 // Namespaces whose functions are swept as module functions: "kuvo4" (Module), the WebSocket
@@ -638,7 +681,7 @@ function ownerOf(proto) {
 function claimSeeds() {
   for (const family of FAMILIES) {
     for (const s of seeds) {
-      if (s.family !== family) continue;
+      if (s.family !== family || s.again) continue;
       const obj = s.obj;
       for (const p of chainOf(obj, family === "Engine")) {
         if (!owner.has(p)) owner.set(p, s);
@@ -685,6 +728,23 @@ function sweepCallable(target, family) {
       invoke(target, args);
     }
   }
+  const paired = cfg.pairs ? Math.min(sane.positions, PAIRED_POSITIONS) : 0;
+  for (let i = 0; i < paired; i++) {
+    for (let j = 0; j < paired; j++) {
+      if (i === j) continue;
+      for (const [a, b] of PAIRS) {
+        if (openFault({family, of: target.of, name: target.name, pos: i, value: a}) ||
+            openFault({family, of: target.of, name: target.name, pos: j, value: b})) {
+          stats.skippedCalls++;
+          continue;
+        }
+        const args = sane.args.slice();
+        args[i] = extreme(EXTREMES.find((r) => r.name === a));
+        args[j] = extreme(EXTREMES.find((r) => r.name === b));
+        invoke(target, args);
+      }
+    }
+  }
   for (const name of ALL_AT_ONCE) {
     if (openFault({family, of: target.of, name: target.name, pos: -1, value: name})) {
       stats.skippedCalls++;
@@ -724,7 +784,6 @@ function specialTarget(target) {
 function sweepProto(proto, obj, label, family, last, inDelivery) {
   if (sweptProtos.has(proto)) return;
   sweptProtos.add(proto);
-  stats.protos++;
   const engine = family === "Engine";
   const self = engine && typeof obj !== "object" && typeof obj !== "function" ? obj : obj;
   for (const name of Object.getOwnPropertyNames(proto)) {
@@ -733,21 +792,22 @@ function sweepProto(proto, obj, label, family, last, inDelivery) {
     if (typeof d.value === "function") {
       if (denied(name, self)) continue;
       if (!cfg.only.test(label + "." + name)) continue;
+      const fresh = engine && ENGINE_MAKERS.has(label) ? ENGINE_MAKERS.get(label)() : self;
       if (LAST.includes(name)) {
-        last.push({name, fn: d.value, self, of: label, label: label + "." + name});
+        last.push({name, fn: d.value, self: fresh, of: label, label: label + "." + name, proto});
         continue;
       }
-      stats.methods++;
-      sweepCallable(specialTarget({name, fn: d.value, self, of: label, label: label + "." + name}), family);
+      countOnce("methods", proto, name);
+      sweepCallable(specialTarget({name, fn: d.value, self: fresh, of: label, label: label + "." + name}), family);
     }
     if (!cfg.only.test(label + "." + name)) continue;
     if (d.get) {
-      stats.getters++;
+      countOnce("getters", proto, name);
       const r = invoke({name, fn: d.get, self, label: label + ".get " + name}, []);
       if (r.ok) noteResult(r.value, label + "." + name);
     }
     if (d.set) {
-      stats.setters++;
+      countOnce("setters", proto, name);
       const before = d.get ? (() => { try { return d.get.call(self); } catch (e) { return undefined; } })() : undefined;
       for (const row of EXTREMES) {
         if (openFault({family, of: label, name, pos: 0, value: row.name})) {
@@ -814,7 +874,7 @@ function sweepEvent(evt) {
     }
     for (const c of casts) sweepProto(c.proto, c.obj, c.label, "Events", last, true);
     for (const t of last) {
-      stats.methods++;
+      countOnce("methods", t.proto, t.name);
       sweepCallable(t, "Events");
     }
   } finally {
@@ -904,10 +964,18 @@ function sweepFamily(family) {
     swept.push(q);
     sweepProto(q.proto, q.obj, q.label, family, last);
   }
+  // the same prototypes on objects in other states
+  for (const s of seeds) {
+    if (s.family !== family || !s.again) continue;
+    for (const p of chainOf(s.obj, false)) {
+      sweptProtos.delete(p);
+      sweepProto(p, s.obj, s.label, family, last);
+    }
+  }
   // the calls that end things, in LAST's order
   last.sort((a, b) => LAST.indexOf(a.name) - LAST.indexOf(b.name));
   for (const t of last) {
-    stats.methods++;
+    countOnce("methods", t.proto, t.name);
     sweepCallable(specialTarget(t), family);
   }
   note("slice at the end");
@@ -917,14 +985,12 @@ function sweepFamily(family) {
   // connections, a quit application. Their wrappers must refuse or the natives cope.
   note("// the world has ended: the same prototypes again");
   std.gc();
-  const counted = [stats.protos, stats.methods, stats.setters, stats.getters];  // counted once
   const again = [];
   for (const q of swept) {
     sweptProtos.delete(q.proto);
     sweepProto(q.proto, q.obj, q.label + " (ended)", family, again);
   }
   for (const t of again) sweepCallable(specialTarget(t), family);
-  [stats.protos, stats.methods, stats.setters, stats.getters] = counted;
   slice(0);
 }
 

@@ -136,7 +136,7 @@ def run_family(args, family):
     log = os.path.join(work, "calls.log")
     env = fuzz.run_env(args, {"KUVO_SWEEP_FAMILY": family, "KUVO_SWEEP_LOG": log,
                               "KUVO_SWEEP_SKIP": "none" if args.all else "known",
-                              "KUVO_SWEEP_ONLY": args.only})
+                              "KUVO_SWEEP_ONLY": args.only, "KUVO_SWEEP_PAIRS": "0" if args.no_pairs else "1"})
     if "TSAN_OPTIONS" not in env:
         env["TSAN_OPTIONS"] = "halt_on_error=1:second_deadlock_stack=1:suppressions=" + \
             os.path.join(ROOT, "tests", "tsan.supp")
@@ -204,6 +204,7 @@ def main():
     p.add_argument("--all", action="store_true", help="also make the calls of open faults (OPEN_FAULTS)")
     p.add_argument("--leaks", action="store_true", help="count leaks at exit as faults")
     p.add_argument("--only", default="", help="sweep only the callables whose label this regular expression finds")
+    p.add_argument("--no-pairs", action="store_true", help="no pairs of positions at once (a third fewer calls)")
     p.add_argument("--last", type=int, default=3, help="calls of the log to show for a fault")
     args = p.parse_args()
     args.bin = os.path.abspath(args.bin)

@@ -292,8 +292,8 @@ function slice(ms) {
 }
 // Runs the loop until `done()` or a limit only a hang reaches.
 function sliceUntil(done, what) {
-  for (let i = 0; i < 6000 && !done(); i++) slice(10);
-  if (!done()) std.err.puts("sweep: " + what + " did not come\n");
+  for (let i = 0; i < 12000 && !done(); i++) slice(10);
+  if (!done()) throw new Error("sweep: " + what + " did not come");
 }
 
 const CONTROL_TAGS = ["div", "scrollview", "osrPanel", "ItemPanel", "img", "animateimg", "progress", "icon", "stack",
@@ -568,15 +568,23 @@ const SANE = {
 
 const NOT_A_CLASS = /^(0|an?|the|object|native|out-parameter|IEvtArgs or 0)\b/;
 function defaultFor(what) {
-  if (/ArrayBuffer/.test(what)) return /^an ArrayBuffer$/.test(what) ? new ArrayBuffer(64) : new Uint8Array(64);
+  if (/ArrayBuffer/.test(what)) {
+    return /^an ArrayBuffer$/.test(what) ? named(new ArrayBuffer(64), "ArrayBuffer(64)")
+                                         : named(new Uint8Array(64), "Uint8Array(64)");
+  }
   if (/text/.test(what)) return "a";
   const m = /^(\w+)( or 0)?$/.exec(what);
   if (!m || NOT_A_CLASS.test(what)) return 0;
   return undefined;  // a class: look for it
 }
-const GEOMETRY = {POINT: () => new k.CPoint(1, 2), CPoint: () => new k.CPoint(1, 2), RECT: () => new k.CRect(0, 0, 10, 10),
-                  CRect: () => new k.CRect(0, 0, 10, 10), SIZE: () => new k.CSize(10, 10),
-                  CSize: () => new k.CSize(10, 10)};
+const named = (x, name) => {
+  labels.set(x, name);
+  return x;
+};
+const GEOMETRY = {POINT: () => named(new k.CPoint(1, 2), "point(1,2)"), CPoint: () => named(new k.CPoint(1, 2), "point(1,2)"),
+                  RECT: () => named(new k.CRect(0, 0, 10, 10), "rect(0,0,10,10)"),
+                  CRect: () => named(new k.CRect(0, 0, 10, 10), "rect(0,0,10,10)"),
+                  SIZE: () => named(new k.CSize(10, 10), "size(10,10)"), CSize: () => named(new k.CSize(10, 10), "size(10,10)")};
 
 const ARG_ERROR = /^argument (\d+) must be (.*)$/;
 function argError(r) {
@@ -600,10 +608,10 @@ function saneArgs(target, family) {
   const args = new Array(MAX_POS).fill(undefined);
   const read = new Array(MAX_POS).fill(false);
   const fixed = new Array(MAX_POS).fill(false);
-  const spy = (i) => ({
+  const spy = (i) => named({
     valueOf() { read[i] = true; return 0; },
     toString() { read[i] = true; return "a"; },
-  });
+  }, "asked");
   const sane = Object.prototype.hasOwnProperty.call(SANE, target.name) ? SANE[target.name] : undefined;
   if (family === "Engine") {
     for (let i = 0; i < 3; i++) args[i] = 1;

@@ -38,8 +38,8 @@ const FAMILIES = ["Module", "App", "Windows", "Controls", "Adapters", "Animation
                   "Events", "WebSocket", "Engine"];
 
 // ---- calls never made ---------------------------------------------------------------------------
-// They end or stall the process by design. `on`: the rule holds only for a this-object that has a
-// member of that name (the application's Run, not an event slot's).
+// They end or stall the process by design. `on`: the rule holds only for that engine namespace (the
+// module "os"'s close, not a FILE's). The application's Run is made, with its quit already posted.
 const DENY = [
   {name: "ShellExecute", why: "starts a program"},
   {name: "Fork", why: "starts this program again"},
@@ -430,6 +430,10 @@ function buildKuvo() {
   seed("Xml", "SXmlNode", () => new k.SXmlNode(doc.Root().FirstChild()));
   seed("Xml", "attr", () => doc.Root().FirstChild().FirstAttribute());
   seed("Xml", "SXmlAttr", () => new k.SXmlAttr(doc.Root().FirstChild().FirstAttribute()));
+  const mdoc = new k.SXmlDoc();
+  mdoc.LoadString('<menu><item id="1" text="a"/><item text="s"><item id="2">b</item></item></menu>', 0);
+  world.menuNode = named(mdoc.Root().FirstChild(), "menuNode");
+  world.menuDoc = mdoc;
   const fdoc = seed("Xml", "factoryDoc", () => f.CreateXmlDoc());
   fdoc.LoadString("<r><s/></r>", 0);
   seed("Xml", "factoryNode", () => fdoc.Root());
@@ -556,7 +560,7 @@ const classDefault = new Map();  // class name -> value taken for it
 
 // Sane first arguments where "a" or 0 would go nowhere: the method's name -> its leading arguments.
 const SANE = {
-  LoadMenu: () => ["menu:main"], LoadMenu2: () => [world.menuNode || 0],
+  LoadMenu: () => ["menu:main"], LoadMenu2: () => [world.menuNode],
   LoadAniamtor: () => ["animator:short"], LoadAnimation: () => ["anim:fade"],
   LoadValueAnimator: () => ["animator:short"], CreateChildrenFromXml: () => ['<button name="made" pos="0,0,10,10"/>'],
   LoadString: () => ['<a b="1"><c/></a>', 0], LoadFile: () => ["main.xml"], LoadXmlDocment: () => ["layout:dlg"],
@@ -793,7 +797,7 @@ function sweepProto(proto, obj, label, family, last, inDelivery) {
   if (sweptProtos.has(proto)) return;
   sweptProtos.add(proto);
   const engine = family === "Engine";
-  const self = engine && typeof obj !== "object" && typeof obj !== "function" ? obj : obj;
+  const self = obj;
   for (const name of Object.getOwnPropertyNames(proto)) {
     if (name === "constructor") continue;
     const d = Object.getOwnPropertyDescriptor(proto, name);

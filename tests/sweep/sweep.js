@@ -327,7 +327,7 @@ function buildKuvo() {
   seed("App", "attrStorageFactory", () => new k.JsAttrStorageFactory());
   seed("App", "zipExtractor", () => new k.SZipExtractor());
   seed("App", "funcSlot", () => f.CreateFuncSlot(0));
-  seed("App", "zipProvider", () => k.CreateZipResProvider());
+  seed("App", "zipProvider", () => k.CreateZipResProvider(app, W + "/res.zip", ""));
   seed("App", "image", () => app.LoadImage("png:x"));
 
   // a host holding every control tag
@@ -363,6 +363,16 @@ function buildKuvo() {
     }
   }
   world.root = root;
+  // a tree control with items, so that clicks on it select, expand and check them
+  try {
+    const tc = k.QiITreeCtrl(root.FindIChildByName("c_treectrl"));
+    const top = tc.InsertItem("a", 0, 0, 1, 0, 0);
+    tc.InsertItem("b", 0, 0, 2, top, 0);
+    tc.InsertItem("c", 0, 0, 3, 0, 0);
+    tc.Expand(top, k.TVC_EXPAND);
+  } catch (e) {
+    std.err.puts("sweep: cannot fill the tree control: " + e + "\n");
+  }
   seed("Controls", "skin", () => k.QiIImageWnd(root.FindIChildByName("c_img")).GetSkin());
 
   // adapters on the views
@@ -421,7 +431,7 @@ function buildKuvo() {
   seed("Animation", "unloaded valueAnimator", () => new k.SValueAnimator(), true);
   seed("Animation", "empty propertyAnimator", () => new k.SPropertyAnimator(), true);
   seed("Animation", "empty animatorSet", () => new k.SAnimatorSet(), true);
-  seed("Animation", "interpolator", () => app.LoadValueAnimator("animator:short").getInterpolator());
+  seed("Animation", "interpolator", () => va.GetIValueAnimator().getInterpolator());
 
   // XML
   const doc = seed("Xml", "doc", () => new k.SXmlDoc());

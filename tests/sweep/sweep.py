@@ -85,7 +85,7 @@ def make_fixtures(work):
     png = fuzz.tiny_png()
     files = {
         "layout/all": ALL_LAYOUT, "layout/dlg": DLG_LAYOUT, "menu/main": MENU,
-        "animator/short": "<IntAnimator duration='10' from='0' to='10'/>",
+        "animator/short": "<IntAnimator duration='10' from='0' to='10' interpolator='accelerate'/>",
         "animator/loop": "<FloatAnimator duration='5' from='0' to='1' repeatCount='-1' repeatMode='reverse'/>",
         "anim/fade": "<alpha duration='10' fromAlpha='1' toAlpha='0'/>",
         "skin/sk": SKIN, "main.xml": DLG_LAYOUT,

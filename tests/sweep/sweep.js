@@ -89,7 +89,7 @@ const LAST = ["RemoveAllChilden", "DestroyAllChildren", "DestroyIChild", "Remove
 // Faults the sweep found that are not fixed yet. With KUVO_SWEEP_SKIP=known (the CI run) their
 // calls are not made, so the runs stay green while they are open; remove an entry with its fix.
 // `call(c)`: c = {family, of (the label of the this-object or namespace), name, pos (the swept
-// position, -1 for all at once), value (the extreme's name)}.
+// position, -1 for all at once, -2 for a callback's answer), value (the extreme's name)}.
 const OPEN_FAULTS = [
   {id: "map-window-points-count", why: "a count larger than the one point given is read and written past it",
    call: (c) => c.name === "MapWindowPoints" && (c.pos === 2 || c.pos === -1)},
@@ -803,6 +803,34 @@ function specialTarget(target) {
   return target;
 }
 
+// Callbacks answer with extremes too: each callback property in turn holds a function that returns
+// one value of the table, and the object is made to call it (POKES: what makes each kind of object
+// call its callbacks), then the loop runs the calls that were posted.
+const CALLBACK = /^(on|On)[A-Z]/;
+const POKES = [
+  ["notifyDataSetChanged", []], ["notifyDataSetInvalidated", []], ["notifyItemDataChanged", [0]],
+  ["notifyBranchChanged", [() => k.STVI_ROOT]], ["Start", [0]], ["sendText", ["x"]],
+  ["PostMessage", [0x0400, 0, 0]], ["SendMessage", [0x0401, 0, 0]],
+];
+function answerExtremes(setter, self, label, name, family) {
+  const pokes = POKES.filter(([m]) => typeof self[m] === "function");
+  if (!pokes.length) return;
+  for (const row of EXTREMES) {
+    if (openFault({family, of: label, name, pos: -2, value: row.name})) {
+      stats.skippedCalls++;
+      continue;
+    }
+    const answer = named(() => extreme(row), "answers " + row.name);
+    invoke({name, fn: setter, self, label: label + ".set " + name}, [answer]);
+    for (const [m, args] of pokes) {
+      invoke({name: m, fn: self[m], self, label: label + "." + m}, args.map((a) => (typeof a === "function" ? a() : a)),
+             "(poke)");
+    }
+    note("slice after " + label + "." + name + " answers " + row.name);
+    slice(0);
+  }
+}
+
 function sweepProto(proto, obj, label, family, last, inDelivery) {
   if (sweptProtos.has(proto)) return;
   sweptProtos.add(proto);
@@ -838,6 +866,7 @@ function sweepProto(proto, obj, label, family, last, inDelivery) {
         }
         invoke({name, fn: d.set, self, label: label + ".set " + name}, [extreme(row)]);
       }
+      if (CALLBACK.test(name) && !inDelivery) answerExtremes(d.set, self, label, name, family);
       invoke({name, fn: d.set, self, label: label + ".set " + name}, [before], "(back)");
     }
   }

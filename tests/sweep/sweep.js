@@ -91,15 +91,8 @@ const LAST = ["RemoveAllChilden", "DestroyAllChildren", "DestroyIChild", "Remove
 // `call(c)`: c = {family, of (the label of the this-object or namespace), name, pos (the swept
 // position, -1 for all at once, -2 for a callback's answer), value (the extreme's name)}.
 const OPEN_FAULTS = [
-  {id: "map-window-points-count", why: "a count larger than the one point given is read and written past it",
-   call: (c) => c.name === "MapWindowPoints" && (c.pos === 2 || c.pos === -1)},
-  {id: "move-window2-overflow", why: "a rectangle from 2^31-1 to -2^31 overflows its width",
-   call: (c) => c.name === "MoveWindow2" && c.value.startsWith("rect")},
   {id: "ws-protocols-long", why: "a protocols text of 64 KiB or more aborts the process",
    call: (c) => c.of === "ws" && c.name === "WebSocket" && c.value === "1MB" && (c.pos === 1 || c.pos === -1)},
-  {id: "engine-map-int-key", why: "the hash of an int key above 678,958 overflows",
-   call: (c) => c.family === "Engine" && /^(map|set|weakMap|weakSet)$/.test(c.of) &&
-                ["2^31-1", "-2^31"].includes(c.value)},
 ];
 
 const skipped = cfg.skip === "none" ? [] : OPEN_FAULTS;

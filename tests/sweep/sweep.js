@@ -3,7 +3,9 @@
 // interfaces, a dialog, a native window, adapters on views, animators, XML, menus, strings, value
 // classes, the WebSocket module's server, client and connection, the engine's own containers) and
 // calls every module function, constructor, method and setter of every prototype it reaches, with
-// one value of EXTREMES at each argument position and sane values at the others.
+// one value of EXTREMES at each argument position and sane values at the others (then pairs of
+// positions, every position at once, callbacks answering with extremes, and the same again once the
+// world has ended); layouts make every control tag with each attribute at each extreme text.
 //
 // A TypeError or RangeError is a right answer; what counts is the process: a sanitizer report, a
 // crash or a hang is a fault. Each call is appended to the call log (flushed) before it is made, so
@@ -35,7 +37,7 @@ const cfg = {
 };
 
 const FAMILIES = ["Module", "App", "Windows", "Controls", "Adapters", "Animation", "Values", "Xml", "Menus",
-                  "Events", "WebSocket", "Engine"];
+                  "Events", "Layouts", "WebSocket", "Engine"];
 
 // ---- calls never made ---------------------------------------------------------------------------
 // They end or stall the process by design. `on`: the rule holds only for that engine namespace (the
@@ -106,7 +108,7 @@ function note(text) {
 }
 
 const stats = {calls: 0, returned: 0, refused: 0, other: 0, objects: 0, protos: 0, methods: 0, setters: 0,
-               getters: 0, functions: 0, ctors: 0, skippedCalls: 0};
+               getters: 0, functions: 0, ctors: 0, skippedCalls: 0, attributes: 0};
 const counted = new Map();  // prototype -> Set of "kind name": each member counted once, however often swept
 function countOnce(kind, proto, name) {
   let set = counted.get(proto);
@@ -992,9 +994,77 @@ function sweepEvents() {
   slice(0);
 }
 
+// ---- layouts ------------------------------------------------------------------------------------------
+// A layout is a setter too: each control tag is made from a layout element with each attribute at
+// each extreme text, clicked and keyed, and destroyed. Attributes a tag does not read are kept as
+// attributes, so every tag gets every attribute.
+const LAYOUT_ATTRS = ["id", "name", "text", "pos", "visible", "enable", "checked", "itemHeight", "itemWidth", "curSel",
+                      "min", "max", "value", "step", "vertical", "viewSize", "indent", "checkBox", "autoStart",
+                      "headerHeight", "skin", "tabWidth", "tabHeight", "time", "buddy", "maxBuf", "readOnly",
+                      "multiLines", "cueText", "cueColor", "wordWrap", "rich", "title", "icon", "alpha", "width", "height",
+                      "weight", "sort"];
+const LAYOUT_TEXTS = ["2147483647", "-2147483648", "4294967295", "99999999999999999999", "-1", "0", "-0", "", "x",
+                      "1e308", "NaN", "0x7fffffff", "2147483647,2147483647,-2147483648,-2147483648",
+                      "-2147483648,-2147483648,2147483647,2147483647", ",,,", "1,2,3,4,5", "#ffffffffff",
+                      "9999-99-99 99:99:99", "&#0;", "x".repeat(65536)];
+// What a tag holds when it is made with a layout: items, pages, a template.
+const LAYOUT_INNER = {
+  listbox: '<items><item text="a" data="7"/><item text="b"/></items>',
+  combobox: '<items><item text="a"/><item text="b"/></items>',
+  header: '<items><item width="40">a</item><item weight="1">b</item></items>',
+  tabctrl: '<page title="a"><button pos="0,0,9,9"/></page><page title="b"/>',
+  stack: '<window name="s0"/><window name="s1"/>',
+  listview: '<template><text pos="0,0,-0,-0"/></template>', mclistview: '<template><text/></template>',
+  tileview: '<template><text/></template>', treeview: '<template><text/></template>',
+};
+function sweepLayouts() {
+  const root = world.root;
+  const host = world.host;
+  const xmlText = (t) => t.replace(/&(?!#0;)/g, "&amp;").replace(/"/g, "&quot;").replace(/</g, "&lt;");
+  for (const tag of CONTROL_TAGS) {
+    for (const attr of LAYOUT_ATTRS) {
+      if (!cfg.only.test("layout " + tag + "." + attr)) continue;
+      const made = [];
+      for (const text of LAYOUT_TEXTS) {
+        const extra = attr === "pos" ? "" : ' pos="0,0,100,100"';
+        const xml = "<" + tag + ' name="L"' + extra + " " + attr + '="' + xmlText(text) + '">' +
+                    (LAYOUT_INNER[tag] || "") + "</" + tag + ">";
+        const t = {name: "CreateChildrenFromXml", fn: root.CreateChildrenFromXml, self: root,
+                   label: "layout " + tag + "." + attr + "=" + describe(text)};
+        stats.calls++;
+        note(stats.calls + " " + t.label);
+        try {
+          root.CreateChildrenFromXml(xml);
+          stats.returned++;
+        } catch (e) {
+          judge(e);
+        }
+        const w = root.FindIChildByName("L");
+        if (w) {
+          w.SetName("M");
+          made.push(w);
+          w.SetFocus?.();
+          for (const [msg, wp, lp] of [[0x0201, 1, 0x00050005], [0x0202, 0, 0x00050005], [0x0100, 0x28, 0],
+                                        [0x0102, 0x41, 0], [0x020A, -120 << 16, 0x00050005]]) {
+            host.SendMessage(msg, wp, lp);
+          }
+        }
+      }
+      note("slice after layout " + tag + "." + attr);
+      slice(0);
+      for (const w of made) w.Destroy();
+      stats.attributes++;
+    }
+  }
+}
+
 function sweepFamily(family) {
   const last = [];
   if (family === "Events") sweepEvents();
+  if (family === "Layouts") {
+    sweepLayouts();
+    return;
+  }
   for (const n of namespaces()) if (n.family === family) sweepNamespace(n);
   for (const s of seeds) {
     if (s.family !== family) continue;
@@ -1058,7 +1128,8 @@ globalThis.main = function (hInstance, workDir, args) {
   const secs = ((Date.now() - started) / 1000).toFixed(1);
   std.out.puts("sweep: done " + cfg.family + ": " + stats.objects + " objects (of " + seeds.length + " in the world), " + stats.protos + " prototypes, " +
                stats.functions + " functions, " + stats.ctors + " constructors, " + stats.methods + " methods, " +
-               stats.setters + " setters, " + stats.getters + " getters, " + stats.calls + " calls (" +
+               stats.setters + " setters, " + stats.getters + " getters, " +
+               (stats.attributes ? stats.attributes + " layout attributes of tags, " : "") + stats.calls + " calls (" +
                stats.refused + " refused, " + stats.other + " other errors, " + stats.skippedCalls +
                " skipped) in " + secs + " s\n");
   for (const [text, n] of [...otherErrors].sort((a, b) => b[1] - a[1]).slice(0, 8)) {

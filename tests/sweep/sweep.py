@@ -30,7 +30,7 @@ import fuzz  # noqa: E402  (the fuzzer's run environment, report reader and imag
 
 DONE = "sweep: done"
 FAMILIES = ["Module", "App", "Windows", "Controls", "Adapters", "Animation", "Values", "Xml", "Menus",
-            "Events", "WebSocket", "Engine"]
+            "Events", "Layouts", "WebSocket", "Engine"]
 
 
 # ---- the working folder -------------------------------------------------------------------------------

@@ -96,7 +96,7 @@ s.onText = (conn, text) => conn.sendText("echo " + text);
 s.onDataSent = (conn, n) => {
   conn.sendText("s".repeat(100));
   conn.close("bye");
-  if (++closed === 1) os.setTimeout(() => finish(0), 1);
+  if (++closed === 1) os.setTimeout(() => { R("closing", closed); finish(0); }, 1);
 };
 const port = s.start("", 0);
 const clients = [];
@@ -112,6 +112,10 @@ return 0;
 )JS");
     ASSERT_EQ(r.exitCode, 0) << "run " << run << ": " << r.err;
     wsjs::ExpectClean(r);
+    // The application ended with connections closing.
+    std::vector<std::string> results = Results(r);
+    ASSERT_EQ(results.size(), 1u) << r.err;
+    EXPECT_EQ(results[0].substr(0, 8), "closing ") << r.err;
   }
 }
 

@@ -22,8 +22,7 @@ e2e::RunResult RunScript(const e2e::Install& inst, const std::string& body, cons
 // RunScript with a limit on the whole run, exit included, that only a hang reaches: a launcher
 // still running then is killed, and the result says it ended by a signal.
 e2e::RunResult RunScriptWithin(std::chrono::seconds limit, const e2e::Install& inst, const std::string& body,
-                               const std::string& prelude = "",
-                               const std::map<std::string, std::string>& vars = {});
+                               const std::string& prelude = "", const std::map<std::string, std::string>& vars = {});
 
 // `text` with every @NAME@ replaced by vars[NAME].
 std::string Subst(std::string text, const std::map<std::string, std::string>& vars);

@@ -105,77 +105,75 @@ void RunRow(const Row& row, Peer& peer, KUVO::IConnection* conn, IObjRef* object
 
 TEST(Stopping, ServerReleasedInEveryClosingState) {
   const Row rows[] = {
-      {"read pending, the peer answers within the grace", "echo", Before::kNothing, nullptr, PeerReads::kAlready,
-       {"CLOSE 1001"}},
-      {"read pending, the peer never answers", "silent", Before::kNothing, nullptr, PeerReads::kAlready,
-       {"FRAME 8"}},
+      {"read pending, answered in the grace", "echo", Before::kNothing, nullptr, PeerReads::kAlready, {"CLOSE 1001"}},
+      {"read pending, never answered", "silent", Before::kNothing, nullptr, PeerReads::kAlready, {"FRAME 8"}},
       {"close sent, never answered", "silent", Before::kOwnerClose, "FRAME 8", PeerReads::kAlready, {}},
-      {"close received, the connection held", "closehold", Before::kNothing, "FRAME 8", PeerReads::kAfterRelease,
-       {}},
+      {"close received, the connection held", "closehold", Before::kNothing, "FRAME 8", PeerReads::kAfterRelease, {}},
       {"write pending", "stall", Before::kBigSend, "READY", PeerReads::kAfterRelease, {}},
-      {"write pending, the peer's bad frame waiting for its answer", "stallbad", Before::kBigSend, "READY",
-       PeerReads::kOnceStopping, {}},
+      // Once the write is through, the stop's close and the answer to the bad frame each hold what
+      // the other waits for.
+      {"write pending, a bad frame to answer", "stallbad", Before::kBigSend, "READY", PeerReads::kOnceStopping, {}},
   };
   TempDir dir;
   ASSERT_TRUE(WriteSelfSignedCert(dir.path));
   const std::string cert = dir.path + "/cert.pem", key = dir.path + "/key.pem";
-  for (bool tls : {false, true})
-  for (const Row& row : rows) {
-    SCOPED_TRACE(tls ? "TLS" : "plain");
-    SAutoRefPtr<ServerListener> events(new ServerListener(), false);
-    KUVO::IWebsocketServer* server = NewServer(events);
-    int port = tls ? server->start(0, nullptr, KUVO::StartParams{30, 90, 3},
-                                   KUVO::ServerSslOptions{1, cert.c_str(), key.c_str()})
-                   : StartPlain(server);
-    ASSERT_GT(port, 0);
-    std::vector<std::string> args = {"client", std::to_string(port), row.scenario};
-    if (tls) args.push_back("tls=" + dir.path);
-    Peer peer(args);
-    ASSERT_EQ(peer.Until("STATUS"), "STATUS HTTP/1.1 101 Switching Protocols") << row.name;
-    ASSERT_TRUE(events->WaitFor(Ev::kConnected)) << row.name;
-    KUVO::ISvrConnection* conn = events->Conn(1);
-    ASSERT_TRUE(conn) << row.name;
-    // Accepted, the connection opens once its answer is written.
-    ASSERT_TRUE(WaitUntil([&] { return conn->isValid() == 1; })) << row.name;
-    RunRow(row, peer, conn, server, "connection 1: stopping");
-    events->MarkReleased();
-    EXPECT_EQ(events->lateCalls(), 0) << row.name;
-    EXPECT_EQ(conn->isValid(), 0) << row.name;
+  for (bool tls : {false, true}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(tls ? "TLS" : "plain");
+      SAutoRefPtr<ServerListener> events(new ServerListener(), false);
+      KUVO::IWebsocketServer* server = NewServer(events);
+      int port = tls ? server->start(0, nullptr, KUVO::StartParams{30, 90, 3},
+                                     KUVO::ServerSslOptions{1, cert.c_str(), key.c_str()})
+                     : StartPlain(server);
+      ASSERT_GT(port, 0);
+      std::vector<std::string> args = {"client", std::to_string(port), row.scenario};
+      if (tls) args.push_back("tls=" + dir.path);
+      Peer peer(args);
+      ASSERT_EQ(peer.Until("STATUS"), "STATUS HTTP/1.1 101 Switching Protocols") << row.name;
+      ASSERT_TRUE(events->WaitFor(Ev::kConnected)) << row.name;
+      KUVO::ISvrConnection* conn = events->Conn(1);
+      ASSERT_TRUE(conn) << row.name;
+      // Accepted, the connection opens once its answer is written.
+      ASSERT_TRUE(WaitUntil([&] { return conn->isValid() == 1; })) << row.name;
+      RunRow(row, peer, conn, server, "connection 1: stopping");
+      events->MarkReleased();
+      EXPECT_EQ(events->lateCalls(), 0) << row.name;
+      EXPECT_EQ(conn->isValid(), 0) << row.name;
+    }
   }
 }
 
 TEST(Stopping, ClientReleasedInEveryClosingState) {
   // A client has no close of its own: its close is the release's.
   const Row rows[] = {
-      {"read pending, the peer answers within the grace", "echo", Before::kNothing, nullptr, PeerReads::kAlready,
-       {"CLOSE 1001"}},
-      {"read pending, the peer never answers", "silent", Before::kNothing, nullptr, PeerReads::kAlready,
-       {"FRAME 8"}},
-      {"close received, the connection held", "closehold", Before::kNothing, "FRAME 8", PeerReads::kAfterRelease,
-       {}},
+      {"read pending, answered in the grace", "echo", Before::kNothing, nullptr, PeerReads::kAlready, {"CLOSE 1001"}},
+      {"read pending, never answered", "silent", Before::kNothing, nullptr, PeerReads::kAlready, {"FRAME 8"}},
+      {"close received, the connection held", "closehold", Before::kNothing, "FRAME 8", PeerReads::kAfterRelease, {}},
       {"write pending", "stall", Before::kBigSend, "READY", PeerReads::kAfterRelease, {}},
-      {"write pending, the peer's bad frame waiting for its answer", "stallbad", Before::kBigSend, "READY",
-       PeerReads::kOnceStopping, {}},
+      // Once the write is through, the stop's close and the answer to the bad frame each hold what
+      // the other waits for.
+      {"write pending, a bad frame to answer", "stallbad", Before::kBigSend, "READY", PeerReads::kOnceStopping, {}},
   };
   TempDir dir;
   ASSERT_TRUE(WriteSelfSignedCert(dir.path));
-  for (bool tls : {false, true})
-  for (const Row& row : rows) {
-    SCOPED_TRACE(tls ? "TLS" : "plain");
-    std::vector<std::string> args = {"server", row.scenario};
-    if (tls) args.push_back("tls=" + dir.path);
-    Peer peer(args);
-    int port = peer.ReadPort();
-    ASSERT_GT(port, 0) << row.name;
-    SAutoRefPtr<ClientListener> events(new ClientListener(), false);
-    KUVO::IWebsocketClient* client = NewClient(events);
-    KUVO::SslOptions options{tls ? 1 : 0, "", 1, 0, 0};  // any certificate
-    ASSERT_EQ(client->connect("127.0.0.1", "/", (unsigned short)port, "", options), 0) << row.name;
-    ASSERT_TRUE(events->WaitFor(Ev::kConnected)) << row.name;
-    events->MarkReleased();
-    RunRow(row, peer, client, client, "client 127.0.0.1:" + std::to_string(port) + ": stopping");
-    EXPECT_EQ(events->lateCalls(), 0) << row.name;
-    EXPECT_EQ(events->Refs(), 1) << row.name;
+  for (bool tls : {false, true}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(tls ? "TLS" : "plain");
+      std::vector<std::string> args = {"server", row.scenario};
+      if (tls) args.push_back("tls=" + dir.path);
+      Peer peer(args);
+      int port = peer.ReadPort();
+      ASSERT_GT(port, 0) << row.name;
+      SAutoRefPtr<ClientListener> events(new ClientListener(), false);
+      KUVO::IWebsocketClient* client = NewClient(events);
+      KUVO::SslOptions options{tls ? 1 : 0, "", 1, 0, 0};  // any certificate
+      ASSERT_EQ(client->connect("127.0.0.1", "/", (unsigned short)port, "", options), 0) << row.name;
+      ASSERT_TRUE(events->WaitFor(Ev::kConnected)) << row.name;
+      events->MarkReleased();
+      RunRow(row, peer, client, client, "client 127.0.0.1:" + std::to_string(port) + ": stopping");
+      EXPECT_EQ(events->lateCalls(), 0) << row.name;
+      EXPECT_EQ(events->Refs(), 1) << row.name;
+    }
   }
 }
 

@@ -758,7 +758,7 @@ class SessionT final : public Session, private LayerEvents, public std::enable_s
   Executor exec_;
   std::optional<net::steady_timer> timer_;
   std::optional<net::steady_timer> idleTimer_;
-  Clock::duration limit_{};  // of the timer's close limit
+  Clock::duration limit_{};   // of the timer's close limit
   bool endWhenIdle_ = false;  // cut: the session ends once nothing works below the stream
   Clock::time_point pingedAt_;
   std::optional<tcp::resolver> resolver_;

@@ -77,6 +77,47 @@ return app.Run(0);
   for (size_t i = 0; i < want.size(); i++) EXPECT_EQ(got[i].substr(0, want[i].size()), want[i]) << got[i];
 }
 
+// Texts that go into the upgrade request: a subprotocol list, a path or a host above 32 KiB is
+// refused before any connection; a smaller one that a server finds too large fails the handshake.
+// Neither ends the process.
+TEST(Errors, RequestTextsTooLarge) {
+  Install inst;
+  RunResult r = RunScript(inst, R"JS(
+const server = hold(new ws.WsServer());
+server.onConnected = () => true;
+const port = server.start("", 0);
+const url = "ws://127.0.0.1:" + port + "/";
+const cases = [
+  ["protocols of 65535 bytes", url, "x".repeat(65535)],
+  ["protocols of 32000 bytes", url, "x".repeat(32000)],
+  ["path of 65535 bytes", url + "p".repeat(65534)],
+  ["host of 65535 bytes", "ws://" + "h".repeat(65535) + ":" + port + "/"],
+];
+(async () => {
+  for (const [name, target, protocols] of cases) {
+    const outcome = inbox();
+    const c = hold(protocols === undefined ? new ws.WebSocket(target) : new ws.WebSocket(target, protocols));
+    c.onConnected = () => outcome.push("connected");
+    c.onError = (e) => outcome.push("error " + e);
+    R(name, "->", await outcome.next());
+  }
+  finish(0);
+})().catch(fail);
+return app.Run(0);
+)JS");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  wsjs::ExpectClean(r);
+  std::vector<std::string> got = Results(r);
+  std::vector<std::string> want = {
+      "protocols of 65535 bytes -> error invalid subprotocol list: longer than 32768 bytes",
+      "protocols of 32000 bytes -> error handshake: ",
+      "path of 65535 bytes -> error invalid path: longer than 32768 bytes",
+      "host of 65535 bytes -> error invalid host: longer than 32768 bytes",
+  };
+  ASSERT_EQ(got.size(), want.size()) << r.err;
+  for (size_t i = 0; i < want.size(); i++) EXPECT_EQ(got[i].substr(0, want[i].size()), want[i]) << got[i];
+}
+
 TEST(Errors, WrongArgumentsThrow) {
   Install inst;
   RunResult r = RunScript(inst, R"JS(

@@ -80,6 +80,45 @@ return app.Run(0);
   wsjs::ExpectClean(r);
 }
 
+// Server connections closing ("bye", behind a message) while their clients go too, as the
+// application ends: the server's final release at exit ends every connection within the close
+// grace. Repeated: the connections' closes cross their clients' in a different order each run.
+TEST(Lifetime, ConnectionsClosingAtExit) {
+  constexpr int kRuns = 12;
+  Install inst;
+  for (int run = 0; run < kRuns; run++) {
+    // A run takes a second or two; only a hang reaches the limit.
+    RunResult r = wsjs::RunScriptWithin(std::chrono::seconds(120), inst, R"JS(
+const s = new ws.WsServer();
+let closed = 0;
+s.onConnected = () => true;
+s.onText = (conn, text) => conn.sendText("echo " + text);
+s.onDataSent = (conn, n) => {
+  conn.sendText("s".repeat(100));
+  conn.close("bye");
+  if (++closed === 1) os.setTimeout(() => { R("closing", closed); finish(0); }, 1);
+};
+const port = s.start("", 0);
+const clients = [];
+for (let i = 0; i < 20; i++) {
+  const c = new ws.WebSocket("ws://127.0.0.1:" + port + "/p");
+  c.onConnected = () => c.sendText("hello");
+  c.onText = (t) => c.sendText("again");
+  clients.push(c);
+}
+os.setTimeout(() => finish(0), 3000);
+app.Run(0);
+return 0;
+)JS");
+    ASSERT_EQ(r.exitCode, 0) << "run " << run << ": " << r.err;
+    wsjs::ExpectClean(r);
+    // The application ended with connections closing.
+    std::vector<std::string> results = Results(r);
+    ASSERT_EQ(results.size(), 1u) << r.err;
+    EXPECT_EQ(results[0].substr(0, 8), "closing ") << r.err;
+  }
+}
+
 // quit() and the final release of a server refuse an accept that waits for the script thread,
 // which is busy meanwhile; neither waits for the other, and the callback is never asked.
 TEST(Lifetime, StopWhileAnAcceptWaits) {

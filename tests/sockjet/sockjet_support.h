@@ -2,6 +2,7 @@
 // main, run by the real launcher in a fresh install, and the reading of what the run printed.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +18,11 @@ namespace wsjs {
 // `vars`. A run that takes longer than 60 s fails with exit code 98.
 e2e::RunResult RunScript(const e2e::Install& inst, const std::string& body, const std::string& prelude = "",
                          const std::map<std::string, std::string>& vars = {});
+
+// RunScript with a limit on the whole run, exit included, that only a hang reaches: a launcher
+// still running then is killed, and the result says it ended by a signal.
+e2e::RunResult RunScriptWithin(std::chrono::seconds limit, const e2e::Install& inst, const std::string& body,
+                               const std::string& prelude = "", const std::map<std::string, std::string>& vars = {});
 
 // `text` with every @NAME@ replaced by vars[NAME].
 std::string Subst(std::string text, const std::map<std::string, std::string>& vars);

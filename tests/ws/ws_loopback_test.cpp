@@ -230,6 +230,12 @@ TEST(ClientConnect, RefusedAndUnreachable) {
     closedPort = StartPlain(server);
     ASSERT_GT(closedPort, 0);
   }
+  // Texts that go into the upgrade request: above 32 KiB they are refused here; below, they reach
+  // the server, which refuses a request that large.
+  SAutoRefPtr<KUVO::IWebsocketServer> live(NewServer(serverListener), false);
+  int livePort = StartPlain(live);
+  ASSERT_GT(livePort, 0);
+  const std::string huge(65535, 'x'), hugePath = "/" + huge, large(32000, 'x');
   struct Case {
     const char* host;
     const char* path;
@@ -246,6 +252,10 @@ TEST(ClientConnect, RefusedAndUnreachable) {
       {"127.0.0.1", "/", 0, "", -1, "invalid port 0"},
       {"127.0.0.1", "/x\r\nX-Injected: 1", 80, "", -1, "invalid path"},
       {"127.0.0.1", "/", 80, "chat\r\nX: 1", -1, "invalid subprotocol list"},
+      {huge.c_str(), "/", 80, "", -1, "invalid host: longer than 32768 bytes"},
+      {"127.0.0.1", hugePath.c_str(), 80, "", -1, "invalid path: longer than 32768 bytes"},
+      {"127.0.0.1", "/", livePort, huge.c_str(), -1, "invalid subprotocol list: longer than 32768 bytes"},
+      {"127.0.0.1", "/", livePort, large.c_str(), 0, "handshake: "},
   };
   for (const Case& c : cases) {
     SAutoRefPtr<ClientListener> listener(new ClientListener(), false);

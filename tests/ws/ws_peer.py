@@ -5,14 +5,21 @@
                                             client (answering with SUBPROTOCOL, when given)
   ws_peer.py client PORT SCENARIO            connects to 127.0.0.1:PORT with the target "/peer?x=1"
 
+A last argument "tls=DIR" makes it speak TLS: a server with DIR/cert.pem and DIR/key.pem, a client
+that takes any certificate.
+
 It prints one line per event: "REQUEST <target>", "PROTOCOL <list>", "STATUS <status line>",
 "TEXT <text>", "COMPRESSED TEXT <text>", "BINARY <hex>", "PING <text>", "PONG <text>",
-"CLOSE <code>", "EOF". Scenarios: see SCENARIOS at the end.
+"CLOSE <code>", "FRAME <opcode>", "READY", "EOF" (the connection ended), "TIMEOUT" (the peer's own
+limit of 30 s passed). Scenarios: see SCENARIOS at the end.
 """
 import base64
 import hashlib
 import os
+import select
+import signal
 import socket
+import ssl
 import struct
 import sys
 import zlib
@@ -33,7 +40,7 @@ def xor(data, key):
 
 class Conn:
     def __init__(self, sock, client, deflate=False, subprotocol=None):
-        self.sock, self.client, self.deflate, self.buf = sock, client, deflate, b""
+        self.sock, self.client, self.deflate, self.buf = sock, client, deflate, bytearray()
         self.subprotocol = subprotocol
 
     def read_exact(self, n):
@@ -42,7 +49,8 @@ class Conn:
             if not chunk:
                 raise EOFError
             self.buf += chunk
-        data, self.buf = self.buf[:n], self.buf[n:]
+        data = bytes(self.buf[:n])
+        del self.buf[:n]
         return data
 
     def read_head(self):
@@ -51,7 +59,8 @@ class Conn:
             if not chunk:
                 raise EOFError
             self.buf += chunk
-        head, self.buf = self.buf.split(b"\r\n\r\n", 1)
+        head, rest = bytes(self.buf).split(b"\r\n\r\n", 1)
+        self.buf = bytearray(rest)
         lines = head.decode("latin-1").split("\r\n")
         fields = {}
         for line in lines[1:]:
@@ -211,6 +220,36 @@ def silent(conn):
         out("FRAME", conn.recv_frame()[2])
 
 
+# Sends a close frame, then answers nothing and prints what comes until the end of the component's
+# side ("EOF"), but keeps its own side open until SIGUSR1 comes; then it leaves without a word.
+def close_and_hold(conn):
+    signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGUSR1})
+    conn.send_frame(8, struct.pack("!H", 1000))
+    try:
+        silent(conn)
+    except socket.timeout:
+        out("TIMEOUT")
+    except (EOFError, OSError):
+        out("EOF")
+    signal.sigwait({signal.SIGUSR1})
+    os._exit(0)
+
+
+# Reads nothing until SIGUSR1 comes ("READY" once it may); then prints what comes until the end.
+# `bad`: once the component's message has begun to arrive, sends a frame the component must refuse
+# (reserved bits set), which the component then answers after its message.
+def stall(bad):
+    def run(conn):
+        signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGUSR1})
+        if bad:
+            select.select([conn.sock], [], [])
+            conn.send_frame(1, b"x", rsv=2)
+        out("READY")
+        signal.sigwait({signal.SIGUSR1})
+        silent(conn)
+    return run
+
+
 # A server that refuses the upgrade with an HTTP status.
 def refuse(status):
     def run(conn):
@@ -249,11 +288,17 @@ SCENARIOS = {
     "unmasked": bad_frame("unmasked"),
     "masked": bad_frame("masked"),
     "early": early_and_later,
+    "closehold": close_and_hold,
+    "stall": stall(False),
+    "stallbad": stall(True),
 }
 REFUSALS = {"403": refuse("403 Forbidden"), "404": refuse("404 Not Found")}
 
 
 def main():
+    tls = sys.argv[-1][4:] if sys.argv[-1].startswith("tls=") else None
+    if tls is not None:
+        del sys.argv[-1]
     role = sys.argv[1]
     try:
         if role == "server":
@@ -265,6 +310,10 @@ def main():
             out("PORT", listener.getsockname()[1])
             sock, _ = listener.accept()
             sock.settimeout(30)
+            if tls is not None:
+                context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+                context.load_cert_chain(os.path.join(tls, "cert.pem"), os.path.join(tls, "key.pem"))
+                sock = context.wrap_socket(sock, server_side=True)
             conn = Conn(sock, client=False, deflate=scenario == "deflate",
                         subprotocol=sys.argv[3] if len(sys.argv) > 3 else None)
             if scenario in REFUSALS:
@@ -275,6 +324,11 @@ def main():
         else:
             port, scenario = int(sys.argv[2]), sys.argv[3]
             sock = socket.create_connection(("127.0.0.1", port), timeout=30)
+            if tls is not None:
+                context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+                context.check_hostname = False
+                context.verify_mode = ssl.CERT_NONE
+                sock = context.wrap_socket(sock)
             conn = Conn(sock, client=True)
             if scenario in ("http", "garbage"):
                 sock.sendall(b"GET / HTTP/1.1\r\nHost: x\r\n\r\n" if scenario == "http" else b"\x00\x01junk\r\n\r\n")
@@ -284,6 +338,9 @@ def main():
             if not client_handshake(conn, port, first):
                 return
         SCENARIOS[scenario](conn)
+    except socket.timeout:
+        out("TIMEOUT")
+        return
     except (EOFError, OSError):
         pass
     out("EOF")

@@ -283,6 +283,10 @@ std::vector<std::string> Peer::Rest() {
   return lines;
 }
 
+void Peer::Signal(int sig) {
+  if (pid_ > 0) kill(pid_, sig);
+}
+
 int Peer::ReadPort() {
   std::string line = Until("PORT ");
   return line.empty() ? -1 : atoi(line.c_str() + 5);

@@ -120,6 +120,8 @@ class Peer {
   // Every line up to the end of the output.
   std::vector<std::string> Rest();
   int ReadPort();
+  // Sends `sig` to the peer's process.
+  void Signal(int sig);
 
  private:
   pid_t pid_ = -1;

@@ -7,6 +7,10 @@ namespace ws {
 
 namespace {
 
+// The longest host, request target (encoded) or subprotocol list a connect takes. Servers take
+// far less in a request; a field of a request cannot hold 64 KiB at all.
+constexpr size_t kMaxRequestText = 32 * 1024;
+
 // Visible ASCII only: a host or subprotocol list can never add a line to the request.
 bool IsPlainText(const std::string& text, bool spaces = false) {
   for (unsigned char c : text)
@@ -70,10 +74,14 @@ int Client::connect(const char* host, const char* path, unsigned short port, con
   if (rawPath[0] != '/') rawPath.insert(0, "/");
   target.subprotocols = connectText ? connectText : "";
   target.verifyHost = !options.flag1;
+  const std::string tooLong = ": longer than " + std::to_string(kMaxRequestText) + " bytes";
   if (target.host.empty() || !IsPlainText(target.host)) return refuse("invalid host");
+  if (target.host.size() > kMaxRequestText) return refuse("invalid host" + tooLong);
   if (port == 0) return refuse("invalid port 0");
   if (!EncodePath(rawPath, &target.path)) return refuse("invalid path");
+  if (target.path.size() > kMaxRequestText) return refuse("invalid path" + tooLong);
   if (!IsPlainText(target.subprotocols, true)) return refuse("invalid subprotocol list");
+  if (target.subprotocols.size() > kMaxRequestText) return refuse("invalid subprotocol list" + tooLong);
 
   bool secure = options.secure == 1;
   std::shared_ptr<boost::asio::ssl::context> tls;

@@ -32,7 +32,7 @@ Network::Network()
       work_(new boost::asio::executor_work_guard<boost::asio::io_context::executor_type>(io_->get_executor())),
       wake_(*io_, eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
   WatchInbox();
-  thread_ = std::thread([this] { io_->run(); });
+  thread_ = std::thread([this] { Run(); });
   pthread_setname_np(thread_.native_handle(), "ws-network");
 }
 
@@ -49,6 +49,19 @@ Network::~Network() {
   wake_.close();
   thread_.detach();
   io_.release();
+}
+
+void Network::Run() {
+  for (;;) {
+    try {
+      io_->run();
+      return;
+    } catch (const std::exception&) {
+      // Nothing a script or a peer gives may end the process: a handler that throws loses its
+      // operation only (the sessions catch what they know may throw, and every close is bounded,
+      // so a session that lost one still ends), and the thread goes on with the rest.
+    }
+  }
 }
 
 void Network::Post(Work work) {

@@ -36,6 +36,8 @@ class Network {
 
  private:
   Network();
+  // The thread: runs the io_context until no work is left.
+  void Run();
   // Waits for the next wake-up, then runs the work posted.
   void WatchInbox();
 

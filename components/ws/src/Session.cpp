@@ -94,18 +94,96 @@ std::string HandshakeRefusal(const beast::error_code& ec, const websocket::respo
   return "the server chose a subprotocol that was not offered";
 }
 
+// What the layer under the WebSocket stream tells its session, from within the stream's work.
+class LayerEvents {
+ public:
+  // The closing handshake is through (either side's close answered, or the connection failed):
+  // the stream now waits for the peer to end the connection.
+  virtual void tearingDown() = 0;
+  // No operation of the layers below is under way any more.
+  virtual void layerIdle() = 0;
+
+ protected:
+  ~LayerEvents() = default;
+};
+
+// The completion of an operation of the layers below: counted by the layer, and the time of the
+// peer's bytes noted, before the stream hears of it.
+template <class Layer, class Handler>
+class Counted {
+ public:
+  template <class H>
+  Counted(Layer* layer, H&& handler, bool reading)
+      : layer_(layer), handler_(std::forward<H>(handler)), reading_(reading) {}
+
+  template <class... Args>
+  void operator()(beast::error_code ec, Args&&... args) {
+    layer_->completed(reading_ && !ec);
+    handler_(ec, std::forward<Args>(args)...);
+  }
+
+  const Handler& handler() const noexcept { return handler_; }
+  Handler& handler() noexcept { return handler_; }
+
+ private:
+  Layer* layer_;
+  Handler handler_;
+  bool reading_;
+};
+
+template <class Layer, class Handler>
+bool asio_handler_is_continuation(Counted<Layer, Handler>* op) {
+  using boost::asio::asio_handler_is_continuation;
+  return asio_handler_is_continuation(std::addressof(op->handler()));
+}
+
+}  // namespace
+}  // namespace ws
+
+// A counted completion runs where its handler would, and allocates as it does.
+namespace boost {
+namespace asio {
+
+template <class Layer, class Handler, class Executor>
+struct associated_executor<ws::Counted<Layer, Handler>, Executor> {
+  using type = associated_executor_t<Handler, Executor>;
+  static type get(const ws::Counted<Layer, Handler>& op, const Executor& ex = Executor()) noexcept {
+    return associated_executor<Handler, Executor>::get(op.handler(), ex);
+  }
+};
+
+template <class Layer, class Handler, class Allocator>
+struct associated_allocator<ws::Counted<Layer, Handler>, Allocator> {
+  using type = associated_allocator_t<Handler, Allocator>;
+  static type get(const ws::Counted<Layer, Handler>& op, const Allocator& alloc = Allocator()) noexcept {
+    return associated_allocator<Handler, Allocator>::get(op.handler(), alloc);
+  }
+};
+
+}  // namespace asio
+}  // namespace boost
+
+namespace ws {
+namespace {
+
 // The layer under the WebSocket stream. A server reads the upgrade request itself (its owner
 // decides on it before the answer), and that read may take bytes past the request: frames the
 // client wrote with it. They belong to the WebSocket stream, so this layer hands them out first,
 // to go through framing, unmasking and the UTF-8 check like any other; then it reads from the
 // layer below.
+//
+// It also keeps what the session needs to know of the stream's work: when the peer's bytes last
+// came (the idle time-out counts every byte, control frames included), how many operations of
+// the layers below are under way (a stream may be destroyed only when none is), and when the
+// stream starts ending the connection.
 template <class Next>
 class ReadAhead {
  public:
   using executor_type = typename Next::executor_type;
+  using Clock = std::chrono::steady_clock;
 
   template <class... Args>
-  explicit ReadAhead(Args&&... args) : next_(std::forward<Args>(args)...) {}
+  explicit ReadAhead(LayerEvents* events, Args&&... args) : events_(events), next_(std::forward<Args>(args)...) {}
 
   executor_type get_executor() noexcept { return next_.get_executor(); }
   Next& next_layer() noexcept { return next_; }
@@ -114,22 +192,49 @@ class ReadAhead {
   // Bytes read already, handed out before the layer below is read again.
   void putBack(net::const_buffer bytes) { ahead_.append(static_cast<const char*>(bytes.data()), bytes.size()); }
 
+  Clock::time_point heardAt() const { return heardAt_; }
+  void heard() { heardAt_ = Clock::now(); }
+  int pending() const { return pending_; }
+
   template <class MutableBuffers, class Handler>
-  auto async_read_some(const MutableBuffers& buffers, Handler&& handler) {
-    if (ahead_.empty()) return next_.async_read_some(buffers, std::forward<Handler>(handler));
+  void async_read_some(const MutableBuffers& buffers, Handler&& handler) {
+    auto counted = count(std::forward<Handler>(handler), true);
+    if (ahead_.empty()) return next_.async_read_some(buffers, std::move(counted));
     size_t n = net::buffer_copy(buffers, net::buffer(ahead_));
     ahead_.erase(0, n);
-    return net::post(get_executor(), beast::bind_front_handler(std::forward<Handler>(handler), beast::error_code(), n));
+    net::post(get_executor(), beast::bind_front_handler(std::move(counted), beast::error_code(), n));
   }
 
   template <class ConstBuffers, class Handler>
-  auto async_write_some(const ConstBuffers& buffers, Handler&& handler) {
-    return next_.async_write_some(buffers, std::forward<Handler>(handler));
+  void async_write_some(const ConstBuffers& buffers, Handler&& handler) {
+    next_.async_write_some(buffers, count(std::forward<Handler>(handler), false));
+  }
+
+  template <class Handler>
+  void async_teardown(beast::role_type role, Handler&& handler) {
+    events_->tearingDown();
+    using websocket::async_teardown;
+    async_teardown(role, next_, count(std::forward<Handler>(handler), true));
+  }
+
+  // An operation of the layer below ended; its handler runs next.
+  void completed(bool heard) {
+    if (heard) heardAt_ = Clock::now();
+    if (--pending_ == 0) events_->layerIdle();
   }
 
  private:
+  template <class Handler>
+  Counted<ReadAhead, std::decay_t<Handler>> count(Handler&& handler, bool reading) {
+    pending_++;
+    return Counted<ReadAhead, std::decay_t<Handler>>(this, std::forward<Handler>(handler), reading);
+  }
+
+  LayerEvents* events_;
   Next next_;
   std::string ahead_;
+  Clock::time_point heardAt_;
+  int pending_ = 0;
 };
 
 // Closing the WebSocket stream closes the layer below.
@@ -141,8 +246,7 @@ void teardown(beast::role_type role, ReadAhead<Next>& stream, beast::error_code&
 
 template <class Next, class Handler>
 void async_teardown(beast::role_type role, ReadAhead<Next>& stream, Handler&& handler) {
-  using websocket::async_teardown;
-  async_teardown(role, stream.next_layer(), std::forward<Handler>(handler));
+  stream.async_teardown(role, std::forward<Handler>(handler));
 }
 
 }  // namespace
@@ -183,7 +287,7 @@ void Session::close(uint16_t code, const std::string& reason) {
 namespace {
 
 template <bool kTls>
-class SessionT final : public Session, public std::enable_shared_from_this<SessionT<kTls>> {
+class SessionT final : public Session, private LayerEvents, public std::enable_shared_from_this<SessionT<kTls>> {
   using Executor = net::io_context::executor_type;
   using Stream = beast::basic_stream<tcp, Executor, beast::unlimited_rate_policy>;
   using Layer = ReadAhead<std::conditional_t<kTls, beast::ssl_stream<Stream>, Stream>>;
@@ -197,10 +301,11 @@ class SessionT final : public Session, public std::enable_shared_from_this<Sessi
         network_(network),
         tls_(std::move(tls)),
         exec_(network.io().get_executor()) {
+    LayerEvents* layerEvents = this;
     if constexpr (kTls)
-      ws_.emplace(std::forward<Arg>(arg), *tls_);
+      ws_.emplace(layerEvents, std::forward<Arg>(arg), *tls_);
     else
-      ws_.emplace(std::forward<Arg>(arg));
+      ws_.emplace(layerEvents, std::forward<Arg>(arg));
     timer_.emplace(exec_);
     idleTimer_.emplace(exec_);
     resolver_.emplace(exec_);
@@ -233,7 +338,12 @@ class SessionT final : public Session, public std::enable_shared_from_this<Sessi
       // What the request read took past its end is the start of the WebSocket stream.
       self->ws_->next_layer().putBack(self->buffer_.cdata());
       self->buffer_.consume(self->buffer_.size());
-      self->ws_->async_accept(self->request_, beast::bind_front_handler(&SessionT::onOpened, self, "accept"));
+      try {
+        self->ws_->async_accept(self->request_, beast::bind_front_handler(&SessionT::onOpened, self, "accept"));
+      } catch (const std::exception& e) {
+        // An answer the stream cannot make ends this connection only.
+        self->fail(std::string("accept: ") + e.what());
+      }
     });
   }
 
@@ -268,6 +378,7 @@ class SessionT final : public Session, public std::enable_shared_from_this<Sessi
 
   void onConnected(beast::error_code ec, tcp::endpoint) {
     if (ec) return fail("connect", ec);
+    if (state_ == State::kFinished) return;
     noDelay();
     if constexpr (kTls) {
       if (!prepareClientTls()) return fail("TLS set-up", beast::error_code(net::error::invalid_argument));
@@ -292,6 +403,7 @@ class SessionT final : public Session, public std::enable_shared_from_this<Sessi
 
   void onClientTls(beast::error_code ec) {
     if (ec) return fail("TLS handshake", ec);
+    if (state_ == State::kFinished) return;
     upgrade();
   }
 
@@ -303,8 +415,13 @@ class SessionT final : public Session, public std::enable_shared_from_this<Sessi
       req.set(http::field::user_agent, "kuvo4-ws");
       if (!subprotocols.empty()) req.set(http::field::sec_websocket_protocol, subprotocols);
     }));
-    ws_->async_handshake(response_, target_.hostHeader, target_.path,
-                         beast::bind_front_handler(&SessionT::onUpgraded, shared()));
+    try {
+      ws_->async_handshake(response_, target_.hostHeader, target_.path,
+                           beast::bind_front_handler(&SessionT::onUpgraded, shared()));
+    } catch (const std::exception& e) {
+      // A request the stream cannot write (a field too large for it) ends this session only.
+      fail(std::string("handshake: ") + e.what());
+    }
   }
 
   // The stream checked the server's answer; what it leaves to its user is checked here.
@@ -319,6 +436,7 @@ class SessionT final : public Session, public std::enable_shared_from_this<Sessi
   // Server side: TLS, then the upgrade request, which the owner accepts or refuses.
   void onServerTls(beast::error_code ec) {
     if (ec) return fail("TLS handshake", ec);
+    if (state_ == State::kFinished) return;
     readRequest();
   }
 
@@ -367,8 +485,10 @@ class SessionT final : public Session, public std::enable_shared_from_this<Sessi
     timeouts.idle_timeout = websocket::stream_base::none();
     timeouts.keep_alive_pings = false;
     ws_->set_option(timeouts);
-    if (settings_.idleTimeout.count() > 0)
-      ws_->control_callback([this](websocket::frame_type, beast::string_view) { heard(); });
+    // No control callback: the layer below notes the peer's bytes for the idle time-out. With a
+    // callback, a read that finds a close frame already buffered defers itself while it holds the
+    // stream's read side; a close of ours finishing its write meanwhile then waits for the read
+    // side, and the read for the write side: neither ever goes on.
     ws_->read_message_max(kMaxMessage);
     // One frame per message, masked and written in large pieces: fewer system calls per message.
     ws_->auto_fragment(false);
@@ -389,7 +509,7 @@ class SessionT final : public Session, public std::enable_shared_from_this<Sessi
 
   void onRead(beast::error_code ec, size_t) {
     if (ec) return readFailed(ec);
-    heard();
+    if (state_ == State::kFinished) return;
     if (!ws_->is_message_done()) return read();
     auto data = buffer_.cdata();
     State now = state_;
@@ -439,23 +559,28 @@ class SessionT final : public Session, public std::enable_shared_from_this<Sessi
         break;
       case Kind::kClose:
         state_ = State::kCloseSent;
+        armLimit(settings_.handshakeTimeout);
         ws_->async_close(websocket::close_reason(static_cast<websocket::close_code>(out.code), out.data),
                          beast::bind_front_handler(&SessionT::onCloseSent, shared()));
         break;
     }
   }
 
-  // The first item went out: the next one's turn.
+  // The first item went out: the next one's turn, unless the session is ending.
   void popFront() {
+    if (queue_.empty()) return;  // dropped as the session ended
     queued_ -= queue_.front().data.size();
     queue_.pop_front();
-    if (!queue_.empty()) writeFront();
+    State now = state_;
+    if (!queue_.empty() && (now == State::kOpen || now == State::kClosing)) writeFront();
   }
 
   void onWritten(beast::error_code ec, size_t) {
     if (ec) return writeFailed(ec);
+    if (queue_.empty()) return;  // dropped as the session ended
     size_t size = queue_.front().data.size();
-    if (state_ != State::kFinished) events_->sessionSent(size);
+    State now = state_;
+    if (now != State::kStopping && now != State::kFinished) events_->sessionSent(size);
     popFront();
   }
 
@@ -508,21 +633,64 @@ class SessionT final : public Session, public std::enable_shared_from_this<Sessi
         return;
     }
     state_ = State::kStopping;
-    timer_->expires_after(kCloseGrace);
+    log_(KUVO::LOG_LEVEL_INFO, "%s: stopping", tag_.c_str());
+    armLimit(kCloseGrace);
+  }
+
+  // The time a close may take: the peer's answer to our close frame and the end of the connection
+  // after either close (handshakeTimeout), or what is left of it once stopped (kCloseGrace).
+  void armLimit(Clock::duration limit) {
+    limit_ = limit;
+    timer_->expires_after(limit);
     timer_->async_wait([self = shared()](beast::error_code ec) {
-      if (!ec && self->state_ != State::kFinished) self->cut();
+      if (!ec) self->expire();
     });
   }
 
-  // The idle time-out: a deadline moved by every piece of data from the peer (no system call), which
+  // The stream's closing handshake is through; it waits for the peer to end the connection, which
+  // a peer may never do.
+  void tearingDown() override {
+    State now = state_;
+    if (now == State::kOpen || now == State::kClosing) armLimit(settings_.handshakeTimeout);
+  }
+
+  // The close took too long: the socket is cut, which ends every operation waiting for it; the
+  // session ends once none of them is under way below the stream. Operations of the stream that
+  // wait for each other rather than for the socket never end on their own: they are dropped with
+  // the stream then.
+  void expire() {
+    if (state_ == State::kFinished) return;
+    log_(KUVO::LOG_LEVEL_WARN, "%s: close not completed within %lld ms; connection cut", tag_.c_str(),
+         static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(limit_).count()));
+    cut();
+    endWhenIdle_ = true;
+    if (ws_->next_layer().pending() == 0) endCut();
+  }
+
+  void layerIdle() override {
+    if (!endWhenIdle_) return;
+    // Called as the last operation below completes: the stream works on until its handler returns.
+    net::post(exec_, [self = shared()] {
+      if (self->endWhenIdle_ && self->ws_ && self->ws_->next_layer().pending() == 0) self->endCut();
+    });
+  }
+
+  // A cut session that nothing below the stream works for any more: its end, and the stream's.
+  void endCut() {
+    std::shared_ptr<SessionT> self = shared();  // the stream's stalled operations may hold the others
+    endWhenIdle_ = false;
+    finish();
+    dropQueue();
+    ws_.reset();
+  }
+
+  // The idle time-out: a deadline moved by every read of the peer's bytes (no system call), which
   // the timer checks when it fires. Silent for half the time-out, the peer gets a ping; still silent
   // at the next check, the connection is cut.
-  void heard() { heardAt_ = Clock::now(); }
-
   void watchIdle() {
     if (settings_.idleTimeout.count() <= 0) return;
-    heard();
-    armIdle(heardAt_ + settings_.idleTimeout / 2);
+    ws_->next_layer().heard();
+    armIdle(ws_->next_layer().heardAt() + settings_.idleTimeout / 2);
   }
 
   void armIdle(Clock::time_point at) {
@@ -536,9 +704,10 @@ class SessionT final : public Session, public std::enable_shared_from_this<Sessi
     State now = state_;
     if (now != State::kOpen && now != State::kClosing) return;
     Clock::time_point time = Clock::now();
+    Clock::time_point heardAt = ws_->next_layer().heardAt();
     Clock::duration half = settings_.idleTimeout / 2;
-    if (time < heardAt_ + half) return armIdle(heardAt_ + half);
-    if (pingedAt_ <= heardAt_) {  // no ping since the peer was last heard
+    if (time < heardAt + half) return armIdle(heardAt + half);
+    if (pingedAt_ <= heardAt) {  // no ping since the peer was last heard
       pingedAt_ = time;
       enqueue({Kind::kPing, std::string()});
       return armIdle(time + half);
@@ -560,11 +729,12 @@ class SessionT final : public Session, public std::enable_shared_from_this<Sessi
 
   void fail(const char* step, beast::error_code ec) { fail(std::string(step) + ": " + ec.message()); }
 
-  // A failure ends the session; it is reported unless the session was closing anyway.
+  // A failure ends the session; it is reported unless the session was closing anyway (also when a
+  // close that took too long was cut: the failures that follow are the cut's).
   void fail(const std::string& text) {
     State now = state_;
     if (now == State::kFinished) return;
-    if (now != State::kCloseSent && now != State::kStopping) {
+    if (now != State::kCloseSent && now != State::kStopping && !endWhenIdle_) {
       log_(KUVO::LOG_LEVEL_WARN, "%s: %s", tag_.c_str(), text.c_str());
       events_->sessionFailed(text, now >= State::kAccepting);
     }
@@ -588,7 +758,8 @@ class SessionT final : public Session, public std::enable_shared_from_this<Sessi
   Executor exec_;
   std::optional<net::steady_timer> timer_;
   std::optional<net::steady_timer> idleTimer_;
-  Clock::time_point heardAt_;
+  Clock::duration limit_{};   // of the timer's close limit
+  bool endWhenIdle_ = false;  // cut: the session ends once nothing works below the stream
   Clock::time_point pingedAt_;
   std::optional<tcp::resolver> resolver_;
   ClientTarget target_;

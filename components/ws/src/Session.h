@@ -63,17 +63,24 @@ struct ClientTarget {
 //   kRefusing     server: writing the 400 or 403 answer        kFinished (written, stopped)
 //   kAccepting    server: writing the 101 answer               kOpen (written), kFinished (failed, stopped)
 //   kOpen         messages both ways                           kClosing (the owner's close), kStopping (stop),
-//                                                              kFinished (failed, the peer closed)
+//                                                              kFinished (failed, the peer closed, cut)
 //   kClosing      the owner closed: queued messages go first   kCloseSent (the close frame's turn came),
-//                                                              kStopping (stop), kFinished (failed, peer closed)
-//   kCloseSent    our close frame is out: waiting for the      kStopping (stop), kFinished (answered, failed)
-//                 peer's answer; messages still reported
-//   kStopping     stop: closing with 1001, nothing reported,   kFinished (answered, failed, cut after
-//                 the socket cut after kCloseGrace             kCloseGrace)
+//                                                              kStopping (stop), kFinished (failed, peer closed,
+//                                                              cut)
+//   kCloseSent    our close frame is out: waiting for the      kStopping (stop), kFinished (answered, failed,
+//                 peer's answer; messages still reported       cut after handshakeTimeout)
+//   kStopping     stop: closing with 1001, nothing reported    kFinished (answered, failed, cut after
+//                 (messages, sends, failures)                  kCloseGrace)
 //   kFinished     over: sessionClosed was the last report
 //
 // A failure is reported (sessionFailed) from kConnecting to kClosing; from kAccepting on, the
 // connection was established for its owner (sessionClosed's `established`).
+//
+// Every close is bounded: our close frame gets its answer, and the peer ends the connection after
+// either side's close (a peer's close answered in kOpen or kClosing), within handshakeTimeout; a
+// stop leaves kCloseGrace at most. Then the socket is cut ("cut" above): that ends every
+// operation waiting for the socket, and the session ends as soon as none is under way below the
+// stream, even if operations of the stream are left waiting for each other (they go with it).
 enum class SessionState {
   kConnecting,
   kHandshaking,

@@ -92,10 +92,7 @@ const LAST = ["RemoveAllChilden", "DestroyAllChildren", "DestroyIChild", "Remove
 // calls are not made, so the runs stay green while they are open; remove an entry with its fix.
 // `call(c)`: c = {family, of (the label of the this-object or namespace), name, pos (the swept
 // position, -1 for all at once, -2 for a callback's answer), value (the extreme's name)}.
-const OPEN_FAULTS = [
-  {id: "ws-protocols-long", why: "a protocols text of 64 KiB or more aborts the process",
-   call: (c) => c.of === "ws" && c.name === "WebSocket" && c.value === "1MB" && (c.pos === 1 || c.pos === -1)},
-];
+const OPEN_FAULTS = [];
 
 const skipped = cfg.skip === "none" ? [] : OPEN_FAULTS;
 

@@ -125,19 +125,19 @@ void ReportPump::TakeMineLocked(std::vector<Report>& dropped) {
   }
 }
 
-bool ReportPump::Queue(Report report, bool wake) {
+ReportPump::Queued ReportPump::Queue(Report report, bool wake) {
   Line& l = *line_;
-  {
-    std::lock_guard<std::mutex> lock(l.mutex);
-    if (!open_ || !l.open) return false;
-    l.queue.push_back({this, std::move(report)});
-    if (l.scheduled || (!wake && ++l.waiting < Line::kMaxWaiting)) return true;
-    l.scheduled = true;
-    l.waiting = 0;
-    l.enqueuing++;
-  }
-  return l.Schedule();
+  std::lock_guard<std::mutex> lock(l.mutex);
+  if (!open_ || !l.open) return Queued::kRefused;
+  l.queue.push_back({this, std::move(report)});
+  if (l.scheduled || (!wake && ++l.waiting < Line::kMaxWaiting)) return Queued::kQueued;
+  l.scheduled = true;
+  l.waiting = 0;
+  l.enqueuing++;  // a closing thread waits for the job below to be asked for
+  return Queued::kToWake;
 }
+
+void ReportPump::WakeForQueued() { line_->Schedule(); }
 
 void ReportPump::Wake() {
   Line& l = *line_;

@@ -34,12 +34,15 @@ class ReportPump {
   ReportPump(const ReportPump&) = delete;
   ReportPump& operator=(const ReportPump&) = delete;
 
-  // Any thread: queues `report` to run on the script thread. False, with the report dropped, once
-  // the pump is closed. A report that wakes nobody (`wake` false: no callback listens for it now)
-  // waits, in its place, for the next report that wakes the script thread, for Wake, or for
+  // Any thread: queues `report` to run on the script thread; kRefused, with the report dropped,
+  // once the pump is closed. A report that wakes nobody (`wake` false: no callback listens for it
+  // now) waits, in its place, for the next report that wakes the script thread, for Wake, or for
   // kMaxWaiting such reports, whichever comes first; it then runs like any other, so a callback
-  // set meanwhile hears it.
-  bool Queue(Report report, bool wake = true);
+  // set meanwhile hears it. kToWake: the caller must then call WakeForQueued once, after leaving
+  // whatever lock it queued under, so that the woken script thread never waits for that lock.
+  enum class Queued { kRefused, kQueued, kToWake };
+  Queued Queue(Report report, bool wake = true);
+  void WakeForQueued();
   // Script thread: serves the reports waiting (a callback for them was set).
   void Wake();
   // Drops this pump's reports still queued; later ones still queue.

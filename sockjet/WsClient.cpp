@@ -144,9 +144,12 @@ int WsClient::sendBinary(const void* data, int length) {
 }
 
 bool WsClient::Post(ReportPump::Report report, bool wake) {
-  bool queued = false;
-  PostWhileAttached([&] { queued = pump_.Queue(std::move(report), wake); });
-  return queued;
+  ReportPump::Queued queued = ReportPump::Queued::kRefused;
+  PostWhileAttached([&] { queued = pump_.Queue(std::move(report), wake); },
+                    [&] {
+                      if (queued == ReportPump::Queued::kToWake) pump_.WakeForQueued();
+                    });
+  return queued != ReportPump::Queued::kRefused;
 }
 
 void WsClient::DataSentSet() {

@@ -123,9 +123,12 @@ void WsServer::quit() {
 }
 
 bool WsServer::Post(ReportPump::Report report, bool wake) {
-  bool queued = false;
-  PostWhileAttached([&] { queued = pump_.Queue(std::move(report), wake); });
-  return queued;
+  ReportPump::Queued queued = ReportPump::Queued::kRefused;
+  PostWhileAttached([&] { queued = pump_.Queue(std::move(report), wake); },
+                    [&] {
+                      if (queued == ReportPump::Queued::kToWake) pump_.WakeForQueued();
+                    });
+  return queued != ReportPump::Queued::kRefused;
 }
 
 void WsServer::DataSentSet() {

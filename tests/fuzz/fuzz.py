@@ -184,12 +184,13 @@ def classify(stderr, stdout, rc, timed_out, marker):
     return Outcome("ok", "", rc, [], "")
 
 
-def run_program(args, work, script, extra_env, timeout, marker):
+def run_launcher(args, work, script, env, timeout):
+    """Runs `script` of the folder `work` through the launcher, its output into stdout.txt and
+    stderr.txt there, and ends it after `timeout` seconds. (stdout, stderr, exit code, timed out)."""
     host = os.path.join(args.bin, "kuvo4js-host")
-    env = run_env(args, extra_env)
     with open(os.path.join(work, "stdout.txt"), "wb") as out, open(os.path.join(work, "stderr.txt"), "wb") as err:
-        proc = subprocess.Popen([host, work, script], cwd=work, stdout=out, stderr=err, env=env,
-                                start_new_session=True)
+        proc = subprocess.Popen([host, work, script], cwd=work, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                env=env, start_new_session=True)
         timed_out = False
         try:
             rc = proc.wait(timeout=timeout)
@@ -198,7 +199,7 @@ def run_program(args, work, script, extra_env, timeout, marker):
             # SIGABRT first: the sanitizer runtime prints where every thread of a hang is.
             try:
                 os.killpg(proc.pid, signal.SIGABRT)
-                rc = proc.wait(timeout=10)
+                rc = proc.wait(timeout=20)
             except (subprocess.TimeoutExpired, ProcessLookupError):
                 try:
                     os.killpg(proc.pid, signal.SIGKILL)
@@ -209,6 +210,11 @@ def run_program(args, work, script, extra_env, timeout, marker):
         stderr = f.read().decode("utf-8", "replace")
     with open(os.path.join(work, "stdout.txt"), "rb") as f:
         stdout = f.read().decode("utf-8", "replace")
+    return stdout, stderr, rc, timed_out
+
+
+def run_program(args, work, script, extra_env, timeout, marker):
+    stdout, stderr, rc, timed_out = run_launcher(args, work, script, run_env(args, extra_env), timeout)
     return classify(stderr, stdout, rc, timed_out, marker)
 
 

@@ -16,8 +16,6 @@ import concurrent.futures
 import os
 import re
 import shutil
-import signal
-import subprocess
 import sys
 import time
 import zipfile
@@ -26,7 +24,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 SWEEP_JS = os.path.join(HERE, "sweep.js")
 sys.path.insert(0, os.path.join(ROOT, "tests", "fuzz"))
-import fuzz  # noqa: E402  (the fuzzer's run environment, report reader and image)
+import fuzz  # noqa: E402  (the fuzzer's run environment, launcher run, report reader and image)
 
 DONE = "sweep: done"
 FAMILIES = ["Module", "App", "Windows", "Controls", "Adapters", "Animation", "Values", "Xml", "Menus",
@@ -140,31 +138,9 @@ def run_family(args, family):
     if "TSAN_OPTIONS" not in env:
         env["TSAN_OPTIONS"] = "halt_on_error=1:second_deadlock_stack=1:suppressions=" + \
             os.path.join(ROOT, "tests", "tsan.supp")
-    host = os.path.join(args.bin, "kuvo4js-host")
     started = time.time()
-    with open(os.path.join(work, "stdout.txt"), "wb") as out, open(os.path.join(work, "stderr.txt"), "wb") as err:
-        proc = subprocess.Popen([host, work, "sweep.js"], cwd=work, stdin=subprocess.DEVNULL, stdout=out,
-                                stderr=err, env=env, start_new_session=True)
-        timed_out = False
-        try:
-            rc = proc.wait(timeout=args.timeout)
-        except subprocess.TimeoutExpired:
-            timed_out = True
-            # SIGABRT first: the sanitizer's run time says where every thread of a hang is
-            try:
-                os.killpg(proc.pid, signal.SIGABRT)
-                rc = proc.wait(timeout=20)
-            except (subprocess.TimeoutExpired, ProcessLookupError):
-                try:
-                    os.killpg(proc.pid, signal.SIGKILL)
-                except ProcessLookupError:
-                    pass
-                rc = proc.wait()
+    stdout, stderr, rc, timed_out = fuzz.run_launcher(args, work, "sweep.js", env, args.timeout)
     seconds = time.time() - started
-    with open(os.path.join(work, "stderr.txt"), "rb") as f:
-        stderr = f.read().decode("utf-8", "replace")
-    with open(os.path.join(work, "stdout.txt"), "rb") as f:
-        stdout = f.read().decode("utf-8", "replace")
     summary = [l for l in stdout.splitlines() if l.startswith("sweep: done") or l.startswith("  ")]
     kind, report = judge(stderr, stdout, rc, timed_out)
     text = ""

@@ -8,6 +8,7 @@
 
 using e2e::Install;
 using e2e::RunResult;
+using wsjs::ExpectResultsStartWith;
 using wsjs::Results;
 using wsjs::RunScript;
 
@@ -55,8 +56,7 @@ return app.Run(0);
                           "", {{"REFUSED", std::to_string(wsjs::UnusedPort())}});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   wsjs::ExpectClean(r);
-  std::vector<std::string> got = Results(r);
-  std::vector<std::string> want = {
+  ExpectResultsStartWith(r, {
       "  target /",
       "ws://127.0.0.1:P -> connected",
       "  target /a/b?c=d",
@@ -72,9 +72,7 @@ return app.Run(0);
       "WS://127.0.0.1:P/ -> error url: not a ws:// or wss:// URL",
       "http://127.0.0.1:P/ -> error url: not a ws:// or wss:// URL",
       " -> error url: not a ws:// or wss:// URL",
-  };
-  ASSERT_EQ(got.size(), want.size()) << r.err;
-  for (size_t i = 0; i < want.size(); i++) EXPECT_EQ(got[i].substr(0, want[i].size()), want[i]) << got[i];
+  });
 }
 
 // Texts that go into the upgrade request: a subprotocol list, a path or a host above 32 KiB is
@@ -107,15 +105,12 @@ return app.Run(0);
 )JS");
   EXPECT_EQ(r.exitCode, 0) << r.err;
   wsjs::ExpectClean(r);
-  std::vector<std::string> got = Results(r);
-  std::vector<std::string> want = {
+  ExpectResultsStartWith(r, {
       "protocols of 65535 bytes -> error invalid subprotocol list: longer than 32768 bytes",
       "protocols of 32000 bytes -> error handshake: ",
       "path of 65535 bytes -> error invalid path: longer than 32768 bytes",
       "host of 65535 bytes -> error invalid host: longer than 32768 bytes",
-  };
-  ASSERT_EQ(got.size(), want.size()) << r.err;
-  for (size_t i = 0; i < want.size(); i++) EXPECT_EQ(got[i].substr(0, want[i].size()), want[i]) << got[i];
+  });
 }
 
 TEST(Errors, WrongArgumentsThrow) {
@@ -208,8 +203,7 @@ return app.Run(0);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   wsjs::ExpectClean(r);
   const std::string refused = "error TLS handshake: certificate verify failed";
-  std::vector<std::string> got = Results(r);
-  std::vector<std::string> want = {
+  ExpectResultsStartWith(r, {
       "default -> " + refused,
       "any certificate, five arguments -> " + refused,
       "any certificate -> echo secret",
@@ -217,9 +211,7 @@ return app.Run(0);
       "trusted file, other host -> " + refused,
       "trusted file, host not checked -> echo secret",
       "any certificate as 1 -> " + refused,
-  };
-  ASSERT_EQ(got.size(), want.size()) << r.err;
-  for (size_t i = 0; i < want.size(); i++) EXPECT_EQ(got[i].substr(0, want[i].size()), want[i]) << got[i];
+  });
 }
 
 TEST(Errors, MissingComponent) {

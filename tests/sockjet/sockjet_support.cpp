@@ -119,6 +119,12 @@ std::vector<std::string> Results(const e2e::RunResult& r) {
   return out;
 }
 
+void ExpectResultsStartWith(const e2e::RunResult& r, const std::vector<std::string>& prefixes) {
+  std::vector<std::string> got = Results(r);
+  ASSERT_EQ(got.size(), prefixes.size()) << r.err;
+  for (size_t i = 0; i < prefixes.size(); i++) EXPECT_EQ(got[i].substr(0, prefixes[i].size()), prefixes[i]) << got[i];
+}
+
 std::vector<std::string> ErrLines(const e2e::RunResult& r, const std::string& needle) {
   std::vector<std::string> out;
   for (const std::string& line : e2e::RunResult::Lines(r.err))

@@ -30,6 +30,9 @@ std::string Subst(std::string text, const std::map<std::string, std::string>& va
 // The "R ..." result lines of a run, without the prefix.
 std::vector<std::string> Results(const e2e::RunResult& r);
 
+// The run's result lines, one for each of `prefixes` in order, each starting with it.
+void ExpectResultsStartWith(const e2e::RunResult& r, const std::vector<std::string>& prefixes);
+
 // Lines of standard error that carry `needle`.
 std::vector<std::string> ErrLines(const e2e::RunResult& r, const std::string& needle);
 

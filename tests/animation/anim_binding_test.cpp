@@ -38,14 +38,6 @@ class AnimBindingTest : public ::testing::Test {
     qjsbind::Value g(ctx_, JS_GetGlobalObject(ctx_));
     return g.GetProperty("calls").ToInt32();
   }
-  // Runs the thread's timeline by hand for `ms` milliseconds.
-  void Frames(int ms) {
-    int64_t until = STimeline::Now() + ms;
-    while (STimeline::Now() < until) {
-      STimeline::ForThread()->Frame();
-      usleep(2000);
-    }
-  }
   // Runs the thread's timeline by hand until `done` (true) or a hang (false).
   template <class Done>
   bool FramesUntil(Done done) {
@@ -92,9 +84,8 @@ TEST_F(AnimBindingTest, RunningAnimatorOutlivesItsScriptObjectSilently) {
       "  s.Start(0);\n"
       "  a.Start(0);\n"
       "}\n");
-  Frames(20);
-  int seen = Calls();
-  EXPECT_GT(seen, 0) << "updates while the script holds it";
+  EXPECT_TRUE(FramesUntil([&] { return Calls() > 0; })) << "updates while the script holds it";
+  const int seen = Calls();
   Gc();  // both script objects go while the framework runs their animators
   EXPECT_TRUE(FramesUntil([] { return STimeline::ForThread()->HandlerCount() == 0; }))
       << "the animators run to their end";

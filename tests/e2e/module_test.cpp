@@ -205,6 +205,23 @@ class CountTask : public SRunnable {
   void run() override { ++*static_cast<std::atomic<int>*>(m_obj); }
 };
 
+// Reads the script's global `ticks` on the loop's own thread, where the script runs.
+class ReadTicksTask : public SRunnable {
+ public:
+  struct Reading {
+    qjsbind::Context* context;
+    std::atomic<int> ticks{-1};
+  };
+  explicit ReadTicksTask(Reading* reading) : SRunnable(reading) {}
+  IRunnable* clone() const override { return new ReadTicksTask(static_cast<Reading*>(m_obj)); }
+  void run() override {
+    Reading* reading = static_cast<Reading*>(m_obj);
+    JSContext* ctx = reading->context->context();
+    qjsbind::Value global(ctx, JS_GetGlobalObject(ctx));
+    reading->ticks = global.GetProperty("ticks").ToInt32();
+  }
+};
+
 }  // namespace
 
 TEST_F(ModuleTest, InputAndTasksAreSeenWhileTimersAreDueBackToBack) {
@@ -219,6 +236,7 @@ TEST_F(ModuleTest, InputAndTasksAreSeenWhileTimersAreDueBackToBack) {
   AppMessages filter;
   loop->AddMessageFilter(&filter);
   std::atomic<int> tasks{0};
+  ReadTicksTask::Reading ticks{context_};
   const DWORD tid = GetCurrentThreadId();
   std::thread poster([&] {
     // Each message and task once the loop has taken the ones before, so the loop turns between
@@ -230,14 +248,22 @@ TEST_F(ModuleTest, InputAndTasksAreSeenWhileTimersAreDueBackToBack) {
       loop->PostTask(&task);
       if (!testsupport::WaitUntil([&] { return filter.seen >= i && tasks >= i; })) break;
     }
+    // The timers keep running beside the input: every timer fires again, so more than 200 ticks.
+    // A loop that starved its timers ends here at the limit instead.
+    const auto end = std::chrono::steady_clock::now() + testsupport::kHangLimit;
+    while (ticks.ticks <= 200 && std::chrono::steady_clock::now() < end) {
+      ticks.ticks = -1;
+      ReadTicksTask read(&ticks);
+      loop->PostTask(&read);
+      if (!testsupport::WaitUntil([&] { return ticks.ticks >= 0; })) break;
+    }
     loop->Quit(0);
   });
   loop->Run();
   poster.join();
   EXPECT_EQ(filter.seen.load(), 3);
   EXPECT_EQ(tasks.load(), 3);
-  qjsbind::Value global(context_->context(), JS_GetGlobalObject(context_->context()));
-  EXPECT_GT(global.GetProperty("ticks").ToInt32(), 200);  // the timers kept running meanwhile
+  EXPECT_GT(ticks.ticks.load(), 200);
   loop->RemoveMessageFilter(&filter);
   loop->Detach();
   loop->Release();

@@ -101,10 +101,7 @@ bool WsClient::parseUrl(const std::string& url, UrlInfo& info, std::string* erro
 
 WsClient::WsClient(JSContext* ctx, const std::string& url, const std::string& connectText, int flags,
                    const std::string& secureText)
-    : ScriptCallbacks(ctx, qjsbind::CallbackThis::kHandlerOrSelf,
-                      {&onConnected, &onClose, &onError, &onText, &onBinary, &onDataSent}),
-      listener_(this),
-      pump_(ctx, this) {
+    : PumpedCallbacks(ctx, {&onConnected, &onClose, &onError, &onText, &onBinary, &onDataSent}, this), listener_(this) {
   // Failures before the component takes over reach onError like the component's own, once the
   // script had the chance to set it.
   component_ = loader_.CreateWsClient(&listener_);
@@ -143,17 +140,3 @@ int WsClient::sendBinary(const void* data, int length) {
   return component_ ? component_->sendBinary(data, length) : -1;
 }
 
-bool WsClient::Post(ReportPump::Report report, bool wake) {
-  ReportPump::Queued queued = ReportPump::Queued::kRefused;
-  PostWhileAttached([&] { queued = pump_.Queue(std::move(report), wake); },
-                    [&] {
-                      if (queued == ReportPump::Queued::kToWake) pump_.WakeForQueued();
-                    });
-  return queued != ReportPump::Queued::kRefused;
-}
-
-void WsClient::DataSentSet() {
-  bool heard = onDataSent.IsFunction();
-  dataSentHeard_.store(heard, std::memory_order_relaxed);
-  if (heard) pump_.Wake();
-}

@@ -8,10 +8,9 @@
 // its thread, so no report follows) and closes its library.
 #pragma once
 
-#include <atomic>
 #include <string>
 
-#include "ReportPump.h"
+#include "PumpedCallbacks.h"
 #include "WsLoader.h"
 #include "qjsbind.h"
 
@@ -34,7 +33,7 @@ class WsConnListener : public KUVO::TObjRefImpl<KUVO::IConnListener> {
   WsClient* owner_;
 };
 
-class WsClient : public KUVO::TObjRefImpl<IObjRef>, public qjsbind::ScriptCallbacks<WsClient> {
+class WsClient : public KUVO::TObjRefImpl<IObjRef>, public PumpedCallbacks<WsClient> {
  public:
   struct UrlInfo {
     bool secure = false;
@@ -55,14 +54,8 @@ class WsClient : public KUVO::TObjRefImpl<IObjRef>, public qjsbind::ScriptCallba
   int sendText(const char* text, int length);
   int sendBinary(const void* data, int length);
 
-  // Any thread: runs `report` on the script thread while the script object exists; `wake` as
-  // ReportPump::Queue's.
-  bool Post(ReportPump::Report report, bool wake = true);
-  // Script thread: onDataSent was set. Its reports wake the script thread only while it is a
-  // function; those made meanwhile wait in order and are served now.
-  void DataSentSet();
-  // Any thread: whether onDataSent is a function.
-  bool DataSentHeard() const { return dataSentHeard_.load(std::memory_order_relaxed); }
+  // Script thread: onDataSent was set (PumpedCallbacks::DataSentSetTo).
+  void DataSentSet() { DataSentSetTo(onDataSent); }
 
   // Script thread: the reports as callbacks.
   void _onConnError(const std::string& text) { Invoke(onError, text); }
@@ -76,11 +69,7 @@ class WsClient : public KUVO::TObjRefImpl<IObjRef>, public qjsbind::ScriptCallba
   qjsbind::Value onDataSent;
 
  private:
-  void DropQueuedReports() override { pump_.Clear(); }
-
   WsLoader loader_;
   WsConnListener listener_;
   KUVO::IWebsocketClient* component_ = nullptr;
-  ReportPump pump_;
-  std::atomic<bool> dataSentHeard_{false};
 };

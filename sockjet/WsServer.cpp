@@ -83,10 +83,7 @@ void WsServer::RefuseWaiting(bool refusing) {
 // ---- the server ---------------------------------------------------------------------------------------
 
 WsServer::WsServer(JSContext* ctx)
-    : ScriptCallbacks(ctx, qjsbind::CallbackThis::kHandlerOrSelf,
-                      {&onConnError, &onConnected, &onDisconnect, &onDataSent, &onText, &onBinary}),
-      listener_(this),
-      pump_(ctx, this) {
+    : PumpedCallbacks(ctx, {&onConnError, &onConnected, &onDisconnect, &onDataSent, &onText, &onBinary}, this), listener_(this) {
   component_ = loader_.CreateWsServer(&listener_);
   if (!component_) {
     Post([this] {
@@ -122,17 +119,3 @@ void WsServer::quit() {
   RefuseWaiting(false);
 }
 
-bool WsServer::Post(ReportPump::Report report, bool wake) {
-  ReportPump::Queued queued = ReportPump::Queued::kRefused;
-  PostWhileAttached([&] { queued = pump_.Queue(std::move(report), wake); },
-                    [&] {
-                      if (queued == ReportPump::Queued::kToWake) pump_.WakeForQueued();
-                    });
-  return queued != ReportPump::Queued::kRefused;
-}
-
-void WsServer::DataSentSet() {
-  bool heard = onDataSent.IsFunction();
-  dataSentHeard_.store(heard, std::memory_order_relaxed);
-  if (heard) pump_.Wake();
-}

@@ -8,13 +8,12 @@
 // script thread nor the component waits for the other. Lifetime as WsClient's.
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 
-#include "ReportPump.h"
+#include "PumpedCallbacks.h"
 #include "WsLoader.h"
 #include "qjsbind.h"
 
@@ -38,7 +37,7 @@ class SvrListener : public KUVO::TObjRefImpl<KUVO::ISvrListener> {
   WsServer* owner_;
 };
 
-class WsServer : public KUVO::TObjRefImpl<IObjRef>, public qjsbind::ScriptCallbacks<WsServer> {
+class WsServer : public KUVO::TObjRefImpl<IObjRef>, public PumpedCallbacks<WsServer> {
  public:
   explicit WsServer(JSContext* ctx);
   ~WsServer() override;
@@ -48,14 +47,8 @@ class WsServer : public KUVO::TObjRefImpl<IObjRef>, public qjsbind::ScriptCallba
   // Stops listening and closes every connection; refuses the accepts still waiting.
   void quit();
 
-  // Any thread: runs `report` on the script thread while the script object exists; `wake` as
-  // ReportPump::Queue's.
-  bool Post(ReportPump::Report report, bool wake = true);
-  // Script thread: onDataSent was set. Its reports wake the script thread only while it is a
-  // function; those made meanwhile wait in order and are served now.
-  void DataSentSet();
-  // Any thread: whether onDataSent is a function.
-  bool DataSentHeard() const { return dataSentHeard_.load(std::memory_order_relaxed); }
+  // Script thread: onDataSent was set (PumpedCallbacks::DataSentSetTo).
+  void DataSentSet() { DataSentSetTo(onDataSent); }
   // The accept thread: asks the script and waits for its answer.
   bool Accept(KUVO::ISvrConnection* connection, const char* text1, const char* text2);
 
@@ -67,7 +60,6 @@ class WsServer : public KUVO::TObjRefImpl<IObjRef>, public qjsbind::ScriptCallba
   qjsbind::Value onBinary;
 
  private:
-  void DropQueuedReports() override { pump_.Clear(); }
   // Answers every waiting accept with a refusal; with `refusing`, new ones are refused at once.
   void RefuseWaiting(bool refusing);
 
@@ -77,6 +69,4 @@ class WsServer : public KUVO::TObjRefImpl<IObjRef>, public qjsbind::ScriptCallba
   std::mutex acceptMutex_;
   std::set<std::shared_ptr<Decision>> waiting_;
   bool refusing_ = false;
-  ReportPump pump_;
-  std::atomic<bool> dataSentHeard_{false};
 };

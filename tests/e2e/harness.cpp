@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -68,7 +70,8 @@ Install::Install(const std::set<std::string>& without) : root_("kuvo4js-e2e") {
 
 Install::~Install() {}
 
-RunResult Install::Run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) const {
+RunResult Install::Run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+                       std::chrono::milliseconds limit) const {
   std::map<std::string, std::string> vars;
   for (char** e = environ; *e; ++e) {
     const char* eq = strchr(*e, '=');
@@ -115,10 +118,23 @@ RunResult Install::Run(const std::vector<std::string>& args, const std::map<std:
   struct pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&res.out, &res.err};
   int open = 2;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  bool killed = limit.count() <= 0;  // nothing left to kill for
   while (open > 0) {
-    if (poll(fds, 2, -1) < 0) {
+    int wait = -1;
+    if (!killed) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      wait = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+    }
+    int ready = poll(fds, 2, wait);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       break;
+    }
+    if (ready == 0) {  // the limit passed: a hang
+      kill(pid, SIGKILL);
+      killed = true;
+      continue;
     }
     for (int i = 0; i < 2; i++) {
       if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;

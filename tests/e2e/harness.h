@@ -2,6 +2,7 @@
 // built libraries) with a scratch working folder, and captures what it reports.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <set>
 #include <string>
@@ -37,8 +38,10 @@ class Install {
   std::string exe() const { return dir_ + "/kuvo4js-host"; }
 
   // Runs the program with `args` (argv[1..]); `env` entries override the environment, an empty
-  // value removes the variable.
-  RunResult Run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) const;
+  // value removes the variable. A program still running after `limit` (one only a hang reaches;
+  // zero: none) is killed, and the result says it ended by a signal.
+  RunResult Run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {},
+                std::chrono::milliseconds limit = {}) const;
 
  private:
   testsupport::TempDir root_;

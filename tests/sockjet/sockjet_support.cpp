@@ -3,16 +3,8 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <condition_variable>
-#include <filesystem>
-#include <fstream>
-#include <mutex>
-#include <sstream>
-#include <thread>
 
 namespace wsjs {
 
@@ -58,59 +50,28 @@ std::string Subst(std::string text, const std::map<std::string, std::string>& va
   return text;
 }
 
-e2e::RunResult RunScript(const e2e::Install& inst, const std::string& body, const std::string& prelude,
-                         const std::map<std::string, std::string>& vars) {
+namespace {
+
+e2e::RunResult RunMain(const e2e::Install& inst, const std::string& body, const std::string& prelude,
+                       const std::map<std::string, std::string>& vars, std::chrono::milliseconds limit) {
   std::map<std::string, std::string> all = vars;
   all["MODULE"] = inst.dir() + "/libsockjet.so";
   std::string script =
       Subst(std::string(kPrelude) + prelude + "\nglobalThis.main = function () {\n" + body + "\n};\n", all);
   e2e::WriteFile(inst.work() + "/main.js", script);
-  return inst.Run({inst.work()});
-}
-
-namespace {
-
-// The processes this test program started that run `exe`.
-std::vector<pid_t> ChildrenRunning(const std::string& exe) {
-  std::vector<pid_t> found;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    size_t close = line.rfind(')');  // the program's name, in brackets, may hold spaces
-    std::istringstream rest(close == std::string::npos ? "" : line.substr(close + 1));
-    std::string state;
-    pid_t parent = 0;
-    if (!(rest >> state >> parent) || parent != getpid()) continue;
-    std::ifstream cmdline(entry.path() / "cmdline");
-    std::string first;
-    if (std::getline(cmdline, first, '\0') && first == exe) found.push_back(static_cast<pid_t>(std::stoi(name)));
-  }
-  return found;
+  return inst.Run({inst.work()}, {}, limit);
 }
 
 }  // namespace
 
+e2e::RunResult RunScript(const e2e::Install& inst, const std::string& body, const std::string& prelude,
+                         const std::map<std::string, std::string>& vars) {
+  return RunMain(inst, body, prelude, vars, {});
+}
+
 e2e::RunResult RunScriptWithin(std::chrono::seconds limit, const e2e::Install& inst, const std::string& body,
                                const std::string& prelude, const std::map<std::string, std::string>& vars) {
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool ended = false;
-  std::thread watchdog([&] {
-    std::unique_lock<std::mutex> lock(mutex);
-    if (changed.wait_for(lock, limit, [&] { return ended; })) return;
-    for (pid_t pid : ChildrenRunning(inst.exe())) kill(pid, SIGKILL);
-  });
-  e2e::RunResult r = RunScript(inst, body, prelude, vars);
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    ended = true;
-  }
-  changed.notify_all();
-  watchdog.join();
-  return r;
+  return RunMain(inst, body, prelude, vars, limit);
 }
 
 std::vector<std::string> Results(const e2e::RunResult& r) {

@@ -17,7 +17,7 @@ inline int Product(int a, int b) { return ClampToInt((int64_t)a * b); }
 // `v` scaled by `percent` (100 keeps it), truncated toward zero.
 inline int Scaled(int v, int percent) { return ClampToInt((int64_t)v * percent / 100); }
 // The distance from `from` to `to`.
-inline int Span(int from, int to) { return ClampToInt((int64_t)to - from); }
+inline int Span(int from, int to) { return Diff(to, from); }
 inline int RectWidth(const RECT& rc) { return Span(rc.left, rc.right); }
 inline int RectHeight(const RECT& rc) { return Span(rc.top, rc.bottom); }
 // Halfway from `from` to `to` (always within the range).

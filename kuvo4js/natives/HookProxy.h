@@ -26,7 +26,6 @@ class HookProxy : public qjsbind::ScriptCallbacks<Self> {
  public:
   // The function's `this` is kept as cbHandler (passed as it is).
   qjsbind::Value fn;
-  qjsbind::Value spareHandle_;  // a MsgHandle object for the next message (MsgHandle.h; message hooks)
 
   void AddRef() { refs_++; }
   void Release() {
@@ -75,7 +74,7 @@ class HookProxy : public qjsbind::ScriptCallbacks<Self> {
   // Each script value is registered once: the collector's mark step counts every report as a
   // reference, so a value reported twice would look less referenced than it is.
   explicit HookProxy(JSContext* ctx)
-      : qjsbind::ScriptCallbacks<Self>(ctx, qjsbind::CallbackThis::kHandler, {&fn, &spareHandle_}) {}
+      : qjsbind::ScriptCallbacks<Self>(ctx, qjsbind::CallbackThis::kHandler, {&fn}) {}
   virtual ~HookProxy() = default;
 
   // A record made before its window existed takes the first window handle the proxy sees.

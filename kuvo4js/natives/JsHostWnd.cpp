@@ -24,7 +24,7 @@ template <class T>
 JsHostWnd<T>::JsHostWnd(JSContext* ctx, const char* layoutName)
     : T(layoutName),
       qjsbind::ScriptCallbacks<JsHostWnd<T>>(ctx, qjsbind::CallbackThis::kHandlerOrSelf,
-                                             {&onMsg, &onEvt, &spareHandle_}) {}
+                                             {&onMsg, &onEvt}) {}
 
 template <class T>
 JsHostWnd<T>::~JsHostWnd() = default;
@@ -61,7 +61,7 @@ BOOL JsHostWnd<T>::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPA
     }
   }
   if (onMsg.IsObject() && (msgFilter_.empty() || msgFilter_.count(static_cast<int>(uMsg))) &&
-      RunMsgCallback(*this, onMsg, &spareHandle_, hWnd, uMsg, wParam, lParam, &lResult))
+      RunMsgCallback(*this, onMsg, hWnd, uMsg, wParam, lParam, &lResult))
     return TRUE;
   return T::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, dwMsgMapID);
 }

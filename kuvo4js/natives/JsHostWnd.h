@@ -46,7 +46,6 @@ class JsHostWnd final : public T,
   std::set<std::pair<int, int>> evtIdFilter_;            // (event id, sender id); -1: any sender
   std::set<std::pair<int, std::string>> evtNameFilter_;  // (event id, UTF-8 name); "*": any named sender
   std::set<int> msgFilter_;
-  qjsbind::Value spareHandle_;  // a MsgHandle object for the next message (MsgHandle.h)
 };
 
 extern template class JsHostWnd<KUVO::SHostWnd>;

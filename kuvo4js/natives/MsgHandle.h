@@ -5,40 +5,25 @@
 #include <kuvo4/kuvo4.h>
 
 #include "qjsbind.h"
+#include "qjslent.h"
 
 struct MsgHandle {
   int msgHandled = 1;
 };
 
-// A MsgHandle object over `flag`, valid until the scope ends: then the object forgets the flag and
-// answers "no this pointer exist", so it never reaches the int of a finished call. An object that
-// the script did not keep goes back to `spare` (the owner's, reported to the collector) and serves
-// the next message, which saves making one per message; not once the owner has given up its
-// script side (then nothing would give the spare back).
-class ScopedMsgHandle {
- public:
-  ScopedMsgHandle(JSContext* ctx, MsgHandle* flag, qjsbind::Value* spare, const qjsbind::ScriptSide* owner);
-  ~ScopedMsgHandle();
-  const qjsbind::Value& value() const { return value_; }
-
- private:
-  qjsbind::Value value_;
-  qjsbind::JsProxy<MsgHandle>* holder_ = nullptr;
-  qjsbind::Value* spare_;
-  const qjsbind::ScriptSide* owner_;
-};
-
-// Calls `fn` with (hwnd, msg, wParam, lParam, MsgHandle) through `owner`'s Invoke (`spare`: see
-// ScopedMsgHandle). A Number result
+// Calls `fn` with (hwnd, msg, wParam, lParam, MsgHandle) through `owner`'s Invoke. The MsgHandle is
+// a lent wrapper (qjslent.h): after the call it answers "no this pointer exist", so it never reaches
+// the flag of a finished call, and it serves the next message only when the script left no trace
+// on it (no reference kept, no property set), so every message sees a clean one. A Number result
 // is the message's result (its 32-bit conversion, widened with its sign) and the message counts
 // as handled unless the script cleared msgHandled; any other result, or an exception, leaves the
 // message unhandled and `*result` untouched.
 template <class Owner>
-BOOL RunMsgCallback(const Owner& owner, const qjsbind::Value& fn, qjsbind::Value* spare, HWND hwnd, UINT msg,
-                    WPARAM wParam, LPARAM lParam, LRESULT* result) {
+BOOL RunMsgCallback(const Owner& owner, const qjsbind::Value& fn, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                    LRESULT* result) {
   if (!fn.IsFunction() || !owner.ScriptReachable()) return FALSE;
   MsgHandle flag;
-  ScopedMsgHandle handle(fn.context(), &flag, spare, &owner);
+  qjsbind::LentArg<MsgHandle> handle(fn.context(), &flag);
   qjsbind::Reply r = owner.Invoke(fn, reinterpret_cast<unsigned long>(hwnd), msg, static_cast<unsigned long>(wParam),
                                   static_cast<long>(lParam), handle.value());
   if (!r.returned() || !r.value().IsNumber()) return FALSE;

@@ -104,6 +104,11 @@ TEST(MsgHook, ResultsHandledFlagAndLifetime) {
     eq("a throwing hook leaves the message unhandled", probe.CallMsgHook(w, 0x400, 0, 0), -1);
     answer = 9;
     eq("real message", w.SendMessage(0x0401, 1, 2), 9n);
+    // A handle the script marked but did not keep is not the next message's handle.
+    const notes = [];
+    p.InstallHook(w, self, (hwnd, msg, wp, lp, handle) => { notes.push(handle.note); handle.note = msg; return 0; });
+    for (let i = 0; i < 3; i++) probe.CallMsgHook(w, 0x400, 0, 0);
+    eq("no mark of an earlier message", notes.join(), ",,");
     p.UninstallHook(w);
     eq("uninstalled", probe.CallMsgHook(w, 0x400, 0, 0), -99);
     eq("other window calls an empty proxy", probe.CallMsgHook(other, 0x400, 0, 0), -1);

@@ -14,6 +14,10 @@ inline int Sum(int a, int b) { return ClampToInt((int64_t)a + b); }
 inline int Diff(int a, int b) { return ClampToInt((int64_t)a - b); }
 // a * b (a count of rows times their height).
 inline int Product(int a, int b) { return ClampToInt((int64_t)a * b); }
+// `v` scaled by `percent` (100 keeps it), truncated toward zero.
+inline int Scaled(int v, int percent) { return ClampToInt((int64_t)v * percent / 100); }
+// `a` moved back by `count` steps: a count (a scroll page in positions) may pass the int range.
+inline int Back(int a, unsigned count) { return ClampToInt((int64_t)a - count); }
 // The distance from `from` to `to`.
 inline int Span(int from, int to) { return Diff(to, from); }
 inline int RectWidth(const RECT& rc) { return Span(rc.left, rc.right); }

@@ -16,33 +16,34 @@ float UsableWeight(float w) { return std::isfinite(w) && w > 0 ? w : 0.0f; }
 
 }  // namespace
 
-std::vector<long long> SHeaderCtrl::ShownWidths(bool bMinWidth) const {
-  std::vector<long long> widths(m_items.size(), 0);
-  long long used = 0;
+std::vector<int> SHeaderCtrl::ShownWidths(bool bMinWidth) const {
+  std::vector<int> widths(m_items.size(), 0);
+  int used = 0;  // widths are never negative: this stops at INT_MAX, where no spare is left anyway
   double totalWeight = 0;
   int scale = GetScale();
   for (size_t i = 0; i < m_items.size(); i++) {
     const Item& it = m_items[i];
     if (!it.visible) continue;
-    widths[i] = it.bDpiAware ? (long long)it.cx * scale / 100 : it.cx;
-    used += widths[i];
+    widths[i] = it.bDpiAware ? Scaled(it.cx, scale) : it.cx;
+    used = Sum(used, widths[i]);
     totalWeight += it.fWeight;
   }
   RECT rc;
   GetClientRect(&rc);
-  long long spare = RectWidth(rc) - used;
+  int spare = Diff(RectWidth(rc), used);
   if (bMinWidth || spare <= 0 || totalWeight <= 0) return widths;
-  // The spare width goes by weight; the last weighted item takes what rounding left.
-  long long given = 0;
+  // The spare width goes by weight; the last weighted item takes what rounding left. Each share
+  // is a part of the spare, so the widths stay within the control's.
+  int given = 0;
   size_t last = 0;
   for (size_t i = 0; i < m_items.size(); i++) {
     if (!m_items[i].visible || m_items[i].fWeight <= 0) continue;
-    long long share = (long long)(spare * (m_items[i].fWeight / totalWeight));
-    widths[i] += share;
-    given += share;
+    int share = (int)(spare * (m_items[i].fWeight / totalWeight));
+    widths[i] = Sum(widths[i], share);
+    given = Sum(given, share);
     last = i;
   }
-  widths[last] += spare - given;
+  widths[last] = Sum(widths[last], Diff(spare, given));
   return widths;
 }
 
@@ -51,13 +52,15 @@ void SHeaderCtrl::ItemsAt(tagPOINT pt, int* pItem, int* pDivider) const {
   RECT rc;
   GetWindowRect(&rc);
   if (!PtInRect(&rc, pt)) return;
-  std::vector<long long> widths = ShownWidths(false);
-  long long x = rc.left;
+  std::vector<int> widths = ShownWidths(false);
+  // Measured from each item's left edge: an offset that leaves the int range lies outside the
+  // item whatever its width, so stopping it at the range's ends keeps every answer.
+  int x = rc.left;
   for (int idx : m_order) {
-    long long right = x + widths[idx];
-    if (widths[idx] > 0 && pt.x >= x && pt.x < right) *pItem = idx;
-    if (m_items[idx].visible && pt.x >= right - kDividerWidth && pt.x < right) *pDivider = idx;
-    x = right;
+    int offset = Diff(pt.x, x), width = widths[idx];
+    if (width > 0 && offset >= 0 && offset < width) *pItem = idx;
+    if (m_items[idx].visible && offset >= width - kDividerWidth && offset < width) *pDivider = idx;
+    x = Sum(x, width);
   }
 }
 
@@ -139,9 +142,9 @@ void SHeaderCtrl::MoveItem(int iItem, int iOrder) {
 }
 
 int SHeaderCtrl::GetTotalWidth(BOOL bMinWidth) const {
-  long long total = 0;
-  for (long long w : ShownWidths(bMinWidth != FALSE)) total += w;
-  return ClampToInt(total);
+  int total = 0;
+  for (int w : ShownWidths(bMinWidth != FALSE)) total = Sum(total, w);
+  return total;
 }
 
 BOOL SHeaderCtrl::IsAutoResize() const {
@@ -150,7 +153,7 @@ BOOL SHeaderCtrl::IsAutoResize() const {
   return FALSE;
 }
 
-int SHeaderCtrl::GetItemWidth(int iItem) const { return Valid(iItem) ? ClampToInt(ShownWidths(false)[iItem]) : 0; }
+int SHeaderCtrl::GetItemWidth(int iItem) const { return Valid(iItem) ? ShownWidths(false)[iItem] : 0; }
 
 BOOL SHeaderCtrl::DeleteItem(int iItem) {
   if (!Valid(iItem)) return FALSE;

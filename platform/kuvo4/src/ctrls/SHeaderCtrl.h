@@ -47,7 +47,7 @@ class SHeaderCtrl : public TCtrl<IHeaderCtrl> {
   };
   bool Valid(int iItem) const { return iItem >= 0 && iItem < (int)m_items.size(); }
   // The widths of the items (by index) as shown: 0 for hidden ones.
-  std::vector<long long> ShownWidths(bool bMinWidth) const;
+  std::vector<int> ShownWidths(bool bMinWidth) const;
   // Sets an item's width through EVT_HEADER_ITEMCHANGING; with bDone, EVT_HEADER_ITEMCHANGED too.
   void ChangeWidth(int iItem, int nWidth, bool bDone);
   // Moves an item to another display position and raises EVT_HEADER_ITEMSWAP.

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "Geometry.h"
+
 namespace KUVO {
 
 BOOL SScrollBars::Show(int wBar, BOOL bShow) {
@@ -20,8 +22,8 @@ BOOL SScrollBars::Enable(int wBar, BOOL bEnable) {
 }
 
 int SScrollBars::MaxPos(const SCROLLINFO& si) {
-  long long top = (long long)si.nMax - (si.nPage > 0 ? (long long)si.nPage - 1 : 0);
-  return (int)std::max<long long>(top, si.nMin);
+  // The last page starts nPage - 1 positions before nMax.
+  return std::max(Back(si.nMax, si.nPage > 0 ? si.nPage - 1 : 0), si.nMin);
 }
 
 int SScrollBars::Clamp(const SCROLLINFO& si, int pos) { return std::min(std::max(pos, si.nMin), MaxPos(si)); }

@@ -79,7 +79,7 @@ void STreeView::CollectSlots(std::vector<SItemPanels::Slot>& slots) {
   }
   int page = ClientHeight();
   int width = ClientWidth();
-  SetContentExtent(TRUE, (int)std::min<long long>((long long)m_nRows * height, 1 << 30), page);
+  SetContentExtent(TRUE, std::min(Product(m_nRows, height), 1 << 30), page);
   int pos = GetScrollPos(TRUE);
   int types = std::max(1, adapter->getViewTypeCount());
   bool matchParent = adapter->isViewWidthMatchParent() != FALSE;

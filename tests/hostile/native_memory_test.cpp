@@ -2,11 +2,22 @@
 // to what the script passed, or computed without leaving the int range (no sanitizer report).
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <string>
+
 #include "rows.h"
 
 using hostile::RunRows;
 
 namespace {
+
+// The client offsets (30, 40) of a window moved there, as MapWindowPoints answers them: the
+// horizontal one in the low word, the vertical one in the high word.
+const std::string kOffsets = std::to_string(30 | 40 << 16);
+// The last scroll position of a view 100 pixels high over content of `extent` pixels.
+std::string LastPosition(int extent) { return std::to_string(extent - 100); }
+// A view's content extent stops at 2^30 pixels, whatever its rows add up to.
+constexpr int kMostContent = 1 << 30;
 
 // A structure with a count: never more elements than the script passed.
 TEST(HostileNativeMemory, PointsAndTheirCount) {
@@ -24,7 +35,8 @@ TEST(HostileNativeMemory, PointsAndTheirCount) {
         print("R " + show(() => h.MapWindowPoints(0, new k.CRect(1, 2, 3, 4), 2)));
         h.DestroyWindow();
        )JS",
-       {"0", "2 2621470,31,41", "-1 2621470,31,41", "1 2621470,31,41", "0 2621470,1,1", "TypeError: ..."}},
+       {"0", "2 " + kOffsets + ",31,41", "-1 " + kOffsets + ",31,41", "1 " + kOffsets + ",31,41",
+        "0 " + kOffsets + ",1,1", "TypeError: ..."}},
   });
 }
 
@@ -89,8 +101,8 @@ TEST(HostileNativeMemory, CoordinatesAtTheEndsOfTheRange) {
         lb.Release();
         h.DestroyWindow();
        )JS",
-       {"0,2147483547", "0,0"}},
-      {"a tree view whose rows are as high as the int range shows its last row",
+       {"0," + LastPosition(INT_MAX), "0,0"}},
+      {"a tree view whose rows are as high as the int range scrolls to the end of its content, which stops at 2^30",
        R"JS(
         const h = new k.JsHostWnd("none");
         h.Create(0, 0, 0, 200, 200);
@@ -106,7 +118,7 @@ TEST(HostileNativeMemory, CoordinatesAtTheEndsOfTheRange) {
         tv.Release();
         h.DestroyWindow();
        )JS",
-       {"undefined,1073741724"}},
+       {"undefined," + LastPosition(kMostContent)}},
       {"a tab control whose tabs are as high as the int range, clicked",
        R"JS(
         const h = new k.JsHostWnd("none");

@@ -486,6 +486,12 @@ TEST(Hostile, SweepFindings) {
         print("R " + show(() => std.evalScript("'\ud800'.length")));
        )JS",
        {"SyntaxError: unexpected character", "SyntaxError: unexpected character", "1"}},
+  });
+}
+
+// Rows that take gigabytes: ctest runs them one at a time (tests/hostile/CMakeLists.txt).
+TEST(HostileLargeMemory, SweepFindings) {
+  RunRows({
       {"a string built past 715,827,882 characters",
        R"JS(
         let big = "x".repeat(720000000);

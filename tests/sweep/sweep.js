@@ -9,7 +9,9 @@
 //
 // A TypeError or RangeError is a right answer; what counts is the process: a sanitizer report, a
 // crash or a hang is a fault. Each call is appended to the call log (flushed) before it is made, so
-// the driver (sweep.py) names the call a fault happened in.
+// the driver (sweep.py) names the call a fault happened in. A run proves what it covered: a part of
+// the world that cannot be made is a "sweep: cannot make" line, and the counts line at the end is
+// what the driver holds against the family's floors; both fail the run in the driver.
 //
 // The surface is split into families (FAMILIES), one run each: every run builds the whole world,
 // each prototype belongs to the family of the first seed that reaches it, and a run sweeps its
@@ -399,20 +401,20 @@ function buildKuvo() {
   mc.onGetColumnName = (c) => "c" + c;
   seed("Adapters", "mcAdapter", () => mc);
   const tv = new k.STvAdapter();
-  const top = tv.InsertItem(1, k.STVI_ROOT, k.STVI_LAST);
-  tv.InsertItem(2, top, k.STVI_LAST);
-  tv.InsertItem(3, k.STVI_ROOT, k.STVI_LAST);
+  const top = must(tv.InsertItem(1, k.STVI_ROOT, k.STVI_LAST), "tvAdapter's items");
+  must(tv.InsertItem(2, top, k.STVI_LAST), "tvAdapter's items");
+  must(tv.InsertItem(3, k.STVI_ROOT, k.STVI_LAST), "tvAdapter's items");
   seed("Adapters", "tvAdapter", () => tv);
   const tile = new k.SLvAdapter();
   tile.onGetCount = () => 9;
   seed("Adapters", "tileAdapter", () => tile);
   seed("Adapters", "unattached tvAdapter", () => new k.STvAdapter(), true);
   seed("Adapters", "unattached mcAdapter", () => new k.SMcLvAdapter(), true);
-  k.QiIListView(root.FindIChildByName("c_listview")).SetAdapter(lv);
+  must(k.QiIListView(root.FindIChildByName("c_listview")).SetAdapter(lv), "the list view's adapter");
   k.QiIMcListView(root.FindIChildByName("c_mclistview")).InsertColumn(-1, "a", 40, 0, 0);
-  k.QiIMcListView(root.FindIChildByName("c_mclistview")).SetAdapter(mc);
-  k.QiITreeView(root.FindIChildByName("c_treeview")).SetAdapter(tv);
-  k.QiITileView(root.FindIChildByName("c_tileview")).SetAdapter(tile);
+  must(k.QiIMcListView(root.FindIChildByName("c_mclistview")).SetAdapter(mc), "the multi-column view's adapter");
+  must(k.QiITreeView(root.FindIChildByName("c_treeview")).SetAdapter(tv), "the tree view's adapter");
+  must(k.QiITileView(root.FindIChildByName("c_tileview")).SetAdapter(tile), "the tile view's adapter");
   tv.ExpandItem(top, k.TVC_EXPAND);
 
   // animators, sets and groups

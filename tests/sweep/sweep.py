@@ -32,6 +32,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "fuzz"))
 import fuzz  # noqa: E402  (the fuzzer's run environment, launcher run, report reader and image)
 
 DONE = "sweep: done"
+COVERAGE_KINDS = ("world made in part", "below floor", "no counts")  # a run that covered less
 COUNTS = re.compile(r"^sweep: counts (\{.*\})$", re.M)
 CANNOT = re.compile(r"^sweep: cannot make .*$", re.M)
 # The counts a floor can name, in the order a summary shows them.
@@ -163,7 +164,7 @@ def run_family(args, family):
     with open(os.path.join(work, "counts.txt"), "w") as f:
         f.write("sweep counts " + counts_line + "\n")
     text = ""
-    if kind.startswith("world") or kind.startswith("below"):
+    if kind in COVERAGE_KINDS:
         text = report
     elif kind != "ok":
         last = tail_lines(log, args.last)
@@ -180,7 +181,10 @@ def judge(stderr, stdout, rc, timed_out):
     cannot = CANNOT.findall(stderr)
     # a world made in part: its lines say more than the exit they may have led to
     if cannot and outcome.kind in ("ok", "exit"):
-        return "world made in part", "\n".join("  " + l[:300] for l in cannot)
+        report = "\n".join("  " + l[:300] for l in cannot)
+        if outcome.kind == "exit":
+            report += "\n  and then %s:\n%s" % (outcome.signature, head(outcome.report, 10))
+        return "world made in part", report
     if outcome.kind == "ok":
         return "ok", ""
     return outcome.signature, head(outcome.report)
@@ -190,7 +194,7 @@ def judge_counts(counts, floors):
     """("ok", "") or ("below floor", which counts are below their floors)."""
     if counts is None:
         return "no counts", "  the script printed no line of counts"
-    below = ["  %s: %d, floor %d" % (name, counts.get(name, 0), floor)
+    below = ["  %s: %d, under its floor of %d" % (name, counts.get(name, 0), floor)
              for name, floor in floors.items() if counts.get(name, 0) < floor]
     if below:
         return "below floor", "\n".join(below)
@@ -257,8 +261,8 @@ def main():
     failed = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         for r in pool.map(lambda f: run_family(args, f), families):
-            print("%s: %s in %.0f s" % (r.family, "clean" if r.kind == "ok" else "FAULT " + r.kind, r.seconds),
-                  flush=True)
+            verdict = "clean" if r.kind == "ok" else ("FAILED: " if r.kind in COVERAGE_KINDS else "FAULT ") + r.kind
+            print("%s: %s in %.0f s" % (r.family, verdict, r.seconds), flush=True)
             for line in r.summary:
                 print("  " + line.strip(), flush=True)
             print("  sweep counts " + r.counts, flush=True)

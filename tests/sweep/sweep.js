@@ -497,7 +497,11 @@ function buildWebSocket() {
   const file = launcher.slice(0, launcher.lastIndexOf("/")) + "/libsockjet.so";
   let failed = null;
   import(file).then((m) => { ws = m; }, (e) => { failed = e; });
-  sliceUntil(() => ws || failed, "the WebSocket module");
+  try {
+    sliceUntil(() => ws || failed, "the WebSocket module");
+  } catch (e) {
+    failed = e;
+  }
   if (!ws) {
     cannot("the WebSocket module", "cannot import " + file + ": " + failed);
     return;

@@ -183,7 +183,8 @@ def judge(stderr, stdout, rc, timed_out):
     if cannot and outcome.kind in ("ok", "exit"):
         report = "\n".join("  " + l[:300] for l in cannot)
         if outcome.kind == "exit":
-            report += "\n  and then %s:\n%s" % (outcome.signature, head(outcome.report, 10))
+            rest = "\n".join(l for l in outcome.report.splitlines() if not CANNOT.match(l))
+            report += "\n  and then %s:\n%s" % (outcome.signature, head(rest, 10))
         return "world made in part", report
     if outcome.kind == "ok":
         return "ok", ""

@@ -20,6 +20,9 @@ run_suite() {
     cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
     (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600)
+    # ctest shows a passing test's output with none of its options but -V: what each sweep family
+    # covered is printed here, so the log shows a drop before it reaches a floor
+    cat "$dir"/tests/sweep/runs/*/counts.txt 2>/dev/null || true
   }
 }
 # The benchmarks are built in the plain and Clang builds only: the checker builds do not time anything.

@@ -9,7 +9,9 @@
 //
 // A TypeError or RangeError is a right answer; what counts is the process: a sanitizer report, a
 // crash or a hang is a fault. Each call is appended to the call log (flushed) before it is made, so
-// the driver (sweep.py) names the call a fault happened in.
+// the driver (sweep.py) names the call a fault happened in. A run proves what it covered: a part of
+// the world that cannot be made is a "sweep: cannot make" line, and the counts line at the end is
+// what the driver holds against the family's floors; both fail the run in the driver.
 //
 // The surface is split into families (FAMILIES), one run each: every run builds the whole world,
 // each prototype belongs to the family of the first seed that reaches it, and a run sweeps its
@@ -105,7 +107,7 @@ function note(text) {
 }
 
 const stats = {calls: 0, returned: 0, refused: 0, other: 0, objects: 0, protos: 0, methods: 0, setters: 0,
-               getters: 0, functions: 0, ctors: 0, skippedCalls: 0, attributes: 0};
+               getters: 0, functions: 0, ctors: 0, skippedCalls: 0, attributes: 0, reinstalled: 0};
 const counted = new Map();  // prototype -> Set of "kind name": each member counted once, however often swept
 function countOnce(kind, proto, name) {
   let set = counted.get(proto);
@@ -157,6 +159,20 @@ function judge(e) {
     const text = (e && e.name) + ": " + String(e && e.message).slice(0, 60);
     otherErrors.set(text, (otherErrors.get(text) || 0) + 1);
   }
+}
+
+// ---- what the world cannot be made of -----------------------------------------------------------------
+// A part of the world that cannot be made is one line of this form on stderr, which the driver fails
+// on: a family swept without part of its world would pass having covered less.
+const CANNOT = "sweep: cannot make ";
+function cannot(what, why) {
+  std.err.puts(CANNOT + what + ": " + why + "\n");
+  std.err.flush();
+}
+// A step of the world's making that answers false, 0 or null has failed.
+function must(value, what) {
+  if (!value) cannot(what, "it answered " + describe(value));
+  return value;
 }
 
 // ---- the table of extremes ------------------------------------------------------------------------
@@ -213,13 +229,13 @@ function seed(family, label, obj, again) {
     try {
       obj = obj();
     } catch (e) {
-      std.err.puts("sweep: cannot make " + label + ": " + e + "\n");
+      cannot(label, String(e));
       return null;
     }
   }
   if (obj === null || obj === undefined || (typeof obj !== "object" && typeof obj !== "function" &&
                                             family !== "Engine")) {
-    std.err.puts("sweep: no " + label + "\n");
+    cannot(label, "it is " + describe(obj));
     return obj;
   }
   if (typeof obj === "object" || typeof obj === "function") labels.set(obj, label);
@@ -298,9 +314,10 @@ const world = {};
 function buildKuvo() {
   const f = k.CreateKuvoFactory();
   const provider = f.CreateResProvider(1);
-  k.InitFileResProvider(provider, W);
+  must(k.InitFileResProvider(provider, W), "the world's resource provider");
   const app = k.GetApp();
   app.GetResProviderMgr().AddResProvider(provider);
+  must(app.GetResProviderMgr().HasResource("layout", "all"), "the world's resources");
   seed("App", "app", () => app);
   seed("App", "factory", () => f);
   seed("App", "resProviderMgr", () => app.GetResProviderMgr());
@@ -311,8 +328,10 @@ function buildKuvo() {
   const out = [];
   try {
     tm.CreateTranslator(out);
-    seed("App", "translator", () => out[0]);
-  } catch (e) {}
+  } catch (e) {
+    cannot("translator", String(e));
+  }
+  seed("App", "translator", () => out[0]);
   seed("App", "httpClient", () => k.CreateHttpClient());
   seed("App", "httpRequest", () => new k.HttpRequest("http://127.0.0.1:9/", "get"));
   seed("App", "logFileBuilder", () => new k.JsLogFileBuilder());
@@ -324,14 +343,14 @@ function buildKuvo() {
 
   // a host holding every control tag
   const host = seed("Windows", "host", () => new k.JsHostWnd("layout:all"));
-  host.Create(0, 0, 0, 0, 0);
+  must(host.Create(0, 0, 0, 0, 0), "the host's window");
   world.host = host;
   const root = seed("Windows", "root", () => host.GetIRoot());
   seed("Windows", "ncPainter", () => host.GetNcPainter());
   const dialog = seed("Windows", "dialog", () => new k.JsHostDialog("layout:dlg"));
-  dialog.Create(host.GetHwnd(), 0, 0, 0, 0);
+  must(dialog.Create(host.GetHwnd(), 0, 0, 0, 0), "the dialog's window");
   const nw = seed("Windows", "nativeWnd", () => f.CreateNativeWnd());
-  nw.CreateNative("native", 0, 0, 0, 0, 100, 100, 0, 0, 0);
+  must(nw.CreateNative("native", 0, 0, 0, 0, 100, 100, 0, 0, 0), "the native window");
   seed("Windows", "msgProxy", () => new k.MsgHandlerProxy());
   seed("Windows", "evtProxy", () => new k.EvtHandlerProxy());
   seed("Windows", "dropTarget", () => new k.SDropTarget());
@@ -345,7 +364,7 @@ function buildKuvo() {
   for (const tag of CONTROL_TAGS) {
     const w = root.FindIChildByName("c_" + tag);
     if (!w) {
-      std.err.puts("sweep: no child c_" + tag + "\n");
+      cannot("child c_" + tag, "layout:all has no such child");
       continue;
     }
     seed("Windows", "child " + tag, w);
@@ -358,12 +377,12 @@ function buildKuvo() {
   // a tree control with items, so that clicks on it select, expand and check them
   try {
     const tc = k.QiITreeCtrl(root.FindIChildByName("c_treectrl"));
-    const top = tc.InsertItem("a", 0, 0, 1, 0, 0);
-    tc.InsertItem("b", 0, 0, 2, top, 0);
-    tc.InsertItem("c", 0, 0, 3, 0, 0);
+    const top = must(tc.InsertItem("a", 0, 0, 1, 0, 0), "the tree control's items");
+    must(tc.InsertItem("b", 0, 0, 2, top, 0), "the tree control's items");
+    must(tc.InsertItem("c", 0, 0, 3, 0, 0), "the tree control's items");
     tc.Expand(top, k.TVC_EXPAND);
   } catch (e) {
-    std.err.puts("sweep: cannot fill the tree control: " + e + "\n");
+    cannot("the tree control's items", String(e));
   }
   seed("Controls", "skin", () => k.QiIImageWnd(root.FindIChildByName("c_img")).GetSkin());
 
@@ -382,29 +401,25 @@ function buildKuvo() {
   mc.onGetColumnName = (c) => "c" + c;
   seed("Adapters", "mcAdapter", () => mc);
   const tv = new k.STvAdapter();
-  const top = tv.InsertItem(1, k.STVI_ROOT, k.STVI_LAST);
-  tv.InsertItem(2, top, k.STVI_LAST);
-  tv.InsertItem(3, k.STVI_ROOT, k.STVI_LAST);
+  const top = must(tv.InsertItem(1, k.STVI_ROOT, k.STVI_LAST), "tvAdapter's items");
+  must(tv.InsertItem(2, top, k.STVI_LAST), "tvAdapter's items");
+  must(tv.InsertItem(3, k.STVI_ROOT, k.STVI_LAST), "tvAdapter's items");
   seed("Adapters", "tvAdapter", () => tv);
   const tile = new k.SLvAdapter();
   tile.onGetCount = () => 9;
   seed("Adapters", "tileAdapter", () => tile);
   seed("Adapters", "unattached tvAdapter", () => new k.STvAdapter(), true);
   seed("Adapters", "unattached mcAdapter", () => new k.SMcLvAdapter(), true);
-  k.QiIListView(root.FindIChildByName("c_listview")).SetAdapter(lv);
+  must(k.QiIListView(root.FindIChildByName("c_listview")).SetAdapter(lv), "the list view's adapter");
   k.QiIMcListView(root.FindIChildByName("c_mclistview")).InsertColumn(-1, "a", 40, 0, 0);
-  k.QiIMcListView(root.FindIChildByName("c_mclistview")).SetAdapter(mc);
-  k.QiITreeView(root.FindIChildByName("c_treeview")).SetAdapter(tv);
-  k.QiITileView(root.FindIChildByName("c_tileview")).SetAdapter(tile);
+  must(k.QiIMcListView(root.FindIChildByName("c_mclistview")).SetAdapter(mc), "the multi-column view's adapter");
+  must(k.QiITreeView(root.FindIChildByName("c_treeview")).SetAdapter(tv), "the tree view's adapter");
+  must(k.QiITileView(root.FindIChildByName("c_tileview")).SetAdapter(tile), "the tile view's adapter");
   tv.ExpandItem(top, k.TVC_EXPAND);
-  for (const [name, qi] of [["c_listview", "QiIListView"], ["c_treeview", "QiITreeView"]]) {
-    const a = k[qi](root.FindIChildByName(name)).GetAdapter();
-    if (a && typeof a === "object") seed("Adapters", qi + ".GetAdapter()", a);
-  }
 
   // animators, sets and groups
   const va = seed("Animation", "valueAnimator", () => new k.SValueAnimator());
-  va.LoadAniamtor("animator:short");
+  must(va.LoadAniamtor("animator:short"), "valueAnimator's animator:short");
   const holder = seed("Animation", "valuesHolder", () => new k.SPropertyValuesHolder());
   holder.SetPropertyName("left");
   holder.SetIntValues([0, 10]);
@@ -427,17 +442,18 @@ function buildKuvo() {
 
   // XML
   const doc = seed("Xml", "doc", () => new k.SXmlDoc());
-  doc.LoadString('<a b="1" c="x"><d e="2">t</d><f/></a>', 0);
+  must(doc.LoadString('<a b="1" c="x"><d e="2">t</d><f/></a>', 0), "doc's text");
   seed("Xml", "node", () => doc.Root().FirstChild());
   seed("Xml", "SXmlNode", () => new k.SXmlNode(doc.Root().FirstChild()));
   seed("Xml", "attr", () => doc.Root().FirstChild().FirstAttribute());
   seed("Xml", "SXmlAttr", () => new k.SXmlAttr(doc.Root().FirstChild().FirstAttribute()));
   const mdoc = new k.SXmlDoc();
-  mdoc.LoadString('<menu><item id="1" text="a"/><item text="s"><item id="2">b</item></item></menu>', 0);
+  must(mdoc.LoadString('<menu><item id="1" text="a"/><item text="s"><item id="2">b</item></item></menu>', 0),
+       "menuNode's text");
   world.menuNode = named(mdoc.Root().FirstChild(), "menuNode");
   world.menuDoc = mdoc;
   const fdoc = seed("Xml", "factoryDoc", () => f.CreateXmlDoc());
-  fdoc.LoadString("<r><s/></r>", 0);
+  must(fdoc.LoadString("<r><s/></r>", 0), "factoryDoc's text");
   seed("Xml", "factoryNode", () => fdoc.Root());
   seed("Xml", "empty doc", () => new k.SXmlDoc(), true);
   seed("Xml", "empty node", () => new k.SXmlDoc().Root().FirstChild(), true);
@@ -445,10 +461,10 @@ function buildKuvo() {
 
   // menus
   const menu = seed("Menus", "menu", () => new k.SMenu());
-  menu.LoadMenu("menu:main");
+  must(menu.LoadMenu("menu:main"), "menu's menu:main");
   const menuEx = seed("Menus", "menuEx", () => new k.SMenuEx());
-  menuEx.AppendMenu(0, 100, "a");
-  menuEx.AppendMenu(0x10, 0, "sub");
+  must(menuEx.AppendMenu(0, 100, "a"), "menuEx's items");
+  must(menuEx.AppendMenu(0x10, 0, "sub"), "menuEx's items");
   seed("Menus", "subMenuEx", () => menuEx.GetSubMenu(1));
   seed("Menus", "factoryMenu", () => f.CreateMenu(0));
   seed("Menus", "factoryMenuEx", () => f.CreateMenuEx(0));
@@ -464,11 +480,13 @@ function buildKuvo() {
   seed("Values", "rect", () => new k.CRect(1, 2, 30, 40));
   seed("Values", "size", () => new k.CSize(3, 4));
 
-  // once the loop has run, the views have asked their adapters for rows
-  slice(20);
-  if (world.lvItem && typeof world.lvItem === "object") {
-    seed("Adapters", "itemPanel", () => world.lvItem);
+  // once the loop has run, the list view has asked its adapter for rows
+  try {
+    sliceUntil(() => world.lvItem, "the list view's first row");
+  } catch (e) {
+    cannot("itemPanel", String(e));
   }
+  if (world.lvItem) seed("Adapters", "itemPanel", () => world.lvItem);
 }
 
 // The WebSocket module beside the launcher: a server on a loopback port, a client connected to it
@@ -479,9 +497,13 @@ function buildWebSocket() {
   const file = launcher.slice(0, launcher.lastIndexOf("/")) + "/libsockjet.so";
   let failed = null;
   import(file).then((m) => { ws = m; }, (e) => { failed = e; });
-  sliceUntil(() => ws || failed, "the WebSocket module");
+  try {
+    sliceUntil(() => ws || failed, "the WebSocket module");
+  } catch (e) {
+    failed = e;
+  }
   if (!ws) {
-    std.err.puts("sweep: cannot import " + file + ": " + failed + "\n");
+    cannot("the WebSocket module", "cannot import " + file + ": " + failed);
     return;
   }
   labels.set(ws, "ws");
@@ -494,12 +516,16 @@ function buildWebSocket() {
     return true;
   };
   server.onText = (conn, text) => conn.sendText(text);
-  world.port = server.start("", 0);
+  world.port = must(server.start("", 0), "the server's port");
   world.wsUrl = "ws://127.0.0.1:" + world.port + "/sweep";
   const client = seed("WebSocket", "client", new ws.WebSocket(world.wsUrl));
   let open = false;
   client.onConnected = () => { open = true; };
-  sliceUntil(() => open && world.conn, "the WebSocket connection");
+  try {
+    sliceUntil(() => open && world.conn, "the WebSocket connection");
+  } catch (e) {
+    cannot("connection", String(e));
+  }
   if (world.conn) seed("WebSocket", "connection", world.conn);
   seed("WebSocket", "unstarted server", () => new ws.WsServer(), true);
   seed("WebSocket", "refused client", () => new ws.WebSocket("ws://127.0.0.1:9/"), true);
@@ -725,9 +751,26 @@ function openFault(c) {
   return skipped.some((f) => f.call(c)) || slow(c);
 }
 
+// The App family's calls empty the application's resource manager (RemoveAll, RemoveResProvider) or
+// point a provider elsewhere (Init): whatever is made after that - the calls that end things, the
+// ended world's loads of layouts, animators, menus and images - would find nothing and be swept on
+// the not-found path only. Before each callable the manager is asked for a layout of the world; when
+// it has none, a new provider of the working folder is added, noted in the call log and counted.
+function keepResources(before) {
+  const mgr = k.GetApp().GetResProviderMgr();
+  if (mgr.HasResource("layout", "dlg")) return;
+  stats.reinstalled++;
+  note("// resources re-installed before " + before);
+  const provider = k.CreateKuvoFactory().CreateResProvider(1);
+  if (!k.InitFileResProvider(provider, W)) cannot("the world's resources again", "the provider refused " + W);
+  mgr.AddResProvider(provider);
+  if (!mgr.HasResource("layout", "dlg")) cannot("the world's resources again", "the manager still has no layout:dlg");
+}
+
 // Sweeps one callable: each position at each extreme, the others sane; then every position at once.
 function sweepCallable(target, family) {
   if (!cfg.only.test(target.label)) return;
+  keepResources(target.label);
   const started = Date.now();
   const sane = saneArgs(target, family);
   if (sane.first && sane.first.ok) noteResult(sane.first.value, target.label + "()");
@@ -915,6 +958,7 @@ function sweepEvent(evt) {
         for (const p of chainOf(c, false)) casts.push({proto: p, obj: c, label: name + "(evt)"});
       }
     }
+    if (casts.some((c) => !sweptProtos.has(c.proto))) stats.objects++;
     for (const c of casts) sweepProto(c.proto, c.obj, c.label, "Events", last, true);
     for (const t of last) {
       countOnce("methods", t.proto, t.name);
@@ -944,6 +988,7 @@ function sweepEvents() {
       const last = [];
       try {
         labels.set(handle, "msgHandle");
+        if (chainOf(handle, false).some((p) => !sweptProtos.has(p))) stats.objects++;
         for (const p of chainOf(handle, false)) sweepProto(p, handle, "msgHandle", "Events", last, true);
         for (const t of last) sweepCallable(t, "Events");
       } finally {
@@ -1038,6 +1083,7 @@ function sweepLayouts() {
         }
         const w = root.FindIChildByName("L");
         if (w) {
+          stats.objects++;
           w.SetName("M");
           made.push(w);
           w.SetFocus?.();
@@ -1123,12 +1169,17 @@ globalThis.main = function (hInstance, workDir, args) {
   sweepFamily(cfg.family);
   std.gc();
   const secs = ((Date.now() - started) / 1000).toFixed(1);
+  // the counts the driver holds against the family's floors
+  std.out.puts("sweep: counts " + JSON.stringify({
+    objects: stats.objects, prototypes: stats.protos, functions: stats.functions, constructors: stats.ctors,
+    methods: stats.methods, setters: stats.setters, getters: stats.getters, attributes: stats.attributes,
+    calls: stats.calls, reinstalled: stats.reinstalled}) + "\n");
   std.out.puts("sweep: done " + cfg.family + ": " + stats.objects + " objects (of " + seeds.length + " in the world), " + stats.protos + " prototypes, " +
                stats.functions + " functions, " + stats.ctors + " constructors, " + stats.methods + " methods, " +
                stats.setters + " setters, " + stats.getters + " getters, " +
                (stats.attributes ? stats.attributes + " layout attributes of tags, " : "") + stats.calls + " calls (" +
                stats.refused + " refused, " + stats.other + " other errors, " + stats.skippedCalls +
-               " skipped) in " + secs + " s\n");
+               " skipped; resources re-installed " + stats.reinstalled + " times) in " + secs + " s\n");
   for (const [text, n] of [...otherErrors].sort((a, b) => b[1] - a[1]).slice(0, 8)) {
     std.out.puts("  " + n + " x " + text + "\n");
   }

@@ -1,22 +1,27 @@
 #!/usr/bin/env python3
 """Runs tests/sweep/sweep.js through the real launcher, one family of the script surface per run,
 and judges each run: a sanitizer report, a crash, a hang or a run that did not finish is a fault,
-named by the last calls of the run's call log.
+named by the last calls of the run's call log. So is a world that could not be made whole (a
+"sweep: cannot make ..." line of the script) and, with --floor, a run that covered less than its
+family's floor (the ctest registrations in CMakeLists.txt hold each family's floors).
 
   sweep.py --bin build-asan/bin                       every family, in parallel
   sweep.py --bin build-asan/bin --family Windows      one family (a comma list for several)
   sweep.py --bin build-asan/bin --family Xml --all    the calls of open faults too (OPEN_FAULTS)
+  sweep.py --bin build-asan/bin --family Menus --floor objects=6,prototypes=3,calls=20000
 
 Each run works in its own folder under --out (the call log is `calls.log` there) and writes files
-only there.
+only there, its counts among them (`counts.txt`, which test.sh prints after each build's tests).
 """
 
 import argparse
 import concurrent.futures
+import json
 import os
 import re
 import shutil
 import sys
+import tempfile
 import time
 import zipfile
 
@@ -27,6 +32,12 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "fuzz"))
 import fuzz  # noqa: E402  (the fuzzer's run environment, launcher run, report reader and image)
 
 DONE = "sweep: done"
+COVERAGE_KINDS = ("world made in part", "below floor", "no counts")  # a run that covered less
+COUNTS = re.compile(r"^sweep: counts (\{.*\})$", re.M)
+CANNOT = re.compile(r"^sweep: cannot make .*$", re.M)
+# The counts a floor can name, in the order a summary shows them.
+COUNT_NAMES = ["objects", "prototypes", "functions", "constructors", "methods", "setters", "getters", "attributes",
+               "calls"]
 FAMILIES = ["Module", "App", "Windows", "Controls", "Adapters", "Animation", "Values", "Xml", "Menus",
             "Events", "Layouts", "WebSocket", "Engine"]
 
@@ -106,11 +117,12 @@ def make_fixtures(work):
 # ---- one run -----------------------------------------------------------------------------------------------
 
 class Result:
-    def __init__(self, family, kind, text, summary, seconds, work):
+    def __init__(self, family, kind, text, summary, counts, seconds, work):
         self.family = family
         self.kind = kind  # "ok", or what went wrong
         self.text = text  # the report and the last calls
         self.summary = summary  # the script's summary lines
+        self.counts = counts  # the line of counts against the floors
         self.seconds = seconds
         self.work = work
 
@@ -143,11 +155,21 @@ def run_family(args, family):
     seconds = time.time() - started
     summary = [l for l in stdout.splitlines() if l.startswith("sweep: done") or l.startswith("  ")]
     kind, report = judge(stderr, stdout, rc, timed_out)
+    counts = COUNTS.search(stdout)
+    counts = json.loads(counts.group(1)) if counts else None
+    floors = {} if args.only else args.floor
+    if kind == "ok":
+        kind, report = judge_counts(counts, floors)
+    counts_line = "%s: %s" % (family, show_counts(counts, floors))
+    with open(os.path.join(work, "counts.txt"), "w") as f:
+        f.write("sweep counts " + counts_line + "\n")
     text = ""
-    if kind != "ok":
+    if kind in COVERAGE_KINDS:
+        text = report
+    elif kind != "ok":
         last = tail_lines(log, args.last)
         text = report + "\n  last calls (the fault is in the last one):\n" + "\n".join("    " + l[:300] for l in last)
-    return Result(family, kind, text, summary, seconds, work)
+    return Result(family, kind, text, summary, counts_line, seconds, work)
 
 
 def judge(stderr, stdout, rc, timed_out):
@@ -156,11 +178,39 @@ def judge(stderr, stdout, rc, timed_out):
     if tsan and not timed_out:
         return "tsan " + tsan.group(0)[len("WARNING: ThreadSanitizer: "):], head(stderr[tsan.start():])
     outcome = fuzz.classify(stderr, stdout, rc, timed_out, DONE)
+    cannot = CANNOT.findall(stderr)
+    # a world made in part: its lines say more than the exit they may have led to
+    if cannot and outcome.kind in ("ok", "exit"):
+        report = "\n".join("  " + l[:300] for l in cannot)
+        if outcome.kind == "exit":
+            rest = "\n".join(l for l in outcome.report.splitlines() if not CANNOT.match(l))
+            report += "\n  and then %s:\n%s" % (outcome.signature, head(rest, 10))
+        return "world made in part", report
     if outcome.kind == "ok":
         return "ok", ""
-    if outcome.kind == "hang":
-        return outcome.signature, head(outcome.report)
     return outcome.signature, head(outcome.report)
+
+
+def judge_counts(counts, floors):
+    """("ok", "") or ("below floor", which counts are below their floors)."""
+    if counts is None:
+        return "no counts", "  the script printed no line of counts"
+    below = ["  %s: %d, under its floor of %d" % (name, counts.get(name, 0), floor)
+             for name, floor in floors.items() if counts.get(name, 0) < floor]
+    if below:
+        return "below floor", "\n".join(below)
+    return "ok", ""
+
+
+def show_counts(counts, floors):
+    if counts is None:
+        return "no counts"
+    shown = []
+    for name in COUNT_NAMES:
+        if counts.get(name) or name in floors:
+            shown.append("%d %s" % (counts.get(name, 0), name) +
+                         (" (floor %d)" % floors[name] if name in floors else ""))
+    return ", ".join(shown)
 
 
 def head(report, n=40):
@@ -169,11 +219,23 @@ def head(report, n=40):
 
 # ---- main ------------------------------------------------------------------------------------------------
 
+def parse_floors(text):
+    """"objects=40,calls=125000" as a dict; argparse's type."""
+    floors = {}
+    for part in filter(None, text.split(",")):
+        name, _, value = part.partition("=")
+        if name not in COUNT_NAMES or not value.isdigit():
+            raise argparse.ArgumentTypeError("a floor is NAME=N with NAME one of %s: %r" % (COUNT_NAMES, part))
+        floors[name] = int(value)
+    return floors
+
+
 def main():
     default_bin = os.path.join(ROOT, "build-asan", "bin")
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("--bin", default=default_bin, help="the build's output folder (default: %(default)s)")
-    p.add_argument("--out", default="/tmp/kuvo4js-sweep", help="where runs go (default: %(default)s)")
+    p.add_argument("--out", default=os.path.join(tempfile.gettempdir(), "kuvo4js-sweep"),
+                   help="where runs go (default: %(default)s)")
     p.add_argument("--family", default="all", help="families to run: all, or a comma list of %s" % FAMILIES)
     p.add_argument("--jobs", type=int, default=max(1, min(4, (os.cpu_count() or 2) // 2)))
     p.add_argument("--timeout", type=float, default=900, help="seconds before a run counts as a hang")
@@ -182,6 +244,9 @@ def main():
     p.add_argument("--only", default="", help="sweep only the callables whose label this regular expression finds")
     p.add_argument("--no-pairs", action="store_true", help="no pairs of positions at once (a third fewer calls)")
     p.add_argument("--last", type=int, default=3, help="calls of the log to show for a fault")
+    p.add_argument("--floor", type=parse_floors, default={},
+                   help="the least counts a run passes with, as objects=N,prototypes=N,calls=N (names: %s); "
+                        "not held with --only" % ", ".join(COUNT_NAMES))
     args = p.parse_args()
     args.bin = os.path.abspath(args.bin)
     args.out = os.path.abspath(args.out)
@@ -189,22 +254,23 @@ def main():
     for f in families:
         if f not in FAMILIES:
             p.error("no family %s" % f)
+    if args.floor and len(families) != 1:
+        p.error("--floor is one family's: give one --family")
     if not os.path.exists(os.path.join(args.bin, "kuvo4js-host")):
         p.error("no kuvo4js-host in %s: build first" % args.bin)
     os.makedirs(args.out, exist_ok=True)
     failed = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         for r in pool.map(lambda f: run_family(args, f), families):
-            print("%s: %s in %.0f s" % (r.family, "clean" if r.kind == "ok" else "FAULT " + r.kind, r.seconds),
-                  flush=True)
+            verdict = "clean" if r.kind == "ok" else ("FAILED: " if r.kind in COVERAGE_KINDS else "FAULT ") + r.kind
+            print("%s: %s in %.0f s" % (r.family, verdict, r.seconds), flush=True)
             for line in r.summary:
                 print("  " + line.strip(), flush=True)
+            print("  sweep counts " + r.counts, flush=True)
             if r.kind != "ok":
                 failed += 1
                 print(r.text, flush=True)
                 print("  run folder: %s" % r.work, flush=True)
-            elif not args.all and not r.summary:
-                failed += 1
     print("%d passed, %d failed" % (len(families) - failed, failed))
     return 1 if failed else 0
 

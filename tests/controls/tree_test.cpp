@@ -203,6 +203,14 @@ TEST(TreeCtrl, SelectionAndExpandEventsFromCallsAndClicks) {
     log.length = 0;
     tc.Expand(a, k.TVC_EXPAND);
     eq("no change: no event", log.length, 0);
+    // Scrolled to before the content's start, a point short of it is on no toggle.
+    eq("horizontal range", tc.SetScrollRange(0, -100, 100, 0), 1);
+    tc.SetScrollPos(0, -10, 0);
+    click(host, 4, 210);  // 6 pixels left of a's toggle box
+    eq("left of the content: selects", log.join(), "changing,changed");
+    eq("selected", tc.GetSelectedItem(), a);
+    tc.SelectItem(b);
+    log.length = 0;
     // A handler that removes the item being selected.
     slot(w, k.EVT_TC_SELCHANGING, e => { tc.RemoveItem(a1); });
     eq("item removed during the change", tc.SelectItem(a1), 0);

@@ -18,6 +18,12 @@ const std::string kOffsets = std::to_string(30 | 40 << 16);
 std::string LastPosition(int extent) { return std::to_string(extent - 100); }
 // A view's content extent stops at 2^30 pixels, whatever its rows add up to.
 constexpr int kMostContent = 1 << 30;
+// Rows of 2^30 pixels: the third starts at 2^31, just past the int range.
+const std::string kThirdRow = "2";
+// The last position of a 100-pixel page over scroll positions 0..INT_MAX (nMax - nPage + 1).
+const std::string kLastPageOfTheRange = std::to_string(INT_MAX - 99);
+// INT_MAX tiles, three to a row, the last row partly filled: the rows of two pixels add up to this.
+constexpr int kTileRowsHeight = (INT_MAX / 3 + 1) * 2;
 
 // A structure with a count: never more elements than the script passed.
 TEST(HostileNativeMemory, PointsAndTheirCount) {
@@ -164,6 +170,84 @@ TEST(HostileNativeMemory, CoordinatesAtTheEndsOfTheRange) {
         h.DestroyWindow();
        )JS",
        {"2147483647,0"}},
+      {"a list box whose rows lie past the int range: the row under a click, and rows brought into view",
+       R"JS(
+        const h = new k.JsHostWnd("none");
+        h.Create(0, 0, 0, 200, 200);
+        h.GetIRoot().CreateChildrenFromXml('<listbox name="lb" pos="0,0,100,100"/>');
+        const w = h.GetIRoot().FindIChildByName("lb"), lb = k.QiIListBox(w);
+        lb.SetItemHeight(1 << 30);
+        for (const t of ["a", "b", "c"]) lb.AddString(t, 0, 0);
+        w.Move(new k.CRect(0, -2147483648, 100, 100));
+        w.SSendMessage(0x0201, 1, lp(5, 5));
+        print("R " + show(() => lb.GetCurSel()));
+        w.Move(new k.CRect(0, 0, 100, 100));
+        lb.SetScrollRange(1, 0, 2147483647, 0);
+        print("R " + show(() => [lb.EnsureVisible(2), lb.GetScrollPos(1)]));
+        print("R " + show(() => [lb.EnsureVisible(0), lb.GetScrollPos(1)]));
+        lb.Release();
+        h.DestroyWindow();
+       )JS",
+       {kThirdRow, "undefined," + kLastPageOfTheRange, "undefined,0"}},
+      {"a tree control whose rows and indents reach past the int range: clicks on rows, toggles and check "
+       "boxes, and a row brought into view",
+       R"JS(
+        const h = new k.JsHostWnd("none");
+        h.Create(0, 0, 0, 200, 200);
+        h.GetIRoot().CreateChildrenFromXml(
+            '<treectrl name="tc" pos="0,0,100,100" itemHeight="1073741824" indent="1073741824" checkBox="1"/>');
+        const w = h.GetIRoot().FindIChildByName("tc"), tc = k.QiITreeCtrl(w);
+        const a = tc.InsertItem("a"), b = tc.InsertItem("b", 0, 0, 0, a), c = tc.InsertItem("c", 0, 0, 0, b);
+        tc.InsertItem("d", 0, 0, 0, c);
+        for (const p of [a, b, c]) tc.Expand(p, k.TVC_EXPAND);
+        const names = new Map([[a, "a"], [b, "b"], [c, "c"]]), log = [];
+        slot(w, k.EVT_TC_EXPAND, (e) => { log.push("expand " + names.get(BigInt(k.toEventTCExpand(e).hItem))); });
+        slot(w, k.EVT_TC_CHECKSTATE, (e) => { log.push("check " + names.get(BigInt(k.toEventTCCheckState(e).hItem))); });
+        slot(w, k.EVT_TC_SELCHANGED, (e) => { log.push("select " + names.get(BigInt(k.toEventTCSelChanged(e).hNewSel))); });
+        const clickAt = (rect, pos) => {
+          w.Move(rect);
+          tc.SetScrollPos(1, pos, 0);
+          log.length = 0;
+          w.SSendMessage(0x0201, 1, lp(10, 10));
+          return log.join();
+        };
+        // The point lies 2^31 + 10 pixels right of the tree's left edge, and as far below its top.
+        print("R " + show(() => clickAt(new k.CRect(-2147483648, 0, 100, 100), 0)));
+        print("R " + show(() => clickAt(new k.CRect(-2147483648, 0, 100, 100), 1 << 30)));
+        print("R " + show(() => clickAt(new k.CRect(-2147483648, -2147483648, 100, 100), 0)));
+        w.Move(new k.CRect(0, 0, 100, 100));
+        tc.SetScrollRange(1, 0, 2147483647, 0);
+        print("R " + show(() => [tc.EnsureVisible(c), tc.GetScrollPos(1)]));
+        print("R " + show(() => [tc.EnsureVisible(a), tc.GetScrollPos(1)]));
+        tc.Release();
+        h.DestroyWindow();
+       )JS",
+       {"select a", "check b", "expand c", "1," + kLastPageOfTheRange, "1,0"}},
+      {"a tile view of INT_MAX tiles three to a row, and a list view whose rows reach past the int range",
+       R"JS(
+        const h = new k.JsHostWnd("none");
+        h.Create(0, 0, 0, 200, 200);
+        h.GetIRoot().CreateChildrenFromXml('<tileview name="tv" pos="0,0,90,4" itemWidth="30" itemHeight="2">' +
+            '<template><text name="t"/></template></tileview>' +
+            '<listview name="lv" pos="0,0,100,100" itemHeight="1073741824"><template><text name="t"/></template></listview>');
+        const tv = k.QiITileView(h.GetIRoot().FindIChildByName("tv"));
+        const lv = k.QiIListView(h.GetIRoot().FindIChildByName("lv"));
+        const a = new k.SLvAdapter(), few = new k.SLvAdapter();
+        a.onGetCount = () => 2147483647;
+        few.onGetCount = () => 3;
+        tv.SetAdapter(a);
+        lv.SetAdapter(few);
+        print("R " + show(() => tv.GetScrollRange(1)));
+        print("R " + show(() => [tv.EnsureVisible(2147483646), tv.GetScrollPos(1)]));
+        print("R " + show(() => [lv.EnsureVisible(2), lv.GetScrollPos(1)]));
+        tv.SetAdapter(0);
+        lv.SetAdapter(0);
+        tv.Release();
+        lv.Release();
+        h.DestroyWindow();
+       )JS",
+       {"0," + std::to_string(kTileRowsHeight - 1), "undefined," + std::to_string(kTileRowsHeight - 4),
+        "undefined," + LastPosition(INT_MAX)}},
   });
 }
 

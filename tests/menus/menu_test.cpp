@@ -337,6 +337,26 @@ TEST(Menus, PopupsEndedByPostedInput) {
     eq("no such window", ex.TrackPopupMenu(TPM_RETURNCMD, 0, 0, 0x1234n), 0);
     keys(host, VK_ESCAPE);
     eq("far coordinates", m.TrackPopupMenu(TPM_RETURNCMD, 2 ** 31 - 1, -(2 ** 31), host.hwnd, 0, 2 ** 31 - 1), 0);
+    // At the ends of the range a menu's window (this one 160 x 80) is placed within 2^28 of the
+    // origin, and the menu and the points tested against it are held within it: a point beyond
+    // lands on its edge, and a menu at the end has no room for one.
+    const REACH = 2 ** 28, INT_MAX = 2 ** 31 - 1, INT_MIN = -(2 ** 31);
+    const TPM_RIGHTALIGN = 0x8, TPM_BOTTOMALIGN = 0x20;
+    os.setTimeout(() => { rect = probe.MenuWindowRect(); probe.EndMenu(); }, 1);
+    m.TrackPopupMenu(TPM_RETURNCMD, INT_MAX, INT_MIN, host.hwnd);
+    eq("placed at the far corner", rect, [REACH, -REACH, REACH + 160, -REACH + 80].join());
+    os.setTimeout(() => { rect = probe.MenuWindowRect(); probe.EndMenu(); }, 1);
+    m.TrackPopupMenu(TPM_RETURNCMD | TPM_RIGHTALIGN | TPM_BOTTOMALIGN, INT_MIN, INT_MAX, host.hwnd);
+    eq("aligned to the other corner", rect, [-REACH, REACH, -REACH + 160, REACH + 80].join());
+    os.setTimeout(() => { rect = probe.MenuWindowRect(); probe.EndMenu(); }, 1);
+    m.TrackPopupMenu(TPM_RETURNCMD, 0, 0, host.hwnd, new k.CRect(INT_MIN, INT_MIN, INT_MAX, INT_MAX));
+    eq("beside an exclusion rectangle as wide as the range", rect, [REACH, 0, REACH + 160, 80].join());
+    host.MoveWindow(INT_MIN, 0, 400, 300, 0);
+    click(host, 200, 10);
+    eq("a click far left of a menu at the reach's end", m.TrackPopupMenu(TPM_RETURNCMD, INT_MIN, 0, host.hwnd), 100);
+    host.MoveWindow(REACH, 0, 400, 300, 0);
+    click(host, 10, 10);
+    eq("a click on a menu at the far end of the reach", m.TrackPopupMenu(TPM_RETURNCMD, INT_MAX, 0, host.hwnd), 0);
     return done(0);
   )JS",
                           Fixture(inst));

@@ -27,6 +27,7 @@ std::string Fixture(const Install& inst) {
   e2e::WriteFile(dir + "/skin/column", R"(<imglist src="img:strip" states="2" vertical="1"/>)");
   e2e::WriteFile(dir + "/skin/noimage", R"(<imglist src="img:missing" states="2"/>)");
   e2e::WriteFile(dir + "/skin/empty", "");
+  e2e::WriteFile(dir + "/skin/huge", R"(<imgframe width="99999999" height="-5" margin="99999999,1"/>)");
   e2e::WriteFile(dir + "/img/strip", app1::BmpBytes(30, 10));
   return menutest::ResourcePrelude(dir) + R"JS(
 const size = (s) => { const z = s.GetSkinSize(); return z.cx + "," + z.cy; };
@@ -84,6 +85,10 @@ TEST(Skins, FoundByNameWithStatesAndMargins) {
     eq("still there", probe.SkinByName("btn", 150).GetScale(), 150);
     for (const bad of [0, -5, 1001]) eq("Scale(" + bad + ")", btn.Scale(bad), 0);
     eq("the scale takes 32 bits", btn.Scale(2 ** 32 + 150).GetScale(), 150);
+    // Sizes and margins stop at 2^20 pixels, and the scale at 1000 percent.
+    const huge = probe.SkinByName("huge", 0).Scale(1000);
+    eq("the largest size, scaled", size(huge), [2 ** 20 * 10, 0].join());
+    eq("the largest margins, scaled", probe.SkinMargin(huge), [2 ** 20 * 10, 10, 2 ** 20 * 10, 10].join());
     return done(0);
   )JS",
                           Fixture(inst));

@@ -25,6 +25,20 @@ inline int RectHeight(const RECT& rc) { return Span(rc.top, rc.bottom); }
 // Halfway from `from` to `to` (always within the range).
 inline int Middle(int from, int to) { return (int)(from + ((int64_t)to - from) / 2); }
 
+// Cells of one `size` (> 0: rows, or the columns of an indent) laid from the start of content that
+// a view beginning at `start` shows scrolled by `pos`; such content may reach past the int range,
+// so these two are computed wider.
+// The cell under `v`, a point of the view: counted from the content's start, divided toward zero.
+inline int CellAt(int v, int start, int pos, int size) { return ClampToInt(((int64_t)v - start + pos) / size); }
+// Where a page of `page` at `pos` scrolls to show cell `cell` whole: to its top when it starts above
+// the page, else to its bottom when it ends below it, else nowhere (`pos`).
+inline int PosShowingCell(int cell, int size, int pos, int page) {
+  int64_t top = (int64_t)cell * size, bottom = top + size;
+  if (top < pos) return ClampToInt(top);
+  if (bottom > (int64_t)pos + page) return ClampToInt(bottom - page);
+  return pos;
+}
+
 // A point moved by `d`, or back by `d`.
 inline POINT PointPlus(POINT pt, POINT d) { return POINT{Sum(pt.x, d.x), Sum(pt.y, d.y)}; }
 inline POINT PointMinus(POINT pt, POINT d) { return POINT{Diff(pt.x, d.x), Diff(pt.y, d.y)}; }

@@ -4,11 +4,10 @@
 #include "PopupMenu.h"
 
 #include <algorithm>
-#include <climits>
-#include <cstdint>
 #include <mutex>
 #include <vector>
 
+#include "Geometry.h"
 #include "kuvo4/SApplication.h"
 #include "kuvo4/SMessageLoop.h"
 
@@ -21,12 +20,13 @@ namespace {
 constexpr int kItemHeight = 24;
 constexpr int kSeparatorHeight = 8;
 constexpr int kMenuWidth = 160;
-// Coordinates are kept in a range where sums of item heights cannot overflow.
-constexpr int64_t kCoordLimit = 1 << 28;
+// Menus open within this distance of the origin: a level's place, its items' edges and the points
+// tested against them are held to it (a level's window may reach one menu's size past it).
+constexpr int kReach = 1 << 28;
 
 const char kPopupClass[] = "KuvoPopupMenu";
 
-int ClampCoord(int64_t v) { return (int)std::max(-kCoordLimit, std::min(kCoordLimit, v)); }
+int WithinReach(int v) { return std::min(std::max(v, -kReach), kReach); }
 
 bool IsKeyMessage(UINT msg) { return msg >= WM_KEYFIRST && msg <= WM_KEYLAST; }
 bool IsMouseMessage(UINT msg) { return msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST; }
@@ -65,19 +65,19 @@ class PopupMenu {
     Level first;
     first.items = items;
     SIZE sz = LevelSize(first);
-    int64_t left = x, top = y;
+    int left = x, top = y;
     if (m_flags & TPM_CENTERALIGN)
-      left -= sz.cx / 2;
+      left = Diff(x, sz.cx / 2);
     else if (m_flags & TPM_RIGHTALIGN)
-      left -= sz.cx;
+      left = Diff(x, sz.cx);
     if (m_flags & TPM_VCENTERALIGN)
-      top -= sz.cy / 2;
+      top = Diff(y, sz.cy / 2);
     else if (m_flags & TPM_BOTTOMALIGN)
-      top -= sz.cy;
-    POINT origin = {ClampCoord(left), ClampCoord(top)};
+      top = Diff(y, sz.cy);
+    POINT origin = {WithinReach(left), WithinReach(top)};
     if (exclude) {
-      RECT rc = {origin.x, origin.y, origin.x + sz.cx, origin.y + sz.cy}, overlap;
-      if (IntersectRect(&overlap, &rc, exclude)) origin.x = ClampCoord(exclude->right);
+      RECT rc = RectAt(origin.x, origin.y, sz.cx, sz.cy), overlap;
+      if (IntersectRect(&overlap, &rc, exclude)) origin.x = WithinReach(exclude->right);
     }
     OpenLevel(items, origin);
     RunLoop();
@@ -108,9 +108,8 @@ class PopupMenu {
     }
     RECT rc = {0, 0, 0, 0};
     GetWindowRect(msg.hwnd, &rc);
-    POINT pt = {ClampCoord((int64_t)rc.left + GET_X_LPARAM(msg.lParam)),
-                ClampCoord((int64_t)rc.top + GET_Y_LPARAM(msg.lParam))};
-    OnMouse(msg.message, pt);
+    POINT pt = PointPlus(POINT{rc.left, rc.top}, POINT{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)});
+    OnMouse(msg.message, POINT{WithinReach(pt.x), WithinReach(pt.y)});
     return true;
   }
 
@@ -122,37 +121,37 @@ class PopupMenu {
     int hot = -1;  // the highlighted item, -1 for none
   };
 
-  int Scaled(int v) const { return (int)((int64_t)v * m_scale / 100); }
   int ItemHeight(const MenuItem& item) const {
-    return Scaled((item.flags & MF_SEPARATOR) ? kSeparatorHeight : kItemHeight);
+    return Scaled((item.flags & MF_SEPARATOR) ? kSeparatorHeight : kItemHeight, m_scale);
   }
   static bool Selectable(const MenuItem& item) { return !(item.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED)); }
 
   SIZE LevelSize(const Level& level) const {
-    int64_t h = 0;
-    for (const MenuItem& item : level.items->items) h += ItemHeight(item);
-    return SIZE{Scaled(kMenuWidth), (int)std::min<int64_t>(h, kCoordLimit)};
+    int h = 0;
+    for (const MenuItem& item : level.items->items) h = Sum(h, ItemHeight(item));
+    return SIZE{Scaled(kMenuWidth, m_scale), std::min(h, kReach)};
   }
   RECT LevelRect(const Level& level) const {
     SIZE sz = LevelSize(level);
-    return RECT{level.origin.x, level.origin.y, ClampCoord((int64_t)level.origin.x + sz.cx),
-                ClampCoord((int64_t)level.origin.y + sz.cy)};
+    RECT rc = RectAt(level.origin.x, level.origin.y, sz.cx, sz.cy);
+    return RECT{rc.left, rc.top, WithinReach(rc.right), WithinReach(rc.bottom)};
   }
   // The top of item `index` in screen coordinates.
   int ItemTop(const Level& level, int index) const {
-    int64_t top = level.origin.y;
+    int top = level.origin.y;
     const auto& items = level.items->items;
-    for (int i = 0; i < index && i < (int)items.size(); ++i) top += ItemHeight(items[i]);
-    return ClampCoord(top);
+    for (int i = 0; i < index && i < (int)items.size(); ++i) top = Sum(top, ItemHeight(items[i]));
+    return WithinReach(top);
   }
-  // The item under a screen point, -1 for none.
+  // The item under a screen point, -1 for none. The point lies within the level, short of its
+  // bottom, so an edge stopped at INT_MAX is past it.
   int ItemAt(const Level& level, POINT pt) const {
     RECT rc = LevelRect(level);
     if (!PtInRect(&rc, pt)) return -1;
-    int64_t top = level.origin.y;
+    int top = level.origin.y;
     const auto& items = level.items->items;
     for (size_t i = 0; i < items.size(); ++i) {
-      int64_t bottom = top + ItemHeight(items[i]);
+      int bottom = Sum(top, ItemHeight(items[i]));
       if (pt.y >= top && pt.y < bottom) return (int)i;
       top = bottom;
     }

@@ -2,9 +2,9 @@
 #include "kuvo4/SSkinObj.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cwchar>
 
+#include "Geometry.h"
 #include "kuvo4/SApplication.h"
 #include "kuvo4/SSkinPool.h"
 
@@ -88,7 +88,7 @@ tagSIZE SSkinObj::ImageSize(const wchar_t* src) {
   return size;
 }
 
-int SSkinObj::Scaled(int v) const { return (int)((int64_t)v * m_nScale / 100); }
+int SSkinObj::Scaled(int v) const { return KUVO::Scaled(v, m_nScale); }
 
 tagSIZE SSkinObj::GetSkinSize() const {
   int cx = m_given.cx >= 0 ? m_given.cx : (m_bVertical ? m_image.cx : m_image.cx / m_nStates);

@@ -1,19 +1,16 @@
-// The views' default item locators.
+// The views' default item locators. Positions in the content are never negative: an item before
+// the first (a negative index) is at 0.
 #include "SItemLocators.h"
 
 #include <algorithm>
-#include <climits>
+
+#include "Geometry.h"
 
 namespace KUVO {
 
-namespace {
-// Pixel extents stay within int, however many items there are.
-int Extent(long long v) { return (int)std::min<long long>(std::max<long long>(v, 0), INT_MAX); }
-}  // namespace
+int SListViewItemLocator::GetTotalHeight(int nItems) const { return std::max(0, Product(nItems, m_nHeight)); }
 
-int SListViewItemLocator::GetTotalHeight(int nItems) const { return Extent((long long)nItems * m_nHeight); }
-
-int SListViewItemLocator::Item2Position(int iItem) const { return Extent((long long)iItem * m_nHeight); }
+int SListViewItemLocator::Item2Position(int iItem) const { return std::max(0, Product(iItem, m_nHeight)); }
 
 int SListViewItemLocator::Position2Item(int position, int nItems) const {
   if (position < 0) return -1;
@@ -25,20 +22,23 @@ int STileViewItemLocator::GetCountInRow() const { return std::max(1, m_nWidth / 
 
 tagRECT STileViewItemLocator::GetItemRect(int iItem) const {
   int perRow = GetCountInRow();
-  int left = (iItem % perRow) * m_cx;
-  int top = Extent((long long)(iItem / perRow) * m_cy);
-  return tagRECT{left, top, Extent((long long)left + m_cx), Extent((long long)top + m_cy)};
+  int left = (iItem % perRow) * m_cx;  // within the view's width
+  int top = std::max(0, Product(iItem / perRow, m_cy));
+  return tagRECT{left, top, std::max(0, Sum(left, m_cx)), Sum(top, m_cy)};
 }
 
 int STileViewItemLocator::GetTotalHeight(int nItems) const {
-  long long perRow = GetCountInRow();
-  return Extent((nItems + perRow - 1) / perRow * m_cy);
+  int perRow = GetCountInRow();
+  // The full rows and a last one partly filled (counted without adding up past INT_MAX items).
+  int rows = nItems / perRow + (nItems % perRow > 0 ? 1 : 0);
+  return std::max(0, Product(rows, m_cy));
 }
 
 int STileViewItemLocator::Position2Item(int position, int nItems) const {
   if (position < 0) return -1;
-  long long first = (long long)(position / m_cy) * GetCountInRow();
-  return first < nItems ? (int)first : -1;
+  // A first item stopped at INT_MAX is past every count.
+  int first = Product(position / m_cy, GetCountInRow());
+  return first < nItems ? first : -1;
 }
 
 }  // namespace KUVO

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <climits>
 #include <cwchar>
 
+#include "Geometry.h"
 #include "LayoutItems.h"
 
 namespace KUVO {
@@ -54,7 +54,7 @@ int SListBox::GetTopIndex() const { return GetScrollPos(TRUE) / m_nItemHeight; }
 
 BOOL SListBox::SetTopIndex(int nIndex) {
   if (!Valid(nIndex)) return FALSE;
-  ScrollTo(TRUE, (int)std::min<long long>((long long)nIndex * m_nItemHeight, INT_MAX), SB_THUMBPOSITION);
+  ScrollTo(TRUE, Product(nIndex, m_nItemHeight), SB_THUMBPOSITION);
   return TRUE;
 }
 
@@ -110,12 +110,7 @@ int SListBox::InsertString(int nIndex, const char* lpszItem, int nImage, long lP
 
 void SListBox::EnsureVisible(int nIndex) {
   if (!Valid(nIndex)) return;
-  long long top = (long long)nIndex * m_nItemHeight;
-  int pos = GetScrollPos(TRUE), page = ClientHeight();
-  if (top < pos)
-    ScrollTo(TRUE, (int)std::min<long long>(top, INT_MAX), SB_THUMBPOSITION);
-  else if (top + m_nItemHeight > (long long)pos + page)
-    ScrollTo(TRUE, (int)std::min<long long>(top + m_nItemHeight - page, INT_MAX), SB_THUMBPOSITION);
+  ScrollTo(TRUE, PosShowingCell(nIndex, m_nItemHeight, GetScrollPos(TRUE), ClientHeight()), SB_THUMBPOSITION);
 }
 
 int SListBox::FindString(int nFindAfter, const char* pszItem) const {
@@ -137,9 +132,7 @@ BOOL SListBox::SetItemImage(int nIndex, int iImage) {
 
 int SListBox::GetItemImage(int nIndex) { return Valid(nIndex) ? m_items[nIndex].image : -1; }
 
-void SListBox::UpdateExtent() {
-  SetContentExtent(TRUE, (int)std::min<long long>((long long)m_items.size() * m_nItemHeight, INT_MAX), ClientHeight());
-}
+void SListBox::UpdateExtent() { SetContentExtent(TRUE, Product(GetCount(), m_nItemHeight), ClientHeight()); }
 
 void SListBox::UpdateChildrenPosition() {
   TPanel<IListBox>::UpdateChildrenPosition();
@@ -150,9 +143,8 @@ int SListBox::ItemFromPoint(POINT pt) const {
   RECT rc;
   GetWindowRect(&rc);
   if (!PtInRect(&rc, pt)) return -1;
-  long long y = (long long)pt.y - rc.top + GetScrollPos(TRUE);
-  long long row = y / m_nItemHeight;
-  return row < (long long)m_items.size() ? (int)row : -1;
+  int row = CellAt(pt.y, rc.top, GetScrollPos(TRUE), m_nItemHeight);
+  return row < GetCount() ? row : -1;
 }
 
 BOOL SListBox::SwndProc(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT* lResult) {

@@ -3,9 +3,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <climits>
 #include <cwchar>
 #include <vector>
+
+#include "Geometry.h"
 
 namespace KUVO {
 
@@ -113,9 +114,7 @@ const STreeCtrl::Node* STreeCtrl::NodeAtRow(int row) const {
   return n;
 }
 
-void STreeCtrl::UpdateExtent() {
-  SetContentExtent(TRUE, (int)std::min<long long>((long long)m_nVisible * m_nItemHeight, INT_MAX), ClientHeight());
-}
+void STreeCtrl::UpdateExtent() { SetContentExtent(TRUE, Product(m_nVisible, m_nItemHeight), ClientHeight()); }
 
 void STreeCtrl::UpdateChildrenPosition() {
   TPanel<ITreeCtrl>::UpdateChildrenPosition();
@@ -409,14 +408,8 @@ BOOL STreeCtrl::EnsureVisible(HSTREEITEM hItem) {
   for (Node* p = node->parent; p; p = p->parent) parents.push_back(p->handle);
   for (auto it = parents.rbegin(); it != parents.rend() && !IsDestroyed(); ++it) Expand(*it, TVC_EXPAND);
   node = Find(hItem);
-  if (node && AncestorsExpanded(node)) {
-    long long top = (long long)RowOf(node) * m_nItemHeight;
-    int pos = GetScrollPos(TRUE), page = ClientHeight();
-    if (top < pos)
-      ScrollTo(TRUE, (int)std::min<long long>(top, INT_MAX), SB_THUMBPOSITION);
-    else if (top + m_nItemHeight > (long long)pos + page)
-      ScrollTo(TRUE, (int)std::min<long long>(top + m_nItemHeight - page, INT_MAX), SB_THUMBPOSITION);
-  }
+  if (node && AncestorsExpanded(node))
+    ScrollTo(TRUE, PosShowingCell(RowOf(node), m_nItemHeight, GetScrollPos(TRUE), ClientHeight()), SB_THUMBPOSITION);
   Release();
   return node ? TRUE : FALSE;
 }
@@ -427,14 +420,20 @@ void STreeCtrl::OnClick(POINT pt, bool dbl) {
   RECT rc;
   GetWindowRect(&rc);
   if (!PtInRect(&rc, pt)) return;
-  long long row = ((long long)pt.y - rc.top + GetScrollPos(TRUE)) / m_nItemHeight;
-  const Node* node = row < m_nVisible ? NodeAtRow((int)row) : nullptr;
+  int row = CellAt(pt.y, rc.top, GetScrollPos(TRUE), m_nItemHeight);
+  const Node* node = row < m_nVisible ? NodeAtRow(row) : nullptr;
   if (!node) return;
   HSTREEITEM h = node->handle;
-  long long x = (long long)pt.x - rc.left + GetScrollPos(FALSE);
-  long long left = (long long)Depth(node) * m_nIndent;
-  bool onToggle = node->firstChild && x >= left && x < left + m_nIndent;
-  bool onCheck = m_bCheckBox && x >= left + m_nIndent && x < left + 2 * m_nIndent;
+  // The indent's columns: a node's toggle is column `depth`, its check box the next one. A point
+  // left of the content's start is in neither (it lies within the tree, short of INT_MAX, so that
+  // start stopped at INT_MAX is still past it).
+  bool onToggle = false, onCheck = false;
+  if (m_nIndent > 0) {
+    int hpos = GetScrollPos(FALSE), depth = Depth(node);
+    int column = CellAt(pt.x, rc.left, hpos, m_nIndent);
+    onToggle = node->firstChild && column == depth && pt.x >= Diff(rc.left, hpos);
+    onCheck = m_bCheckBox && column == depth + 1;
+  }
   if (onToggle) {
     Expand(h, TVC_TOGGLE);
   } else if (onCheck) {

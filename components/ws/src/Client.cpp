@@ -1,6 +1,7 @@
 // The client object.
 #include "Client.h"
 
+#include "Faults.h"
 #include "Tls.h"
 
 namespace ws {
@@ -38,7 +39,7 @@ bool EncodePath(const std::string& path, std::string* out) {
 }  // namespace
 
 Client::Client(KUVO::IConnListener* listener, const Logger& log)
-    : network_(Network::Acquire()), listener_(listener), log_(log) {}
+    : network_(Network::Acquire(log)), listener_(listener), log_(log) {}
 
 Client::~Client() {
   stopping_ = true;
@@ -107,8 +108,13 @@ int Client::refuse(const std::string& text) {
   log_(KUVO::LOG_LEVEL_WARN, "ws client: connect refused: %s", text.c_str());
   begin();
   network_->Post([this, text] {
-    if (!stopping_) listener_->onConnError(text.c_str());
-    end();
+    AtScopeEnd ended([this] { end(); });
+    try {
+      if (!stopping_) listener_->onConnError(text.c_str());
+    } catch (...) {
+      std::string fault = CaughtFault();
+      log_(KUVO::LOG_LEVEL_WARN, "ws client: the refusal's report threw: %s", fault.c_str());
+    }
   });
   return -1;
 }
@@ -130,9 +136,9 @@ void Client::sessionFailed(const std::string& text, bool) {
 }
 
 void Client::sessionClosed(bool established) {
+  AtScopeEnd ended([this] { end(); });  // the last report, however the listener's call ends
   exchangeSession(nullptr);
   if (established && !stopping_) listener_->onDisconnect();
-  end();
 }
 
 }  // namespace ws

@@ -98,25 +98,39 @@ int Client::connect(const char* host, const char* path, unsigned short port, con
   std::string tag = std::string(secure ? "wss" : "ws") + " client " + target.hostHeader;
   log_(KUVO::LOG_LEVEL_INFO, "%s: connecting", tag.c_str());
   begin();  // ended by the session's last report
-  auto s = MakeClientSession(*network_, std::move(tls), this, log_, SessionSettings(), tag);
-  exchangeSession(s);
-  s->startClient(std::move(target));
+  try {
+    auto s = MakeClientSession(*network_, std::move(tls), this, log_, SessionSettings(), tag);
+    exchangeSession(s);
+    s->startClient(std::move(target));
+  } catch (...) {
+    exchangeSession(nullptr);
+    end();  // a session that never started makes no last report
+    throw;
+  }
   return 0;
 }
 
 int Client::refuse(const std::string& text) {
   log_(KUVO::LOG_LEVEL_WARN, "ws client: connect refused: %s", text.c_str());
-  begin();
-  network_->Post([this, text] {
-    AtScopeEnd ended([this] { end(); });
-    try {
-      if (!stopping_) listener_->onConnError(text.c_str());
-    } catch (...) {
-      std::string fault = CaughtFault();
-      log_(KUVO::LOG_LEVEL_WARN, "ws client: the refusal's report threw: %s", fault.c_str());
-    }
-  });
+  begin();  // ended by the report
+  try {
+    network_->Post([this, text] { reportRefusal(text); });
+  } catch (...) {
+    end();
+    throw;
+  }
   return -1;
+}
+
+void Client::reportRefusal(const std::string& text) {
+  AtScopeEnd ended([this] { end(); });
+  try {
+    if (!stopping_) listener_->onConnError(text.c_str());
+  } catch (...) {
+    // The refused connect has nothing left to end.
+    std::string fault = CaughtFault();
+    log_(KUVO::LOG_LEVEL_WARN, "ws client: the refusal's report threw: %s", fault.c_str());
+  }
 }
 
 void Client::sessionOpened() {

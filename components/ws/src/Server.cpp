@@ -193,17 +193,23 @@ void Server::accepted(const std::shared_ptr<Listening>& listening, boost::system
 
 void Server::addConnection(const std::shared_ptr<Listening>& listening, Socket&& socket) {
   std::shared_ptr<Session> session;
+  ServerConn* conn;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (stopping_ || listening->generation != generation_) return;  // the socket closes as it goes
-    ServerConn* conn = new ServerConn(this, ++nextId_, listening->generation);
+    conn = new ServerConn(this, ++nextId_, listening->generation);
     std::string tag = listening->name + " connection " + std::to_string(nextId_);
     session = MakeServerSession(*network_, std::move(socket), listening->tls, conn, log_, listening->settings, tag);
     conn->exchangeSession(session);
     live_.insert(conn);
     beginLocked();  // ended by the session's last report
   }
-  session->startServer();
+  try {
+    session->startServer();
+  } catch (...) {
+    connectionEnded(conn);  // a session that never started makes no last report
+    throw;
+  }
 }
 
 void Server::requestDecision(ServerConn* conn, const std::string& peer, const std::string& target) {

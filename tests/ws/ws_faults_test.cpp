@@ -2,7 +2,6 @@
 // failure, the component logs it, the other connections of the network thread go on, and every
 // final Release returns. The throws are InjectedFaults, the one exception a checker build lets
 // through; any other stops a checker build, so that CI sees it.
-#include <atomic>
 #include <stdexcept>
 #include <string>
 
@@ -39,15 +38,16 @@ struct Connections {
     ASSERT_TRUE(b->WaitFor(Ev::kText, before + 1));
     EXPECT_EQ(b->Of(Ev::kText).back().data, text);
   }
-  // Every final Release returns, and no report follows.
+  // Every final Release returns; no report runs once it has, nor follows (up to the last one).
   void ReleaseAll() {
-    for (auto [events, object] : {std::pair<Recorder*, IObjRef*>{a, aObject}, {b, bObject}, {server, serverObject}}) {
+    const std::pair<Recorder*, IObjRef*> objects[] = {{a, aObject}, {b, bObject}, {server, serverObject}};
+    for (auto [events, object] : objects) {
       if (!object) continue;
-      events->MarkReleased();
       ExpectReleaseReturns(object, nullptr, "a final Release");
+      events->MarkReleased();
       EXPECT_EQ(events->callsInProgress(), 0);
-      EXPECT_EQ(events->lateCalls(), 0);
     }
+    for (auto [events, object] : objects) EXPECT_EQ(events->lateCalls(), 0);
     aObject = bObject = nullptr;
     serverObject = nullptr;
   }
@@ -116,8 +116,8 @@ TEST(Faults, AThrowingEndReportStillEndsTheConnection) {
   };
   c.Connect();
   ClearLog();
-  c.a->MarkReleased();
   ExpectReleaseReturns(c.aObject, nullptr, "a");
+  c.a->MarkReleased();
   c.aObject = nullptr;
   ASSERT_TRUE(c.server->WaitFor(Ev::kDisconnect));
   EXPECT_TRUE(
@@ -150,10 +150,11 @@ TEST(Faults, AThrowingPostedReportLosesNoOtherWork) {
   ASSERT_TRUE(c.b->WaitFor(Ev::kText, 2));
   EXPECT_EQ(c.b->Of(Ev::kText)[1].data, "second");
   EXPECT_TRUE(WaitLog("3 ws client: the refusal's report threw: boom"));
-  refused->MarkReleased();
   ExpectReleaseReturns(refusedObject, nullptr, "the refused client");  // waits for its report to end
-  EXPECT_EQ(refused->lateCalls(), 0);
+  refused->MarkReleased();
+  EXPECT_EQ(refused->callsInProgress(), 0);
   c.ReleaseAll();
+  EXPECT_EQ(refused->lateCalls(), 0);
 }
 
 // Any other exception is a fault nobody expected: a checker build stops on it; the shipped build

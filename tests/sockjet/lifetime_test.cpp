@@ -82,7 +82,8 @@ return app.Run(0);
 
 // Server connections closing ("bye", behind a message) while their clients go too, as the
 // application ends: the server's final release at exit ends every connection within the close
-// grace. Repeated: the connections' closes cross their clients' in a different order each run.
+// grace. The script ends once half of the connections have begun to close, the others still
+// talking. Repeated: the connections' closes cross their clients' in a different order each run.
 TEST(Lifetime, ConnectionsClosingAtExit) {
   constexpr int kRuns = 12;
   Install inst;
@@ -90,13 +91,15 @@ TEST(Lifetime, ConnectionsClosingAtExit) {
     // A run takes a second or two; only a hang reaches the limit.
     RunResult r = wsjs::RunScriptWithin(std::chrono::seconds(120), inst, R"JS(
 const s = new ws.WsServer();
-let closed = 0;
+const closing = new Set();
 s.onConnected = () => true;
 s.onText = (conn, text) => conn.sendText("echo " + text);
 s.onDataSent = (conn, n) => {
   conn.sendText("s".repeat(100));
   conn.close("bye");
-  if (++closed === 1) os.setTimeout(() => { R("closing", closed); finish(0); }, 1);
+  if (closing.has(conn.getId())) return;
+  closing.add(conn.getId());
+  if (closing.size === 10) { R("closing", closing.size); finish(0); }
 };
 const port = s.start("", 0);
 const clients = [];
@@ -106,16 +109,13 @@ for (let i = 0; i < 20; i++) {
   c.onText = (t) => c.sendText("again");
   clients.push(c);
 }
-os.setTimeout(() => finish(0), 3000);
 app.Run(0);
 return 0;
 )JS");
     ASSERT_EQ(r.exitCode, 0) << "run " << run << ": " << r.err;
     wsjs::ExpectClean(r);
     // The application ended with connections closing.
-    std::vector<std::string> results = Results(r);
-    ASSERT_EQ(results.size(), 1u) << r.err;
-    EXPECT_EQ(results[0].substr(0, 8), "closing ") << r.err;
+    EXPECT_EQ(Results(r), std::vector<std::string>{"closing 10"}) << r.err;
   }
 }
 

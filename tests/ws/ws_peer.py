@@ -236,14 +236,17 @@ def close_and_hold(conn):
 
 
 # Reads nothing until SIGUSR1 comes ("READY" once it may); then prints what comes until the end.
-# `bad`: once the component's message has begun to arrive, sends a frame the component must refuse
-# (reserved bits set), which the component then answers after its message.
-def stall(bad):
+# `then`: once the component's message has begun to arrive, sends a frame that the component then
+# answers only after its message: "bad", a frame it must refuse (reserved bits set); "close", a close.
+def stall(then=None):
     def run(conn):
         signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGUSR1})
-        if bad:
+        if then:
             select.select([conn.sock], [], [])
-            conn.send_frame(1, b"x", rsv=2)
+            if then == "bad":
+                conn.send_frame(1, b"x", rsv=2)
+            else:
+                conn.send_frame(8, struct.pack("!H", 1000))
         out("READY")
         signal.sigwait({signal.SIGUSR1})
         silent(conn)
@@ -289,8 +292,9 @@ SCENARIOS = {
     "masked": bad_frame("masked"),
     "early": early_and_later,
     "closehold": close_and_hold,
-    "stall": stall(False),
-    "stallbad": stall(True),
+    "stall": stall(),
+    "stallbad": stall("bad"),
+    "stallclose": stall("close"),
 }
 REFUSALS = {"403": refuse("403 Forbidden"), "404": refuse("404 Not Found")}
 

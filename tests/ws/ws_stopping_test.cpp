@@ -2,13 +2,9 @@
 // final Release returns (the close grace bounds it), and the peer sees the close or the cut. A
 // close without a release is bounded too, by the handshake time-out.
 #include <signal.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <cstdio>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ws_support.h"
@@ -19,7 +15,7 @@ using KUVO::SAutoRefPtr;
 namespace {
 
 // What the component's side does once the connection is open.
-enum class Before { kNothing, kOwnerClose, kBigSend };
+enum class Before { kNothing, kOwnerClose, kBigSend, kBigSendThenClose };
 // When the peer gets SIGUSR1: a stalled peer starts reading then, one that holds its connection
 // leaves.
 enum class PeerReads { kAlready, kOnceStopping, kAfterRelease };
@@ -37,25 +33,6 @@ struct Row {
 const std::string& Big() {
   static const std::string big(16 * 1024 * 1024, 'b');
   return big;
-}
-
-// The final Release of `object` on a thread of its own, while `meanwhile` runs here. A Release
-// that never returns cannot be undone: the test program ends, failing.
-void ExpectReleaseReturns(IObjRef* object, const std::function<void()>& meanwhile, const std::string& what) {
-  std::atomic<bool> returned{false};
-  long count = -1;
-  std::thread releasing([&] {
-    count = object->Release();
-    returned = true;
-  });
-  if (meanwhile) meanwhile();
-  if (!WaitUntil([&] { return returned.load(); })) {
-    fprintf(stderr, "%s: the final Release never returned\n", what.c_str());
-    fflush(stderr);
-    _exit(1);
-  }
-  releasing.join();
-  EXPECT_EQ(count, 0) << what;
 }
 
 bool InOrder(const std::vector<std::string>& lines, const std::vector<std::string>& expected) {
@@ -82,7 +59,9 @@ void RunRow(const Row& row, Peer& peer, KUVO::IConnection* conn, IObjRef* object
       static_cast<KUVO::ISvrConnection*>(conn)->close("bye");
       break;
     case Before::kBigSend:
+    case Before::kBigSendThenClose:
       ASSERT_EQ(conn->sendBinary(Big().data(), int(Big().size())), int(Big().size())) << what;
+      if (row.before == Before::kBigSendThenClose) static_cast<KUVO::ISvrConnection*>(conn)->close("bye");
       break;
   }
   if (row.reached) ASSERT_EQ(peer.Until(row.reached), row.reached) << what;
@@ -177,30 +156,63 @@ TEST(Stopping, ClientReleasedInEveryClosingState) {
   }
 }
 
-// Without a release, a close that the peer never completes ends with the handshake time-out: our
-// close frame unanswered, or the peer's close answered and its connection kept open.
+// Without a release, a close that the peer never completes ends with the handshake time-out (1 s
+// here), from the moment the close was asked for or came in: our close frame unanswered, the peer's
+// close answered and its connection kept open, and either close held up behind a write the peer
+// does not read.
 TEST(Stopping, CloseNeverCompletedIsCutAfterTheHandshakeTimeOut) {
   struct Case {
+    const char* name;
     const char* scenario;
-    bool ownerCloses;
-  } cases[] = {{"silent", true}, {"closehold", false}};
-  for (const Case& c : cases) {
-    SAutoRefPtr<ServerListener> events(new ServerListener(), false);
-    SAutoRefPtr<KUVO::IWebsocketServer> server(NewServer(events), false);
-    int port = server->start(0, nullptr, KUVO::StartParams{1, 0, 1}, KUVO::ServerSslOptions{0, "", ""});
-    ASSERT_GT(port, 0);
-    Peer peer({"client", std::to_string(port), c.scenario});
-    ASSERT_EQ(peer.Until("STATUS"), "STATUS HTTP/1.1 101 Switching Protocols") << c.scenario;
-    ASSERT_TRUE(events->WaitFor(Ev::kConnected)) << c.scenario;
-    ClearLog();
-    KUVO::ISvrConnection* conn = events->Conn(1);
-    ASSERT_TRUE(WaitUntil([&] { return conn->isValid() == 1; })) << c.scenario;
-    if (c.ownerCloses) conn->close("bye");
-    EXPECT_EQ(peer.Until("FRAME 8"), "FRAME 8") << c.scenario;
-    ASSERT_TRUE(events->WaitFor(Ev::kDisconnect)) << c.scenario;
-    EXPECT_EQ(peer.Line(), "EOF") << c.scenario;
-    EXPECT_TRUE(WaitLog("close not completed within 1000 ms; connection cut")) << c.scenario;
-    EXPECT_EQ(events->Count(Ev::kError), 0u) << c.scenario;
+    Before before;
+    const char* reached;  // the peer's line that shows the state is reached
+    bool waitsForSignal;  // the peer: to start reading, or to leave
+  } cases[] = {
+      {"close sent, never answered", "silent", Before::kOwnerClose, "FRAME 8", false},
+      {"close received, the connection held", "closehold", Before::kNothing, "FRAME 8", true},
+      {"close asked for behind a write the peer does not read", "stall", Before::kBigSendThenClose, "READY", true},
+      {"close received behind a write the peer does not read", "stallclose", Before::kBigSend, "READY", true},
+  };
+  TempDir dir;
+  ASSERT_TRUE(WriteSelfSignedCert(dir.path));
+  const std::string cert = dir.path + "/cert.pem", key = dir.path + "/key.pem";
+  for (bool tls : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(tls ? "TLS, " : "plain, ") + c.name);
+      SAutoRefPtr<ServerListener> events(new ServerListener(), false);
+      SAutoRefPtr<KUVO::IWebsocketServer> server(NewServer(events), false);
+      KUVO::ServerSslOptions ssl{tls ? 1 : 0, tls ? cert.c_str() : "", tls ? key.c_str() : ""};
+      int port = server->start(0, nullptr, KUVO::StartParams{1, 0, 1}, ssl);
+      ASSERT_GT(port, 0);
+      std::vector<std::string> args = {"client", std::to_string(port), c.scenario};
+      if (tls) args.push_back("tls=" + dir.path);
+      Peer peer(args);
+      ASSERT_EQ(peer.Until("STATUS"), "STATUS HTTP/1.1 101 Switching Protocols");
+      ASSERT_TRUE(events->WaitFor(Ev::kConnected));
+      ClearLog();
+      KUVO::ISvrConnection* conn = events->Conn(1);
+      ASSERT_TRUE(WaitUntil([&] { return conn->isValid() == 1; }));
+      switch (c.before) {
+        case Before::kNothing:
+          break;
+        case Before::kOwnerClose:
+          conn->close("bye");
+          break;
+        case Before::kBigSend:
+        case Before::kBigSendThenClose:
+          ASSERT_EQ(conn->sendBinary(Big().data(), int(Big().size())), int(Big().size()));
+          if (c.before == Before::kBigSendThenClose) conn->close("bye");
+          break;
+      }
+      ASSERT_EQ(peer.Until(c.reached), c.reached);
+      ASSERT_TRUE(events->WaitFor(Ev::kDisconnect));
+      EXPECT_TRUE(WaitLog("close not completed within 1000 ms; connection cut"));
+      EXPECT_EQ(events->Count(Ev::kError), 0u);
+      if (c.waitsForSignal) peer.Signal(SIGUSR1);
+      std::vector<std::string> lines = peer.Rest();
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(lines.back(), "EOF") << Joined(lines);
+    }
   }
 }
 

@@ -106,18 +106,43 @@ int ConnectPlain(KUVO::IWebsocketClient* client, int port, const char* path) {
   return client->connect("127.0.0.1", path, static_cast<unsigned short>(port), "", plain);
 }
 
+void ExpectReleaseReturns(IObjRef* object, const std::function<void()>& meanwhile, const std::string& what) {
+  std::atomic<bool> returned{false};
+  long count = -1;
+  std::thread releasing([&] {
+    count = object->Release();
+    returned = true;
+  });
+  if (meanwhile) meanwhile();
+  if (!WaitUntil([&] { return returned.load(); })) {
+    fprintf(stderr, "%s: the final Release never returned\n", what.c_str());
+    fflush(stderr);
+    _exit(1);
+  }
+  releasing.join();
+  EXPECT_EQ(count, 0) << what;
+}
+
 // Recorder
 
 void Recorder::Report(Event e, const std::function<void()>& work) {
   ++inCall_;
   if (released_) ++late_;
+  // Recorded and left however the report's work ends.
+  struct Recording {
+    Recorder* recorder;
+    Event& event;
+    ~Recording() {
+      {
+        std::lock_guard<std::mutex> lock(recorder->mutex_);
+        recorder->events_.push_back(std::move(event));
+      }
+      recorder->changed_.notify_all();
+      --recorder->inCall_;
+    }
+  } recording{this, e};
   if (work) work();
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    events_.push_back(std::move(e));
-  }
-  changed_.notify_all();
-  --inCall_;
+  if (during) during(e);
 }
 
 std::vector<Event> Recorder::Of(Ev kind) {

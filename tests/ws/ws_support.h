@@ -33,6 +33,9 @@ KUVO::IWebsocketServer* NewServer(KUVO::ISvrListener* listener);
 int StartPlain(KUVO::IWebsocketServer* server, const char* address = nullptr);
 // Connects a client to 127.0.0.1:port over plain TCP.
 int ConnectPlain(KUVO::IWebsocketClient* client, int port, const char* path = "/");
+// The final Release of `object` on a thread of its own, while `meanwhile` runs here. A Release
+// that never returns cannot be undone: the test program ends, failing.
+void ExpectReleaseReturns(IObjRef* object, const std::function<void()>& meanwhile, const std::string& what);
 
 enum class Ev { kConnected, kError, kDisconnect, kSent, kText, kBinary };
 struct Event {
@@ -52,6 +55,10 @@ class Recorder {
   void MarkReleased() { released_ = true; }
   int lateCalls() const { return late_; }
   int callsInProgress() const { return inCall_; }
+
+  // Runs inside every report, on the component's thread, after the report's own work; it may throw
+  // (the report is recorded all the same). Set it before the reporting object starts.
+  std::function<void(const Event&)> during;
 
  protected:
   // Every report goes through here; `work` runs inside the report, before it is recorded.

@@ -1,6 +1,7 @@
 // The client object.
 #include "Client.h"
 
+#include "Faults.h"
 #include "Tls.h"
 
 namespace ws {
@@ -38,7 +39,7 @@ bool EncodePath(const std::string& path, std::string* out) {
 }  // namespace
 
 Client::Client(KUVO::IConnListener* listener, const Logger& log)
-    : network_(Network::Acquire()), listener_(listener), log_(log) {}
+    : network_(Network::Acquire(log)), listener_(listener), log_(log) {}
 
 Client::~Client() {
   stopping_ = true;
@@ -97,20 +98,39 @@ int Client::connect(const char* host, const char* path, unsigned short port, con
   std::string tag = std::string(secure ? "wss" : "ws") + " client " + target.hostHeader;
   log_(KUVO::LOG_LEVEL_INFO, "%s: connecting", tag.c_str());
   begin();  // ended by the session's last report
-  auto s = MakeClientSession(*network_, std::move(tls), this, log_, SessionSettings(), tag);
-  exchangeSession(s);
-  s->startClient(std::move(target));
+  try {
+    auto s = MakeClientSession(*network_, std::move(tls), this, log_, SessionSettings(), tag);
+    exchangeSession(s);
+    s->startClient(std::move(target));
+  } catch (...) {
+    exchangeSession(nullptr);
+    end();  // a session that never started makes no last report
+    throw;
+  }
   return 0;
 }
 
 int Client::refuse(const std::string& text) {
   log_(KUVO::LOG_LEVEL_WARN, "ws client: connect refused: %s", text.c_str());
-  begin();
-  network_->Post([this, text] {
-    if (!stopping_) listener_->onConnError(text.c_str());
+  begin();  // ended by the report
+  try {
+    network_->Post([this, text] { reportRefusal(text); });
+  } catch (...) {
     end();
-  });
+    throw;
+  }
   return -1;
+}
+
+void Client::reportRefusal(const std::string& text) {
+  AtScopeEnd ended([this] { end(); });
+  try {
+    if (!stopping_) listener_->onConnError(text.c_str());
+  } catch (...) {
+    // The refused connect has nothing left to end.
+    std::string fault = CaughtFault();
+    log_(KUVO::LOG_LEVEL_WARN, "ws client: the refusal's report threw: %s", fault.c_str());
+  }
 }
 
 void Client::sessionOpened() {
@@ -130,9 +150,9 @@ void Client::sessionFailed(const std::string& text, bool) {
 }
 
 void Client::sessionClosed(bool established) {
+  AtScopeEnd ended([this] { end(); });  // the last report, however the listener's call ends
   exchangeSession(nullptr);
   if (established && !stopping_) listener_->onDisconnect();
-  end();
 }
 
 }  // namespace ws

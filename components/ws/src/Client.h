@@ -28,6 +28,7 @@ class Client final : public SessionConnection<KUVO::IWebsocketClient>, private S
   void sessionClosed(bool established) override;
   // Reports a refused connect from the network thread, as every report comes.
   int refuse(const std::string& text);
+  void reportRefusal(const std::string& text);
   // Work on the network thread that may still report: the session and refusals under way.
   void begin();
   void end();

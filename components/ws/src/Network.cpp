@@ -5,6 +5,8 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include "Faults.h"
+
 namespace ws {
 
 namespace {
@@ -17,18 +19,19 @@ std::weak_ptr<Network>& Current() {
 
 }  // namespace
 
-std::shared_ptr<Network> Network::Acquire() {
+std::shared_ptr<Network> Network::Acquire(const Logger& log) {
   std::lock_guard<std::mutex> lock(g_mutex);
   std::shared_ptr<Network> network = Current().lock();
   if (!network) {
-    network.reset(new Network());
+    network.reset(new Network(log));
     Current() = network;
   }
   return network;
 }
 
-Network::Network()
-    : io_(new boost::asio::io_context(1)),
+Network::Network(const Logger& log)
+    : log_(log),
+      io_(new boost::asio::io_context(1)),
       work_(new boost::asio::executor_work_guard<boost::asio::io_context::executor_type>(io_->get_executor())),
       wake_(*io_, eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
   WatchInbox();
@@ -56,10 +59,10 @@ void Network::Run() {
     try {
       io_->run();
       return;
-    } catch (const std::exception&) {
-      // Nothing a script or a peer gives may end the process: a handler that throws loses its
-      // operation only (the sessions catch what they know may throw, and every close is bounded,
-      // so a session that lost one still ends), and the thread goes on with the rest.
+    } catch (...) {
+      // Every handler of a connection or a server catches what it throws and ends that work only;
+      // the thread goes on with the rest.
+      Faulted("a handler");
     }
   }
 }
@@ -93,8 +96,19 @@ void Network::WatchInbox() {
       work.swap(inbox_);
       woken_ = false;
     }
-    for (Work& w : work) w();
+    for (Work& item : work) {
+      try {
+        item();
+      } catch (...) {
+        Faulted("posted work");
+      }
+    }
   });
+}
+
+void Network::Faulted(const char* where) {
+  std::string text = CaughtFault();
+  log_(KUVO::LOG_LEVEL_WARN, "ws network thread: %s threw: %s", where, text.c_str());
 }
 
 }  // namespace ws

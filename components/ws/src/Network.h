@@ -14,14 +14,17 @@
 #include <thread>
 #include <vector>
 
+#include "common.h"
+
 namespace ws {
 
 class Network {
  public:
   using Work = std::function<void()>;
 
-  // The running network, started by the first user.
-  static std::shared_ptr<Network> Acquire();
+  // The running network, started by the first user; a fault that belongs to no connection is
+  // logged through that user's log.
+  static std::shared_ptr<Network> Acquire(const Logger& log);
   // Lets the thread finish its work and joins it.
   ~Network();
   Network(const Network&) = delete;
@@ -32,15 +35,19 @@ class Network {
   // Any thread: runs `work` on the network thread, after the work posted before it. The thread is
   // woken through a descriptor of its own: the io_context's post wakes it while holding the
   // context's lock, which the woken thread then waits for, a second sleep and wake-up per message.
+  // Each piece of work runs on its own: one that throws loses none of the others.
   void Post(Work work);
 
  private:
-  Network();
+  explicit Network(const Logger& log);
   // The thread: runs the io_context until no work is left.
   void Run();
   // Waits for the next wake-up, then runs the work posted.
   void WatchInbox();
+  // In a catch block: a handler let a fault out that no connection caught.
+  void Faulted(const char* where);
 
+  Logger log_;
   std::unique_ptr<boost::asio::io_context> io_;
   std::unique_ptr<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_;
   boost::asio::posix::stream_descriptor wake_;  // an eventfd

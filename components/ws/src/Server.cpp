@@ -8,6 +8,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include "Faults.h"
 #include "Tls.h"
 
 namespace ws {
@@ -27,7 +28,27 @@ struct Server::Listening {
 };
 
 Server::Server(KUVO::ISvrListener* listener, const Logger& log)
-    : network_(Network::Acquire()), listener_(listener), log_(log) {}
+    : network_(Network::Acquire(log)), listener_(listener), log_(log) {}
+
+template <class Work>
+void Server::runCounted(const Work& work) {
+  AtScopeEnd ended([this] {
+    std::lock_guard<std::mutex> lock(mutex_);
+    endLocked();
+  });
+  try {
+    work();
+  } catch (...) {
+    std::string text = "accept: internal error: " + CaughtFault();
+    log_(KUVO::LOG_LEVEL_WARN, "ws server: %s", text.c_str());
+    try {
+      if (reporting()) listener_->onConnError(nullptr, text.c_str());
+    } catch (...) {
+      std::string again = CaughtFault();
+      log_(KUVO::LOG_LEVEL_WARN, "ws server: the report of a fault threw: %s", again.c_str());
+    }
+  }
+}
 
 Server::~Server() {
   stopping_ = true;
@@ -105,11 +126,7 @@ int Server::start(unsigned short port, const char* address, KUVO::StartParams pa
   startDecisions();
   log_(KUVO::LOG_LEVEL_INFO, "%s: listening", listening->name.c_str());
   beginLocked();
-  network_->Post([this, listening] {
-    accept(listening);
-    std::lock_guard<std::mutex> lock(mutex_);
-    endLocked();
-  });
+  network_->Post([this, listening] { runCounted([&] { accept(listening); }); });
   return bound;
 }
 
@@ -148,53 +165,65 @@ void Server::accept(std::shared_ptr<Listening> listening) {
   }
   listening->acceptor.async_accept(network_->io().get_executor(),
                                    [this, listening](boost::system::error_code ec, Socket socket) {
-                                     accepted(listening, ec, std::move(socket));
-                                     std::lock_guard<std::mutex> lock(mutex_);
-                                     endLocked();
+                                     runCounted([&] { accepted(listening, ec, std::move(socket)); });
                                    });
 }
 
 void Server::accepted(const std::shared_ptr<Listening>& listening, boost::system::error_code ec, Socket&& socket) {
   if (ec == net::error::operation_aborted || !listening->acceptor.is_open()) return;
+  // The next accept is on its way before anything that may throw: a fault loses this one only.
   if (ec) {
     log_(KUVO::LOG_LEVEL_WARN, "%s: accept failed: %s", listening->name.c_str(), ec.message().c_str());
-    if (reporting()) listener_->onConnError(nullptr, ("accept: " + ec.message()).c_str());
     {
       std::lock_guard<std::mutex> lock(mutex_);
       beginLocked();
     }
     listening->retry.expires_after(std::chrono::milliseconds(100));
     listening->retry.async_wait([this, listening](boost::system::error_code waitError) {
-      if (!waitError && listening->acceptor.is_open()) accept(listening);
-      std::lock_guard<std::mutex> lock(mutex_);
-      endLocked();
+      runCounted([&] {
+        if (!waitError && listening->acceptor.is_open()) accept(listening);
+      });
     });
+    if (reporting()) listener_->onConnError(nullptr, ("accept: " + ec.message()).c_str());
     return;
   }
-  addConnection(listening, std::move(socket));
   accept(listening);
+  addConnection(listening, std::move(socket));
 }
 
 void Server::addConnection(const std::shared_ptr<Listening>& listening, Socket&& socket) {
   std::shared_ptr<Session> session;
+  ServerConn* conn;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (stopping_ || listening->generation != generation_) return;  // the socket closes as it goes
-    ServerConn* conn = new ServerConn(this, ++nextId_, listening->generation);
+    conn = new ServerConn(this, ++nextId_, listening->generation);
     std::string tag = listening->name + " connection " + std::to_string(nextId_);
     session = MakeServerSession(*network_, std::move(socket), listening->tls, conn, log_, listening->settings, tag);
     conn->exchangeSession(session);
     live_.insert(conn);
     beginLocked();  // ended by the session's last report
   }
-  session->startServer();
+  try {
+    session->startServer();
+  } catch (...) {
+    connectionEnded(conn);  // a session that never started makes no last report
+    throw;
+  }
 }
 
 void Server::requestDecision(ServerConn* conn, const std::string& peer, const std::string& target) {
   KUVO::SAutoRefPtr<ServerConn> keep(conn);
   net::post(decisions_, [this, keep, peer, target] {
     bool current = !stopping_ && keep->generation() == generation_;
-    bool accept = current && listener_->onConnected(keep, peer.c_str(), target.c_str()) != FALSE;
+    bool accept = false;
+    try {
+      accept = current && listener_->onConnected(keep, peer.c_str(), target.c_str()) != FALSE;
+    } catch (...) {
+      // A listener that threw has not accepted.
+      std::string text = CaughtFault();
+      log_(KUVO::LOG_LEVEL_WARN, "ws server: the decision on connection %d threw: %s", keep->getId(), text.c_str());
+    }
     // A quit or final Release while the listener decided refuses too.
     accept = accept && !stopping_ && keep->generation() == generation_;
     log_(KUVO::LOG_LEVEL_INFO, "ws server: connection %d from %s %s", keep->getId(), peer.c_str(),

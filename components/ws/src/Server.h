@@ -45,6 +45,10 @@ class Server final : public KUVO::TObjRefImpl<KUVO::IWebsocketServer> {
   void endLocked() {
     if (--busy_ == 0) idle_.notify_all();
   }
+  // Runs counted work on the network thread: uncounted however it ends. What it throws loses that
+  // work only (an accept, a connection being set up): logged and reported, and the server goes on.
+  template <class Work>
+  void runCounted(const Work& work);
   void addConnection(const std::shared_ptr<Listening>& listening, Socket&& socket);
   // Stops listening and ends every connection; returns at once.
   void stopAll();

@@ -1,6 +1,7 @@
 // A server's connection.
 #include "ServerConn.h"
 
+#include "Faults.h"
 #include "Server.h"
 
 namespace ws {
@@ -27,8 +28,9 @@ void ServerConn::sessionFailed(const std::string& text, bool offered) {
 
 void ServerConn::sessionClosed(bool established) {
   KUVO::SAutoRefPtr<ServerConn> keep(this);
+  // The server counts the connection until here, however the listener's call ends.
+  AtScopeEnd ended([this] { server_->connectionEnded(this); });
   if (established && server_->reporting()) server_->listener()->onDisconnect(this);
-  server_->connectionEnded(this);
 }
 
 }  // namespace ws

@@ -17,7 +17,11 @@
 #include <deque>
 #include <optional>
 #include <type_traits>
+#include <utility>
 #include <vector>
+
+#include "CloseWatch.h"
+#include "Faults.h"
 
 namespace ws {
 
@@ -97,42 +101,65 @@ std::string HandshakeRefusal(const beast::error_code& ec, const websocket::respo
 // What the layer under the WebSocket stream tells its session, from within the stream's work.
 class LayerEvents {
  public:
+  // The peer's close frame came in; the stream answers it once it holds the write side.
+  virtual void peerClosing() = 0;
   // The closing handshake is through (either side's close answered, or the connection failed):
   // the stream now waits for the peer to end the connection.
   virtual void tearingDown() = 0;
   // No operation of the layers below is under way any more.
   virtual void layerIdle() = 0;
+  // Called in a catch block: the stream's work threw.
+  virtual void faulted(const std::string& text) noexcept = 0;
 
  protected:
   ~LayerEvents() = default;
 };
 
-// The completion of an operation of the layers below: counted by the layer, and the time of the
-// peer's bytes noted, before the stream hears of it.
-template <class Layer, class Handler>
+// What an operation of the layers below did, for the layer to note as it ends: a read, into these
+// buffers; a write; the end of the connection (which reads the peer's last bytes).
+struct Written {};
+struct TornDown {};
+
+// The completion of an operation of the layers below: the layer notes it (counted, the peer's
+// bytes seen) before the stream hears of it. One dropped unrun (a throw cut its work short) is
+// uncounted as it goes, so that the count still comes back to 0.
+template <class Layer, class Handler, class Done>
 class Counted {
  public:
   template <class H>
-  Counted(Layer* layer, H&& handler, bool reading)
-      : layer_(layer), handler_(std::forward<H>(handler)), reading_(reading) {}
+  Counted(Layer* layer, H&& handler, Done done) : layer_(layer), handler_(std::forward<H>(handler)), done_(done) {}
+  Counted(Counted&& other)
+      : layer_(std::exchange(other.layer_, nullptr)), handler_(std::move(other.handler_)), done_(other.done_) {}
+  Counted(const Counted&) = delete;
+  Counted& operator=(const Counted&) = delete;
+  ~Counted() {
+    if (layer_) layer_->ended();
+  }
 
   template <class... Args>
   void operator()(beast::error_code ec, Args&&... args) {
-    layer_->completed(reading_ && !ec);
-    handler_(ec, std::forward<Args>(args)...);
+    Layer* layer = std::exchange(layer_, nullptr);
+    try {
+      layer->ended();
+      layer->completed(ec, done_, args...);
+      handler_(ec, std::forward<Args>(args)...);
+    } catch (...) {
+      // The session's own steps catch what they throw: this came from the stream's work.
+      layer->faulted();
+    }
   }
 
   const Handler& handler() const noexcept { return handler_; }
   Handler& handler() noexcept { return handler_; }
 
  private:
-  Layer* layer_;
+  Layer* layer_;  // null once run or moved from
   Handler handler_;
-  bool reading_;
+  Done done_;
 };
 
-template <class Layer, class Handler>
-bool asio_handler_is_continuation(Counted<Layer, Handler>* op) {
+template <class Layer, class Handler, class Done>
+bool asio_handler_is_continuation(Counted<Layer, Handler, Done>* op) {
   using boost::asio::asio_handler_is_continuation;
   return asio_handler_is_continuation(std::addressof(op->handler()));
 }
@@ -144,18 +171,18 @@ bool asio_handler_is_continuation(Counted<Layer, Handler>* op) {
 namespace boost {
 namespace asio {
 
-template <class Layer, class Handler, class Executor>
-struct associated_executor<ws::Counted<Layer, Handler>, Executor> {
+template <class Layer, class Handler, class Done, class Executor>
+struct associated_executor<ws::Counted<Layer, Handler, Done>, Executor> {
   using type = associated_executor_t<Handler, Executor>;
-  static type get(const ws::Counted<Layer, Handler>& op, const Executor& ex = Executor()) noexcept {
+  static type get(const ws::Counted<Layer, Handler, Done>& op, const Executor& ex = Executor()) noexcept {
     return associated_executor<Handler, Executor>::get(op.handler(), ex);
   }
 };
 
-template <class Layer, class Handler, class Allocator>
-struct associated_allocator<ws::Counted<Layer, Handler>, Allocator> {
+template <class Layer, class Handler, class Done, class Allocator>
+struct associated_allocator<ws::Counted<Layer, Handler, Done>, Allocator> {
   using type = associated_allocator_t<Handler, Allocator>;
-  static type get(const ws::Counted<Layer, Handler>& op, const Allocator& alloc = Allocator()) noexcept {
+  static type get(const ws::Counted<Layer, Handler, Done>& op, const Allocator& alloc = Allocator()) noexcept {
     return associated_allocator<Handler, Allocator>::get(op.handler(), alloc);
   }
 };
@@ -173,9 +200,9 @@ namespace {
 // layer below.
 //
 // It also keeps what the session needs to know of the stream's work: when the peer's bytes last
-// came (the idle time-out counts every byte, control frames included), how many operations of
-// the layers below are under way (a stream may be destroyed only when none is), and when the
-// stream starts ending the connection.
+// came (the idle time-out counts every byte, control frames included), when the peer's close frame
+// came, how many operations of the layers below are under way (a stream may be destroyed only when
+// none is), and when the stream starts ending the connection.
 template <class Next>
 class ReadAhead {
  public:
@@ -195,10 +222,14 @@ class ReadAhead {
   Clock::time_point heardAt() const { return heardAt_; }
   void heard() { heardAt_ = Clock::now(); }
   int pending() const { return pending_; }
+  // The peer's frames start after the upgrade answer's head (a client) or here (a server).
+  void watchAfterHead() { closeWatch_.startAfterHead(); }
+  void watchFrames() { closeWatch_.startFrames(); }
+  bool closeSeen() const { return closeWatch_.closeSeen(); }
 
   template <class MutableBuffers, class Handler>
   void async_read_some(const MutableBuffers& buffers, Handler&& handler) {
-    auto counted = count(std::forward<Handler>(handler), true);
+    auto counted = count(std::forward<Handler>(handler), buffers);
     if (ahead_.empty()) return next_.async_read_some(buffers, std::move(counted));
     size_t n = net::buffer_copy(buffers, net::buffer(ahead_));
     ahead_.erase(0, n);
@@ -207,27 +238,50 @@ class ReadAhead {
 
   template <class ConstBuffers, class Handler>
   void async_write_some(const ConstBuffers& buffers, Handler&& handler) {
-    next_.async_write_some(buffers, count(std::forward<Handler>(handler), false));
+    next_.async_write_some(buffers, count(std::forward<Handler>(handler), Written()));
   }
 
   template <class Handler>
   void async_teardown(beast::role_type role, Handler&& handler) {
     events_->tearingDown();
     using websocket::async_teardown;
-    async_teardown(role, next_, count(std::forward<Handler>(handler), true));
+    async_teardown(role, next_, count(std::forward<Handler>(handler), TornDown()));
   }
 
-  // An operation of the layer below ended; its handler runs next.
-  void completed(bool heard) {
-    if (heard) heardAt_ = Clock::now();
+  // What an operation of the layer below did, noted as it ends; its handler runs next.
+  template <class MutableBuffers>
+  void completed(const beast::error_code& ec, const MutableBuffers& buffers, size_t size) {
+    if (!ec) {
+      heardAt_ = Clock::now();
+      watch(buffers, size);
+    }
+  }
+  void completed(const beast::error_code&, Written, size_t) {}
+  void completed(const beast::error_code& ec, TornDown) {
+    if (!ec) heardAt_ = Clock::now();
+  }
+  // An operation of the layer below is over, run or dropped.
+  void ended() {
     if (--pending_ == 0) events_->layerIdle();
   }
+  void faulted() noexcept { events_->faulted(CaughtFault()); }
 
  private:
-  template <class Handler>
-  Counted<ReadAhead, std::decay_t<Handler>> count(Handler&& handler, bool reading) {
+  template <class Handler, class Done>
+  Counted<ReadAhead, std::decay_t<Handler>, Done> count(Handler&& handler, const Done& done) {
     pending_++;
-    return Counted<ReadAhead, std::decay_t<Handler>>(this, std::forward<Handler>(handler), reading);
+    return Counted<ReadAhead, std::decay_t<Handler>, Done>(this, std::forward<Handler>(handler), done);
+  }
+
+  template <class MutableBuffers>
+  void watch(const MutableBuffers& buffers, size_t size) {
+    if (closeWatch_.closeSeen()) return;
+    for (auto it = net::buffer_sequence_begin(buffers); size > 0 && it != net::buffer_sequence_end(buffers); ++it) {
+      net::const_buffer bytes = *it;
+      size_t taken = std::min(size, bytes.size());
+      if (closeWatch_.take(static_cast<const unsigned char*>(bytes.data()), taken)) events_->peerClosing();
+      size -= taken;
+    }
   }
 
   LayerEvents* events_;
@@ -235,6 +289,7 @@ class ReadAhead {
   std::string ahead_;
   Clock::time_point heardAt_;
   int pending_ = 0;
+  CloseWatch closeWatch_;
 };
 
 // Closing the WebSocket stream closes the layer below.
@@ -312,52 +367,55 @@ class SessionT final : public Session, private LayerEvents, public std::enable_s
   }
 
   void startClient(ClientTarget target) override {
-    network_.Post([self = shared(), target = std::move(target)]() mutable { self->resolve(std::move(target)); });
+    postStep([target = std::move(target)](SessionT& self) mutable { self.resolve(std::move(target)); });
   }
 
   void startServer() override {
-    network_.Post([self = shared()] {
-      if (self->state_ == State::kFinished) return;
-      self->noDelay();
-      self->lowest().expires_after(self->settings_.handshakeTimeout);
-      if constexpr (kTls)
-        self->tlsLayer().async_handshake(net::ssl::stream_base::server,
-                                         beast::bind_front_handler(&SessionT::onServerTls, self));
-      else
-        self->readRequest();
-    });
+    postStep([](SessionT& self) { self.handshakeServer(); });
   }
 
   void decide(bool accept) override {
-    network_.Post([self = shared(), accept] {
-      if (self->state_ != State::kDeciding) return;  // stopped meanwhile
-      if (!accept) return self->refuse(http::status::forbidden);
-      self->state_ = State::kAccepting;
-      self->lowest().expires_never();
-      self->applyOptions(beast::role_type::server);
-      // What the request read took past its end is the start of the WebSocket stream.
-      self->ws_->next_layer().putBack(self->buffer_.cdata());
-      self->buffer_.consume(self->buffer_.size());
-      try {
-        self->ws_->async_accept(self->request_, beast::bind_front_handler(&SessionT::onOpened, self, "accept"));
-      } catch (const std::exception& e) {
-        // An answer the stream cannot make ends this connection only.
-        self->fail(std::string("accept: ") + e.what());
-      }
-    });
+    postStep([accept](SessionT& self) { self.decided(accept); });
   }
 
   void shutdown() override {
-    network_.Post([self = shared()] { self->stop(); });
+    postStep([](SessionT& self) { self.stop(); });
   }
 
  protected:
   void post(Outgoing&& out) override {
-    network_.Post([self = shared(), out = std::move(out)]() mutable { self->enqueue(std::move(out)); });
+    postStep([out = std::move(out)](SessionT& self) mutable { self.enqueue(std::move(out)); });
   }
 
  private:
   std::shared_ptr<SessionT> shared() { return this->shared_from_this(); }
+
+  // Every step of the session is guarded: what it throws (a listener's report, a failed
+  // allocation) ends this session only (faulted), and the network thread goes on with the rest.
+  template <class Step>
+  void guarded(Step&& step) noexcept {
+    try {
+      step();
+    } catch (...) {
+      faulted(CaughtFault());
+    }
+  }
+
+  // Work from another thread, run on the network thread as a step of the session.
+  template <class Step>
+  void postStep(Step&& step) {
+    network_.Post(
+        [self = shared(), step = std::forward<Step>(step)]() mutable { self->guarded([&] { step(*self); }); });
+  }
+
+  // A completion handler that runs `Step` as a step of the session.
+  template <auto Step>
+  auto then() {
+    return [self = shared()](auto&&... args) {
+      self->guarded([&] { ((*self).*Step)(std::forward<decltype(args)>(args)...); });
+    };
+  }
+
   Stream& lowest() { return beast::get_lowest_layer(*ws_); }
   auto& tlsLayer() { return ws_->next_layer().next_layer(); }
 
@@ -365,15 +423,14 @@ class SessionT final : public Session, private LayerEvents, public std::enable_s
   void resolve(ClientTarget target) {
     if (state_ == State::kFinished) return;
     target_ = std::move(target);
-    resolver_->async_resolve(target_.host, std::to_string(target_.port),
-                             beast::bind_front_handler(&SessionT::onResolved, shared()));
+    resolver_->async_resolve(target_.host, std::to_string(target_.port), then<&SessionT::onResolved>());
   }
 
   void onResolved(beast::error_code ec, tcp::resolver::results_type results) {
     if (ec) return fail("resolve", ec);
     if (state_ == State::kFinished) return;
     lowest().expires_after(settings_.handshakeTimeout);
-    lowest().async_connect(results, beast::bind_front_handler(&SessionT::onConnected, shared()));
+    lowest().async_connect(results, then<&SessionT::onConnected>());
   }
 
   void onConnected(beast::error_code ec, tcp::endpoint) {
@@ -382,8 +439,7 @@ class SessionT final : public Session, private LayerEvents, public std::enable_s
     noDelay();
     if constexpr (kTls) {
       if (!prepareClientTls()) return fail("TLS set-up", beast::error_code(net::error::invalid_argument));
-      tlsLayer().async_handshake(net::ssl::stream_base::client,
-                                 beast::bind_front_handler(&SessionT::onClientTls, shared()));
+      tlsLayer().async_handshake(net::ssl::stream_base::client, then<&SessionT::onClientTls>());
     } else {
       upgrade();
     }
@@ -415,9 +471,10 @@ class SessionT final : public Session, private LayerEvents, public std::enable_s
       req.set(http::field::user_agent, "kuvo4-ws");
       if (!subprotocols.empty()) req.set(http::field::sec_websocket_protocol, subprotocols);
     }));
+    // The upgrade answer's head comes first, then the server's frames.
+    ws_->next_layer().watchAfterHead();
     try {
-      ws_->async_handshake(response_, target_.hostHeader, target_.path,
-                           beast::bind_front_handler(&SessionT::onUpgraded, shared()));
+      ws_->async_handshake(response_, target_.hostHeader, target_.path, then<&SessionT::onUpgraded>());
     } catch (const std::exception& e) {
       // A request the stream cannot write (a field too large for it) ends this session only.
       fail(std::string("handshake: ") + e.what());
@@ -434,6 +491,16 @@ class SessionT final : public Session, private LayerEvents, public std::enable_s
   }
 
   // Server side: TLS, then the upgrade request, which the owner accepts or refuses.
+  void handshakeServer() {
+    if (state_ == State::kFinished) return;
+    noDelay();
+    lowest().expires_after(settings_.handshakeTimeout);
+    if constexpr (kTls)
+      tlsLayer().async_handshake(net::ssl::stream_base::server, then<&SessionT::onServerTls>());
+    else
+      readRequest();
+  }
+
   void onServerTls(beast::error_code ec) {
     if (ec) return fail("TLS handshake", ec);
     if (state_ == State::kFinished) return;
@@ -443,7 +510,7 @@ class SessionT final : public Session, private LayerEvents, public std::enable_s
   void readRequest() {
     parser_.emplace();
     parser_->header_limit(8192);
-    http::async_read(ws_->next_layer(), buffer_, *parser_, beast::bind_front_handler(&SessionT::onRequest, shared()));
+    http::async_read(ws_->next_layer(), buffer_, *parser_, then<&SessionT::onRequest>());
   }
 
   void onRequest(beast::error_code ec, size_t) {
@@ -465,14 +532,38 @@ class SessionT final : public Session, private LayerEvents, public std::enable_s
     response_.set(http::field::connection, "close");
     response_.content_length(0);
     lowest().expires_after(settings_.handshakeTimeout);
-    http::async_write(ws_->next_layer(), response_, [self = shared()](beast::error_code, size_t) { self->finish(); });
+    http::async_write(ws_->next_layer(), response_, then<&SessionT::onRefused>());
   }
+
+  void onRefused(beast::error_code, size_t) { finish(); }
+
+  void decided(bool accept) {
+    if (state_ != State::kDeciding) return;  // stopped meanwhile
+    if (!accept) return refuse(http::status::forbidden);
+    state_ = State::kAccepting;
+    lowest().expires_never();
+    applyOptions(beast::role_type::server);
+    // What the request read took past its end is the start of the WebSocket stream.
+    ws_->next_layer().watchFrames();
+    ws_->next_layer().putBack(buffer_.cdata());
+    buffer_.consume(buffer_.size());
+    try {
+      ws_->async_accept(request_, then<&SessionT::onAccepted>());
+    } catch (const std::exception& e) {
+      // An answer the stream cannot make ends this connection only.
+      fail(std::string("accept: ") + e.what());
+    }
+  }
+
+  void onAccepted(beast::error_code ec) { onOpened("accept", ec); }
 
   // Both sides: the upgrade is done.
   void onOpened(const char* step, beast::error_code ec) {
     if (ec) return fail(step, ec);
     if (state_ == State::kFinished) return;
     state_ = State::kOpen;
+    // A close that came with the upgrade is bounded from now.
+    if (ws_->next_layer().closeSeen()) peerClosing();
     events_->sessionOpened();
     watchIdle();
     read();
@@ -505,7 +596,7 @@ class SessionT final : public Session, private LayerEvents, public std::enable_s
   }
 
   // A message is read a piece at a time, so that the idle time-out sees a long one arrive.
-  void read() { ws_->async_read_some(buffer_, 0, beast::bind_front_handler(&SessionT::onRead, shared())); }
+  void read() { ws_->async_read_some(buffer_, 0, then<&SessionT::onRead>()); }
 
   void onRead(beast::error_code ec, size_t) {
     if (ec) return readFailed(ec);
@@ -541,6 +632,9 @@ class SessionT final : public Session, private LayerEvents, public std::enable_s
       queued_ -= out.data.size();
       return;
     }
+    // The owner's close is bounded from here, also while it waits behind a write the peer does not
+    // read.
+    if (out.kind == Kind::kClose) armLimit(settings_.handshakeTimeout);
     queue_.push_back(std::move(out));
     if (queue_.size() == 1) writeFront();
   }
@@ -551,17 +645,16 @@ class SessionT final : public Session, private LayerEvents, public std::enable_s
       case Kind::kText:
       case Kind::kBinary:
         ws_->binary(out.kind == Kind::kBinary);
-        ws_->async_write(net::buffer(out.data), beast::bind_front_handler(&SessionT::onWritten, shared()));
+        ws_->async_write(net::buffer(out.data), then<&SessionT::onWritten>());
         break;
       case Kind::kPing:
-        ws_->async_ping(websocket::ping_data(out.data.data(), out.data.size()),
-                        beast::bind_front_handler(&SessionT::onPinged, shared()));
+        ws_->async_ping(websocket::ping_data(out.data.data(), out.data.size()), then<&SessionT::onPinged>());
         break;
       case Kind::kClose:
         state_ = State::kCloseSent;
         armLimit(settings_.handshakeTimeout);
         ws_->async_close(websocket::close_reason(static_cast<websocket::close_code>(out.code), out.data),
-                         beast::bind_front_handler(&SessionT::onCloseSent, shared()));
+                         then<&SessionT::onCloseSent>());
         break;
     }
   }
@@ -624,7 +717,7 @@ class SessionT final : public Session, private LayerEvents, public std::enable_s
           queued_ -= queue_.back().data.size();
           queue_.pop_back();
         }
-        ws_->async_close(websocket::close_code::going_away, beast::bind_front_handler(&SessionT::onCloseSent, shared()));
+        ws_->async_close(websocket::close_code::going_away, then<&SessionT::onCloseSent>());
         break;
       case State::kCloseSent:
         break;  // our close frame is on its way already
@@ -637,14 +730,24 @@ class SessionT final : public Session, private LayerEvents, public std::enable_s
     armLimit(kCloseGrace);
   }
 
-  // The time a close may take: the peer's answer to our close frame and the end of the connection
-  // after either close (handshakeTimeout), or what is left of it once stopped (kCloseGrace).
+  // The time a close may take: from the owner's close or the peer's (handshakeTimeout), until our
+  // close frame's turn, until its answer, and until the end of the connection after either close;
+  // or what is left of it once stopped (kCloseGrace).
   void armLimit(Clock::duration limit) {
     limit_ = limit;
     timer_->expires_after(limit);
-    timer_->async_wait([self = shared()](beast::error_code ec) {
-      if (!ec) self->expire();
-    });
+    timer_->async_wait(then<&SessionT::onLimit>());
+  }
+
+  void onLimit(beast::error_code ec) {
+    if (!ec) expire();
+  }
+
+  // The peer's close came in. The stream answers it once it holds the write side, which a write the
+  // peer does not read may keep.
+  void peerClosing() override {
+    State now = state_;
+    if (now == State::kOpen || now == State::kClosing) armLimit(settings_.handshakeTimeout);
   }
 
   // The stream's closing handshake is through; it waits for the peer to end the connection, which
@@ -670,9 +773,37 @@ class SessionT final : public Session, private LayerEvents, public std::enable_s
   void layerIdle() override {
     if (!endWhenIdle_) return;
     // Called as the last operation below completes: the stream works on until its handler returns.
-    net::post(exec_, [self = shared()] {
-      if (self->endWhenIdle_ && self->ws_ && self->ws_->next_layer().pending() == 0) self->endCut();
-    });
+    net::post(exec_, then<&SessionT::onLayerIdle>());
+  }
+
+  void onLayerIdle() {
+    if (endWhenIdle_ && ws_ && ws_->next_layer().pending() == 0) endCut();
+  }
+
+  // A step threw: the session ends here, reported to its owner as a failure. Operations that the
+  // throw cut short may hold a side of the stream for ever: the stream goes once nothing works below
+  // it, as after a cut.
+  void faulted(const std::string& text) noexcept override {
+    log_(KUVO::LOG_LEVEL_WARN, "%s: internal error: %s; connection ended", tag_.c_str(), text.c_str());
+    State now = state_;
+    if (now != State::kStopping && now != State::kFinished)
+      tell([&] { events_->sessionFailed("internal error: " + text, now >= State::kAccepting); });
+    finish();
+    if (!ws_ || endWhenIdle_) return;
+    endWhenIdle_ = true;
+    if (ws_->next_layer().pending() == 0) net::post(exec_, then<&SessionT::onLayerIdle>());
+  }
+
+  // A report that ends the session (its failure, its close): what the owner's call throws has
+  // nothing left to end, and is logged only.
+  template <class Report>
+  void tell(Report&& report) noexcept {
+    try {
+      report();
+    } catch (...) {
+      std::string text = CaughtFault();
+      log_(KUVO::LOG_LEVEL_WARN, "%s: internal error in a report: %s", tag_.c_str(), text.c_str());
+    }
   }
 
   // A cut session that nothing below the stream works for any more: its end, and the stream's.
@@ -695,9 +826,11 @@ class SessionT final : public Session, private LayerEvents, public std::enable_s
 
   void armIdle(Clock::time_point at) {
     idleTimer_->expires_at(at);
-    idleTimer_->async_wait([self = shared()](beast::error_code ec) {
-      if (!ec) self->checkIdle();
-    });
+    idleTimer_->async_wait(then<&SessionT::onIdleCheck>());
+  }
+
+  void onIdleCheck(beast::error_code ec) {
+    if (!ec) checkIdle();
   }
 
   void checkIdle() {
@@ -736,7 +869,7 @@ class SessionT final : public Session, private LayerEvents, public std::enable_s
     if (now == State::kFinished) return;
     if (now != State::kCloseSent && now != State::kStopping && !endWhenIdle_) {
       log_(KUVO::LOG_LEVEL_WARN, "%s: %s", tag_.c_str(), text.c_str());
-      events_->sessionFailed(text, now >= State::kAccepting);
+      tell([&] { events_->sessionFailed(text, now >= State::kAccepting); });
     }
     finish();
   }
@@ -749,7 +882,7 @@ class SessionT final : public Session, private LayerEvents, public std::enable_s
     idleTimer_->cancel();
     resolver_->cancel();
     cut();  // also stops the stream's own timers, which would hold the threads
-    events_->sessionClosed(last >= State::kAccepting);
+    tell([&] { events_->sessionClosed(last >= State::kAccepting); });
   }
 
   Network& network_;

@@ -63,10 +63,11 @@ struct ClientTarget {
 //   kRefusing     server: writing the 400 or 403 answer        kFinished (written, stopped)
 //   kAccepting    server: writing the 101 answer               kOpen (written), kFinished (failed, stopped)
 //   kOpen         messages both ways                           kClosing (the owner's close), kStopping (stop),
-//                                                              kFinished (failed, the peer closed, cut)
+//                                                              kFinished (failed, the peer closed, cut after
+//                                                              handshakeTimeout from the peer's close)
 //   kClosing      the owner closed: queued messages go first   kCloseSent (the close frame's turn came),
 //                                                              kStopping (stop), kFinished (failed, peer closed,
-//                                                              cut)
+//                                                              cut after handshakeTimeout from the close)
 //   kCloseSent    our close frame is out: waiting for the      kStopping (stop), kFinished (answered, failed,
 //                 peer's answer; messages still reported       cut after handshakeTimeout)
 //   kStopping     stop: closing with 1001, nothing reported    kFinished (answered, failed, cut after
@@ -74,11 +75,15 @@ struct ClientTarget {
 //   kFinished     over: sessionClosed was the last report
 //
 // A failure is reported (sessionFailed) from kConnecting to kClosing; from kAccepting on, the
-// connection was established for its owner (sessionClosed's `established`).
+// connection was established for its owner (sessionClosed's `established`). A step that throws (an
+// owner's report, a failed allocation) moves any state but kFinished to kFinished ("faulted"): the
+// fault is logged and, unless stopping, reported as a failure ("internal error: ...").
 //
-// Every close is bounded: our close frame gets its answer, and the peer ends the connection after
-// either side's close (a peer's close answered in kOpen or kClosing), within handshakeTimeout; a
-// stop leaves kCloseGrace at most. Then the socket is cut ("cut" above): that ends every
+// Every close is bounded. From the moment it is asked for (the owner's close, even when queued
+// behind a write the peer does not read) or comes in (the peer's close, even when the stream's
+// answer waits behind such a write), the close has handshakeTimeout for each of its steps: our
+// close frame's turn, the peer's answer to it, and the end of the connection after either side's
+// close; a stop leaves kCloseGrace at most. Then the socket is cut ("cut" above): that ends every
 // operation waiting for the socket, and the session ends as soon as none is under way below the
 // stream, even if operations of the stream are left waiting for each other (they go with it).
 enum class SessionState {

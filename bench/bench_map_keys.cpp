@@ -4,11 +4,13 @@
 // is installed.
 //
 //   bench_map_keys [--rounds R] [--kinds a,b,...] [--counts 1000,...] [--ops N] [--limit S]
-//                  [--before path/to/runner] [--no-node]
+//                  [--order made|shuffled] [--before path/to/runner] [--no-node]
 //
 // Each sample is one process running bench/map_keys.js on one engine for one kind and count: the
 // keys are made first, then a fresh Map is filled, read, probed and emptied in the order the keys
-// were made, in passes until each operation ran N times (--ops, 200,000; at least one pass). For
+// were made (or, with --order shuffled, in one fixed shuffled order: no kind then gains from keys
+// made one after the other landing in nearby buckets, as strings do), in passes until each
+// operation ran N times (--ops, 200,000; at least one pass). For
 // each kind and count the engines take turns, round after round; the first (cold) round is printed
 // apart and the others give the medians. The anchor's table is quadratic for some kinds: a sample of
 // it that runs past S seconds (--limit, 30) is ended, and that count and the larger ones are left
@@ -58,9 +60,10 @@ struct Sample {
 };
 
 // A run past `limit` seconds is ended (and fails).
-Sample RunSample(const std::string& engine, const std::string& kind, int count, int ops, double limit = 600) {
+Sample RunSample(const std::string& engine, const std::string& kind, int count, int ops, const std::string& order,
+                 double limit = 600) {
   std::string cmd = "timeout " + std::to_string(limit) + " " + engine + " '" BENCH_DIR "/map_keys.js' '" + kind + "' " +
-                    std::to_string(count) + " " + std::to_string(ops) + " 2>&1";
+                    std::to_string(count) + " " + std::to_string(ops) + " " + order + " 2>&1";
   Sample s;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return s;
@@ -147,6 +150,7 @@ int main(int argc, char** argv) {
   std::string dir = self.substr(0, self.rfind('/') + 1);
   std::string ours = dir + "bench_map_keys_run", before = dir + "bench_map_keys_run_before";
   int rounds = 4, ops = 200000;
+  std::string order = "made";
   double limit = 30;
   bool node = true;
   std::vector<std::string> kinds;
@@ -168,17 +172,19 @@ int main(int argc, char** argv) {
       limit = atof(argv[++i]);
     else if (a == "--before" && more)
       before = argv[++i];
+    else if (a == "--order" && more)
+      order = argv[++i];
     else if (a == "--no-node")
       node = false;
     else {
       fprintf(stderr,
-              "usage: %s [--rounds R] [--kinds a,b] [--counts 1000,...] [--ops N] [--limit S] [--before runner] "
-              "[--no-node]\n",
+              "usage: %s [--rounds R] [--kinds a,b] [--counts 1000,...] [--ops N] [--limit S] [--order made|shuffled] "
+              "[--before runner] [--no-node]\n",
               argv[0]);
       return 2;
     }
   }
-  if (rounds < 1 || ops < 1 || counts.empty()) return 2;
+  if (rounds < 1 || ops < 1 || counts.empty() || (order != "made" && order != "shuffled")) return 2;
   if (node && system("node --version > /dev/null 2>&1") != 0) {
     printf("node is not installed: its reference row is left out\n");
     node = false;
@@ -186,8 +192,10 @@ int main(int argc, char** argv) {
 
   printf("Map keys: ns per operation; ours = %s, before = %s%s\n", ours.c_str(), before.c_str(),
          node ? ", node = Node's Map" : "");
-  printf("%d rounds alternating per kind and count; medians of rounds 2..%d, the first (cold) round apart\n", rounds,
-         rounds);
+  printf(
+      "keys in the order %s; %d rounds alternating per kind and count; medians of rounds 2..%d, the first (cold) "
+      "round apart\n",
+      order == "made" ? "they were made" : "of one fixed shuffle", rounds, rounds);
   printf("  %-10s %-7s %9s %9s %9s %9s\n", "keys", "engine", kOps[0], kOps[1], kOps[2], kOps[3]);
   std::map<std::string, std::map<int, Cell>> cells;
   for (const std::string& kind : kinds) {
@@ -200,9 +208,9 @@ int main(int argc, char** argv) {
       Cell& cell = cells[kind][count];
       bool runBefore = beforeLeftOut.empty();
       for (int round = 1; round <= rounds; round++) {
-        cell.ours.Add(RunSample(ours, kind, count, ops), round == 1);
+        cell.ours.Add(RunSample(ours, kind, count, ops, order), round == 1);
         if (runBefore) {
-          Sample s = RunSample(before, kind, count, ops, limit);
+          Sample s = RunSample(before, kind, count, ops, order, limit);
           cell.before.Add(s, round == 1);
           if (!s.ok) {
             runBefore = false;
@@ -212,7 +220,7 @@ int main(int argc, char** argv) {
             beforeLeftOut = why;
           }
         }
-        if (node) cell.node.Add(RunSample("node", kind, count, ops), round == 1);
+        if (node) cell.node.Add(RunSample("node", kind, count, ops, order), round == 1);
       }
       if (!cell.before.Ran()) cell.before.skipped = beforeLeftOut;
       std::string keys = Thousands(count);

@@ -1,8 +1,9 @@
 // One sample of the Map benchmark (bench_map_keys): nanoseconds per set (insert), get, has and delete
-// over `count` keys of one kind, each key in the order it was made. Runs on the engine's runner
-// (which gives it performance.now(), finer than Date.now()) and on Node.
+// over `count` keys of one kind, taken in the order they were made, or shuffled (the same shuffle on
+// every engine). Runs on the engine's runner (which gives it performance.now(), finer than
+// Date.now()) and on Node.
 //
-//   map_keys.js KIND COUNT [OPS]
+//   map_keys.js KIND COUNT [OPS [made|shuffled]]
 //
 // A fresh Map is filled, read, probed and emptied in passes until every operation has run OPS times
 // (at least one pass); prints "set <ns> get <ns> has <ns> delete <ns>".
@@ -22,11 +23,24 @@ const kinds = {
 };
 const make = kinds[args[0]];
 const count = Number(args[1]);
-const ops = Number(args[2] || 500000);
-if (!make || !(count > 0)) throw new Error('usage: map_keys.js ' + Object.keys(kinds).join('|') + ' COUNT [OPS]');
+const ops = Number(args[2] || 200000);
+const order = args[3] || 'made';
+if (!make || !(count > 0) || !(order === 'made' || order === 'shuffled'))
+  throw new Error('usage: map_keys.js ' + Object.keys(kinds).join('|') + ' COUNT [OPS [made|shuffled]]');
 
 const keys = new Array(count);
 for (let i = 0; i < count; i++) keys[i] = make(i);
+if (order === 'shuffled') {
+  // Fisher-Yates on a fixed Lehmer sequence (exact in doubles): the same order on every engine.
+  let seed = 12345;
+  for (let i = count - 1; i > 0; i--) {
+    seed = (seed * 48271) % 2147483647;
+    const j = seed % (i + 1);
+    const k = keys[i];
+    keys[i] = keys[j];
+    keys[j] = k;
+  }
+}
 const passes = Math.max(1, Math.round(ops / count));
 const total = { set: 0, get: 0, has: 0, delete: 0 };
 const sumOfValues = (count * (count - 1)) / 2;

@@ -114,6 +114,24 @@ target_include_directories(quickjs SYSTEM PUBLIC ${QJS_SRC})
 find_package(Threads REQUIRED)
 target_link_libraries(quickjs PUBLIC m ${CMAKE_DL_LIBS} Threads::Threads)
 
+# The engine's own command-line runner, built from the same patched source: the engine's own test
+# scripts run on it (tests/engine) and it is the start-up anchor of bench_scriptmodule.
+add_executable(qjsc ${QJS_SRC}/qjsc.c)
+target_compile_definitions(qjsc PRIVATE _GNU_SOURCE CONFIG_VERSION="2021-03-27" CONFIG_BIGNUM)
+target_compile_options(qjsc PRIVATE -w)
+target_link_libraries(qjsc PRIVATE quickjs)
+set(_qjs_gen ${CMAKE_BINARY_DIR}/qjs-gen)
+add_custom_command(
+  OUTPUT ${_qjs_gen}/repl.c ${_qjs_gen}/qjscalc.c
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_qjs_gen}
+  COMMAND qjsc -c -o ${_qjs_gen}/repl.c -m ${QJS_SRC}/repl.js
+  COMMAND qjsc -fbignum -c -o ${_qjs_gen}/qjscalc.c ${QJS_SRC}/qjscalc.js
+  DEPENDS qjsc ${QJS_SRC}/repl.js ${QJS_SRC}/qjscalc.js)
+add_executable(qjs ${QJS_SRC}/qjs.c ${_qjs_gen}/repl.c ${_qjs_gen}/qjscalc.c)
+target_compile_definitions(qjs PRIVATE _GNU_SOURCE CONFIG_VERSION="2021-03-27" CONFIG_BIGNUM)
+target_compile_options(qjs PRIVATE -w)
+target_link_libraries(qjs PRIVATE quickjs)
+
 # The project's own event loop, on the engine's public API and the hooks its patches add: the wait
 # list for a host's message loop, jobs from other threads, the printer. It lives once in the
 # process, beside the engine (libkuvo4js takes both whole).

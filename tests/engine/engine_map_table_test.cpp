@@ -1,0 +1,162 @@
+// Map, Set, WeakMap and WeakSet keys in constant time: how the keys of each kind spread over the
+// buckets of the hash table, read from the engine itself (map_table_probe.c compiles it into this
+// program). A lookup walks one bucket's chain, so the longest chain bounds what any lookup costs;
+// it is counted, never timed. Beside it, big numbers (hashed by value) are one key per value.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "map_table_probe.h"
+
+namespace {
+
+// A hash that spreads keys as random ones would leaves about 8 records in the fullest bucket of a
+// table of 100,000 (one record per bucket on average); the odds of 16 are below 1 in 10^9.
+const int kLongestChain = 16;
+
+class MapTable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rt = JS_NewRuntime();
+    ctx = JS_NewContext(rt);
+    // What `qjs --bignum` enables: BigFloat and BigDecimal, their literals and operators.
+    JS_AddIntrinsicBigFloat(ctx);
+    JS_AddIntrinsicBigDecimal(ctx);
+    JS_AddIntrinsicOperators(ctx);
+    JS_EnableBignumExt(ctx, 1);
+  }
+  void TearDown() override {
+    JS_FreeContext(ctx);
+    JS_FreeRuntime(rt);
+  }
+
+  std::string Error() {
+    JSValue ex = JS_GetException(ctx);
+    const char* s = JS_ToCString(ctx, ex);
+    std::string text = s ? s : "[exception]";
+    JS_FreeCString(ctx, s);
+    JS_FreeValue(ctx, ex);
+    return text;
+  }
+
+  JSValue Eval(const std::string& src) { return JS_Eval(ctx, src.c_str(), src.size(), "<map>", JS_EVAL_TYPE_GLOBAL); }
+
+  std::string EvalString(const std::string& src) {
+    JSValue v = Eval(src);
+    if (JS_IsException(v)) return "exception: " + Error();
+    const char* s = JS_ToCString(ctx, v);
+    std::string text = s ? s : "";
+    JS_FreeCString(ctx, s);
+    JS_FreeValue(ctx, v);
+    return text;
+  }
+
+  // Fills `container` with `count` keys made by `key` (an expression of i), adding each with `add`
+  // (a statement on t, k and i), and reads its table.
+  ::testing::AssertionResult SpreadsItsKeys(const char* container, const char* add, const char* key, int count) {
+    std::string src = std::string("(() => { const t = new ") + container + "(); globalThis.keys = [];" +
+                      " for (let i = 0; i < " + std::to_string(count) + "; i++) { const k = " + key +
+                      "; keys.push(k); " + add + "; } return t; })()";
+    JSValue t = Eval(src);
+    if (JS_IsException(t)) return ::testing::AssertionFailure() << Error();
+    uint32_t buckets = 0;
+    int longest = map_table_longest_chain(ctx, t, &buckets);
+    JS_FreeValue(ctx, t);
+    JS_FreeValue(ctx, Eval("keys = null"));
+    if (longest < 0) return ::testing::AssertionFailure() << "not a table";
+    if (buckets == 0 || (buckets & (buckets - 1)) != 0)
+      return ::testing::AssertionFailure() << buckets << " buckets, not a power of two";
+    if (longest > kLongestChain)
+      return ::testing::AssertionFailure() << longest << " of " << count << " keys share a bucket of " << buckets;
+    return ::testing::AssertionSuccess() << "longest chain " << longest;
+  }
+
+  JSRuntime* rt = nullptr;
+  JSContext* ctx = nullptr;
+};
+
+struct Kind {
+  const char* name;
+  const char* key;  // an expression of i, a different key for each i
+};
+
+const Kind kKinds[] = {
+    {"ints", "i"},
+    {"negative ints", "-1 - i"},
+    {"ints strided by 1,024", "i * 1024"},
+    {"ints strided by 2^20", "i * 1048576"},
+    {"i + 0.5", "i + 0.5"},
+    {"whole floats made by arithmetic", "(i + 0.5) - 0.5"},
+    {"strings", "'k' + i"},
+    {"objects", "({})"},
+    {"arrays", "[i]"},
+    {"symbols", "Symbol()"},
+    {"BigInts", "BigInt(i)"},
+    {"negative BigInts", "-BigInt(i)"},
+    {"BigInts of two limbs, the low one zero", "BigInt(i) << 64n"},
+    {"BigFloats", "BigFloat(i) / BigFloat(8)"},
+    {"BigDecimals", "BigDecimal(i) * BigDecimal('0.25')"},
+};
+
+}  // namespace
+
+// Each kind at 1,000 keys, then at 100,000 unless it failed at 1,000 (a table whose keys crowd into
+// a few buckets fills in quadratic time: the larger count would only take minutes to say the same).
+TEST_F(MapTable, KeysOfEveryKindSpreadOverTheBuckets) {
+  for (const Kind& kind : kKinds)
+    for (int count : {1000, 100000}) {
+      SCOPED_TRACE(std::string(kind.name) + ", " + std::to_string(count) + " keys");
+      ::testing::AssertionResult inMap = SpreadsItsKeys("Map", "t.set(k, i)", kind.key, count);
+      ::testing::AssertionResult inSet = SpreadsItsKeys("Set", "t.add(k)", kind.key, count);
+      EXPECT_TRUE(inMap) << "Map";
+      EXPECT_TRUE(inSet) << "Set";
+      if (!inMap || !inSet) break;
+    }
+}
+
+TEST_F(MapTable, WeakMapAndWeakSetSpreadTheirKeys) {
+  for (const char* key : {"({})", "[i]", "(() => i)"})
+    for (int count : {1000, 100000}) {
+      SCOPED_TRACE(std::string(key) + ", " + std::to_string(count) + " keys");
+      ::testing::AssertionResult inWeakMap = SpreadsItsKeys("WeakMap", "t.set(k, i)", key, count);
+      ::testing::AssertionResult inWeakSet = SpreadsItsKeys("WeakSet", "t.add(k)", key, count);
+      EXPECT_TRUE(inWeakMap) << "WeakMap";
+      EXPECT_TRUE(inWeakSet) << "WeakSet";
+      if (!inWeakMap || !inWeakSet) break;
+    }
+}
+
+// Equal big numbers are one key however they were made (-0 is 0, NaN one key, a value whose low
+// limbs are zero), and a big number is never the key of another kind of the same value; each among
+// 1,000 other keys, so that a hash that differs for an equal value looks in the wrong bucket.
+TEST_F(MapTable, BigNumbersAreOneKeyPerValue) {
+  ASSERT_EQ(EvalString("globalThis.filled = (make) => { const m = new Map();"
+                       "  for (let i = 0; i < 1000; i++) m.set(make(i), i); return m; }; 'ok'"),
+            "ok");
+  struct Case {
+    const char* expr;
+    const char* want;
+  } cases[] = {
+      {"filled(i => BigInt(i) << 64n).get(((5n << 64n) + 7n) - 7n)", "5"},
+      {"filled(i => BigInt(i) * 3n).get(BigInt.asIntN(64, 2n ** 64n + 30n))", "10"},
+      {"filled(i => -BigInt(i)).get(0n - 300n)", "300"},
+      {"filled(i => BigInt(i)).get(-0n)", "0"},
+      {"filled(i => BigFloat(i)).get(BigFloat(10) / BigFloat(2))", "5"},
+      {"filled(i => BigFloat(i)).get(BigFloat(7) + BigFloat(2) ** BigFloat(-300) - BigFloat(2) ** BigFloat(-300))",
+       "7"},
+      {"filled(i => BigFloat(i)).get(-BigFloat(0))", "0"},
+      {"(m => m.set(BigFloat(0) / BigFloat(0), 'nan') && [m.get(BigFloat(NaN)), m.get(-(BigFloat(0) / "
+       "BigFloat(0)))].join())"
+       "(filled(i => BigFloat(i)))",
+       "nan,nan"},
+      {"filled(i => BigDecimal(i)).get(BigDecimal('5.00'))", "5"},
+      {"filled(i => BigDecimal(i)).get(-BigDecimal(0))", "0"},
+      {"filled(i => BigDecimal(i) * BigDecimal('0.25')).get(BigDecimal('2.5'))", "10"},
+      {"[filled(i => BigInt(i)).get(5), filled(i => i).get(5n), filled(i => BigFloat(i)).get(5n)].join()", ",,"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expr);
+    EXPECT_EQ(EvalString(c.expr), c.want);
+  }
+}

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_command.h"
 #include "bench_stats.h"
 
 namespace {
@@ -65,13 +66,9 @@ Sample RunSample(const std::string& engine, const std::string& kind, int count, 
   std::string cmd = "timeout " + std::to_string(limit) + " " + engine + " '" BENCH_DIR "/map_keys.js' '" + kind + "' " +
                     std::to_string(count) + " " + std::to_string(ops) + " " + order + " 2>&1";
   Sample s;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return s;
   std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int rc = pclose(p);
+  int rc = bench::RunCommand(cmd, &out);
+  if (rc == -1) return s;
   s.ok = rc == 0 &&
          sscanf(out.c_str(), "set %lf get %lf has %lf delete %lf", &s.ns[0], &s.ns[1], &s.ns[2], &s.ns[3]) == kOpCount;
   // The end of a run past its limit is said where the figures are.

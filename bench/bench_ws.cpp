@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_command.h"
 #include "bench_stats.h"
 #include "harness.h"
 
@@ -71,13 +72,9 @@ Run Node(int size, int count) {
   std::string cmd = std::string("node " BENCH_DIR "/ws_echo_node.js " WS_NODE_PACKAGE " ") + std::to_string(size) +
                     " " + std::to_string(count) + " 2>&1";
   Run run;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return run;
   std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int rc = pclose(p);
+  int rc = bench::RunCommand(cmd, &out);
+  if (rc == -1) return run;
   if (rc != 0 || !ReadRun(out, count, &run)) fprintf(stderr, "node run failed:\n%s\n", out.c_str());
   return run;
 }

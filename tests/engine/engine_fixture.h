@@ -32,6 +32,22 @@ inline std::string TakeError(JSContext* ctx) {
   return text;
 }
 
+// Value of a global script expression (owned by the caller).
+inline JSValue Eval(JSContext* ctx, const std::string& expr) {
+  return JS_Eval(ctx, expr.c_str(), expr.size(), "<expr>", JS_EVAL_TYPE_GLOBAL);
+}
+
+// Text of a global script expression's value, or "exception: " and the error.
+inline std::string EvalString(JSContext* ctx, const std::string& expr) {
+  JSValue v = Eval(ctx, expr);
+  if (JS_IsException(v)) return "exception: " + TakeError(ctx);
+  const char* s = JS_ToCString(ctx, v);
+  std::string text = s ? s : "";
+  JS_FreeCString(ctx, s);
+  JS_FreeValue(ctx, v);
+  return text;
+}
+
 class Engine {
  public:
   enum class Teardown { ContextFirst, HandlersFirst };
@@ -72,20 +88,8 @@ class Engine {
     return ::testing::AssertionSuccess();
   }
 
-  // Value of a global script expression (owned by the caller).
-  JSValue Eval(const std::string& expr) {
-    return JS_Eval(ctx, expr.c_str(), expr.size(), "<expr>", JS_EVAL_TYPE_GLOBAL);
-  }
-
-  std::string EvalString(const std::string& expr) {
-    JSValue v = Eval(expr);
-    if (JS_IsException(v)) return "exception: " + TakeError(ctx);
-    const char* s = JS_ToCString(ctx, v);
-    std::string text = s ? s : "";
-    JS_FreeCString(ctx, s);
-    JS_FreeValue(ctx, v);
-    return text;
-  }
+  JSValue Eval(const std::string& expr) { return enginetest::Eval(ctx, expr); }
+  std::string EvalString(const std::string& expr) { return enginetest::EvalString(ctx, expr); }
 
   JSRuntime* rt = nullptr;
   JSContext* ctx = nullptr;

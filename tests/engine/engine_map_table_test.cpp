@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine_fixture.h"
 #include "map_table_probe.h"
 
 namespace {
@@ -31,26 +32,8 @@ class MapTable : public ::testing::Test {
     JS_FreeRuntime(rt);
   }
 
-  std::string Error() {
-    JSValue ex = JS_GetException(ctx);
-    const char* s = JS_ToCString(ctx, ex);
-    std::string text = s ? s : "[exception]";
-    JS_FreeCString(ctx, s);
-    JS_FreeValue(ctx, ex);
-    return text;
-  }
-
-  JSValue Eval(const std::string& src) { return JS_Eval(ctx, src.c_str(), src.size(), "<map>", JS_EVAL_TYPE_GLOBAL); }
-
-  std::string EvalString(const std::string& src) {
-    JSValue v = Eval(src);
-    if (JS_IsException(v)) return "exception: " + Error();
-    const char* s = JS_ToCString(ctx, v);
-    std::string text = s ? s : "";
-    JS_FreeCString(ctx, s);
-    JS_FreeValue(ctx, v);
-    return text;
-  }
+  JSValue Eval(const std::string& src) { return enginetest::Eval(ctx, src); }
+  std::string EvalString(const std::string& src) { return enginetest::EvalString(ctx, src); }
 
   // Fills `container` with `count` keys made by `key` (an expression of i), adding each with `add`
   // (a statement on t, k and i), and reads its table.
@@ -59,7 +42,7 @@ class MapTable : public ::testing::Test {
                       " for (let i = 0; i < " + std::to_string(count) + "; i++) { const k = " + key +
                       "; keys.push(k); " + add + "; } return t; })()";
     JSValue t = Eval(src);
-    if (JS_IsException(t)) return ::testing::AssertionFailure() << Error();
+    if (JS_IsException(t)) return ::testing::AssertionFailure() << enginetest::TakeError(ctx);
     uint32_t buckets = 0;
     int longest = map_table_longest_chain(ctx, t, &buckets);
     JS_FreeValue(ctx, t);

@@ -169,9 +169,9 @@ function cannot(what, why) {
   std.err.puts(CANNOT + what + ": " + why + "\n");
   std.err.flush();
 }
-// A step of the world's making that answers false, 0 or null has failed.
-function must(value, what) {
-  if (!value) cannot(what, "it answered " + describe(value));
+// A step of the world's making that answers false, 0 or null has failed, or one that fails `ok`.
+function must(value, what, ok = (v) => !!v) {
+  if (!ok(value)) cannot(what, "it answered " + describe(value));
   return value;
 }
 
@@ -516,7 +516,8 @@ function buildWebSocket() {
     return true;
   };
   server.onText = (conn, text) => conn.sendText(text);
-  world.port = must(server.start("", 0), "the server's port");
+  // A port, or -1 when the server could not start.
+  world.port = must(server.start("", 0), "the server's port", (port) => port > 0);
   world.wsUrl = "ws://127.0.0.1:" + world.port + "/sweep";
   const client = seed("WebSocket", "client", new ws.WebSocket(world.wsUrl));
   let open = false;

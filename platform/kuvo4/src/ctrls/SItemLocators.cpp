@@ -1,5 +1,5 @@
-// The views' default item locators. Positions in the content are never negative: an item before
-// the first (a negative index) is at 0.
+// The views' default item locators. Positions down the content are never negative: an item before
+// the first (a negative index) is at the top; in a tile view its left edge lies before the row's start.
 #include "SItemLocators.h"
 
 #include <algorithm>

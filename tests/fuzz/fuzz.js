@@ -10,7 +10,7 @@
 // Lines refer to values through globals: `v[i]` the value pool, `P[i]` discovered prototypes, `M`
 // the extra modules, `W` the working folder, `k`, `os`, `std` the modules. The driver puts a few
 // files into the working folder for texts to name: x.png, png/x.png, main.xml, layout/main, layout/dlg,
-// animator/short, animator/loop, res.zip.
+// animator/short, animator/loop, anim/fade, res.zip.
 //
 // Settings (environment): KUVO_FUZZ_SEED, KUVO_FUZZ_STEPS, KUVO_FUZZ_TRACE (file),
 // KUVO_FUZZ_SKIP (families of KNOWN_FAULTS left out: "all", "none" or a comma list of ids),
@@ -874,6 +874,37 @@ function actSelfScene() {
   actSlice();
 }
 
+// -- destroyed windows --
+
+// What a window may be made to keep, register or make (an animation, a timer, a slot...): calls on
+// a destroyed window pick these more often than its other members.
+const KEEPING_MEMBERS = ["SetAnimation", "StartAnimation", "SetTimer", "RegisterDragDrop", "AddEvent", "SetCapture",
+                         "SetFocus", "InsertIChild", "CreateChildrenFromXml", "SetUserData", "SetToolTipText"];
+
+// A window destroyed while the script holds it, handed things by calls of its own (the view
+// animation as the first argument half the time), then let go of and collected before the loop runs.
+function actDestroyedWindow() {
+  if (typeof globalThis.lvHost !== "object") return;
+  const w = newSlot();
+  const made = exec(slotExpr(w) + " = (() => { lvHost.GetIRoot().CreateChildrenFromXml('<button name=\"gone\"/>'); " +
+                    "const g = lvHost.FindIChildByName(\"gone\"); g.Destroy(); return g; })();");
+  if (!made.ok) return;
+  noteSlot(w, false, "a destroyed window");
+  const members = chainMembers(Object.getPrototypeOf(v[w])).method;
+  for (let n = 1 + randInt(3); n > 0 && members.length; n--) {
+    const want = pick(KEEPING_MEMBERS);
+    const [name, entry] = (chance(0.6) && members.find(([m]) => m === want)) || pick(members);
+    const fn = Object.getOwnPropertyDescriptor(P[entry.index], name).value;
+    const args = argsFor(fn.length);
+    if (args.length && typeof globalThis.fzAnim === "object" && chance(0.5)) args[0] = {expr: "fzAnim", tag: "object"};
+    if (denied(name, entry) || knownFault({kind: "method", name, entry, thisTag: "object", args})) continue;
+    exec("try { " + memberExpr(slotExpr(w), name) + "(" + args.map((a) => a.expr).join(", ") + "); } catch (e) {}");
+  }
+  exec(slotExpr(w) + " = undefined; std.gc();");
+  setMeta(w, {tag: "other", usable: true});
+  actSlice();
+}
+
 // -- generated layouts --
 
 const LAYOUT_TAGS = ["window", "button", "check", "radio", "text", "edit", "richedit", "listbox", "combobox",
@@ -1043,7 +1074,7 @@ function liveRoads() {
 
 const ACTIONS = [[62, actCall], [9, actValue], [6, actSlice], [5, actTimer], [3, actPromise],
                  [4, () => exec("std.gc();")], [5, actDrop], [2, actText], [3, actSelfScene], [2, actLayout],
-                 [1, actModal], [1, actPopup]];
+                 [1, actModal], [1, actPopup], [2, actDestroyedWindow]];
 
 function step() {
   weighted(ACTIONS)();
@@ -1123,9 +1154,10 @@ function liveAdapters() {
                  "mcAdapter.onGetColumnName = (c) => \"c\" + c; mcAdapter.OnSort = (c, b) => { " + keep + "b; return true; }; " +
                  "globalThis.lvView = k.QiIListView(lvHost.FindIChildByName(\"lv\")); lvView.SetAdapter(lvAdapter); " +
                  "globalThis.mcView = k.QiIMcListView(lvHost.FindIChildByName(\"mc\")); " +
-                 "mcView.InsertColumn(-1, \"a\", 40, 0, 0); mcView.SetAdapter(mcAdapter);");
+                 "mcView.InsertColumn(-1, \"a\", 40, 0, 0); mcView.SetAdapter(mcAdapter); " +
+                 "globalThis.fzAnim = k.GetApp().LoadAnimation(\"anim:fade\");");
   if (!r.ok) return;
-  for (const name of ["lvHost", "lvAdapter", "mcAdapter", "lvView", "mcView"]) define(name);
+  for (const name of ["lvHost", "lvAdapter", "mcAdapter", "lvView", "mcView", "fzAnim"]) define(name);
 }
 
 // A tree view of the same host fed by an STvAdapter with a few branches; the adapter, its item

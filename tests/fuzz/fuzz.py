@@ -230,7 +230,8 @@ def tiny_png():
 def make_fixtures(work):
     """Files in the working folder that texts of the fuzzer name (W + "/x.png", "res.zip", ...), so
     loads and extractions can succeed: an image, an XML document (a layout with item views, for the
-    adapters), a dialog's layout, two animators and a zip of the image and the first layout."""
+    adapters), a dialog's layout, two animators, a view animation and a zip of the image and the first
+    layout."""
     png = tiny_png()
     xml = (b'<host title="t" width="100" height="210"><root><button id="1" text="ok" pos="0,0,10,10"/>'
            b'<header id="2" pos="0,10,100,20"><items><item width="30">a</item><item weight="1">b</item></items></header>'
@@ -246,10 +247,12 @@ def make_fixtures(work):
            b'<check id="3" pos="10,40,50,55"/></root></host>')
     short = b"<IntAnimator duration='10' from='0' to='10'/>"
     loop = b"<FloatAnimator duration='5' from='0' to='1' repeatCount='-1' repeatMode='reverse'/>"
-    for folder in ("png", "layout", "animator"):
+    fade = b'<alpha duration="10" fromAlpha="0" toAlpha="1"/>'
+    for folder in ("png", "layout", "animator", "anim"):
         os.makedirs(os.path.join(work, folder), exist_ok=True)
     for name, data in (("x.png", png), ("png/x.png", png), ("main.xml", xml), ("layout/main", xml),
-                       ("layout/dlg", dlg), ("animator/short", short), ("animator/loop", loop)):
+                       ("layout/dlg", dlg), ("animator/short", short), ("animator/loop", loop),
+                       ("anim/fade", fade)):
         with open(os.path.join(work, name), "wb") as f:
             f.write(data)
     with zipfile.ZipFile(os.path.join(work, "res.zip"), "w") as z:

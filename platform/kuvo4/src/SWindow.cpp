@@ -63,10 +63,10 @@ SWindow::SWindow(LiteralClass cls)
 SWindow::~SWindow() {
   // A window that ends while it still has children (one never attached, released by its maker)
   // takes them along. Destroy ended the children and gave up the handle already.
-  if (!m_bDestroyed) {
-    DestroyAllChildren();
-    ReleaseHeld();
-  }
+  if (!m_bDestroyed) DestroyAllChildren();
+  // Destroyed or not, nothing the window holds outlives it (an animation player would stay on
+  // the thread's timeline, pointing at this window).
+  ReleaseHeld();
   delete m_extras;
   m_extras = nullptr;
   delete[] m_ownClass;
@@ -379,8 +379,12 @@ void SWindow::SetWindowPath(IPathS* pPath, BOOL) {
 }
 IPathS* SWindow::GetWindowPath() const { return m_extras ? m_extras->m_pPath : nullptr; }
 // The window keeps a reference on its animation; StartAnimation plays it on the thread's timeline.
-void SWindow::SetAnimation(IAnimation* animation) { AnimationPlayer()->Set(animation); }
+// A destroyed window takes none, as it takes no timer: it has let go of what it held already.
+void SWindow::SetAnimation(IAnimation* animation) {
+  if (!m_bDestroyed) AnimationPlayer()->Set(animation);
+}
 void SWindow::StartAnimation(IAnimation* animation) {
+  if (m_bDestroyed) return;
   SWindowAnimationPlayer* player = AnimationPlayer();
   player->Set(animation);
   player->Start();

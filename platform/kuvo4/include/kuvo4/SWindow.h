@@ -21,7 +21,9 @@ class SWindowAnimationPlayer;
 // by the window structure (one reference) until Destroy/DestroyIChild, or the end of its host;
 // RemoveIChild only detaches it (it stays held). A window never attached belongs to whoever made
 // it. Code that calls out (an event, a message) while it works on a window holds a reference
-// meanwhile, so a handler that ends the window cannot free it under that code.
+// meanwhile, so a handler that ends the window cannot free it under that code. Destroy lets go of
+// the window's timers, slots, drop target and animation; a destroyed window takes none again (the
+// calls answer FALSE, or do nothing), and whatever a window holds goes when the window object ends.
 //
 // Events (FireEvent): the window's slots subscribed to the event's id run first, in the order of
 // subscription, then the script handler named for the event (AddEvent's name, else the attribute

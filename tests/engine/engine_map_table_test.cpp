@@ -66,20 +66,19 @@ class MapTable : public ::testing::Test {
     if (shape.records != static_cast<uint32_t>(count) || shape.record_count != shape.records)
       return ::testing::AssertionFailure() << shape.records << " records, counted " << shape.record_count << ", for "
                                            << count << " keys";
-    if (shape.longest_chain > kLongestChain)
-      return ::testing::AssertionFailure() << shape.longest_chain << " of " << count << " keys share a bucket of "
-                                           << buckets;
+    // Every measure said, and the verdict of each.
     double load = static_cast<double>(count) / buckets;
     double emptyShare = static_cast<double>(shape.empty_buckets) / buckets;
-    if (emptyShare > std::exp(-load) + kEmptyShareMargin)
-      return ::testing::AssertionFailure() << shape.empty_buckets << " of " << buckets << " buckets empty ("
-                                           << 100 * emptyShare << "%) at " << load << " records per bucket";
-    if (shape.probes_per_hit > 1 + load / 2 + kProbesPerHitMargin)
-      return ::testing::AssertionFailure() << shape.probes_per_hit << " records read per hit at " << load
-                                           << " records per bucket";
-    return ::testing::AssertionSuccess() << "longest chain " << shape.longest_chain << ", " << shape.empty_buckets
-                                         << " of " << buckets << " buckets empty, " << shape.probes_per_hit
-                                         << " records per hit";
+    bool chainsShort = shape.longest_chain <= kLongestChain;
+    bool bucketsUsed = emptyShare <= std::exp(-load) + kEmptyShareMargin;
+    bool hitsDirect = shape.probes_per_hit <= 1 + load / 2 + kProbesPerHitMargin;
+    ::testing::AssertionResult result = chainsShort && bucketsUsed && hitsDirect ? ::testing::AssertionSuccess()
+                                                                                 : ::testing::AssertionFailure();
+    result << count << " keys in " << buckets << " buckets: longest chain " << shape.longest_chain
+           << (chainsShort ? "" : " (too long)") << ", " << 100 * emptyShare << "% of the buckets empty"
+           << (bucketsUsed ? "" : " (too many)") << ", " << shape.probes_per_hit << " records read per hit"
+           << (hitsDirect ? "" : " (too many)");
+    return result;
   }
 
   JSRuntime* rt = nullptr;

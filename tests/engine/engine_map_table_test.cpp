@@ -64,16 +64,16 @@ class MapTable : public ::testing::Test {
     if (buckets == 0 || (buckets & (buckets - 1)) != 0)
       return ::testing::AssertionFailure() << buckets << " buckets, not a power of two";
     if (shape.records != static_cast<uint32_t>(count) || shape.record_count != shape.records)
-      return ::testing::AssertionFailure() << shape.records << " records, counted " << shape.record_count << ", for "
-                                           << count << " keys";
-    // Every measure said, and the verdict of each.
+      return ::testing::AssertionFailure()
+             << shape.records << " records, counted " << shape.record_count << ", for " << count << " keys";
+    // Every measure in the message, each marked where it fails.
     double load = static_cast<double>(count) / buckets;
     double emptyShare = static_cast<double>(shape.empty_buckets) / buckets;
     bool chainsShort = shape.longest_chain <= kLongestChain;
     bool bucketsUsed = emptyShare <= std::exp(-load) + kEmptyShareMargin;
     bool hitsDirect = shape.probes_per_hit <= 1 + load / 2 + kProbesPerHitMargin;
-    ::testing::AssertionResult result = chainsShort && bucketsUsed && hitsDirect ? ::testing::AssertionSuccess()
-                                                                                 : ::testing::AssertionFailure();
+    ::testing::AssertionResult result =
+        chainsShort && bucketsUsed && hitsDirect ? ::testing::AssertionSuccess() : ::testing::AssertionFailure();
     result << count << " keys in " << buckets << " buckets: longest chain " << shape.longest_chain
            << (chainsShort ? "" : " (too long)") << ", " << 100 * emptyShare << "% of the buckets empty"
            << (bucketsUsed ? "" : " (too many)") << ", " << shape.probes_per_hit << " records read per hit"

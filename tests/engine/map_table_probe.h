@@ -16,7 +16,7 @@ typedef struct MapTableShape {
   uint32_t record_count;  /* the count the table keeps: a Map's or Set's size, and what it grows by */
   uint32_t longest_chain; /* the most records in one bucket: the longest walk a lookup can make */
   uint32_t empty_buckets;
-  double probes_per_hit;  /* records a lookup of each record reads, on average: its place in its chain */
+  double probes_per_hit; /* records a lookup of each record reads, on average: its place in its chain */
 } MapTableShape;
 
 /* Fills *shape for `obj`; -1 if `obj` is none of the four (or no memory to count with). */

@@ -1,9 +1,13 @@
 // Map, Set, WeakMap and WeakSet keys in constant time: how the keys of each kind spread over the
 // buckets of the hash table, read from the engine itself (map_table_probe.c compiles it into this
-// program). A lookup walks one bucket's chain, so the longest chain bounds what any lookup costs;
-// it is counted, never timed. Beside it, big numbers (hashed by value) are one key per value.
+// program). A lookup walks one bucket's chain, so the longest chain bounds what any lookup costs, and
+// the share of empty buckets and the records a hit reads on average say whether the keys use the
+// whole table; all are counted, never timed. Beside them: big numbers (hashed by value) are one key
+// per value, a WeakMap or WeakSet forgets the keys the collector took, and the table stops doubling
+// before its size wraps.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -15,6 +19,14 @@ namespace {
 // A hash that spreads keys as random ones would leaves about 8 records in the fullest bucket of a
 // table of 100,000 (one record per bucket on average); the odds of 16 are below 1 in 10^9.
 const int kLongestChain = 16;
+
+// With such a hash, at `load` records per bucket, a share e^-load of the buckets stays empty and a
+// hit reads 1 + load / 2 records on average. The margins are ten times the spread of either at 1,000
+// keys; a hash that leaves one bucket in two unused already fails both (at about one record per
+// bucket, 57% empty and 2 records a hit against at most 47% and 1.74), one that leaves three in four
+// unused by far (75%, 3).
+const double kEmptyShareMargin = 0.1;
+const double kProbesPerHitMargin = 0.25;
 
 class MapTable : public ::testing::Test {
  protected:
@@ -43,16 +55,30 @@ class MapTable : public ::testing::Test {
                       "; keys.push(k); " + add + "; } return t; })()";
     JSValue t = Eval(src);
     if (JS_IsException(t)) return ::testing::AssertionFailure() << enginetest::TakeError(ctx);
-    uint32_t buckets = 0;
-    int longest = map_table_longest_chain(ctx, t, &buckets);
+    MapTableShape shape;
+    int rc = map_table_shape(ctx, t, &shape);
     JS_FreeValue(ctx, t);
     JS_FreeValue(ctx, Eval("keys = null"));
-    if (longest < 0) return ::testing::AssertionFailure() << "not a table";
+    if (rc < 0) return ::testing::AssertionFailure() << "not a table";
+    uint32_t buckets = shape.hash_size;
     if (buckets == 0 || (buckets & (buckets - 1)) != 0)
       return ::testing::AssertionFailure() << buckets << " buckets, not a power of two";
-    if (longest > kLongestChain)
-      return ::testing::AssertionFailure() << longest << " of " << count << " keys share a bucket of " << buckets;
-    return ::testing::AssertionSuccess() << "longest chain " << longest;
+    if (shape.records != static_cast<uint32_t>(count) || shape.record_count != shape.records)
+      return ::testing::AssertionFailure()
+             << shape.records << " records, counted " << shape.record_count << ", for " << count << " keys";
+    // Every measure in the message, each marked where it fails.
+    double load = static_cast<double>(count) / buckets;
+    double emptyShare = static_cast<double>(shape.empty_buckets) / buckets;
+    bool chainsShort = shape.longest_chain <= kLongestChain;
+    bool bucketsUsed = emptyShare <= std::exp(-load) + kEmptyShareMargin;
+    bool hitsDirect = shape.probes_per_hit <= 1 + load / 2 + kProbesPerHitMargin;
+    ::testing::AssertionResult result =
+        chainsShort && bucketsUsed && hitsDirect ? ::testing::AssertionSuccess() : ::testing::AssertionFailure();
+    result << count << " keys in " << buckets << " buckets: longest chain " << shape.longest_chain
+           << (chainsShort ? "" : " (too long)") << ", " << 100 * emptyShare << "% of the buckets empty"
+           << (bucketsUsed ? "" : " (too many)") << ", " << shape.probes_per_hit << " records read per hit"
+           << (hitsDirect ? "" : " (too many)");
+    return result;
   }
 
   JSRuntime* rt = nullptr;
@@ -141,5 +167,58 @@ TEST_F(MapTable, BigNumbersAreOneKeyPerValue) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expr);
     EXPECT_EQ(EvalString(c.expr), c.want);
+  }
+}
+
+// A WeakMap or WeakSet that sees 1,000,000 keys, of which the script keeps the last 1,000; each other
+// key refers to itself, so only the collector frees it, which runs after every 10,000 keys. The table
+// never held more than 11,000 records at once and is sized for them, not for every key it saw.
+TEST_F(MapTable, WeakMapAndWeakSetForgetTheKeysTheCollectorTook) {
+  const int kKeys = 1000000, kKept = 1000, kBetweenCollections = 10000;
+  const int kMostAtOnce = kKept + kBetweenCollections;
+  struct Case {
+    const char* container;
+    const char* add;    // a statement on t and k
+    const char* found;  // whether t still holds the kept key k
+  } cases[] = {
+      {"WeakMap", "t.set(k, k.i)", "t.get(k) === k.i"},
+      {"WeakSet", "t.add(k)", "t.has(k)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.container);
+    ASSERT_EQ(EvalString(std::string("globalThis.t = new ") + c.container + "(); globalThis.kept = []; 'ok'"), "ok");
+    for (int from = 0; from < kKeys; from += kBetweenCollections) {
+      std::string src = "for (let i = " + std::to_string(from) + "; i < " + std::to_string(from + kBetweenCollections) +
+                        "; i++) { const k = { i }; k.self = k; " + c.add + "; kept[i % " + std::to_string(kKept) +
+                        "] = k; } 'ok'";
+      ASSERT_EQ(EvalString(src), "ok");
+      JS_RunGC(rt);
+    }
+    EXPECT_EQ(EvalString(std::string("kept.every(k => ") + c.found + ")"), "true");
+    JSValue t = Eval("t");
+    MapTableShape shape;
+    ASSERT_EQ(map_table_shape(ctx, t, &shape), 0);
+    JS_FreeValue(ctx, t);
+    EXPECT_EQ(shape.records, static_cast<uint32_t>(kKept));
+    EXPECT_EQ(shape.record_count, shape.records);
+    EXPECT_LT(shape.hash_size, static_cast<uint32_t>(2 * kMostAtOnce)) << "buckets after " << kKeys << " keys";
+    JS_FreeValue(ctx, Eval("t = kept = null"));
+  }
+}
+
+// The table doubles up to 2^31 buckets; twice that wraps a uint32_t to 0, after which a mask of all
+// ones writes past the table. Read on an empty table, so that no bucket of the size asked is taken.
+TEST_F(MapTable, GrowthStopsBeforeTheSizeWraps) {
+  struct Case {
+    uint32_t from, to;
+  } cases[] = {
+      {1, 4},
+      {4, 8},
+      {1u << 10, 1u << 11},
+      {1u << 31, 1u << 31},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    EXPECT_EQ(map_table_resized_size(ctx, c.from), c.to);
   }
 }

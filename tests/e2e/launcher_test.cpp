@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "bytecode_fixtures.h"
 #include "harness.h"
 #include "quickjs.h"
 
@@ -218,6 +220,37 @@ TEST(Launcher, ByteCodeStartScripts) {
     } else {
       EXPECT_EQ(r.Count("qjs[2] from byte code\n"), 1) << r.err;
     }
+  }
+}
+
+// The start scripts the build's qjsc made (tests/bytecode): whole, each runs; cut short, each fails
+// the start, never ends the process from inside the engine. Every cut of the small script, and of
+// the large one a cut every few bytes and its last (the binding's own test reads every cut of both).
+TEST(Launcher, CompiledStartScriptsRunWholeAndFailCutShort) {
+  Install inst;
+  const std::string script = inst.work() + "/app.bjs";
+  for (const bcfixtures::Fixture& f : bcfixtures::All()) {
+    SCOPED_TRACE(f.name);
+    WriteFile(script, f.bytes);
+    RunResult whole = inst.Run({inst.work(), "app.bjs"});
+    EXPECT_EQ(whole.exitCode, bcfixtures::kMainResult) << whole.out << whole.err;
+    const size_t step = f.bytes.size() < 200 ? 1 : 7;
+    std::vector<size_t> cuts;
+    for (size_t cut = 0; cut < f.bytes.size(); cut += step) cuts.push_back(cut);
+    if (cuts.back() != f.bytes.size() - 1) cuts.push_back(f.bytes.size() - 1);
+    std::string wrong;  // "cut:exit code" of each cut that did not fail the start as it should
+    std::string firstOutput;
+    for (size_t cut : cuts) {
+      WriteFile(script, f.bytes.substr(0, cut));
+      RunResult r = inst.Run({inst.work(), "app.bjs"});
+      if (r.exitCode == kFailed && r.Count("MessageBox [error] load js file app.bjs failed!\n") == 1 &&
+          r.Count("Sanitizer") == 0 && r.Count("runtime error:") == 0)
+        continue;
+      wrong += " " + std::to_string(cut) + ":" + std::to_string(r.exitCode);
+      if (firstOutput.empty()) firstOutput = r.out + r.err;
+    }
+    EXPECT_EQ(wrong, "") << "of " << cuts.size() << " cuts of " << f.bytes.size() << " bytes; the first printed:\n"
+                         << firstOutput;
   }
 }
 

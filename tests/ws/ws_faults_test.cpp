@@ -2,8 +2,11 @@
 // failure, the component logs it, the other connections of the network thread go on, and every
 // final Release returns. The throws are InjectedFaults, the one exception a checker build lets
 // through; any other stops a checker build, so that CI sees it.
+#include <algorithm>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "Faults.h"
 #include "ws_support.h"
@@ -127,8 +130,9 @@ TEST(Faults, AThrowingEndReportStillEndsTheConnection) {
 }
 
 // Work posted to the network thread runs a piece at a time: a refused connect whose report throws
-// loses none of the work posted with it in the same batch (here `b`'s send, posted while the
-// network thread is held in `b`'s report, so that both wait for it together).
+// (to the network thread's own catch: the refusal has nothing of its own to end) loses none of the
+// work posted with it in the same batch (here `b`'s send, posted while the network thread is held
+// in `b`'s report, so that both wait for it together).
 TEST(Faults, AThrowingPostedReportLosesNoOtherWork) {
   Connections c;
   ASSERT_GT(c.port, 0);
@@ -149,12 +153,55 @@ TEST(Faults, AThrowingPostedReportLosesNoOtherWork) {
   ASSERT_TRUE(refused->WaitFor(Ev::kError));
   ASSERT_TRUE(c.b->WaitFor(Ev::kText, 2));
   EXPECT_EQ(c.b->Of(Ev::kText)[1].data, "second");
-  EXPECT_TRUE(WaitLog("3 ws client: the refusal's report threw: boom"));
+  EXPECT_TRUE(WaitLog("3 ws network thread: posted work threw: boom"));
   ExpectReleaseReturns(refusedObject, nullptr, "the refused client");  // waits for its report to end
   refused->MarkReleased();
   EXPECT_EQ(refused->callsInProgress(), 0);
   c.ReleaseAll();
   EXPECT_EQ(refused->lateCalls(), 0);
+}
+
+// A log apart from the recorded one, for a user that does not share it.
+std::mutex g_apartMutex;
+std::vector<std::string> g_apart;
+
+void ApartLog(int level, const char* text) {
+  std::lock_guard<std::mutex> lock(g_apartMutex);
+  g_apart.push_back(std::to_string(level) + " " + text);
+}
+
+size_t Lines(const std::vector<std::string>& log, const std::string& line) {
+  return size_t(std::count(log.begin(), log.end(), line));
+}
+
+size_t ApartLines(const std::string& line) {
+  std::lock_guard<std::mutex> lock(g_apartMutex);
+  return Lines(g_apart, line);
+}
+
+// A fault that only the network thread catches is logged to every user of the thread, each log
+// once: the server, its first user, and `a` and `b` share the recorded log; the client whose
+// refusal's report throws has a log apart.
+TEST(Faults, TheNetworkThreadsFaultReachesEveryUsersLog) {
+  Connections c;
+  ASSERT_GT(c.port, 0);
+  c.Connect();
+  SAutoRefPtr<ClientListener> refused(new ClientListener(), false);
+  refused->during = [](const Event& e) {
+    if (e.kind == Ev::kError) throw ws::InjectedFault("boom");
+  };
+  KUVO::IWebsocketClient* refusedObject = NewClient(refused, ApartLog);
+  ClearLog();
+  KUVO::SslOptions plain{};
+  EXPECT_EQ(refusedObject->connect("", "/", 1, "", plain), -1);
+  const std::string line = "3 ws network thread: posted work threw: boom";
+  EXPECT_TRUE(WaitLog(line));
+  EXPECT_TRUE(WaitUntil([&] { return ApartLines(line) > 0; }));
+  ExpectReleaseReturns(refusedObject, nullptr, "the refused client");
+  refused->MarkReleased();
+  c.ReleaseAll();  // the last user's joins the network thread: no line comes after
+  EXPECT_EQ(Lines(LogLines(), line), 1u);
+  EXPECT_EQ(ApartLines(line), 1u);
 }
 
 // Any other exception is a fault nobody expected: a checker build stops on it; the shipped build

@@ -3,7 +3,9 @@
 // close without a release is bounded too, by the handshake time-out.
 #include <signal.h>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -156,60 +158,108 @@ TEST(Stopping, ClientReleasedInEveryClosingState) {
   }
 }
 
-// Without a release, a close that the peer never completes ends with the handshake time-out (1 s
-// here), from the moment the close was asked for or came in: our close frame unanswered, the peer's
-// close answered and its connection kept open, and either close held up behind a write the peer
-// does not read.
+// The component's side of an open connection to the Python peer: a server's connection, or a
+// client.
+struct Opened {
+  SAutoRefPtr<ServerListener> serverEvents{new ServerListener(), false};
+  SAutoRefPtr<ClientListener> clientEvents{new ClientListener(), false};
+  SAutoRefPtr<IObjRef> object;  // the server or the client
+  std::unique_ptr<Peer> peer;
+  KUVO::IConnection* conn = nullptr;
+  Recorder* events = nullptr;  // the component side's listener
+};
+
+// A server with the handshake time-out `seconds`, and the peer as its client.
+void OpenServerSide(Opened& o, bool tls, const std::string& dir, const char* scenario, int seconds) {
+  KUVO::IWebsocketServer* server = NewServer(o.serverEvents);
+  o.object.Attach(server);
+  const std::string cert = dir + "/cert.pem", key = dir + "/key.pem";
+  KUVO::ServerSslOptions ssl{tls ? 1 : 0, tls ? cert.c_str() : "", tls ? key.c_str() : ""};
+  int port = server->start(0, nullptr, KUVO::StartParams{seconds, 0, 1}, ssl);
+  ASSERT_GT(port, 0);
+  std::vector<std::string> args = {"client", std::to_string(port), scenario};
+  if (tls) args.push_back("tls=" + dir);
+  o.peer = std::make_unique<Peer>(args);
+  ASSERT_EQ(o.peer->Until("STATUS"), "STATUS HTTP/1.1 101 Switching Protocols");
+  ASSERT_TRUE(o.serverEvents->WaitFor(Ev::kConnected));
+  o.conn = o.serverEvents->Conn(1);
+  ASSERT_TRUE(o.conn);
+  ASSERT_TRUE(WaitUntil([&] { return o.conn->isValid() == 1; }));
+  o.events = o.serverEvents;
+}
+
+// A client (its handshake time-out is 30 s), and the peer as its server.
+void OpenClientSide(Opened& o, bool tls, const std::string& dir, const char* scenario) {
+  std::vector<std::string> args = {"server", scenario};
+  if (tls) args.push_back("tls=" + dir);
+  o.peer = std::make_unique<Peer>(args);
+  int port = o.peer->ReadPort();
+  ASSERT_GT(port, 0);
+  KUVO::IWebsocketClient* client = NewClient(o.clientEvents);
+  o.object.Attach(client);
+  KUVO::SslOptions options{tls ? 1 : 0, "", 1, 0, 0};  // any certificate
+  ASSERT_EQ(client->connect("127.0.0.1", "/", (unsigned short)port, "", options), 0);
+  ASSERT_TRUE(o.clientEvents->WaitFor(Ev::kConnected));
+  o.conn = client;
+  o.events = o.clientEvents;
+}
+
+// Without a release, a close that the peer never completes ends with the handshake time-out, from
+// the moment the close was asked for or came in: our close frame unanswered, the peer's close
+// answered and its connection kept open, and either close held up behind a write the peer does not
+// read. A server's time-out is 1 s here; a client's is 30 s, which a test cannot change.
 TEST(Stopping, CloseNeverCompletedIsCutAfterTheHandshakeTimeOut) {
+  enum class Side { kServer, kClient };  // the component's
   struct Case {
     const char* name;
+    Side side;
     const char* scenario;
     Before before;
     const char* reached;  // the peer's line that shows the state is reached
     bool waitsForSignal;  // the peer: to start reading, or to leave
   } cases[] = {
-      {"close sent, never answered", "silent", Before::kOwnerClose, "FRAME 8", false},
-      {"close received, the connection held", "closehold", Before::kNothing, "FRAME 8", true},
-      {"close asked for behind a write the peer does not read", "stall", Before::kBigSendThenClose, "READY", true},
-      {"close received behind a write the peer does not read", "stallclose", Before::kBigSend, "READY", true},
+      {"close sent, never answered", Side::kServer, "silent", Before::kOwnerClose, "FRAME 8", false},
+      {"close received, the connection held", Side::kServer, "closehold", Before::kNothing, "FRAME 8", true},
+      {"close asked for behind a write the peer does not read", Side::kServer, "stall", Before::kBigSendThenClose,
+       "READY", true},
+      {"close received behind a write the peer does not read", Side::kServer, "stallclose", Before::kBigSend, "READY",
+       true},
+      // A client sees the server's close among the bytes that follow the upgrade answer's head.
+      {"close received behind a write the peer does not read", Side::kClient, "stallclose", Before::kBigSend, "READY",
+       true},
   };
   TempDir dir;
   ASSERT_TRUE(WriteSelfSignedCert(dir.path));
-  const std::string cert = dir.path + "/cert.pem", key = dir.path + "/key.pem";
   for (bool tls : {false, true}) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(tls ? "TLS, " : "plain, ") + c.name);
-      SAutoRefPtr<ServerListener> events(new ServerListener(), false);
-      SAutoRefPtr<KUVO::IWebsocketServer> server(NewServer(events), false);
-      KUVO::ServerSslOptions ssl{tls ? 1 : 0, tls ? cert.c_str() : "", tls ? key.c_str() : ""};
-      int port = server->start(0, nullptr, KUVO::StartParams{1, 0, 1}, ssl);
-      ASSERT_GT(port, 0);
-      std::vector<std::string> args = {"client", std::to_string(port), c.scenario};
-      if (tls) args.push_back("tls=" + dir.path);
-      Peer peer(args);
-      ASSERT_EQ(peer.Until("STATUS"), "STATUS HTTP/1.1 101 Switching Protocols");
-      ASSERT_TRUE(events->WaitFor(Ev::kConnected));
+      const bool server = c.side == Side::kServer;
+      SCOPED_TRACE(std::string(tls ? "TLS, " : "plain, ") + (server ? "server, " : "client, ") + c.name);
+      const std::chrono::seconds limit(server ? 1 : 30);
+      Opened o;
+      if (server)
+        ASSERT_NO_FATAL_FAILURE(OpenServerSide(o, tls, dir.path, c.scenario, int(limit.count())));
+      else
+        ASSERT_NO_FATAL_FAILURE(OpenClientSide(o, tls, dir.path, c.scenario));
       ClearLog();
-      KUVO::ISvrConnection* conn = events->Conn(1);
-      ASSERT_TRUE(WaitUntil([&] { return conn->isValid() == 1; }));
       switch (c.before) {
         case Before::kNothing:
           break;
         case Before::kOwnerClose:
-          conn->close("bye");
+          static_cast<KUVO::ISvrConnection*>(o.conn)->close("bye");
           break;
         case Before::kBigSend:
         case Before::kBigSendThenClose:
-          ASSERT_EQ(conn->sendBinary(Big().data(), int(Big().size())), int(Big().size()));
-          if (c.before == Before::kBigSendThenClose) conn->close("bye");
+          ASSERT_EQ(o.conn->sendBinary(Big().data(), int(Big().size())), int(Big().size()));
+          if (c.before == Before::kBigSendThenClose) static_cast<KUVO::ISvrConnection*>(o.conn)->close("bye");
           break;
       }
-      ASSERT_EQ(peer.Until(c.reached), c.reached);
-      ASSERT_TRUE(events->WaitFor(Ev::kDisconnect));
-      EXPECT_TRUE(WaitLog("close not completed within 1000 ms; connection cut"));
-      EXPECT_EQ(events->Count(Ev::kError), 0u);
-      if (c.waitsForSignal) peer.Signal(SIGUSR1);
-      std::vector<std::string> lines = peer.Rest();
+      ASSERT_EQ(o.peer->Until(c.reached), c.reached);
+      ASSERT_TRUE(o.events->WaitFor(Ev::kDisconnect, 1, limit + kWait));
+      EXPECT_TRUE(
+          WaitLog("close not completed within " + std::to_string(limit.count() * 1000) + " ms; connection cut"));
+      EXPECT_EQ(o.events->Count(Ev::kError), 0u);
+      if (c.waitsForSignal) o.peer->Signal(SIGUSR1);
+      std::vector<std::string> lines = o.peer->Rest();
       ASSERT_FALSE(lines.empty());
       EXPECT_EQ(lines.back(), "EOF") << Joined(lines);
     }

@@ -38,7 +38,7 @@ void LogSink(int level, const char* text) {
   g_log.push_back(std::to_string(level) + " " + text);
 }
 
-KUVO::IWebsocket* NewFactory() {
+KUVO::IWebsocket* NewFactory(KUVO::FunWsLog log) {
   static FunSCreateInstance create = [] {
     HMODULE lib = LoadLibraryA("ws.so");
     return lib ? reinterpret_cast<FunSCreateInstance>(dlsym(lib, "SCreateInstance")) : nullptr;
@@ -49,7 +49,7 @@ KUVO::IWebsocket* NewFactory() {
     return nullptr;
   }
   auto* factory = static_cast<KUVO::IWebsocket*>(obj);
-  factory->setLogCallback(LogSink);
+  factory->setLogCallback(log ? log : LogSink);
   return factory;
 }
 
@@ -79,8 +79,8 @@ namespace {
 
 // One object from a factory of its own; the factory goes at once.
 template <class Object, class Listener>
-Object* NewObject(Object* (KUVO::IWebsocket::*create)(Listener*), Listener* listener) {
-  KUVO::IWebsocket* factory = NewFactory();
+Object* NewObject(Object* (KUVO::IWebsocket::*create)(Listener*), Listener* listener, KUVO::FunWsLog log = nullptr) {
+  KUVO::IWebsocket* factory = NewFactory(log);
   if (!factory) return nullptr;
   Object* object = (factory->*create)(listener);
   factory->Release();
@@ -89,8 +89,8 @@ Object* NewObject(Object* (KUVO::IWebsocket::*create)(Listener*), Listener* list
 
 }  // namespace
 
-KUVO::IWebsocketClient* NewClient(KUVO::IConnListener* listener) {
-  return NewObject(&KUVO::IWebsocket::createClient, listener);
+KUVO::IWebsocketClient* NewClient(KUVO::IConnListener* listener, KUVO::FunWsLog log) {
+  return NewObject(&KUVO::IWebsocket::createClient, listener, log);
 }
 
 KUVO::IWebsocketServer* NewServer(KUVO::ISvrListener* listener) {

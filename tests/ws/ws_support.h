@@ -27,7 +27,8 @@ void ClearLog();
 bool WaitLog(const std::string& part, std::chrono::milliseconds timeout = kWait);
 
 // Objects of ws.so, each from a factory of its own that is released at once, as the module does.
-KUVO::IWebsocketClient* NewClient(KUVO::IConnListener* listener);
+// `log` replaces the recorded log (LogLines) as the object's.
+KUVO::IWebsocketClient* NewClient(KUVO::IConnListener* listener, KUVO::FunWsLog log = nullptr);
 KUVO::IWebsocketServer* NewServer(KUVO::ISvrListener* listener);
 // A plain server on 127.0.0.1 and a free port; returns the port (-1 on failure).
 int StartPlain(KUVO::IWebsocketServer* server, const char* address = nullptr);

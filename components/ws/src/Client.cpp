@@ -123,14 +123,10 @@ int Client::refuse(const std::string& text) {
 }
 
 void Client::reportRefusal(const std::string& text) {
+  // The refused connect has nothing left to end: what the listener's call throws is the network
+  // thread's to log, once the report is uncounted.
   AtScopeEnd ended([this] { end(); });
-  try {
-    if (!stopping_) listener_->onConnError(text.c_str());
-  } catch (...) {
-    // The refused connect has nothing left to end.
-    std::string fault = CaughtFault();
-    log_(KUVO::LOG_LEVEL_WARN, "ws client: the refusal's report threw: %s", fault.c_str());
-  }
+  if (!stopping_) listener_->onConnError(text.c_str());
 }
 
 void Client::sessionOpened() {

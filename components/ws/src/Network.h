@@ -22,8 +22,9 @@ class Network {
  public:
   using Work = std::function<void()>;
 
-  // The running network, started by the first user; a fault that belongs to no connection is
-  // logged through that user's log.
+  // The running network, started by the first user. Each user's pointer carries its log: a fault
+  // that belongs to no connection is logged to the log of every user that holds one (to stderr
+  // when none has a log), and a user's log is no longer called once its pointer is gone.
   static std::shared_ptr<Network> Acquire(const Logger& log);
   // Lets the thread finish its work and joins it.
   ~Network();
@@ -39,21 +40,27 @@ class Network {
   void Post(Work work);
 
  private:
-  explicit Network(const Logger& log);
+  Network();
+  void AddUser(const Logger& log);
+  void RemoveUser(const Logger& log);
   // The thread: runs the io_context until no work is left.
   void Run();
   // Waits for the next wake-up, then runs the work posted.
   void WatchInbox();
+  // On a wake-up: watches again, then runs the work posted so far.
+  void TakeInbox();
   // In a catch block: a handler let a fault out that no connection caught.
   void Faulted(const char* where);
 
-  Logger log_;
+  std::mutex usersMutex_;      // held while a fault's line is written to the users' logs
+  std::vector<Logger> users_;  // under usersMutex_: the log of each user's pointer
   std::unique_ptr<boost::asio::io_context> io_;
   std::unique_ptr<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_;
   boost::asio::posix::stream_descriptor wake_;  // an eventfd
   std::mutex inboxMutex_;
   std::vector<Work> inbox_;
-  bool woken_ = false;  // under inboxMutex_: a wake-up was written that the thread has not taken
+  bool woken_ = false;     // under inboxMutex_: a wake-up was written that the thread has not taken
+  bool watching_ = false;  // on the thread: the wake-up descriptor is watched
   std::thread thread_;
 };
 

@@ -30,6 +30,21 @@ struct Server::Listening {
 Server::Server(KUVO::ISvrListener* listener, const Logger& log)
     : network_(Network::Acquire(log)), listener_(listener), log_(log) {}
 
+template <class Start>
+void Server::startCounted(const Start& start) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    beginLocked();
+  }
+  try {
+    start();
+  } catch (...) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    endLocked();
+    throw;
+  }
+}
+
 template <class Work>
 void Server::runCounted(const Work& work) {
   AtScopeEnd ended([this] {
@@ -126,7 +141,14 @@ int Server::start(unsigned short port, const char* address, KUVO::StartParams pa
   startDecisions();
   log_(KUVO::LOG_LEVEL_INFO, "%s: listening", listening->name.c_str());
   beginLocked();
-  network_->Post([this, listening] { runCounted([&] { accept(listening); }); });
+  try {
+    network_->Post([this, listening] { runCounted([&] { accept(listening); }); });
+  } catch (...) {
+    // Nothing will accept: the start is undone, its count included.
+    endLocked();
+    listening_.reset();
+    throw;
+  }
   return bound;
 }
 
@@ -159,14 +181,12 @@ void Server::stopAll() {
 }
 
 void Server::accept(std::shared_ptr<Listening> listening) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    beginLocked();
-  }
-  listening->acceptor.async_accept(network_->io().get_executor(),
-                                   [this, listening](boost::system::error_code ec, Socket socket) {
-                                     runCounted([&] { accepted(listening, ec, std::move(socket)); });
-                                   });
+  startCounted([&] {
+    listening->acceptor.async_accept(network_->io().get_executor(),
+                                     [this, listening](boost::system::error_code ec, Socket socket) {
+                                       runCounted([&] { accepted(listening, ec, std::move(socket)); });
+                                     });
+  });
 }
 
 void Server::accepted(const std::shared_ptr<Listening>& listening, boost::system::error_code ec, Socket&& socket) {
@@ -174,14 +194,12 @@ void Server::accepted(const std::shared_ptr<Listening>& listening, boost::system
   // The next accept is on its way before anything that may throw: a fault loses this one only.
   if (ec) {
     log_(KUVO::LOG_LEVEL_WARN, "%s: accept failed: %s", listening->name.c_str(), ec.message().c_str());
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      beginLocked();
-    }
-    listening->retry.expires_after(std::chrono::milliseconds(100));
-    listening->retry.async_wait([this, listening](boost::system::error_code waitError) {
-      runCounted([&] {
-        if (!waitError && listening->acceptor.is_open()) accept(listening);
+    startCounted([&] {
+      listening->retry.expires_after(std::chrono::milliseconds(100));
+      listening->retry.async_wait([this, listening](boost::system::error_code waitError) {
+        runCounted([&] {
+          if (!waitError && listening->acceptor.is_open()) accept(listening);
+        });
       });
     });
     if (reporting()) listener_->onConnError(nullptr, ("accept: " + ec.message()).c_str());

@@ -45,6 +45,10 @@ class Server final : public KUVO::TObjRefImpl<KUVO::IWebsocketServer> {
   void endLocked() {
     if (--busy_ == 0) idle_.notify_all();
   }
+  // Hands counted work to the network thread: `start` gives it a handler that runs it with
+  // runCounted. A throw while starting uncounts it at once, since no handler will.
+  template <class Start>
+  void startCounted(const Start& start);
   // Runs counted work on the network thread: uncounted however it ends. What it throws loses that
   // work only (an accept, a connection being set up): logged and reported, and the server goes on.
   template <class Work>

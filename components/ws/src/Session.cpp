@@ -473,12 +473,9 @@ class SessionT final : public Session, private LayerEvents, public std::enable_s
     }));
     // The upgrade answer's head comes first, then the server's frames.
     ws_->next_layer().watchAfterHead();
-    try {
-      ws_->async_handshake(response_, target_.hostHeader, target_.path, then<&SessionT::onUpgraded>());
-    } catch (const std::exception& e) {
-      // A request the stream cannot write (a field too large for it) ends this session only.
-      fail(std::string("handshake: ") + e.what());
-    }
+    // A request the stream cannot make (connect keeps each field within what it takes) throws: a
+    // fault, which ends this session only.
+    ws_->async_handshake(response_, target_.hostHeader, target_.path, then<&SessionT::onUpgraded>());
   }
 
   // The stream checked the server's answer; what it leaves to its user is checked here.
@@ -547,12 +544,8 @@ class SessionT final : public Session, private LayerEvents, public std::enable_s
     ws_->next_layer().watchFrames();
     ws_->next_layer().putBack(buffer_.cdata());
     buffer_.consume(buffer_.size());
-    try {
-      ws_->async_accept(request_, then<&SessionT::onAccepted>());
-    } catch (const std::exception& e) {
-      // An answer the stream cannot make ends this connection only.
-      fail(std::string("accept: ") + e.what());
-    }
+    // An answer the stream cannot make throws: a fault, which ends this session only.
+    ws_->async_accept(request_, then<&SessionT::onAccepted>());
   }
 
   void onAccepted(beast::error_code ec) { onOpened("accept", ec); }

@@ -79,13 +79,17 @@ struct ClientTarget {
 // owner's report, a failed allocation) moves any state but kFinished to kFinished ("faulted"): the
 // fault is logged and, unless stopping, reported as a failure ("internal error: ...").
 //
-// Every close is bounded. From the moment it is asked for (the owner's close, even when queued
-// behind a write the peer does not read) or comes in (the peer's close, even when the stream's
-// answer waits behind such a write), the close has handshakeTimeout for each of its steps: our
-// close frame's turn, the peer's answer to it, and the end of the connection after either side's
-// close; a stop leaves kCloseGrace at most. Then the socket is cut ("cut" above): that ends every
-// operation waiting for the socket, and the session ends as soon as none is under way below the
-// stream, even if operations of the stream are left waiting for each other (they go with it).
+// Every close but one is bounded. From the moment it is asked for (the owner's close, even when
+// queued behind a write the peer does not read) or comes in (the peer's close, even when the
+// stream's answer waits behind such a write), the close has handshakeTimeout for each of its steps:
+// our close frame's turn, the peer's answer to it, and the end of the connection after either
+// side's close; a stop leaves kCloseGrace at most. Then the socket is cut ("cut" above): that ends
+// every operation waiting for the socket, and the session ends as soon as none is under way below
+// the stream, even if operations of the stream are left waiting for each other (they go with it).
+// The one close left unbounded: the stream's own, after the peer's protocol error, invalid UTF-8
+// or too large a message, while a write the peer does not read holds the write side. The stream
+// starts it within its read, in kOpen, and nothing shows it until the read ends; a stop
+// (kCloseGrace) or a server's idle time-out (a failure) ends it.
 enum class SessionState {
   kConnecting,
   kHandshaking,

@@ -19,6 +19,7 @@ class Logger {
  public:
   explicit Logger(KUVO::FunWsLog sink = nullptr) : sink_(sink) {}
   void operator()(int level, const char* format, ...) const __attribute__((format(printf, 3, 4)));
+  KUVO::FunWsLog sink() const { return sink_; }
 
  private:
   KUVO::FunWsLog sink_;

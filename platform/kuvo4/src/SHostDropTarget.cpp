@@ -8,12 +8,9 @@
 
 namespace KUVO {
 
-SHostDropTarget::~SHostDropTarget() { SetCurrent(nullptr); }
+SHostDropTarget::SHostDropTarget(SHostWnd* pHost) : m_hHost(pHost ? pHost->GetContainerHandle() : 0) {}
 
-void SHostDropTarget::Detach() {
-  SetCurrent(nullptr);
-  m_pHost = nullptr;
-}
+SHostDropTarget::~SHostDropTarget() { SetCurrent(nullptr); }
 
 HRESULT SHostDropTarget::QueryInterface(const GUID& riid, void** ppvObject) {
   if (!ppvObject) return E_INVALIDARG;
@@ -33,10 +30,11 @@ ULONG SHostDropTarget::Release() {
 }
 
 IDropTarget* SHostDropTarget::TargetAt(POINTL pt) const {
-  if (!m_pHost || !m_pHost->GetHwnd()) return nullptr;
+  SHostWnd* host = SHostWnd::FromHandle(m_hHost);
+  if (!host || !host->GetHwnd()) return nullptr;
   POINT client = {pt.x, pt.y};
-  m_pHost->ScreenToClient(&client);
-  IWindow* root = m_pHost->GetIRoot();
+  host->ScreenToClient(&client);
+  IWindow* root = host->GetIRoot();
   UINT swnd = root->SwndFromPoint(&client, FALSE);
   for (IWindow* w = SWindowMgr::GetWindow(swnd); w; w = w->GetIParent()) {
     if (IDropTarget* target = w->GetDropTarget()) {

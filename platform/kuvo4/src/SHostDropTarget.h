@@ -11,10 +11,11 @@ class SHostWnd;
 
 class SHostDropTarget : public IDropTarget {
  public:
-  explicit SHostDropTarget(SHostWnd* pHost) : m_pHost(pHost) {}
+  // Keeps its host by the host's handle: once the host has gone, drags reach nobody.
+  explicit SHostDropTarget(SHostWnd* pHost);
   virtual ~SHostDropTarget();
-  // The host is going: drags reach nobody from now on.
-  void Detach();
+  // The host is going: the drag under way lets go of its target and data.
+  void EndDrag() { SetCurrent(nullptr); }
 
   HRESULT QueryInterface(const GUID& riid, void** ppvObject) override;
   ULONG AddRef() override { return ++m_refs; }
@@ -29,7 +30,7 @@ class SHostDropTarget : public IDropTarget {
   IDropTarget* TargetAt(POINTL pt) const;
   void SetCurrent(IDropTarget* target);
 
-  SHostWnd* m_pHost;
+  UINT m_hHost;  // the host's container handle
   std::atomic<ULONG> m_refs{1};
   IDropTarget* m_pCurrent = nullptr;  // the target of the drag under way (one reference)
   IDataObject* m_pData = nullptr;     // its data (one reference)

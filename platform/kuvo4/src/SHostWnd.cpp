@@ -66,7 +66,11 @@ SHostWnd::~SHostWnd() {
   // while the host is whole, without giving back a reference that is already gone.
   m_bHeldByWnd = FALSE;
   m_bDying = TRUE;
-  // The host may go inside a collection of script objects: its windows end without events.
+  // From here on nothing finds the host by its handle (its painter, its drop target, the windows
+  // a script kept past it). The host may go inside a collection of script objects: its windows
+  // end without events.
+  const UINT self = GetContainerHandle();
+  RetireContainerHandle();
   Root(m_pRoot)->SetContainer(nullptr);
   MuteSubtree(m_pRoot);
   if (m_hWnd && !m_prevProc) ::DestroyWindow(m_hWnd);
@@ -74,11 +78,10 @@ SHostWnd::~SHostWnd() {
     std::lock_guard<std::mutex> guard(HostsLock());
     for (auto& entry : Hosts()) entry.second.erase(this);
   }
-  static_cast<SHostDropTarget*>(m_pDropDispatch)->Detach();
+  static_cast<SHostDropTarget*>(m_pDropDispatch)->EndDrag();
   m_pDropDispatch->Release();
   Root(m_pRoot)->DestroyAllChildren();
-  DestroyOrphans(true);
-  m_pNcPainter->Detach();
+  DestroyOrphans(self, true);
   m_pRoot->Release();
   m_pNcPainter->Release();
   if (m_pInitXml) m_pInitXml->Release();
@@ -121,6 +124,10 @@ BOOL SHostWnd::InitFromXml(IXmlNode* pNode) {
   if (m_pInitXml) m_pInitXml->Release();
   m_pInitXml = doc;
   return TRUE;
+}
+
+SHostWnd* SHostWnd::FromHandle(UINT hContainer) {
+  return dynamic_cast<SHostWnd*>(SwndContainerBase::FromHandle(hContainer));
 }
 
 BOOL SHostWnd::DestroyWindow() { return m_hWnd ? ::DestroyWindow(m_hWnd) : FALSE; }
@@ -182,16 +189,16 @@ void SHostWnd::OnDestroy() {
   }
   UpdateHover(nullptr);
   Root(m_pRoot)->DestroyAllChildren();
-  DestroyOrphans(false);
+  DestroyOrphans(GetContainerHandle(), false);
   m_bCreated = FALSE;
 }
 
-void SHostWnd::DestroyOrphans(bool bMuted) {
+void SHostWnd::DestroyOrphans(UINT hSelf, bool bMuted) {
   // Windows taken out of the tree (RemoveIChild) but still this host's end with it.
   SWindowTree& tree = SWindowTree::ForThread();
   for (SWND top : tree.GetChildren(0)) {
     SWindow* w = SWindow::FromIWindow(tree.GetWindow(top));
-    if (!w || w == m_pRoot || w->GetContainer() != static_cast<ISwndContainer*>(this)) continue;
+    if (!w || w == m_pRoot || !hSelf || w->GetContainerHandleKept() != hSelf) continue;
     if (bMuted) MuteSubtree(w);
     w->SetContainer(nullptr);
     w->Destroy();

@@ -5,7 +5,8 @@
 
 namespace KUVO {
 
-SNcPainter::SNcPainter(SHostWnd* pHost) : m_pHost(pHost), m_bSwitchedOff(FALSE), m_bMsgHandled(FALSE) {}
+SNcPainter::SNcPainter(SHostWnd* pHost)
+    : m_hHost(pHost ? pHost->GetContainerHandle() : 0), m_bSwitchedOff(FALSE), m_bMsgHandled(FALSE) {}
 
 SNcPainter::~SNcPainter() {}
 
@@ -13,7 +14,10 @@ BOOL SNcPainter::IsClass(const wchar_t* lpszName) const {
   return lpszName && (wcscmp(lpszName, L"ncpainter") == 0 || wcscmp(lpszName, L"INcPainter") == 0);
 }
 
-IWindow* SNcPainter::GetRoot() { return m_pHost ? m_pHost->GetIRoot() : nullptr; }
+IWindow* SNcPainter::GetRoot() {
+  SHostWnd* host = SHostWnd::FromHandle(m_hHost);
+  return host ? host->GetIRoot() : nullptr;
+}
 
 LRESULT SNcPainter::OnNcCalcSize(BOOL, LPARAM) {
   SetMsgHandled(FALSE);

@@ -13,6 +13,7 @@
 #include "kuvo4/SEvents.h"
 #include "kuvo4/SLog.h"
 #include "kuvo4/SWindowMgr.h"
+#include "kuvo4/SwndContainerImpl.h"
 
 namespace KUVO {
 
@@ -38,8 +39,7 @@ SWindow::SWindow(LiteralClass cls)
       m_swnd(0),
       m_pszClass(cls.name ? cls.name : L"window"),
       m_ownClass(nullptr),
-      m_pContainer(nullptr),
-      m_pOwner(nullptr),
+      m_hContainer(0),
       m_uData(0),
       m_swndProc(nullptr),
       m_extras(nullptr),
@@ -100,15 +100,15 @@ void SWindow::SetName(const wchar_t* pszName) { TObjectImpl<IWindow>::SetName(ps
 
 HRESULT SWindow::QueryInterface(REFGUID, IObjRef**) { return E_NOINTERFACE; }
 
-ISwndContainer* SWindow::GetContainer() { return m_pContainer; }
+ISwndContainer* SWindow::GetContainer() { return SwndContainerBase::FromHandle(m_hContainer); }
 
-void SWindow::SetContainer(ISwndContainer* pContainer) { SetContainerDeep(pContainer); }
+void SWindow::SetContainer(ISwndContainer* pContainer) { SetContainerDeep(SwndContainerBase::HandleOf(pContainer)); }
 
-void SWindow::SetContainerDeep(ISwndContainer* pContainer) {
-  m_pContainer = pContainer;
+void SWindow::SetContainerDeep(UINT hContainer) {
+  m_hContainer = hContainer;
   // Nothing here calls out, so the tree cannot change under the walk.
   m_tree.ForEachChild(m_swnd, [&](SWND c) {
-    if (SWindow* child = WindowAt(m_tree, c)) child->SetContainerDeep(pContainer);
+    if (SWindow* child = WindowAt(m_tree, c)) child->SetContainerDeep(hContainer);
   });
 }
 
@@ -289,7 +289,10 @@ BOOL SWindow::SwndProc(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT* lResult
 
 void SWindow::SetSwndProc(FunSwndProc swndProc) { m_swndProc = swndProc; }
 
-HWND SWindow::GetHostHwnd() const { return m_pContainer ? m_pContainer->GetHostHwnd() : nullptr; }
+HWND SWindow::GetHostHwnd() const {
+  ISwndContainer* container = SwndContainerBase::FromHandle(m_hContainer);
+  return container ? container->GetHostHwnd() : nullptr;
+}
 
 const wchar_t* SWindow::GetTrCtx() const {
   const SAttrValue* v = FindAttr(L"trCtx");
@@ -434,7 +437,7 @@ IWindow* SWindow::GetIRoot() const { return m_tree.GetWindow(m_tree.GetRoot(m_sw
 IWindow* SWindow::GetIParent() const { return m_tree.GetWindow(m_tree.GetParent(m_swnd)); }
 
 IWindow* SWindow::GetIWindow(int uCode) const {
-  if (uCode == GSW_OWNER) return m_pOwner;
+  if (uCode == GSW_OWNER) return m_owner.Get();
   return m_tree.GetWindow(m_tree.GetRelative(m_swnd, uCode));
 }
 
@@ -449,8 +452,9 @@ BOOL SWindow::IsDescendant(const IWindow* pWnd) const {
   return ancestor && m_tree.IsDescendant(m_swnd, ancestor->m_swnd) ? TRUE : FALSE;
 }
 
-void SWindow::SetIOwner(IWindow* pOwner) { m_pOwner = pOwner; }
-IWindow* SWindow::GetIOwner() const { return m_pOwner; }
+// The owner is kept by its handle: once it has gone (destroyed, or ended with its host) it reads as 0.
+void SWindow::SetIOwner(IWindow* pOwner) { m_owner = pOwner; }
+IWindow* SWindow::GetIOwner() const { return m_owner.Get(); }
 
 void SWindow::BringWindowToTop() { m_tree.SetZOrder(m_swnd, SWND_LAST); }
 
@@ -478,10 +482,10 @@ bool SWindow::AttachChild(SWindow* child, SWND insertAfter) {
     child->m_bHeld = true;
   }
   if (m_tree.GetChildCount(child->m_swnd) == 0) {  // a window just made, as most are
-    child->m_pContainer = m_pContainer;
+    child->m_hContainer = m_hContainer;
     if (!child->m_pos.set) return true;  // nothing to place
   } else {
-    child->SetContainerDeep(m_pContainer);
+    child->SetContainerDeep(m_hContainer);
   }
   child->AddRef();  // a handler of its size event may end it
   child->ApplyPos();
@@ -708,8 +712,9 @@ BOOL SWindow::FireEvent(IEvtArgs* evt) {
     if (level->DeliverHere(evt) || !evt->IsBubbleUp()) break;
     SWindow* parent = level->GetParentWnd();
     if (!parent) {
-      // The top of the structure: the host, when the window has one.
-      if (level->m_pContainer && level->m_pContainer->OnFireEvent(evt)) evt->IncreaseHandleCount();
+      // The top of the structure: the host, when the window has one that has not gone.
+      ISwndContainer* container = SwndContainerBase::FromHandle(level->m_hContainer);
+      if (container && container->OnFireEvent(evt)) evt->IncreaseHandleCount();
       break;
     }
     parent->AddRef();

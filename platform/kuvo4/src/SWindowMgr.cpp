@@ -2,54 +2,24 @@
 // handle without a lock; this table serves the look-ups from other threads, under a lock.
 #include "kuvo4/SWindowMgr.h"
 
-#include <mutex>
-
-#include "kuvo4/THandleTable.h"
+#include "HandleRegistry.h"
 
 namespace KUVO {
 
 namespace {
 
 // Made once and never destroyed: windows of other threads may end after static destructors.
-struct Handles {
-  std::mutex lock;
-  THandleTable<IWindow*> windows;
-  UINT last = 0;  // the handle given last
-};
-
-Handles& TheHandles() {
-  static Handles* handles = new Handles();
-  return *handles;
+THandleRegistry<IWindow>& Windows() {
+  static auto* windows = new THandleRegistry<IWindow>();
+  return *windows;
 }
 
 }  // namespace
 
-IWindow* SWindowMgr::GetWindow(UINT swnd) {
-  if (!swnd) return nullptr;
-  Handles& h = TheHandles();
-  std::lock_guard<std::mutex> guard(h.lock);
-  IWindow* const* window = h.windows.Find(swnd);
-  return window ? *window : nullptr;
-}
+IWindow* SWindowMgr::GetWindow(UINT swnd) { return Windows().Get(swnd); }
 
-UINT SWindowMgr::NewSwnd(IWindow* pWnd) {
-  Handles& h = TheHandles();
-  std::lock_guard<std::mutex> guard(h.lock);
-  // Counted up; after they wrap, a handle still in use is passed over. Never 0 (no window) nor
-  // (UINT)-1 (the tree's insert marker).
-  UINT swnd;
-  do {
-    swnd = ++h.last;
-  } while (swnd == 0 || swnd == (UINT)-1 || h.windows.Find(swnd));
-  h.windows.Add(swnd, pWnd);
-  return swnd;
-}
+UINT SWindowMgr::NewSwnd(IWindow* pWnd) { return Windows().Add(pWnd); }
 
-void SWindowMgr::FreeSwnd(UINT swnd) {
-  if (!swnd) return;
-  Handles& h = TheHandles();
-  std::lock_guard<std::mutex> guard(h.lock);
-  h.windows.Erase(swnd);
-}
+void SWindowMgr::FreeSwnd(UINT swnd) { Windows().Remove(swnd); }
 
 }  // namespace KUVO

@@ -117,6 +117,9 @@ class KUVO_EXPORT SHostWnd : public TNativeWndProxy<IHostWnd>, public SwndContai
   BOOL IsPrivateUiDefEnabled() const { return m_bPrivateUiDef; }
   // An attribute of the layout's <host> element (title, width, height, any other), NULL if none.
   const wchar_t* GetHostAttribute(const wchar_t* pszName) const;
+  // The host of a container handle (GetContainerHandle), NULL once it has gone or for another
+  // kind of container: what keeps a host it does not own keeps that handle.
+  static SHostWnd* FromHandle(UINT hContainer);
   // Destroys the native windows of the calling thread's hosts (the application's end).
   static void DestroyThreadHosts();
 
@@ -133,8 +136,9 @@ class KUVO_EXPORT SHostWnd : public TNativeWndProxy<IHostWnd>, public SwndContai
   // Loads the layout into the root; an unknown layout leaves the root empty.
   void LoadLayout();
   void ApplyHostElement(IXmlNode* pHostNode);
-  // Ends the windows detached from this host's tree; `bMuted`: without their events.
-  void DestroyOrphans(bool bMuted);
+  // Ends the windows detached from this host's tree (those that keep the host's handle `hSelf`);
+  // `bMuted`: without their events.
+  void DestroyOrphans(UINT hSelf, bool bMuted);
   // Where a mouse message at `pt` goes: the capture holder of this host, else the window under it.
   SWindow* MouseTarget(tagPOINT pt) const;
   void UpdateHover(SWindow* pHover);

@@ -11,14 +11,14 @@ class SHostWnd;
 // While switched off the host's message map skips it.
 class KUVO_EXPORT SNcPainter : public TObjRefImpl<TObjectImpl<INcPainter>> {
  public:
+  // Keeps its host by the host's handle: a painter that a script still holds after its host has
+  // gone has no root.
   explicit SNcPainter(SHostWnd* pHost);
   virtual ~SNcPainter();
 
   const wchar_t* GetObjectClass() const override { return L"ncpainter"; }
   BOOL IsClass(const wchar_t* lpszName) const override;
   IWindow* GetRoot() override;
-  // The host is going: the painter may outlive it (a script still shows it) and then has no root.
-  void Detach() { m_pHost = nullptr; }
 
   BOOL IsSwitchedOff() const { return m_bSwitchedOff; }
   void SetSwitchedOff(BOOL bOff) { m_bSwitchedOff = bOff; }
@@ -41,7 +41,7 @@ class KUVO_EXPORT SNcPainter : public TObjRefImpl<TObjectImpl<INcPainter>> {
   void OnTimer(UINT_PTR idEvent);
 
  protected:
-  SHostWnd* m_pHost;
+  UINT m_hHost;  // the host's container handle
   BOOL m_bSwitchedOff;
   BOOL m_bMsgHandled;
 };

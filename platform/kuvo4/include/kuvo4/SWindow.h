@@ -9,6 +9,7 @@
 #include "IWindow.h"
 #include "SObjectImpl.h"
 #include "SWindowTree.h"
+#include "SWndHandle.h"
 
 namespace KUVO {
 
@@ -187,6 +188,8 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   // now and whenever the parent moves; FALSE for a text that is no position.
   BOOL SetPos(const wchar_t* pszPos);
   BOOL IsDestroyed() const { return m_bDestroyed; }
+  // The handle of the container the window keeps (it may have gone since); 0 for none.
+  UINT GetContainerHandleKept() const { return m_hContainer; }
   SWindow* GetParentWnd() const;
   SWindowAnimationPlayer* AnimationPlayer();
   int GetLayer() const { return m_nLayer; }
@@ -242,7 +245,7 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   void ChangeFocus(SWND swndNew);
   // Lets go of the animation, timers, slots and drop target.
   void ReleaseHeld();
-  void SetContainerDeep(ISwndContainer* pContainer);
+  void SetContainerDeep(UINT hContainer);
   // The first descendant, nearest generation first, for which match(const SWindow*) holds.
   template <class Match>
   IWindow* FindDescendant(const Match& match) const;
@@ -251,8 +254,8 @@ class KUVO_EXPORT SWindow : public TObjRefImpl<TObjectImpl<IWindow>> {
   SWND m_swnd;
   const wchar_t* m_pszClass;  // a literal that lives as long as the program, or m_ownClass
   wchar_t* m_ownClass;        // a class name given by the caller, copied (null for a literal)
-  ISwndContainer* m_pContainer;
-  IWindow* m_pOwner;
+  UINT m_hContainer;  // the container's handle (SwndContainerBase): found again on each use
+  SWndHandle m_owner;
   ULONG_PTR m_uData;
   FunSwndProc m_swndProc;
   // What few windows of a layout have (a tip, timers, event names, an animation...), made on

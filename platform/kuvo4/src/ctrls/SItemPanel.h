@@ -2,6 +2,8 @@
 // are trees of their own, with (0, 0) at the item's top-left: the view routes mouse input to them,
 // and the events they raise reach the view (EVT_OFPANEL) once nothing in the panel handled them.
 #pragma once
+#include <kuvo4/SwndContainerImpl.h>
+
 #include "SOsrPanel.h"
 
 namespace KUVO {
@@ -19,7 +21,7 @@ class SItemPanelFrame {
   ~SItemPanelFrame() = default;
 };
 
-class SItemPanel : public TOsrPanel<IItemPanel>, public ISwndContainer {
+class SItemPanel : public TOsrPanel<IItemPanel>, public SwndContainerBase {
  public:
   // A panel of a view (its own container), or, without a frame, one of a layout.
   explicit SItemPanel(SItemPanelFrame* pFrame = nullptr);

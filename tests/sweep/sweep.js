@@ -39,7 +39,7 @@ const cfg = {
 };
 
 const FAMILIES = ["Module", "App", "Windows", "Controls", "Adapters", "Animation", "Values", "Xml", "Menus",
-                  "Events", "Layouts", "WebSocket", "Engine"];
+                  "Events", "Layouts", "WebSocket", "Engine", "Holders"];
 
 // ---- calls never made ---------------------------------------------------------------------------
 // They end or stall the process by design. `on`: the rule holds only for that engine namespace (the
@@ -94,7 +94,12 @@ const LAST = ["RemoveAllChilden", "DestroyAllChildren", "DestroyIChild", "Remove
 // calls are not made, so the runs stay green while they are open; remove an entry with its fix.
 // `call(c)`: c = {family, of (the label of the this-object or namespace), name, pos (the swept
 // position, -1 for all at once, -2 for a callback's answer), value (the extreme's name)}.
-const OPEN_FAULTS = [];
+const OPEN_FAULTS = [
+  // a copied value animator is not of the typed class that setting its range casts it to (UBSan)
+  {id: "animator-copy-range", call: (c) => c.family === "Holders" && c.name === "CopyFrom"},
+  // a scaled skin cannot be given back: Release answers the count unchanged and the copy leaks
+  {id: "skin-scale-leak", call: (c) => c.family === "Holders" && /^ISkinObj,/.test(c.value)},
+];
 
 const skipped = cfg.skip === "none" ? [] : OPEN_FAULTS;
 
@@ -1102,7 +1107,445 @@ function sweepLayouts() {
   }
 }
 
+// ---- holders: what a member was handed, read back after it went -------------------------------------
+// Every member of the world that takes an object (found by asking, as the sane arguments are: the
+// binding names the class a position wants) is handed a fresh object of that class, which is then
+// freed each way a script can free one of its kind; once the loop has run a live window's timer tick
+// and a live animation to its stop, every reader of the holder is called, and the readers of what
+// they hand back. A holder that kept the object without a reference reads freed memory, which the
+// checkers report; the call log names the reader, the member, the class and the way.
+
+// How a fresh object of each class that an argument takes is made, and the ways a script frees it.
+// `make()` answers what the ways work on: {obj, and the objects it belongs to}; a way's `free(parts)`
+// frees it and answers what the script still holds of it (read back with the holder), if anything.
+// `deliver(use)`: a class whose objects live inside a call (an event during its delivery) is handed
+// over from there, and freed by the end of the call. A class that an argument takes and that has no
+// entry fails the run (a "cannot make" line): a new class gets its entry here. `none`: why a script
+// cannot make a fresh one at all.
+const dropped = {name: "dropped and collected", free: () => undefined};
+const released = {name: "its last Release", free: (p) => { p.obj.Release(); }};
+const WINDOW_WAYS = [
+  {name: "its Destroy", free: (p) => { p.obj.Destroy(); }},
+  {name: "the Destroy of its parent", free: (p) => { p.parent.Destroy(); }},
+  {name: "its host's DestroyWindow", free: (p) => { p.host.DestroyWindow(); }},
+  {name: "WM_CLOSE to its host", free: (p) => { p.host.SendMessage(0x0010, 0, 0); }},
+  {name: "its host dropped and collected", free: () => undefined},
+  // the window itself stays with the script: what it keeps of its host is read back
+  {name: "its host's DestroyWindow, the window kept", free: (p) => { p.host.DestroyWindow(); return p.obj; }},
+  {name: "WM_CLOSE to its host, the window kept", free: (p) => { p.host.SendMessage(0x0010, 0, 0); return p.obj; }},
+];
+const HOST_WAYS = [
+  {name: "its DestroyWindow", free: (p) => { p.obj.DestroyWindow(); }},
+  {name: "WM_CLOSE", free: (p) => { p.obj.SendMessage(0x0010, 0, 0); }},
+  dropped,
+];
+// A fresh host of layout:pair (a parent holding a button), created.
+function freshHost() {
+  const host = named(new k.JsHostWnd("layout:pair"), "fresh host");
+  must(host.Create(0, 0, 0, 0, 0), "a fresh host's window");
+  return host;
+}
+function freshWindow() {
+  const host = freshHost();
+  const obj = must(host.FindIChildByName("w"), "a fresh host's button");
+  return {obj, parent: host.FindIChildByName("parent"), host};
+}
+const worldSkin = () => must(k.QiIImageWnd(world.root.FindIChildByName("c_img")).GetSkin(), "the world's skin");
+function freshValueAnimator() {
+  const owner = new k.SValueAnimator();
+  must(owner.LoadAniamtor("animator:short"), "a fresh value animator");
+  return owner;
+}
+const FRESH = {
+  IWindow: {make: freshWindow, ways: WINDOW_WAYS},
+  IHostWnd: {make: () => ({obj: freshHost()}), ways: HOST_WAYS},
+  INativeWnd: {make: () => {
+    const obj = k.CreateKuvoFactory().CreateNativeWnd();
+    must(obj.CreateNative("fresh", 0, 0, 0, 0, 10, 10, 0, 0, 0), "a fresh native window");
+    return {obj};
+  }, ways: [...HOST_WAYS, released]},
+  IAnimation: {make: () => ({obj: k.GetApp().LoadAnimation("anim:fade")}), ways: [released]},
+  // from a provider of its own: the application's manager may have been emptied by then
+  IBitmapS: {make: () => {
+    const provider = k.CreateKuvoFactory().CreateResProvider(1);
+    must(k.InitFileResProvider(provider, W), "an image's provider");
+    const obj = provider.LoadImage("png", "x");
+    provider.Release();
+    return {obj};
+  }, ways: [released]},
+  // a skin of its own is a scaled copy of the world's; the pool's skins live as long as the application
+  ISkinObj: {make: () => ({obj: worldSkin().Scale(2)}), ways: [released], standIn: () => ({obj: worldSkin()})},
+  ILvAdapter: {make: () => ({obj: new k.SLvAdapter()}), ways: [dropped]},
+  IMcAdapter: {make: () => ({obj: new k.SMcLvAdapter()}), ways: [dropped]},
+  ITvAdapter: {make: () => ({obj: new k.STvAdapter()}), ways: [dropped]},
+  SValueAnimator: {make: () => ({obj: freshValueAnimator()}), ways: [dropped]},
+  IValueAnimator: {make: () => ({obj: freshValueAnimator().GetIValueAnimator()}),
+                   ways: [{name: "its animator dropped and collected", free: () => undefined}]},
+  IInterpolator: {make: () => ({obj: freshValueAnimator().GetIValueAnimator().getInterpolator()}),
+                  ways: [{name: "its animator dropped and collected", free: () => undefined}]},
+  SPropertyValuesHolder: {make: () => ({obj: new k.SPropertyValuesHolder()}), ways: [dropped]},
+  SDropTarget: {make: () => ({obj: new k.SDropTarget()}), ways: [dropped]},
+  IEvtSlot: {make: () => ({obj: k.CreateKuvoFactory().CreateFuncSlot(0)}), ways: [released]},
+  IResProvider: {make: () => {
+    const obj = k.CreateKuvoFactory().CreateResProvider(1);
+    must(k.InitFileResProvider(obj, W), "a fresh resource provider");
+    return {obj};
+  }, ways: [released]},
+  ITranslatorMgr: {make: () => ({obj: k.CreateTranslatorMgr()}), ways: [released]},
+  ITranslator: {make: () => {
+    const out = [];
+    must(k.CreateTranslatorMgr().CreateTranslator(out), "a fresh translator");
+    return {obj: out[0]};
+  }, ways: [released]},
+  ILogMgr: {make: () => ({obj: k.CreateLogMgr()}), ways: [released]},
+  JsLogFileBuilder: {make: () => ({obj: new k.JsLogFileBuilder()}), ways: [dropped]},
+  HttpRequest: {make: () => ({obj: new k.HttpRequest("http://127.0.0.1:9/", "get")}), ways: [dropped]},
+  IStringA: {make: () => ({obj: new k.SStringA("fresh")}), ways: [dropped]},
+  IStringW: {make: () => ({obj: new k.SStringW("fresh")}), ways: [dropped]},
+  IXmlDoc: {make: () => {
+    const obj = new k.SXmlDoc();
+    must(obj.LoadString('<a b="1"><c/></a>', 0), "a fresh document");
+    return {obj};
+  }, ways: [dropped]},
+  IXmlNode: {make: () => {
+    const doc = new k.SXmlDoc();
+    must(doc.LoadString('<a b="1"><c/></a>', 0), "a fresh document");
+    return {obj: doc.Root().FirstChild()};
+  }, ways: [{name: "its document dropped and collected", free: () => undefined}]},
+  IXmlAttr: {make: () => {
+    const doc = new k.SXmlDoc();
+    must(doc.LoadString('<a b="1"><c/></a>', 0), "a fresh document");
+    return {obj: doc.Root().FirstChild().FirstAttribute()};
+  }, ways: [{name: "its document dropped and collected", free: () => undefined}]},
+  RECT: {make: () => ({obj: new k.CRect(1, 2, 30, 40)}), ways: [dropped]},
+  POINT: {make: () => ({obj: new k.CPoint(1, 2)}), ways: [dropped]},
+  SIZE: {make: () => ({obj: new k.CSize(3, 4)}), ways: [dropped]},
+  IMatrix: {none: "no constructor makes one and no member of the world hands one out"},
+  // an event lives while it is delivered: a fresh button's command hands it over, and the delivery's
+  // end (then the button's host ends) frees it
+  IEvtArgs: {deliver: (use) => {
+    const p = freshWindow();
+    k.SConnect(p.obj, k.EVT_CMD, null, (e) => {
+      use(e);
+      return 1;
+    });
+    p.obj.FireCommand();
+    p.host.DestroyWindow();
+  }, ways: [{name: "the end of its delivery"}]},
+  // a script function kept by a member or a callback property
+  function: {make: () => ({obj: () => 0}), ways: [dropped]},
+};
+
+// Members and properties never asked or read here: the ones that end the application's loop, which
+// every round runs; what LAST ends is handed over last, the rest of LAST is not a reader.
+const HOLDERS_LEFT_OUT = ["Run", "Quit", "RemoveMsgLoop", "SetMsgLoopFactory", "SetScriptFactory", "AddRef"];
+const READER = /^(Get|Find|Is|Query|get|find|is|query)($|[A-Z0-9_])/;
+
+// Asks a member what each position takes, as saneArgs does, with fresh objects where a class is
+// wanted (so that asking ends nothing of the world): {args, classes (position -> class name), read
+// (position -> a conversion read it), zero (takes nothing)}.
+const standIns = new Map();  // class name -> what make() answered, freed at the end of the run
+function standIn(cls) {
+  if (!standIns.has(cls)) {
+    const f = FRESH[cls];
+    let parts = {obj: 0};
+    if (f && (f.standIn || f.make)) {
+      keepWorld("a stand-in " + cls);
+      try {
+        parts = (f.standIn || f.make)();
+        must(parts.obj, "a fresh " + cls);
+        named(parts.obj, "a " + cls);
+      } catch (e) {
+        cannot("a fresh " + cls, String(e));
+      }
+    }
+    standIns.set(cls, parts);
+  }
+  return standIns.get(cls).obj;
+}
+function freeStandIns() {
+  for (const [cls, parts] of standIns) {
+    if (!parts.obj || FRESH[cls].standIn) continue;
+    note("// the stand-in " + cls + " freed");
+    try {
+      FRESH[cls].ways[0].free(parts);
+    } catch (e) {
+      judge(e);
+    }
+  }
+  standIns.clear();
+}
+const classOf = (e) => {
+  const m = /^(\w+)( or 0)?$/.exec(e.what);
+  return m && !/^(0|an?|the|object|native|out-parameter)\b/.test(e.what) ? m[1] : null;
+};
+function askMember(target) {
+  const args = new Array(MAX_POS);
+  const read = new Array(MAX_POS).fill(false);
+  const refused = new Array(MAX_POS).fill(false);
+  const classes = [];
+  // a plain object would pass for a wrapper whose object has gone: the spies are of a bound class, so
+  // that a position taking another class names it, and a dead `this` is the only "no this pointer"
+  for (let i = 0; i < MAX_POS; i++) {
+    args[i] = named(Object.assign(new k.CPoint(1, 2), {valueOf() { read[i] = true; return 0; },
+                                                       toString() { read[i] = true; return "a"; }}), "asked");
+  }
+  const take = (i, e) => {
+    refused[i] = true;
+    const cls = classOf(e);
+    if (cls) classes[i] = cls;
+    args[i] = cls ? standIn(cls) : defaultFor(e.what) ?? 0;
+  };
+  const sane = Object.prototype.hasOwnProperty.call(SANE, target.name) ? SANE[target.name]() : [];
+  sane.forEach((v, i) => { args[i] = v; });
+  for (let round = 0; round < MAX_POS * 2; round++) {
+    const r = invoke(target, args, "(asking)");
+    if (round === 0 && !r.ok && r.error instanceof TypeError && /no this pointer/.test(r.error.message)) {
+      return {dead: true};
+    }
+    const e = argError(r);
+    if (!e || e.index < 0 || e.index >= MAX_POS || refused[e.index]) break;
+    take(e.index, e);
+  }
+  // a plain object may pass for a missing object, or be read as an address: objects of a wrong class
+  // are refused by name
+  for (let i = sane.length; i < MAX_POS; i++) {
+    if (refused[i]) continue;
+    for (const wrong of [new k.CPoint(1, 2), new k.SStringA("w")]) {
+      const a = args.slice();
+      a[i] = named(wrong, "wrong-class");
+      const e = argError(invoke(target, a, "(asking)"));
+      if (e && e.index === i) {
+        take(i, e);
+        break;
+      }
+    }
+  }
+  let n = 0;
+  for (let i = 0; i < MAX_POS; i++) if (read[i] || refused[i]) n = i + 1;
+  for (let i = 0; i < MAX_POS; i++) if (!refused[i] && i >= sane.length) args[i] = read[i] ? 0 : "a";
+  return {args: args.slice(0, Math.max(n, sane.length)), classes, read, zero: n === 0 && !sane.length};
+}
+
+// What each member of a prototype takes, asked once on the first object of the prototype met; a
+// member of LAST is asked only when its turn comes (asking makes the call).
+const askedCache = new Map();  // prototype -> Map name -> askMember's answer
+function asked(proto, name, fn, self, label) {
+  let m = askedCache.get(proto);
+  if (!m) askedCache.set(proto, (m = new Map()));
+  if (!m.has(name)) {
+    // a member whose asking meets an open fault is neither asked nor handed anything
+    const open = openFault({family: "Holders", of: label, name, pos: -3, value: "asking"});
+    if (open) stats.skippedCalls++;
+    m.set(name, open ? {dead: true} : askMember({name, fn, self, label: label + "." + name}));
+  }
+  return m.get(name);
+}
+
+// The readers of an object: the members of its chain that read (by name, or that take nothing), and
+// its properties.
+const readerCache = new Map();  // prototype -> [{name, fn, args, getter}]
+function readersOf(obj, label) {
+  const out = [];
+  for (const p of chainOf(obj, false)) {
+    if (!readerCache.has(p)) {
+      const list = [];
+      for (const name of Object.getOwnPropertyNames(p)) {
+        if (name === "constructor" || LAST.includes(name) || HOLDERS_LEFT_OUT.includes(name) || denied(name, obj)) {
+          continue;
+        }
+        const d = Object.getOwnPropertyDescriptor(p, name);
+        if (d.get) list.push({name, fn: d.get, args: [], getter: true});
+        if (typeof d.value !== "function") continue;
+        const a = asked(p, name, d.value, obj, label);
+        if (a.dead) return null;  // asked on an object that has gone: asked again on the next one
+        if (READER.test(name) || a.zero) list.push({name, fn: d.value, args: a.args});
+      }
+      readerCache.set(p, list);
+      stats.getters += list.length;
+    }
+    out.push(...readerCache.get(p));
+  }
+  return out;
+}
+
+// The module's own readers (the captured window, the active one...): read in every round.
+function moduleReaders() {
+  return Object.keys(k).filter((n) => READER.test(n) && typeof k[n] === "function" && !denied(n, k)).sort()
+      .map((name) => ({name, fn: k[name], self: k, label: "k." + name}));
+}
+
+// Calls every reader of `obj`, and (depth 1) every reader of each object they hand back.
+function readBack(obj, label, tag, depth, seen) {
+  if (obj === null || typeof obj !== "object" || seen.has(obj)) return;
+  seen.add(obj);
+  // an object that has gone answers nothing: its readers are asked on a live one
+  const readers = readersOf(obj, label);
+  if (!readers) {
+    for (const p of chainOf(obj, false)) askedCache.delete(p);
+    return;
+  }
+  for (const r of readers) {
+    const res = invoke({name: r.name, fn: r.fn, self: obj, label: label + (r.getter ? ".get " : ".") + r.name},
+                       r.getter ? [] : r.args, tag);
+    const v = res.ok ? res.value : undefined;
+    if (depth > 0 && v !== null && typeof v === "object" && chainOf(v, false).length &&
+        !engineProtos.has(Object.getPrototypeOf(v))) {
+      readBack(v, label + "." + r.name + "()", tag, depth - 1, seen);
+    }
+  }
+}
+
+// Asking the application's members sets its render factory to 0 (and the family's own calls may
+// empty its resources): fresh images need both, so they are put back before each round.
+let renderFactory = null;
+function keepWorld(before) {
+  keepResources(before);
+  const app = k.GetApp();
+  if (renderFactory && !app.GetRenderFactory()) {
+    note("// render factory re-installed before " + before);
+    app.SetRenderFactory(renderFactory);
+  }
+}
+
+// The live window whose timer must tick and whose animation must stop in every round, in a host of
+// its own that no member of the world reaches.
+const probe = {};
+function makeProbe() {
+  probe.host = named(new k.JsHostWnd("layout:pair"), "probe host");
+  must(probe.host.Create(0, 0, 0, 0, 0), "the probe's host");
+  probe.wnd = must(probe.host.FindIChildByName("w"), "the probe window");
+  probe.anim = must(k.GetApp().LoadAnimation("anim:fade"), "the probe's animation");
+  k.SConnect(probe.wnd, k.EVT_TIMER, null, () => {
+    probe.ticked = true;
+    probe.wnd.KillTimer(1);
+    return 1;
+  });
+  k.SConnect(probe.wnd, k.EVT_ANIMATION_STOP, null, () => {
+    probe.stopped = true;
+    return 1;
+  });
+}
+function settle() {
+  probe.ticked = probe.stopped = false;
+  must(probe.wnd.SetTimer(1, 1), "the probe's timer");
+  probe.wnd.StartAnimation(probe.anim);
+  for (let i = 0; i < 60000 && !(probe.ticked && probe.stopped); i++) slice(1);
+  if (!(probe.ticked && probe.stopped)) throw new Error("sweep: the probe's tick and animation stop did not come");
+}
+
+// The members of the holders that take an object: {holder, label, proto, name, target or setter, pos,
+// cls, args}; the members of LAST are left to their turn.
+function holderSites(protos) {
+  const sites = [];
+  for (const [proto, s] of protos) {
+    for (const name of Object.getOwnPropertyNames(proto)) {
+      if (name === "constructor" || HOLDERS_LEFT_OUT.includes(name) || denied(name, s.obj)) continue;
+      if (LAST.includes(name)) continue;
+      const d = Object.getOwnPropertyDescriptor(proto, name);
+      if (d.set && CALLBACK.test(name)) {
+        sites.push({holder: s.obj, label: s.label, proto, name, setter: d.set, pos: 0, cls: "function", args: [0]});
+      }
+      if (typeof d.value !== "function") continue;
+      const a = asked(proto, name, d.value, s.obj, s.label);
+      if (a.dead) continue;
+      const target = specialTarget({name, fn: d.value, self: s.obj, of: s.label, label: s.label + "." + name});
+      a.classes.forEach((cls, pos) => {
+        if (cls) sites.push({holder: s.obj, label: s.label, proto, name, target, pos, cls, args: a.args});
+      });
+    }
+  }
+  return sites;
+}
+
+// One round: the site's member takes a fresh object, which is freed `way`; after the loop's tick and
+// stop, the holder, what the script still holds of the object and the module are read back.
+function holderRound(site, fresh, way) {
+  const what = site.label + "." + site.name + " took a fresh " + site.cls + " at " + site.pos + ", freed: " + way.name;
+  const fault = {family: "Holders", of: site.label, name: site.name, pos: site.pos, value: site.cls + ", " + way.name};
+  if (openFault(fault)) {
+    stats.skippedCalls++;
+    return;
+  }
+  keepWorld(what);
+  note("// " + what);
+  stats.objects++;
+  const use = (obj) => {
+    named(obj, "fresh " + site.cls);
+    if (site.setter) {
+      invoke({name: site.name, fn: site.setter, self: site.holder, label: site.label + ".set " + site.name}, [obj]);
+      return;
+    }
+    const args = site.args.slice();
+    while (args.length <= site.pos) args.push(0);
+    args[site.pos] = obj;
+    invoke(site.target, args, "(handed)");
+  };
+  let kept;
+  if (fresh.deliver) {
+    fresh.deliver(use);
+  } else {
+    let parts = fresh.make();
+    if (!must(parts.obj, "a fresh " + site.cls)) return;
+    use(parts.obj);
+    kept = way.free(parts);
+    parts = null;
+  }
+  std.gc();
+  settle();
+  const tag = "(" + what + ")";
+  const seen = new Set();
+  readBack(site.holder, site.label, tag, 1, seen);
+  if (kept) readBack(kept, "kept " + site.cls, tag, 1, seen);
+  for (const m of holderModuleReaders) invoke(m, [], tag);
+  kept = null;
+}
+
+function runSites(sites) {
+  for (const site of sites) {
+    const fresh = FRESH[site.cls];
+    if (!fresh) {
+      cannot("a fresh " + site.cls, "no entry in FRESH for what " + site.label + "." + site.name + " takes");
+      continue;
+    }
+    if (fresh.none) continue;
+    countOnce("methods", site.proto, site.name);
+    for (const way of fresh.ways) holderRound(site, fresh, way);
+  }
+}
+
+let holderModuleReaders = [];
+function sweepHolders() {
+  renderFactory = must(k.GetApp().GetRenderFactory(), "the application's render factory");
+  makeProbe();
+  holderModuleReaders = moduleReaders();
+  // the holders: the first object of each prototype that a seed reaches, as the families sweep them;
+  // the members that end things come last, each asked when its turn comes, in LAST's order
+  const protos = [...owner].filter(([, s]) => s.family !== "Engine");
+  runSites(holderSites(protos));
+  for (const name of LAST) {
+    if (HOLDERS_LEFT_OUT.includes(name)) continue;
+    const with_ = protos.filter(([p]) => Object.prototype.hasOwnProperty.call(p, name));
+    for (const [p, s] of with_) {
+      const d = Object.getOwnPropertyDescriptor(p, name);
+      if (typeof d.value !== "function" || denied(name, s.obj)) continue;
+      const a = asked(p, name, d.value, s.obj, s.label);
+      if (a.dead) continue;
+      const target = specialTarget({name, fn: d.value, self: s.obj, of: s.label, label: s.label + "." + name});
+      runSites(a.classes.map((cls, pos) => cls && {holder: s.obj, label: s.label, proto: p, name, target, pos, cls,
+                                                    args: a.args}).filter(Boolean));
+    }
+  }
+  freeStandIns();
+  std.gc();
+  slice(0);
+}
+
 function sweepFamily(family) {
+  if (family === "Holders") {
+    sweepHolders();
+    return;
+  }
   const last = [];
   if (family === "Events") sweepEvents();
   if (family === "Layouts") {

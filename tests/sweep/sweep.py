@@ -39,7 +39,7 @@ CANNOT = re.compile(r"^sweep: cannot make .*$", re.M)
 COUNT_NAMES = ["objects", "prototypes", "functions", "constructors", "methods", "setters", "getters", "attributes",
                "calls"]
 FAMILIES = ["Module", "App", "Windows", "Controls", "Adapters", "Animation", "Values", "Xml", "Menus",
-            "Events", "Layouts", "WebSocket", "Engine"]
+            "Events", "Layouts", "WebSocket", "Engine", "Holders"]
 
 
 # ---- the working folder -------------------------------------------------------------------------------
@@ -87,13 +87,17 @@ DLG_LAYOUT = """<host title="d" width="320" height="120"><root><text id="10" pos
 MENU = """<menu><item id="10" text="Open" check="1"/><sep/><item text="Recent"><item id="20">a.txt</item></item>
 <item id="2" text="Quit"/></menu>"""
 
+# A host of a parent holding a button: the fresh windows of the Holders family, and its probe.
+PAIR_LAYOUT = """<host title="pair" width="100" height="80"><root><div name="parent" pos="0,0,60,60">
+<button name="w" pos="0,0,20,20"/></div></root></host>"""
+
 SKIN = """<imglist states="2" src="png:x" width="1" height="2"/>"""
 
 
 def make_fixtures(work):
     png = fuzz.tiny_png()
     files = {
-        "layout/all": ALL_LAYOUT, "layout/dlg": DLG_LAYOUT, "menu/main": MENU,
+        "layout/all": ALL_LAYOUT, "layout/dlg": DLG_LAYOUT, "layout/pair": PAIR_LAYOUT, "menu/main": MENU,
         "animator/short": "<IntAnimator duration='10' from='0' to='10' interpolator='accelerate'/>",
         "animator/loop": "<FloatAnimator duration='5' from='0' to='1' repeatCount='-1' repeatMode='reverse'/>",
         "anim/fade": "<alpha duration='10' fromAlpha='1' toAlpha='0'/>",
@@ -147,6 +151,8 @@ def run_family(args, family):
     env = fuzz.run_env(args, {"KUVO_SWEEP_FAMILY": family, "KUVO_SWEEP_LOG": log,
                               "KUVO_SWEEP_SKIP": "none" if args.all else "known",
                               "KUVO_SWEEP_ONLY": args.only, "KUVO_SWEEP_PAIRS": "0" if args.no_pairs else "1"})
+    if args.leaks and "LSAN_OPTIONS" not in env:
+        env["LSAN_OPTIONS"] = "suppressions=" + os.path.join(HERE, "lsan.supp")
     if "TSAN_OPTIONS" not in env:
         env["TSAN_OPTIONS"] = "halt_on_error=1:second_deadlock_stack=1:suppressions=" + \
             os.path.join(ROOT, "tests", "tsan.supp")

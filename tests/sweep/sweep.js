@@ -1324,7 +1324,11 @@ function askMember(target) {
   let n = 0;
   for (let i = 0; i < MAX_POS; i++) if (read[i] || refused[i]) n = i + 1;
   for (let i = 0; i < MAX_POS; i++) if (!refused[i] && i >= sane.length) args[i] = read[i] ? 0 : "a";
-  return {args: args.slice(0, Math.max(n, sane.length)), classes, read, zero: n === 0 && !sane.length};
+  // a position that takes a script value (a listener, a callback) converts nothing: the two past the
+  // last position that was read or refused, and those between, may be one
+  const values = [];
+  for (let i = sane.length; i < Math.min(n + 2, MAX_POS); i++) if (!read[i] && !refused[i]) values.push(i);
+  return {args: args.slice(0, Math.max(n, sane.length)), classes, read, values, zero: n === 0 && !sane.length};
 }
 
 // What each member of a prototype takes, asked once on the first object of the prototype met; a
@@ -1439,6 +1443,7 @@ function settle() {
 function holderSites(protos) {
   const sites = [];
   for (const [proto, s] of protos) {
+    const values = [];
     for (const name of Object.getOwnPropertyNames(proto)) {
       if (name === "constructor" || HOLDERS_LEFT_OUT.includes(name) || denied(name, s.obj)) continue;
       if (LAST.includes(name)) continue;
@@ -1453,15 +1458,69 @@ function holderSites(protos) {
       a.classes.forEach((cls, pos) => {
         if (cls) sites.push({holder: s.obj, label: s.label, proto, name, target, pos, cls, args: a.args});
       });
+      for (const pos of a.values) values.push({target, pos, args: a.args});
+    }
+    // the script values: every member takes fresh functions at once, the holder read back once
+    if (values.length) {
+      sites.push({holder: s.obj, label: s.label, proto, name: "(members)", pos: -1, cls: "function", values,
+                  what: "the members of " + s.label + " took fresh functions where they convert nothing"});
     }
   }
   return sites;
 }
 
+// The module functions that take a script value beside an object: the object is the holder (the
+// window that SConnect subscribes a function to).
+function moduleSites() {
+  const sites = [];
+  for (const n of namespaces()) {
+    if (n.family === "Engine") continue;
+    for (const name of Object.getOwnPropertyNames(n.ns).sort()) {
+      const fn = n.ns[name];
+      if (typeof fn !== "function" || (fn.prototype && typeof fn.prototype === "object") || denied(name, n.ns)) continue;
+      if (READER.test(name) || HOLDERS_LEFT_OUT.includes(name)) continue;
+      const a = asked(n.ns, name, fn, n.ns, n.label);
+      const at = a.classes.findIndex((c) => c);
+      if (a.dead || at < 0 || !a.values.length || !a.args[at]) continue;
+      const target = {name, fn, self: n.ns, of: n.label, label: n.label + "." + name};
+      sites.push({holder: a.args[at], label: "its " + a.classes[at], proto: n.ns, name, pos: -1, cls: "function",
+                  what: target.label + " took fresh functions where it converts nothing",
+                  values: a.values.map((pos) => ({target, pos, args: a.args}))});
+    }
+  }
+  return sites;
+}
+
+// Holders that no seed is: what the seeds' readers hand back, of prototypes no seed reaches (the
+// application's message loop, a window's layout...), each prototype once.
+function discoveredHolders(protos) {
+  const known = new Set(protos.map(([p]) => p));
+  const found = [];
+  for (const [, s] of protos.slice()) {
+    const readers = readersOf(s.obj, s.label);
+    if (!readers) continue;
+    for (const r of readers) {
+      const res = invoke({name: r.name, fn: r.fn, self: s.obj, label: s.label + "." + r.name}, r.getter ? [] : r.args,
+                         "(finding holders)");
+      const v = res.ok ? res.value : null;
+      if (v === null || typeof v !== "object") continue;
+      for (const p of chainOf(v, false)) {
+        if (known.has(p) || engineProtos.has(p)) continue;
+        known.add(p);
+        const label = s.label + "." + r.name + "()";
+        labels.set(v, label);
+        found.push([p, {family: "Holders", label, obj: v}]);
+      }
+    }
+  }
+  return found;
+}
+
 // One round: the site's member takes a fresh object, which is freed `way`; after the loop's tick and
 // stop, the holder, what the script still holds of the object and the module are read back.
 function holderRound(site, fresh, way) {
-  const what = site.label + "." + site.name + " took a fresh " + site.cls + " at " + site.pos + ", freed: " + way.name;
+  const what = (site.what || site.label + "." + site.name + " took a fresh " + site.cls + " at " + site.pos) +
+               ", freed: " + way.name;
   const fault = {family: "Holders", of: site.label, name: site.name, pos: site.pos, value: site.cls + ", " + way.name};
   if (openFault(fault)) {
     stats.skippedCalls++;
@@ -1472,6 +1531,16 @@ function holderRound(site, fresh, way) {
   stats.objects++;
   const use = (obj) => {
     named(obj, "fresh " + site.cls);
+    if (site.values) {
+      // one fresh function for each member and position
+      for (const v of site.values) {
+        const args = v.args.slice();
+        while (args.length <= v.pos) args.push(0);
+        args[v.pos] = named(() => 0, "fresh function");
+        invoke(v.target, args, "(handed at " + v.pos + ")");
+      }
+      return;
+    }
     if (site.setter) {
       invoke({name: site.name, fn: site.setter, self: site.holder, label: site.label + ".set " + site.name}, [obj]);
       return;
@@ -1501,6 +1570,54 @@ function holderRound(site, fresh, way) {
   kept = null;
 }
 
+// The other way round: a fresh holder of the site's own class takes the live stand-in and goes; what
+// the stand-in keeps of the holder (a listener, a window it plays on, a back-pointer) is read back.
+function reverseRound(site, holderCls, way) {
+  const arg = standIn(site.cls);
+  const what = "a fresh " + holderCls + "." + site.name + " took " + describe(arg) + " at " + site.pos +
+               ", the holder freed: " + way.name;
+  if (openFault({family: "Holders", of: "fresh " + holderCls, name: site.name, pos: site.pos,
+                 value: holderCls + ", " + way.name})) {
+    stats.skippedCalls++;
+    return;
+  }
+  keepWorld(what);
+  note("// " + what);
+  stats.objects++;
+  let parts = FRESH[holderCls].make();
+  if (!must(parts.obj, "a fresh " + holderCls)) return;
+  named(parts.obj, "fresh " + holderCls);
+  const args = site.args.slice();
+  args[site.pos] = arg;
+  invoke({name: site.name, fn: site.target.fn, self: parts.obj, label: "fresh " + holderCls + "." + site.name}, args,
+         "(handed)");
+  let kept = way.free(parts);
+  parts = null;
+  std.gc();
+  settle();
+  const tag = "(" + what + ")";
+  const seen = new Set();
+  readBack(arg, "the " + site.cls + " it took", tag, 1, seen);
+  if (kept) readBack(kept, "kept " + holderCls, tag, 1, seen);
+  for (const m of holderModuleReaders) invoke(m, [], tag);
+  kept = null;
+}
+
+// The class of FRESH whose fresh objects have `proto` in their chain, if any.
+const freshClassCache = new Map();
+function freshClassOf(proto) {
+  if (!freshClassCache.size) {
+    for (const cls of Object.keys(FRESH)) {
+      if (!FRESH[cls].make || cls === "function") continue;
+      const obj = standIn(cls);
+      if (obj && typeof obj === "object") {
+        for (const p of chainOf(obj, false)) if (!freshClassCache.has(p)) freshClassCache.set(p, cls);
+      }
+    }
+  }
+  return freshClassCache.get(proto);
+}
+
 function runSites(sites) {
   for (const site of sites) {
     const fresh = FRESH[site.cls];
@@ -1509,8 +1626,10 @@ function runSites(sites) {
       continue;
     }
     if (fresh.none) continue;
-    countOnce("methods", site.proto, site.name);
+    if (!site.values) countOnce("methods", site.proto, site.name);
     for (const way of fresh.ways) holderRound(site, fresh, way);
+    const holderCls = site.target && !site.values && site.proto !== k && freshClassOf(site.proto);
+    if (holderCls && standIn(site.cls)) for (const way of FRESH[holderCls].ways) reverseRound(site, holderCls, way);
   }
 }
 
@@ -1522,7 +1641,9 @@ function sweepHolders() {
   // the holders: the first object of each prototype that a seed reaches, as the families sweep them;
   // the members that end things come last, each asked when its turn comes, in LAST's order
   const protos = [...owner].filter(([, s]) => s.family !== "Engine");
+  protos.push(...discoveredHolders(protos));
   runSites(holderSites(protos));
+  runSites(moduleSites());
   for (const name of LAST) {
     if (HOLDERS_LEFT_OUT.includes(name)) continue;
     const with_ = protos.filter(([p]) => Object.prototype.hasOwnProperty.call(p, name));

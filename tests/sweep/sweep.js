@@ -1633,11 +1633,72 @@ function runSites(sites) {
   }
 }
 
+// Rows: what the family found, each as the small script that shows it, run before the sweep. A row
+// answers a value, compared as text with `want`; a wrong answer is a "sweep: row" line, which fails the
+// run. `open`: the id of the entry of OPEN_FAULTS whose fault it shows; left out while that is skipped.
+const freshOf = (cls) => FRESH[cls].make();
+const HOLDER_ROWS = [
+  {name: "an owner destroyed and collected reads as 0", want: "0", run: () => {
+    const p = freshOf("IWindow");
+    let owner = p.obj;
+    p.parent.SetIOwner(owner);
+    owner.Destroy();
+    owner = p.obj = null;
+    std.gc();
+    settle();
+    const answer = p.parent.GetIOwner();
+    p.host.DestroyWindow();
+    return answer;
+  }},
+  ...[["DestroyWindow", (h) => h.DestroyWindow()], ["WM_CLOSE", (h) => h.SendMessage(0x0010, 0, 0)]].map(([how, end]) => ({
+    name: "a window kept past its host's " + how + " answers a command without its host", want: "0,0", run: () => {
+      let p = freshOf("IWindow");
+      const kept = p.obj;
+      end(p.host);
+      p = null;
+      std.gc();
+      settle();
+      return [kept.FireCommand(), kept.GetIParent()];
+    }})),
+  {name: "a copied value animator takes a range", want: "true", open: "animator-copy-range", run: () => {
+    const copy = freshValueAnimator();
+    copy.CopyFrom(freshValueAnimator().GetIValueAnimator());
+    return copy.SetRange(1, 2);
+  }},
+  {name: "a scaled skin goes with the script's last Release", want: "0", open: "skin-scale-leak", run: () => {
+    const scaled = worldSkin().Scale(3);
+    return scaled.Release();
+  }},
+];
+function holderRows() {
+  for (const row of HOLDER_ROWS) {
+    if (row.open && skipped.some((f) => f.id === row.open)) {
+      note("// row left out while its fault is open (" + row.open + "): " + row.name);
+      continue;
+    }
+    keepWorld("row " + row.name);
+    note("// row: " + row.name);
+    stats.calls++;
+    let answer;
+    try {
+      const v = row.run();
+      answer = Array.isArray(v) ? v.map(String).join() : String(v);
+    } catch (e) {
+      answer = e.name + ": " + e.message;
+    }
+    if (answer !== row.want) {
+      std.err.puts("sweep: row " + row.name + ": answered " + answer + ", want " + row.want + "\n");
+      std.err.flush();
+    }
+  }
+}
+
 let holderModuleReaders = [];
 function sweepHolders() {
   renderFactory = must(k.GetApp().GetRenderFactory(), "the application's render factory");
   makeProbe();
   holderModuleReaders = moduleReaders();
+  holderRows();
   // the holders: the first object of each prototype that a seed reaches, as the families sweep them;
   // the members that end things come last, each asked when its turn comes, in LAST's order
   const protos = [...owner].filter(([, s]) => s.family !== "Engine");

@@ -35,6 +35,7 @@ DONE = "sweep: done"
 COVERAGE_KINDS = ("world made in part", "below floor", "no counts")  # a run that covered less
 COUNTS = re.compile(r"^sweep: counts (\{.*\})$", re.M)
 CANNOT = re.compile(r"^sweep: cannot make .*$", re.M)
+WRONG = re.compile(r"^sweep: row .*$", re.M)  # a row of the Holders family that answered wrong
 # The counts a floor can name, in the order a summary shows them.
 COUNT_NAMES = ["objects", "prototypes", "functions", "constructors", "methods", "setters", "getters", "attributes",
                "calls"]
@@ -184,6 +185,9 @@ def judge(stderr, stdout, rc, timed_out):
     if tsan and not timed_out:
         return "tsan " + tsan.group(0)[len("WARNING: ThreadSanitizer: "):], head(stderr[tsan.start():])
     outcome = fuzz.classify(stderr, stdout, rc, timed_out, DONE)
+    wrong = WRONG.findall(stderr)
+    if wrong and outcome.kind in ("ok", "exit"):
+        return "wrong answer", "\n".join("  " + l[:300] for l in wrong)
     cannot = CANNOT.findall(stderr)
     # a world made in part: its lines say more than the exit they may have led to
     if cannot and outcome.kind in ("ok", "exit"):

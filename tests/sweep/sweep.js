@@ -1134,10 +1134,33 @@ const WINDOW_WAYS = [
   {name: "its host's DestroyWindow, the window kept", free: (p) => { p.host.DestroyWindow(); return p.obj; }},
   {name: "WM_CLOSE to its host, the window kept", free: (p) => { p.host.SendMessage(0x0010, 0, 0); return p.obj; }},
 ];
+// What a host's readers that take nothing hand out (its root, its non-client painter...), kept by the
+// script while the host goes: what they keep of the host is read back.
+function partsOf(obj) {
+  const parts = [];
+  for (const r of readersOf(obj, "fresh host") || []) {
+    if (!r.getter && r.args.length) continue;
+    const res = invoke({name: r.name, fn: r.fn, self: obj, label: "fresh host." + r.name}, [], "(a part kept)");
+    if (res.ok && res.value !== null && typeof res.value === "object" && chainOf(res.value, false).length) {
+      parts.push(res.value);
+    }
+  }
+  return parts;
+}
 const HOST_WAYS = [
   {name: "its DestroyWindow", free: (p) => { p.obj.DestroyWindow(); }},
   {name: "WM_CLOSE", free: (p) => { p.obj.SendMessage(0x0010, 0, 0); }},
   dropped,
+  {name: "its DestroyWindow, what it handed out kept", free: (p) => {
+    const parts = partsOf(p.obj);
+    p.obj.DestroyWindow();
+    return parts;
+  }},
+  {name: "WM_CLOSE, what it handed out kept", free: (p) => {
+    const parts = partsOf(p.obj);
+    p.obj.SendMessage(0x0010, 0, 0);
+    return parts;
+  }},
 ];
 // A fresh host of layout:pair (a parent holding a button), created.
 function freshHost() {
@@ -1548,8 +1571,10 @@ function holderRound(site, fresh, way) {
     const args = site.args.slice();
     while (args.length <= site.pos) args.push(0);
     args[site.pos] = obj;
-    invoke(site.target, args, "(handed)");
+    const r = invoke(site.target, args, "(handed)");
+    if (r.ok && r.value !== null && typeof r.value === "object" && chainOf(r.value, false).length) made = r.value;
   };
+  let made;  // what the member handed back (a timer made over the slot it took)
   let kept;
   if (fresh.deliver) {
     fresh.deliver(use);
@@ -1565,9 +1590,17 @@ function holderRound(site, fresh, way) {
   const tag = "(" + what + ")";
   const seen = new Set();
   readBack(site.holder, site.label, tag, 1, seen);
-  if (kept) readBack(kept, "kept " + site.cls, tag, 1, seen);
+  if (made) readBack(made, site.label + "." + site.name + "()", tag, 1, seen);
+  readKept(kept, "kept " + site.cls, tag, seen);
   for (const m of holderModuleReaders) invoke(m, [], tag);
-  kept = null;
+  kept = made = null;
+}
+function readKept(kept, label, tag, seen) {
+  if (Array.isArray(kept)) {
+    for (const x of kept) readBack(x, label + " " + describe(x), tag, 0, seen);
+  } else if (kept) {
+    readBack(kept, label, tag, 1, seen);
+  }
 }
 
 // The other way round: a fresh holder of the site's own class takes the live stand-in and goes; what
@@ -1598,7 +1631,7 @@ function reverseRound(site, holderCls, way) {
   const tag = "(" + what + ")";
   const seen = new Set();
   readBack(arg, "the " + site.cls + " it took", tag, 1, seen);
-  if (kept) readBack(kept, "kept " + holderCls, tag, 1, seen);
+  readKept(kept, "kept " + holderCls, tag, seen);
   for (const m of holderModuleReaders) invoke(m, [], tag);
   kept = null;
 }

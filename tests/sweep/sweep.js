@@ -97,6 +97,9 @@ const LAST = ["RemoveAllChilden", "DestroyAllChildren", "DestroyIChild", "Remove
 const OPEN_FAULTS = [
   // a copied value animator is not of the typed class that setting its range casts it to (UBSan)
   {id: "animator-copy-range", call: (c) => c.family === "Holders" && c.name === "CopyFrom"},
+  // one animation played by two windows: the first one's end silences the other, whose stop never comes
+  {id: "animation-shared-stop", call: (c) => c.family === "Holders" && c.of === "fresh IWindow" &&
+                                            c.name === "StartAnimation"},
   // a scaled skin cannot be given back: Release answers the count unchanged and the copy leaks
   {id: "skin-scale-leak", call: (c) => c.family === "Holders" && /^ISkinObj,/.test(c.value)},
 ];
@@ -1261,7 +1264,9 @@ const FRESH = {
 
 // Members and properties never asked or read here: the ones that end the application's loop, which
 // every round runs; what LAST ends is handed over last, the rest of LAST is not a reader.
-const HOLDERS_LEFT_OUT = ["Run", "Quit", "RemoveMsgLoop", "SetMsgLoopFactory", "SetScriptFactory", "AddRef"];
+const HOLDERS_LEFT_OUT = ["Quit", "RemoveMsgLoop", "SetMsgLoopFactory", "SetScriptFactory", "AddRef"];
+const leftOut = (name, self) => HOLDERS_LEFT_OUT.includes(name) ||
+                                (name === "Run" && self && typeof self.Quit === "function");
 const READER = /^(Get|Find|Is|Query|get|find|is|query)($|[A-Z0-9_])/;
 
 // Asks a member what each position takes, as saneArgs does, with fresh objects where a class is
@@ -1378,7 +1383,7 @@ function readersOf(obj, label) {
     if (!readerCache.has(p)) {
       const list = [];
       for (const name of Object.getOwnPropertyNames(p)) {
-        if (name === "constructor" || LAST.includes(name) || HOLDERS_LEFT_OUT.includes(name) || denied(name, obj)) {
+        if (name === "constructor" || LAST.includes(name) || leftOut(name, obj) || denied(name, obj)) {
           continue;
         }
         const d = Object.getOwnPropertyDescriptor(p, name);
@@ -1453,12 +1458,18 @@ function makeProbe() {
     return 1;
   });
 }
-function settle() {
+// `playing`: the probe already plays the round's animation (else it starts its own).
+function settle(playing) {
   probe.ticked = probe.stopped = false;
   must(probe.wnd.SetTimer(1, 1), "the probe's timer");
-  probe.wnd.StartAnimation(probe.anim);
-  for (let i = 0; i < 60000 && !(probe.ticked && probe.stopped); i++) slice(1);
-  if (!(probe.ticked && probe.stopped)) throw new Error("sweep: the probe's tick and animation stop did not come");
+  if (!playing) probe.wnd.StartAnimation(probe.anim);
+  // a limit that only a hang reaches: the timer's period is 1 ms, the animation's 10 ms
+  const limit = Date.now() + 30000;
+  while (!(probe.ticked && probe.stopped) && Date.now() < limit) slice(1);
+  if (!(probe.ticked && probe.stopped)) {
+    throw new Error("sweep: the probe's " + (probe.ticked ? "animation stop" : probe.stopped ? "timer tick" :
+                    "timer tick and animation stop") + " did not come");
+  }
 }
 
 // The members of the holders that take an object: {holder, label, proto, name, target or setter, pos,
@@ -1468,7 +1479,7 @@ function holderSites(protos) {
   for (const [proto, s] of protos) {
     const values = [];
     for (const name of Object.getOwnPropertyNames(proto)) {
-      if (name === "constructor" || HOLDERS_LEFT_OUT.includes(name) || denied(name, s.obj)) continue;
+      if (name === "constructor" || leftOut(name, s.obj) || denied(name, s.obj)) continue;
       if (LAST.includes(name)) continue;
       const d = Object.getOwnPropertyDescriptor(proto, name);
       if (d.set && CALLBACK.test(name)) {
@@ -1501,7 +1512,7 @@ function moduleSites() {
     for (const name of Object.getOwnPropertyNames(n.ns).sort()) {
       const fn = n.ns[name];
       if (typeof fn !== "function" || (fn.prototype && typeof fn.prototype === "object") || denied(name, n.ns)) continue;
-      if (READER.test(name) || HOLDERS_LEFT_OUT.includes(name)) continue;
+      if (READER.test(name) || leftOut(name, n.ns)) continue;
       const a = asked(n.ns, name, fn, n.ns, n.label);
       const at = a.classes.findIndex((c) => c);
       if (a.dead || at < 0 || !a.values.length || !a.args[at]) continue;
@@ -1624,10 +1635,16 @@ function reverseRound(site, holderCls, way) {
   args[site.pos] = arg;
   invoke({name: site.name, fn: site.target.fn, self: parts.obj, label: "fresh " + holderCls + "." + site.name}, args,
          "(handed)");
+  // an animation that the holder plays is played by the probe too: its stop must come after the holder went
+  const playing = site.cls === "IAnimation";
+  if (playing) {
+    probe.stopped = false;
+    probe.wnd.StartAnimation(arg);
+  }
   let kept = way.free(parts);
   parts = null;
   std.gc();
-  settle();
+  settle(playing);
   const tag = "(" + what + ")";
   const seen = new Set();
   readBack(arg, "the " + site.cls + " it took", tag, 1, seen);
@@ -1636,13 +1653,37 @@ function reverseRound(site, holderCls, way) {
   kept = null;
 }
 
+// Fresh holders of the control interfaces: the same query of the same tag of a host of layout:all of
+// its own (the query's reference is the script's, given back before the window goes, or kept).
+const CONTROL_WAYS = [
+  {name: "its window's Destroy", free: (p) => { p.obj.Release(); p.window.Destroy(); }},
+  {name: "its host's DestroyWindow", free: (p) => { p.obj.Release(); p.host.DestroyWindow(); }},
+  {name: "WM_CLOSE to its host", free: (p) => { p.obj.Release(); p.host.SendMessage(0x0010, 0, 0); }},
+  {name: "its host's DestroyWindow, the control kept", free: (p) => { p.host.DestroyWindow(); return p.obj; }},
+];
+function controlHolders() {
+  for (const s of seeds) {
+    const m = /^(Qi\w+)\((\w+)\)$/.exec(s.label);
+    if (!m || FRESH[s.label]) continue;
+    FRESH[s.label] = {ways: CONTROL_WAYS, holderOnly: true, make: () => {
+      const host = named(new k.JsHostWnd("layout:all"), "fresh host of all");
+      must(host.Create(0, 0, 0, 0, 0), "a fresh host of all");
+      const window = must(host.FindIChildByName("c_" + m[2]), "a fresh c_" + m[2]);
+      return {obj: k[m[1]](window), window, host};
+    }};
+  }
+}
+
 // The class of FRESH whose fresh objects have `proto` in their chain, if any.
 const freshClassCache = new Map();
 function freshClassOf(proto) {
   if (!freshClassCache.size) {
+    controlHolders();
     for (const cls of Object.keys(FRESH)) {
       if (!FRESH[cls].make || cls === "function") continue;
-      const obj = standIn(cls);
+      // a control's holder: its seed shows its chain
+      const seedOf = FRESH[cls].holderOnly && seeds.find((x) => x.label === cls);
+      const obj = seedOf ? seedOf.obj : standIn(cls);
       if (obj && typeof obj === "object") {
         for (const p of chainOf(obj, false)) if (!freshClassCache.has(p)) freshClassCache.set(p, cls);
       }
@@ -1693,6 +1734,18 @@ const HOLDER_ROWS = [
       settle();
       return [kept.FireCommand(), kept.GetIParent()];
     }})),
+  {name: "an animation played by two windows stops on the one that stays", want: "true",
+   open: "animation-shared-stop", run: () => {
+     const p = freshOf("IWindow");
+     const anim = k.GetApp().LoadAnimation("anim:fade");
+     p.obj.StartAnimation(anim);
+     probe.wnd.StartAnimation(anim);
+     p.obj.Destroy();
+     p.host.DestroyWindow();
+     anim.Release();
+     settle(true);
+     return probe.stopped;
+   }},
   {name: "a copied value animator takes a range", want: "true", open: "animator-copy-range", run: () => {
     const copy = freshValueAnimator();
     copy.CopyFrom(freshValueAnimator().GetIValueAnimator());
@@ -1739,7 +1792,7 @@ function sweepHolders() {
   runSites(holderSites(protos));
   runSites(moduleSites());
   for (const name of LAST) {
-    if (HOLDERS_LEFT_OUT.includes(name)) continue;
+    if (leftOut(name, null)) continue;
     const with_ = protos.filter(([p]) => Object.prototype.hasOwnProperty.call(p, name));
     for (const [p, s] of with_) {
       const d = Object.getOwnPropertyDescriptor(p, name);

@@ -115,7 +115,7 @@ function note(text) {
 }
 
 const stats = {calls: 0, returned: 0, refused: 0, other: 0, objects: 0, protos: 0, methods: 0, setters: 0,
-               getters: 0, functions: 0, ctors: 0, skippedCalls: 0, attributes: 0, reinstalled: 0};
+               getters: 0, functions: 0, ctors: 0, skippedCalls: 0, attributes: 0, reinstalled: 0, readers: 0};
 const counted = new Map();  // prototype -> Set of "kind name": each member counted once, however often swept
 function countOnce(kind, proto, name) {
   let set = counted.get(proto);
@@ -1394,7 +1394,7 @@ function readersOf(obj, label) {
         if (READER.test(name) || a.zero) list.push({name, fn: d.value, args: a.args});
       }
       readerCache.set(p, list);
-      stats.getters += list.length;
+      stats.readers += list.length;
     }
     out.push(...readerCache.get(p));
   }
@@ -1884,12 +1884,14 @@ globalThis.main = function (hInstance, workDir, args) {
   // the counts the driver holds against the family's floors
   std.out.puts("sweep: counts " + JSON.stringify({
     objects: stats.objects, prototypes: stats.protos, functions: stats.functions, constructors: stats.ctors,
-    methods: stats.methods, setters: stats.setters, getters: stats.getters, attributes: stats.attributes,
+    methods: stats.methods, setters: stats.setters, getters: stats.getters, readers: stats.readers,
+    attributes: stats.attributes,
     calls: stats.calls, reinstalled: stats.reinstalled}) + "\n");
   std.out.puts("sweep: done " + cfg.family + ": " + stats.objects + " objects (of " + seeds.length + " in the world), " + stats.protos + " prototypes, " +
                stats.functions + " functions, " + stats.ctors + " constructors, " + stats.methods + " methods, " +
                stats.setters + " setters, " + stats.getters + " getters, " +
-               (stats.attributes ? stats.attributes + " layout attributes of tags, " : "") + stats.calls + " calls (" +
+               (stats.attributes ? stats.attributes + " layout attributes of tags, " : "") +
+               (stats.readers ? stats.readers + " readers of holders, " : "") + stats.calls + " calls (" +
                stats.refused + " refused, " + stats.other + " other errors, " + stats.skippedCalls +
                " skipped; resources re-installed " + stats.reinstalled + " times) in " + secs + " s\n");
   for (const [text, n] of [...otherErrors].sort((a, b) => b[1] - a[1]).slice(0, 8)) {

@@ -37,8 +37,8 @@ COUNTS = re.compile(r"^sweep: counts (\{.*\})$", re.M)
 CANNOT = re.compile(r"^sweep: cannot make .*$", re.M)
 WRONG = re.compile(r"^sweep: row .*$", re.M)  # a row of the Holders family that answered wrong
 # The counts a floor can name, in the order a summary shows them.
-COUNT_NAMES = ["objects", "prototypes", "functions", "constructors", "methods", "setters", "getters", "attributes",
-               "calls"]
+COUNT_NAMES = ["objects", "prototypes", "functions", "constructors", "methods", "setters", "getters", "readers",
+               "attributes", "calls"]
 FAMILIES = ["Module", "App", "Windows", "Controls", "Adapters", "Animation", "Values", "Xml", "Menus",
             "Events", "Layouts", "WebSocket", "Engine", "Holders"]
 

@@ -1246,7 +1246,7 @@ const FRESH = {
   RECT: {make: () => ({obj: new k.CRect(1, 2, 30, 40)}), ways: [dropped]},
   POINT: {make: () => ({obj: new k.CPoint(1, 2)}), ways: [dropped]},
   SIZE: {make: () => ({obj: new k.CSize(3, 4)}), ways: [dropped]},
-  IMatrix: {none: "no constructor makes one and no member of the world hands one out"},
+  IMatrix: {none: "a script has no constructor of one"},
   // an event lives while it is delivered: a fresh button's command hands it over, and the delivery's
   // end (then the button's host ends) frees it
   IEvtArgs: {deliver: (use) => {
@@ -1271,7 +1271,8 @@ const READER = /^(Get|Find|Is|Query|get|find|is|query)($|[A-Z0-9_])/;
 
 // Asks a member what each position takes, as saneArgs does, with fresh objects where a class is
 // wanted (so that asking ends nothing of the world): {args, classes (position -> class name), read
-// (position -> a conversion read it), zero (takes nothing)}.
+// (position -> a conversion read it), values (positions that may take a script value), zero (takes
+// nothing)}, or {dead} when its object has gone.
 const standIns = new Map();  // class name -> what make() answered, freed at the end of the run
 function standIn(cls) {
   if (!standIns.has(cls)) {

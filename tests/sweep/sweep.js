@@ -100,7 +100,8 @@ const OPEN_FAULTS = [
   // one animation played by two windows: the first one's end silences the other, whose stop never comes
   {id: "animation-shared-stop", call: (c) => c.family === "Holders" && c.of === "fresh IWindow" &&
                                             c.name === "StartAnimation"},
-  // a scaled skin cannot be given back: Release answers the count unchanged and the copy leaks
+  // the reference that a skin's Scale hands over is not the script's: Release answers the count
+  // unchanged, and a copy that the pool does not hold leaks
   {id: "skin-scale-leak", call: (c) => c.family === "Holders" && /^ISkinObj,/.test(c.value)},
 ];
 
@@ -1752,9 +1753,12 @@ const HOLDER_ROWS = [
     copy.CopyFrom(freshValueAnimator().GetIValueAnimator());
     return copy.SetRange(1, 2);
   }},
-  {name: "a scaled skin goes with the script's last Release", want: "0", open: "skin-scale-leak", run: () => {
+  // the script's reference and the one Scale handed over are both given back, each with a Release
+  {name: "a scaled skin's reference is the script's to give back", want: "1", open: "skin-scale-leak", run: () => {
     const scaled = worldSkin().Scale(3);
-    return scaled.Release();
+    scaled.AddRef();
+    const held = scaled.Release();
+    return held - scaled.Release();
   }},
 ];
 function holderRows() {

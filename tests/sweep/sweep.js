@@ -15,7 +15,9 @@
 //
 // The surface is split into families (FAMILIES), one run each: every run builds the whole world,
 // each prototype belongs to the family of the first seed that reaches it, and a run sweeps its
-// family's prototypes (and those its calls hand back that no seed reaches).
+// family's prototypes (and those its calls hand back that no seed reaches). The Holders family sweeps
+// lifetimes instead: each member that takes an object is handed a fresh one, which is then freed, and
+// what took it is read back (see "holders" below).
 //
 // Settings (environment): KUVO_SWEEP_FAMILY (one of FAMILIES), KUVO_SWEEP_LOG (the call log),
 // KUVO_SWEEP_SKIP ("known": leave out the calls of OPEN_FAULTS, the default; "none": make them),

@@ -2,13 +2,15 @@
 """Runs tests/sweep/sweep.js through the real launcher, one family of the script surface per run,
 and judges each run: a sanitizer report, a crash, a hang or a run that did not finish is a fault,
 named by the last calls of the run's call log. So is a world that could not be made whole (a
-"sweep: cannot make ..." line of the script) and, with --floor, a run that covered less than its
-family's floor (the ctest registrations in CMakeLists.txt hold each family's floors).
+"sweep: cannot make ..." line of the script), a row of the Holders family that answered wrong (a
+"sweep: row ..." line) and, with --floor, a run that covered less than its family's floor (the ctest
+registrations in CMakeLists.txt hold each family's floors).
 
   sweep.py --bin build-asan/bin                       every family, in parallel
   sweep.py --bin build-asan/bin --family Windows      one family (a comma list for several)
   sweep.py --bin build-asan/bin --family Xml --all    the calls of open faults too (OPEN_FAULTS)
   sweep.py --bin build-asan/bin --family Menus --floor objects=6,prototypes=3,calls=20000
+  sweep.py --bin build-asan/bin --family Holders --leaks   with the leak checker (lsan.supp: leaks by design)
 
 Each run works in its own folder under --out (the call log is `calls.log` there) and writes files
 only there, its counts among them (`counts.txt`, which test.sh prints after each build's tests).

@@ -22,8 +22,9 @@
 // Settings (environment): KUVO_SWEEP_FAMILY (one of FAMILIES), KUVO_SWEEP_LOG (the call log),
 // KUVO_SWEEP_SKIP ("known": leave out the calls of OPEN_FAULTS, the default; "none": make them),
 // KUVO_SWEEP_ONLY (a regular expression: only the callables whose label it finds are swept, as
-// in "app\.(SetTranslator|Run)$", to find which calls a fault needs), KUVO_SWEEP_PAIRS ("0": no pairs
-// of positions, a third fewer calls; the thread checker's build, whose faults are races).
+// in "app\.(SetTranslator|Run)$", to find which calls a fault needs; in the Holders family the
+// rounds and rows whose description it finds, as in "SetIOwner.*its Destroy$"), KUVO_SWEEP_PAIRS
+// ("0": no pairs of positions, a third fewer calls; the thread checker's build, whose faults are races).
 import * as k from "kuvo4";
 import * as os from "os";
 import * as std from "std";
@@ -1559,6 +1560,7 @@ function discoveredHolders(protos) {
 function holderRound(site, fresh, way) {
   const what = (site.what || site.label + "." + site.name + " took a fresh " + site.cls + " at " + site.pos) +
                ", freed: " + way.name;
+  if (!cfg.only.test(what)) return;
   const fault = {family: "Holders", of: site.label, name: site.name, pos: site.pos, value: site.cls + ", " + way.name};
   if (openFault(fault)) {
     stats.skippedCalls++;
@@ -1624,6 +1626,7 @@ function reverseRound(site, holderCls, way) {
   const arg = standIn(site.cls);
   const what = "a fresh " + holderCls + "." + site.name + " took " + describe(arg) + " at " + site.pos +
                ", the holder freed: " + way.name;
+  if (!cfg.only.test(what)) return;
   if (openFault({family: "Holders", of: "fresh " + holderCls, name: site.name, pos: site.pos,
                  value: holderCls + ", " + way.name})) {
     stats.skippedCalls++;
@@ -1765,6 +1768,7 @@ const HOLDER_ROWS = [
 ];
 function holderRows() {
   for (const row of HOLDER_ROWS) {
+    if (!cfg.only.test("row " + row.name)) continue;
     if (row.open && skipped.some((f) => f.id === row.open)) {
       note("// row left out while its fault is open (" + row.open + "): " + row.name);
       continue;

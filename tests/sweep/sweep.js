@@ -1516,11 +1516,12 @@ function moduleSites() {
     if (n.family === "Engine") continue;
     for (const name of Object.getOwnPropertyNames(n.ns).sort()) {
       const fn = n.ns[name];
-      if (typeof fn !== "function" || (fn.prototype && typeof fn.prototype === "object") || denied(name, n.ns)) continue;
-      if (READER.test(name) || leftOut(name, n.ns)) continue;
+      if (typeof fn !== "function" || (fn.prototype && typeof fn.prototype === "object")) continue;
+      if (denied(name, n.ns) || READER.test(name) || leftOut(name, n.ns)) continue;
       const a = asked(n.ns, name, fn, n.ns, n.label);
+      if (a.dead) continue;
       const at = a.classes.findIndex((c) => c);
-      if (a.dead || at < 0 || !a.values.length || !a.args[at]) continue;
+      if (at < 0 || !a.values.length || !a.args[at]) continue;
       const target = {name, fn, self: n.ns, of: n.label, label: n.label + "." + name};
       sites.push({holder: a.args[at], label: "its " + a.classes[at], proto: n.ns, name, pos: -1, cls: "function",
                   what: target.label + " took fresh functions where it converts nothing",
@@ -1531,7 +1532,7 @@ function moduleSites() {
 }
 
 // Holders that no seed is: what the seeds' readers hand back, of prototypes no seed reaches (the
-// application's message loop, a window's layout...), each prototype once.
+// interface of a holder of property values...), each prototype once.
 function discoveredHolders(protos) {
   const known = new Set(protos.map(([p]) => p));
   const found = [];
@@ -1731,16 +1732,18 @@ const HOLDER_ROWS = [
     p.host.DestroyWindow();
     return answer;
   }},
-  ...[["DestroyWindow", (h) => h.DestroyWindow()], ["WM_CLOSE", (h) => h.SendMessage(0x0010, 0, 0)]].map(([how, end]) => ({
-    name: "a window kept past its host's " + how + " answers a command without its host", want: "0,0", run: () => {
-      let p = freshOf("IWindow");
-      const kept = p.obj;
-      end(p.host);
-      p = null;
-      std.gc();
-      settle();
-      return [kept.FireCommand(), kept.GetIParent()];
-    }})),
+  ...[["DestroyWindow", (h) => h.DestroyWindow()], ["WM_CLOSE", (h) => h.SendMessage(0x0010, 0, 0)]]
+      .map(([how, end]) => ({
+        name: "a window kept past its host's " + how + " answers a command without its host", want: "0,0",
+        run: () => {
+          let p = freshOf("IWindow");
+          const kept = p.obj;
+          end(p.host);
+          p = null;
+          std.gc();
+          settle();
+          return [kept.FireCommand(), kept.GetIParent()];
+        }})),
   {name: "an animation played by two windows stops on the one that stays", want: "true",
    open: "animation-shared-stop", run: () => {
      const p = freshOf("IWindow");

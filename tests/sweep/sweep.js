@@ -98,14 +98,9 @@ const LAST = ["RemoveAllChilden", "DestroyAllChildren", "DestroyIChild", "Remove
 // `call(c)`: c = {family, of (the label of the this-object or namespace), name, pos (the swept
 // position, -1 for all at once, -2 for a callback's answer), value (the extreme's name)}.
 const OPEN_FAULTS = [
-  // a copied value animator is not of the typed class that setting its range casts it to (UBSan)
-  {id: "animator-copy-range", call: (c) => c.family === "Holders" && c.name === "CopyFrom"},
   // one animation played by two windows: the first one's end silences the other, whose stop never comes
   {id: "animation-shared-stop", call: (c) => c.family === "Holders" && c.of === "fresh IWindow" &&
                                             c.name === "StartAnimation"},
-  // the reference that a skin's Scale hands over is not the script's: Release answers the count
-  // unchanged, and a copy that the pool does not hold leaks
-  {id: "skin-scale-leak", call: (c) => c.family === "Holders" && /^ISkinObj,/.test(c.value)},
 ];
 
 const skipped = cfg.skip === "none" ? [] : OPEN_FAULTS;
@@ -1756,13 +1751,13 @@ const HOLDER_ROWS = [
      settle(true);
      return probe.stopped;
    }},
-  {name: "a copied value animator takes a range", want: "true", open: "animator-copy-range", run: () => {
+  {name: "a copied value animator takes a range", want: "true", run: () => {
     const copy = freshValueAnimator();
     copy.CopyFrom(freshValueAnimator().GetIValueAnimator());
     return copy.SetRange(1, 2);
   }},
   // the script's reference and the one Scale handed over are both given back, each with a Release
-  {name: "a scaled skin's reference is the script's to give back", want: "1", open: "skin-scale-leak", run: () => {
+  {name: "a scaled skin's reference is the script's to give back", want: "1", run: () => {
     const scaled = worldSkin().Scale(3);
     scaled.AddRef();
     const held = scaled.Release();

@@ -1175,7 +1175,10 @@ function freshWindow() {
   const obj = must(host.FindIChildByName("w"), "a fresh host's button");
   return {obj, parent: host.FindIChildByName("parent"), host};
 }
-const worldSkin = () => must(k.QiIImageWnd(world.root.FindIChildByName("c_img")).GetSkin(), "the world's skin");
+// Taken once, before any round can hand the image another skin or end it: the wrapper keeps it.
+let theWorldSkin = null;
+const worldSkin = () =>
+  theWorldSkin ??= must(k.QiIImageWnd(world.root.FindIChildByName("c_img")).GetSkin(), "the world's skin");
 function freshValueAnimator() {
   const owner = new k.SValueAnimator();
   must(owner.LoadAniamtor("animator:short"), "a fresh value animator");
@@ -1209,6 +1212,8 @@ const FRESH = {
   IInterpolator: {make: () => ({obj: freshValueAnimator().GetIValueAnimator().getInterpolator()}),
                   ways: [{name: "its animator dropped and collected", free: () => undefined}]},
   SPropertyValuesHolder: {make: () => ({obj: new k.SPropertyValuesHolder()}), ways: [dropped]},
+  IPropertyValuesHolder: {make: () => ({obj: new k.SPropertyValuesHolder().GetIPropertyValuesHolder()}),
+                          ways: [{name: "its script holder dropped and collected", free: () => undefined}]},
   SDropTarget: {make: () => ({obj: new k.SDropTarget()}), ways: [dropped]},
   IEvtSlot: {make: () => ({obj: k.CreateKuvoFactory().CreateFuncSlot(0)}), ways: [released]},
   IResProvider: {make: () => {
@@ -1792,6 +1797,7 @@ let holderModuleReaders = [];
 function sweepHolders() {
   renderFactory = must(k.GetApp().GetRenderFactory(), "the application's render factory");
   makeProbe();
+  worldSkin();
   holderModuleReaders = moduleReaders();
   holderRows();
   // the holders: the first object of each prototype that a seed reaches, as the families sweep them;

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -223,36 +225,97 @@ TEST(Launcher, ByteCodeStartScripts) {
   }
 }
 
-// The start scripts the build's qjsc made (tests/bytecode): whole, each runs; cut short, each fails
-// the start, never ends the process from inside the engine. Every cut of the small script, and of
-// the large one a cut every few bytes and its last (the binding's own test reads every cut of both).
-TEST(Launcher, CompiledStartScriptsRunWholeAndFailCutShort) {
+// The start scripts the build's qjsc made (tests/bytecode): whole, each runs.
+TEST(Launcher, CompiledStartScriptsRunWhole) {
   Install inst;
-  const std::string script = inst.work() + "/app.bjs";
   for (const bcfixtures::Fixture& f : bcfixtures::All()) {
     SCOPED_TRACE(f.name);
-    WriteFile(script, f.bytes);
-    RunResult whole = inst.Run({inst.work(), "app.bjs"});
-    EXPECT_EQ(whole.exitCode, bcfixtures::kMainResult) << whole.out << whole.err;
-    const size_t step = f.bytes.size() < 200 ? 1 : 7;
-    std::vector<size_t> cuts;
-    for (size_t cut = 0; cut < f.bytes.size(); cut += step) cuts.push_back(cut);
-    if (cuts.back() != f.bytes.size() - 1) cuts.push_back(f.bytes.size() - 1);
-    std::string wrong;  // "cut:exit code" of each cut that did not fail the start as it should
-    std::string firstOutput;
-    for (size_t cut : cuts) {
-      WriteFile(script, f.bytes.substr(0, cut));
-      RunResult r = inst.Run({inst.work(), "app.bjs"});
-      if (r.exitCode == kFailed && r.Count("MessageBox [error] load js file app.bjs failed!\n") == 1 &&
-          r.Count("Sanitizer") == 0 && r.Count("runtime error:") == 0)
-        continue;
-      wrong += " " + std::to_string(cut) + ":" + std::to_string(r.exitCode);
-      if (firstOutput.empty()) firstOutput = r.out + r.err;
-    }
-    EXPECT_EQ(wrong, "") << "of " << cuts.size() << " cuts of " << f.bytes.size() << " bytes; the first printed:\n"
-                         << firstOutput;
+    WriteFile(inst.work() + "/app.bjs", f.bytes);
+    RunResult r = inst.Run({inst.work(), "app.bjs"});
+    EXPECT_EQ(r.exitCode, bcfixtures::kMainResult) << r.out << r.err;
   }
 }
+
+// Cut short, each fails the start and never ends the process from inside the engine: every cut of
+// the small script, and of the large one a cut every few bytes and its last (the binding's own test
+// reads every cut of both). A launch takes about a second in a sanitizer build, so the cuts of a
+// script are dealt into slices of at most kCutsPerSlice, each a test of its own that ctest runs
+// beside the others and that stays far inside the time limit on a busy machine.
+constexpr size_t kCutsPerSlice = 12;
+
+std::vector<size_t> CutsOf(const std::string& bytes) {
+  const size_t step = bytes.size() < 200 ? 1 : 7;
+  std::vector<size_t> cuts;
+  for (size_t cut = 0; cut < bytes.size(); cut += step) cuts.push_back(cut);
+  if (cuts.back() != bytes.size() - 1) cuts.push_back(bytes.size() - 1);
+  return cuts;
+}
+
+struct CutSlice {
+  size_t fixture;  // in bcfixtures::All()
+  size_t first;    // the slice's cuts: CutsOf(bytes)[first, first + count)
+  size_t count;
+  size_t number;  // of `slices`, from 1
+  size_t slices;
+};
+
+void PrintTo(const CutSlice& slice, std::ostream* os) {
+  const bcfixtures::Fixture& f = bcfixtures::All()[slice.fixture];
+  const std::vector<size_t> cuts = CutsOf(f.bytes);
+  *os << f.name << " cut to " << cuts[slice.first] << " to " << cuts[slice.first + slice.count - 1] << " of "
+      << f.bytes.size() << " bytes";
+}
+
+std::vector<CutSlice> AllCutSlices() {
+  std::vector<CutSlice> all;
+  for (size_t fixture = 0; fixture < bcfixtures::All().size(); fixture++) {
+    const size_t cuts = CutsOf(bcfixtures::All()[fixture].bytes).size();
+    const size_t slices = (cuts + kCutsPerSlice - 1) / kCutsPerSlice;
+    for (size_t i = 0; i < slices; i++) {
+      // Even slices: the first `cuts % slices` take one cut more.
+      const size_t first = i * (cuts / slices) + std::min(i, cuts % slices);
+      const size_t count = cuts / slices + (i < cuts % slices ? 1 : 0);
+      all.push_back({fixture, first, count, i + 1, slices});
+    }
+  }
+  return all;
+}
+
+class CompiledStartScriptCut : public ::testing::TestWithParam<CutSlice> {};
+
+TEST_P(CompiledStartScriptCut, FailsTheStartCleanly) {
+  const CutSlice& slice = GetParam();
+  const bcfixtures::Fixture& f = bcfixtures::All()[slice.fixture];
+  const std::vector<size_t> cuts = CutsOf(f.bytes);
+  ASSERT_LE(slice.first + slice.count, cuts.size());
+  Install inst;
+  const std::string script = inst.work() + "/app.bjs";
+  std::string wrong;  // "cut:exit code" of each cut that did not fail the start as it should
+  std::string firstOutput;
+  for (size_t i = slice.first; i < slice.first + slice.count; i++) {
+    const size_t cut = cuts[i];
+    WriteFile(script, f.bytes.substr(0, cut));
+    RunResult r = inst.Run({inst.work(), "app.bjs"});
+    if (r.exitCode == kFailed && r.Count("MessageBox [error] load js file app.bjs failed!\n") == 1 &&
+        r.Count("Sanitizer") == 0 && r.Count("runtime error:") == 0)
+      continue;
+    wrong += " " + std::to_string(cut) + ":" + std::to_string(r.exitCode);
+    if (firstOutput.empty()) firstOutput = r.out + r.err;
+  }
+  EXPECT_EQ(wrong, "") << "of cuts " << cuts[slice.first] << " to " << cuts[slice.first + slice.count - 1] << " of "
+                       << f.bytes.size() << " bytes; the first printed:\n"
+                       << firstOutput;
+}
+
+// Named after the script and the slice: start_full_js_3of13.
+INSTANTIATE_TEST_SUITE_P(Launcher, CompiledStartScriptCut, ::testing::ValuesIn(AllCutSlices()),
+                         [](const ::testing::TestParamInfo<CutSlice>& info) {
+                           std::string name = bcfixtures::All()[info.param.fixture].name;
+                           for (char& c : name)
+                             if (c == '.') c = '_';
+                           return name + "_" + std::to_string(info.param.number) + "of" +
+                                  std::to_string(info.param.slices);
+                         });
 
 TEST(Launcher, MissingComponentsFailTheRun) {
   struct Case {

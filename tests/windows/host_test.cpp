@@ -427,8 +427,10 @@ TEST(HostWnd, ScalingFollowsTheScreen) {
   ExpectClean(r);
 }
 
-// A1/A2 as one table: wrong classes, numbers and windows taken off another class never reach
-// native code.
+// What a script hands where an object or a native address is wanted: an object of another class
+// (as `this` or as an argument), a plain number, a made-up address of a native function, object or
+// buffer. Each is a TypeError before native code sees it, and the window it was aimed at still
+// answers.
 TEST(BadInput, RefusedWithTypeErrors) {
   Install inst;
   RunResult r = RunChecks(inst, R"JS(
@@ -468,8 +470,11 @@ TEST(BadInput, RefusedWithTypeErrors) {
   ExpectClean(r);
 }
 
-// L1/L4: windows, dialogs, hooks, slots and drop targets left alive end cleanly with the script.
-TEST(Teardown, EverythingAliveAtTheEnd) {
+// Host windows (open, never created, dropped by the script while open), hooks and a drop target
+// still alive when `main` returns, some with callbacks that keep their own window or hook: the
+// process ends with main's result, without a failed check or a report of the address or leak
+// checker.
+TEST(Teardown, WhatTheScriptLeftAliveEndsWithTheProcess) {
   Install inst;
   RunResult r = RunChecks(inst, R"JS(
     useLayouts();

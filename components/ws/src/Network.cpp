@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "Faults.h"
 
@@ -62,18 +63,19 @@ void Network::RemoveUser(const Logger& log) {
 }
 
 Network::~Network() {
+  // The last user never goes on the network thread: only a listener's call can let a user go there,
+  // and that call is work its own user counts and waits for as it goes, so that user, with its hold
+  // on the network, outlives it. Ended there, the network would be freed under its running handler.
+  if (onThread()) {
+    fprintf(stderr, "ws network: ended on its own thread, which cannot happen: a listener's call keeps its user\n");
+    fflush(stderr);
+    std::abort();
+  }
   work_.reset();
   // The watch ends with its descriptor, after the work posted before; then the thread ends once the
   // connections' work is done.
-  if (!onThread()) {
-    Post([this] { wake_.close(); });
-    thread_.join();
-    return;
-  }
-  // The last user went on the network thread itself: it ends on its own once its work is done.
-  wake_.close();
-  thread_.detach();
-  io_.release();
+  Post([this] { wake_.close(); });
+  thread_.join();
 }
 
 void Network::Run() {
@@ -107,8 +109,10 @@ void Network::Post(Work work) {
 
 void Network::WatchInbox() {
   wake_.async_wait(boost::asio::posix::descriptor_base::wait_read, [this](const boost::system::error_code& ec) {
+    // Cancelled: the descriptor closed as the network ends, and the handler touches nothing of it.
+    if (ec) return;
     watching_ = false;
-    if (!ec) TakeInbox();  // else the network ends
+    TakeInbox();
   });
   watching_ = true;
 }

@@ -26,7 +26,8 @@ class Network {
   // that belongs to no connection is logged to the log of every user that holds one (to stderr
   // when none has a log), and a user's log is no longer called once its pointer is gone.
   static std::shared_ptr<Network> Acquire(const Logger& log);
-  // Lets the thread finish its work and joins it.
+  // Lets the thread finish its work and joins it. Never called on the network thread itself: the
+  // process stops there, as no user goes on it.
   ~Network();
   Network(const Network&) = delete;
   Network& operator=(const Network&) = delete;

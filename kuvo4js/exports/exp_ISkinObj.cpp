@@ -19,5 +19,5 @@ void Exp_ISkinObj(qjsbind::Module* module) {
       .AddFunc("GetAlpha", &ISkinObj::GetAlpha)
       .AddFunc("SetAlpha", &ISkinObj::SetAlpha)
       .AddFunc("GetScale", &ISkinObj::GetScale)
-      .AddFunc("Scale", &ISkinObj::Scale);
+      .AddFunc("Scale", &ISkinObj::Scale, qjsbind::GivesRef());
 }

@@ -7,9 +7,10 @@ namespace {
 const wchar_t* const kTypedClasses[] = {L"IntAnimator",   L"FloatAnimator", L"ColorAnimator",
                                         L"PointAnimator", L"SizeAnimator",  L"RectAnimator"};
 
+// The animator as the class of its name, NULL when it is another kind.
 template <class A>
 A* Typed(IValueAnimator* a, const wchar_t* cls) {
-  return a && a->IsClass(cls) ? static_cast<A*>(a) : nullptr;
+  return a && a->IsClass(cls) ? dynamic_cast<A*>(a) : nullptr;
 }
 
 }  // namespace

@@ -232,6 +232,11 @@ TEST(ValueAnimator, ValueTypesRangesAndResults) {
     ok("copy", a.CopyFrom(copy));
     eq("copied type", a.GetAniType(), k.Ani_Int);
     eq("copied duration", a.GetIValueAnimator().getDuration(), 300n);
+    // A copy is of its original's class: it takes a range of its kind and animates it.
+    ok("the copy takes a range", a.SetRange(3, 8));
+    seen = [];
+    a.GetIValueAnimator().setCurrentFraction(1);
+    eq("and animates it", seen.join(), "8");
     copy.Release();
     eq("the replaced animator's wrapper still answers", iv.getDuration(), 300n);
     const w = loaded("rise").GetIValueAnimator();

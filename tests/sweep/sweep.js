@@ -15,13 +15,16 @@
 //
 // The surface is split into families (FAMILIES), one run each: every run builds the whole world,
 // each prototype belongs to the family of the first seed that reaches it, and a run sweeps its
-// family's prototypes (and those its calls hand back that no seed reaches).
+// family's prototypes (and those its calls hand back that no seed reaches). The Holders family sweeps
+// lifetimes instead: each member that takes an object is handed a fresh one, which is then freed, and
+// what took it is read back (see "holders" below).
 //
 // Settings (environment): KUVO_SWEEP_FAMILY (one of FAMILIES), KUVO_SWEEP_LOG (the call log),
 // KUVO_SWEEP_SKIP ("known": leave out the calls of OPEN_FAULTS, the default; "none": make them),
 // KUVO_SWEEP_ONLY (a regular expression: only the callables whose label it finds are swept, as
-// in "app\.(SetTranslator|Run)$", to find which calls a fault needs), KUVO_SWEEP_PAIRS ("0": no pairs
-// of positions, a third fewer calls; the thread checker's build, whose faults are races).
+// in "app\.(SetTranslator|Run)$", to find which calls a fault needs; in the Holders family the
+// rounds and rows whose description it finds, as in "SetIOwner.*its Destroy$"), KUVO_SWEEP_PAIRS
+// ("0": no pairs of positions, a third fewer calls; the thread checker's build, whose faults are races).
 import * as k from "kuvo4";
 import * as os from "os";
 import * as std from "std";
@@ -39,7 +42,7 @@ const cfg = {
 };
 
 const FAMILIES = ["Module", "App", "Windows", "Controls", "Adapters", "Animation", "Values", "Xml", "Menus",
-                  "Events", "Layouts", "WebSocket", "Engine"];
+                  "Events", "Layouts", "WebSocket", "Engine", "Holders"];
 
 // ---- calls never made ---------------------------------------------------------------------------
 // They end or stall the process by design. `on`: the rule holds only for that engine namespace (the
@@ -94,7 +97,11 @@ const LAST = ["RemoveAllChilden", "DestroyAllChildren", "DestroyIChild", "Remove
 // calls are not made, so the runs stay green while they are open; remove an entry with its fix.
 // `call(c)`: c = {family, of (the label of the this-object or namespace), name, pos (the swept
 // position, -1 for all at once, -2 for a callback's answer), value (the extreme's name)}.
-const OPEN_FAULTS = [];
+const OPEN_FAULTS = [
+  // one animation played by two windows: the first one's end silences the other, whose stop never comes
+  {id: "animation-shared-stop", call: (c) => c.family === "Holders" && c.of === "fresh IWindow" &&
+                                            c.name === "StartAnimation"},
+];
 
 const skipped = cfg.skip === "none" ? [] : OPEN_FAULTS;
 
@@ -107,7 +114,7 @@ function note(text) {
 }
 
 const stats = {calls: 0, returned: 0, refused: 0, other: 0, objects: 0, protos: 0, methods: 0, setters: 0,
-               getters: 0, functions: 0, ctors: 0, skippedCalls: 0, attributes: 0, reinstalled: 0};
+               getters: 0, functions: 0, ctors: 0, skippedCalls: 0, attributes: 0, reinstalled: 0, readers: 0};
 const counted = new Map();  // prototype -> Set of "kind name": each member counted once, however often swept
 function countOnce(kind, proto, name) {
   let set = counted.get(proto);
@@ -1102,7 +1109,720 @@ function sweepLayouts() {
   }
 }
 
+// ---- holders: what a member was handed, read back after it went -------------------------------------
+// Every member of the world that takes an object (found by asking, as the sane arguments are: the
+// binding names the class a position wants) is handed a fresh object of that class, which is then
+// freed each way a script can free one of its kind; once the loop has run a live window's timer tick
+// and a live animation to its stop, every reader of the holder is called, and the readers of what
+// they hand back. A holder that kept the object without a reference reads freed memory, which the
+// checkers report; the call log names the reader, the member, the class and the way.
+
+// How a fresh object of each class that an argument takes is made, and the ways a script frees it.
+// `make()` answers what the ways work on: {obj, and the objects it belongs to}; a way's `free(parts)`
+// frees it and answers what the script still holds of it (read back with the holder), if anything.
+// `deliver(use)`: a class whose objects live inside a call (an event during its delivery) is handed
+// over from there, and freed by the end of the call. A class that an argument takes and that has no
+// entry fails the run (a "cannot make" line): a new class gets its entry here. `none`: why a script
+// cannot make a fresh one at all.
+const dropped = {name: "dropped and collected", free: () => undefined};
+const released = {name: "its last Release", free: (p) => { p.obj.Release(); }};
+const WINDOW_WAYS = [
+  {name: "its Destroy", free: (p) => { p.obj.Destroy(); }},
+  {name: "the Destroy of its parent", free: (p) => { p.parent.Destroy(); }},
+  {name: "its host's DestroyWindow", free: (p) => { p.host.DestroyWindow(); }},
+  {name: "WM_CLOSE to its host", free: (p) => { p.host.SendMessage(0x0010, 0, 0); }},
+  {name: "its host dropped and collected", free: () => undefined},
+  // the window itself stays with the script: what it keeps of its host is read back
+  {name: "its host's DestroyWindow, the window kept", free: (p) => { p.host.DestroyWindow(); return p.obj; }},
+  {name: "WM_CLOSE to its host, the window kept", free: (p) => { p.host.SendMessage(0x0010, 0, 0); return p.obj; }},
+];
+// What a host's readers that take nothing hand out (its root, its non-client painter...), kept by the
+// script while the host goes: what they keep of the host is read back.
+function partsOf(obj) {
+  const parts = [];
+  for (const r of readersOf(obj, "fresh host") || []) {
+    if (!r.getter && r.args.length) continue;
+    const res = invoke({name: r.name, fn: r.fn, self: obj, label: "fresh host." + r.name}, [], "(a part kept)");
+    if (res.ok && res.value !== null && typeof res.value === "object" && chainOf(res.value, false).length) {
+      parts.push(res.value);
+    }
+  }
+  return parts;
+}
+const HOST_WAYS = [
+  {name: "its DestroyWindow", free: (p) => { p.obj.DestroyWindow(); }},
+  {name: "WM_CLOSE", free: (p) => { p.obj.SendMessage(0x0010, 0, 0); }},
+  dropped,
+  {name: "its DestroyWindow, what it handed out kept", free: (p) => {
+    const parts = partsOf(p.obj);
+    p.obj.DestroyWindow();
+    return parts;
+  }},
+  {name: "WM_CLOSE, what it handed out kept", free: (p) => {
+    const parts = partsOf(p.obj);
+    p.obj.SendMessage(0x0010, 0, 0);
+    return parts;
+  }},
+];
+// A fresh host of layout:pair (a parent holding a button), created.
+function freshHost() {
+  const host = named(new k.JsHostWnd("layout:pair"), "fresh host");
+  must(host.Create(0, 0, 0, 0, 0), "a fresh host's window");
+  return host;
+}
+function freshWindow() {
+  const host = freshHost();
+  const obj = must(host.FindIChildByName("w"), "a fresh host's button");
+  return {obj, parent: host.FindIChildByName("parent"), host};
+}
+const worldSkin = () => must(k.QiIImageWnd(world.root.FindIChildByName("c_img")).GetSkin(), "the world's skin");
+function freshValueAnimator() {
+  const owner = new k.SValueAnimator();
+  must(owner.LoadAniamtor("animator:short"), "a fresh value animator");
+  return owner;
+}
+const FRESH = {
+  IWindow: {make: freshWindow, ways: WINDOW_WAYS},
+  IHostWnd: {make: () => ({obj: freshHost()}), ways: HOST_WAYS},
+  INativeWnd: {make: () => {
+    const obj = k.CreateKuvoFactory().CreateNativeWnd();
+    must(obj.CreateNative("fresh", 0, 0, 0, 0, 10, 10, 0, 0, 0), "a fresh native window");
+    return {obj};
+  }, ways: [...HOST_WAYS, released]},
+  IAnimation: {make: () => ({obj: k.GetApp().LoadAnimation("anim:fade")}), ways: [released]},
+  // from a provider of its own: the application's manager may have been emptied by then
+  IBitmapS: {make: () => {
+    const provider = k.CreateKuvoFactory().CreateResProvider(1);
+    must(k.InitFileResProvider(provider, W), "an image's provider");
+    const obj = provider.LoadImage("png", "x");
+    provider.Release();
+    return {obj};
+  }, ways: [released]},
+  // a skin of its own is a scaled copy of the world's; the pool's skins live as long as the application
+  ISkinObj: {make: () => ({obj: worldSkin().Scale(2)}), ways: [released], standIn: () => ({obj: worldSkin()})},
+  ILvAdapter: {make: () => ({obj: new k.SLvAdapter()}), ways: [dropped]},
+  IMcAdapter: {make: () => ({obj: new k.SMcLvAdapter()}), ways: [dropped]},
+  ITvAdapter: {make: () => ({obj: new k.STvAdapter()}), ways: [dropped]},
+  SValueAnimator: {make: () => ({obj: freshValueAnimator()}), ways: [dropped]},
+  IValueAnimator: {make: () => ({obj: freshValueAnimator().GetIValueAnimator()}),
+                   ways: [{name: "its animator dropped and collected", free: () => undefined}]},
+  IInterpolator: {make: () => ({obj: freshValueAnimator().GetIValueAnimator().getInterpolator()}),
+                  ways: [{name: "its animator dropped and collected", free: () => undefined}]},
+  SPropertyValuesHolder: {make: () => ({obj: new k.SPropertyValuesHolder()}), ways: [dropped]},
+  SDropTarget: {make: () => ({obj: new k.SDropTarget()}), ways: [dropped]},
+  IEvtSlot: {make: () => ({obj: k.CreateKuvoFactory().CreateFuncSlot(0)}), ways: [released]},
+  IResProvider: {make: () => {
+    const obj = k.CreateKuvoFactory().CreateResProvider(1);
+    must(k.InitFileResProvider(obj, W), "a fresh resource provider");
+    return {obj};
+  }, ways: [released]},
+  ITranslatorMgr: {make: () => ({obj: k.CreateTranslatorMgr()}), ways: [released]},
+  ITranslator: {make: () => {
+    const out = [];
+    must(k.CreateTranslatorMgr().CreateTranslator(out), "a fresh translator");
+    return {obj: out[0]};
+  }, ways: [released]},
+  ILogMgr: {make: () => ({obj: k.CreateLogMgr()}), ways: [released]},
+  JsLogFileBuilder: {make: () => ({obj: new k.JsLogFileBuilder()}), ways: [dropped]},
+  HttpRequest: {make: () => ({obj: new k.HttpRequest("http://127.0.0.1:9/", "get")}), ways: [dropped]},
+  IStringA: {make: () => ({obj: new k.SStringA("fresh")}), ways: [dropped]},
+  IStringW: {make: () => ({obj: new k.SStringW("fresh")}), ways: [dropped]},
+  IXmlDoc: {make: () => {
+    const obj = new k.SXmlDoc();
+    must(obj.LoadString('<a b="1"><c/></a>', 0), "a fresh document");
+    return {obj};
+  }, ways: [dropped]},
+  IXmlNode: {make: () => {
+    const doc = new k.SXmlDoc();
+    must(doc.LoadString('<a b="1"><c/></a>', 0), "a fresh document");
+    return {obj: doc.Root().FirstChild()};
+  }, ways: [{name: "its document dropped and collected", free: () => undefined}]},
+  IXmlAttr: {make: () => {
+    const doc = new k.SXmlDoc();
+    must(doc.LoadString('<a b="1"><c/></a>', 0), "a fresh document");
+    return {obj: doc.Root().FirstChild().FirstAttribute()};
+  }, ways: [{name: "its document dropped and collected", free: () => undefined}]},
+  RECT: {make: () => ({obj: new k.CRect(1, 2, 30, 40)}), ways: [dropped]},
+  POINT: {make: () => ({obj: new k.CPoint(1, 2)}), ways: [dropped]},
+  SIZE: {make: () => ({obj: new k.CSize(3, 4)}), ways: [dropped]},
+  IMatrix: {none: "a script has no constructor of one"},
+  // an event lives while it is delivered: a fresh button's command hands it over, and the delivery's
+  // end (then the button's host ends) frees it
+  IEvtArgs: {deliver: (use) => {
+    const p = freshWindow();
+    k.SConnect(p.obj, k.EVT_CMD, null, (e) => {
+      use(e);
+      return 1;
+    });
+    p.obj.FireCommand();
+    p.host.DestroyWindow();
+  }, ways: [{name: "the end of its delivery"}]},
+  // a script function kept by a member or a callback property
+  function: {make: () => ({obj: () => 0}), ways: [dropped]},
+};
+
+// Members and properties never asked or read here: the ones that end the application's loop, which
+// every round runs; what LAST ends is handed over last, the rest of LAST is not a reader.
+const HOLDERS_LEFT_OUT = ["Quit", "RemoveMsgLoop", "SetMsgLoopFactory", "SetScriptFactory", "AddRef"];
+const leftOut = (name, self) => HOLDERS_LEFT_OUT.includes(name) ||
+                                (name === "Run" && self && typeof self.Quit === "function");
+const READER = /^(Get|Find|Is|Query|get|find|is|query)($|[A-Z0-9_])/;
+
+// Asks a member what each position takes, as saneArgs does, with fresh objects where a class is
+// wanted (so that asking ends nothing of the world): {args, classes (position -> class name), read
+// (position -> a conversion read it), values (positions that may take a script value), zero (takes
+// nothing)}, or {dead} when its object has gone.
+const standIns = new Map();  // class name -> what make() answered, freed at the end of the run
+function standIn(cls) {
+  if (!standIns.has(cls)) {
+    const f = FRESH[cls];
+    let parts = {obj: 0};
+    if (f && (f.standIn || f.make)) {
+      keepWorld("a stand-in " + cls);
+      try {
+        parts = (f.standIn || f.make)();
+        must(parts.obj, "a fresh " + cls);
+        named(parts.obj, "a " + cls);
+      } catch (e) {
+        cannot("a fresh " + cls, String(e));
+      }
+    }
+    standIns.set(cls, parts);
+  }
+  return standIns.get(cls).obj;
+}
+function freeStandIns() {
+  for (const [cls, parts] of standIns) {
+    if (!parts.obj || FRESH[cls].standIn) continue;
+    note("// the stand-in " + cls + " freed");
+    try {
+      FRESH[cls].ways[0].free(parts);
+    } catch (e) {
+      judge(e);
+    }
+  }
+  standIns.clear();
+}
+const classOf = (e) => {
+  const m = /^(\w+)( or 0)?$/.exec(e.what);
+  return m && !/^(0|an?|the|object|native|out-parameter)\b/.test(e.what) ? m[1] : null;
+};
+function askMember(target) {
+  const args = new Array(MAX_POS);
+  const read = new Array(MAX_POS).fill(false);
+  const refused = new Array(MAX_POS).fill(false);
+  const classes = [];
+  // a plain object would pass for a wrapper whose object has gone: the spies are of a bound class, so
+  // that a position taking another class names it, and a dead `this` is the only "no this pointer"
+  for (let i = 0; i < MAX_POS; i++) {
+    args[i] = named(Object.assign(new k.CPoint(1, 2), {valueOf() { read[i] = true; return 0; },
+                                                       toString() { read[i] = true; return "a"; }}), "asked");
+  }
+  const take = (i, e) => {
+    refused[i] = true;
+    const cls = classOf(e);
+    if (cls) classes[i] = cls;
+    args[i] = cls ? standIn(cls) : defaultFor(e.what) ?? 0;
+  };
+  const sane = Object.prototype.hasOwnProperty.call(SANE, target.name) ? SANE[target.name]() : [];
+  sane.forEach((v, i) => { args[i] = v; });
+  for (let round = 0; round < MAX_POS * 2; round++) {
+    const r = invoke(target, args, "(asking)");
+    if (round === 0 && !r.ok && r.error instanceof TypeError && /no this pointer/.test(r.error.message)) {
+      return {dead: true};
+    }
+    const e = argError(r);
+    if (!e || e.index < 0 || e.index >= MAX_POS || refused[e.index]) break;
+    take(e.index, e);
+  }
+  // a plain object may pass for a missing object, or be read as an address: objects of a wrong class
+  // are refused by name
+  for (let i = sane.length; i < MAX_POS; i++) {
+    if (refused[i]) continue;
+    for (const wrong of [new k.CPoint(1, 2), new k.SStringA("w")]) {
+      const a = args.slice();
+      a[i] = named(wrong, "wrong-class");
+      const e = argError(invoke(target, a, "(asking)"));
+      if (e && e.index === i) {
+        take(i, e);
+        break;
+      }
+    }
+  }
+  let n = 0;
+  for (let i = 0; i < MAX_POS; i++) if (read[i] || refused[i]) n = i + 1;
+  for (let i = 0; i < MAX_POS; i++) if (!refused[i] && i >= sane.length) args[i] = read[i] ? 0 : "a";
+  // a position that takes a script value (a listener, a callback) converts nothing: the two past the
+  // last position that was read or refused, and those between, may be one
+  const values = [];
+  for (let i = sane.length; i < Math.min(n + 2, MAX_POS); i++) if (!read[i] && !refused[i]) values.push(i);
+  return {args: args.slice(0, Math.max(n, sane.length)), classes, read, values, zero: n === 0 && !sane.length};
+}
+
+// What each member of a prototype takes, asked once on the first object of the prototype met; a
+// member of LAST is asked only when its turn comes (asking makes the call).
+const askedCache = new Map();  // prototype -> Map name -> askMember's answer
+function asked(proto, name, fn, self, label) {
+  let m = askedCache.get(proto);
+  if (!m) askedCache.set(proto, (m = new Map()));
+  if (!m.has(name)) {
+    // a member whose asking meets an open fault is neither asked nor handed anything
+    const open = openFault({family: "Holders", of: label, name, pos: -3, value: "asking"});
+    if (open) stats.skippedCalls++;
+    m.set(name, open ? {dead: true} : askMember({name, fn, self, label: label + "." + name}));
+  }
+  return m.get(name);
+}
+
+// The readers of an object: the members of its chain that read (by name, or that take nothing), and
+// its properties.
+const readerCache = new Map();  // prototype -> [{name, fn, args, getter}]
+function readersOf(obj, label) {
+  const out = [];
+  for (const p of chainOf(obj, false)) {
+    if (!readerCache.has(p)) {
+      const list = [];
+      for (const name of Object.getOwnPropertyNames(p)) {
+        if (name === "constructor" || LAST.includes(name) || leftOut(name, obj) || denied(name, obj)) {
+          continue;
+        }
+        const d = Object.getOwnPropertyDescriptor(p, name);
+        if (d.get) list.push({name, fn: d.get, args: [], getter: true});
+        if (typeof d.value !== "function") continue;
+        const a = asked(p, name, d.value, obj, label);
+        if (a.dead) return null;  // asked on an object that has gone: asked again on the next one
+        if (READER.test(name) || a.zero) list.push({name, fn: d.value, args: a.args});
+      }
+      readerCache.set(p, list);
+      stats.readers += list.length;
+    }
+    out.push(...readerCache.get(p));
+  }
+  return out;
+}
+
+// The module's own readers (the captured window, the active one...): read in every round.
+function moduleReaders() {
+  return Object.keys(k).filter((n) => READER.test(n) && typeof k[n] === "function" && !denied(n, k)).sort()
+      .map((name) => ({name, fn: k[name], self: k, label: "k." + name}));
+}
+
+// Calls every reader of `obj`, and (depth 1) every reader of each object they hand back.
+function readBack(obj, label, tag, depth, seen) {
+  if (obj === null || typeof obj !== "object" || seen.has(obj)) return;
+  seen.add(obj);
+  // an object that has gone answers nothing: its readers are asked on a live one
+  const readers = readersOf(obj, label);
+  if (!readers) {
+    for (const p of chainOf(obj, false)) askedCache.delete(p);
+    return;
+  }
+  for (const r of readers) {
+    const res = invoke({name: r.name, fn: r.fn, self: obj, label: label + (r.getter ? ".get " : ".") + r.name},
+                       r.getter ? [] : r.args, tag);
+    const v = res.ok ? res.value : undefined;
+    if (depth > 0 && v !== null && typeof v === "object" && chainOf(v, false).length &&
+        !engineProtos.has(Object.getPrototypeOf(v))) {
+      readBack(v, label + "." + r.name + "()", tag, depth - 1, seen);
+    }
+  }
+}
+
+// Asking the application's members sets its render factory to 0 (and the family's own calls may
+// empty its resources): fresh images need both, so they are put back before each round.
+let renderFactory = null;
+function keepWorld(before) {
+  keepResources(before);
+  const app = k.GetApp();
+  if (renderFactory && !app.GetRenderFactory()) {
+    note("// render factory re-installed before " + before);
+    app.SetRenderFactory(renderFactory);
+  }
+}
+
+// The live window whose timer must tick and whose animation must stop in every round, in a host of
+// its own that no member of the world reaches.
+const probe = {};
+function makeProbe() {
+  probe.host = named(new k.JsHostWnd("layout:pair"), "probe host");
+  must(probe.host.Create(0, 0, 0, 0, 0), "the probe's host");
+  probe.wnd = must(probe.host.FindIChildByName("w"), "the probe window");
+  probe.anim = must(k.GetApp().LoadAnimation("anim:fade"), "the probe's animation");
+  k.SConnect(probe.wnd, k.EVT_TIMER, null, () => {
+    probe.ticked = true;
+    probe.wnd.KillTimer(1);
+    return 1;
+  });
+  k.SConnect(probe.wnd, k.EVT_ANIMATION_STOP, null, () => {
+    probe.stopped = true;
+    return 1;
+  });
+}
+// `playing`: the probe already plays the round's animation (else it starts its own).
+function settle(playing) {
+  probe.ticked = probe.stopped = false;
+  must(probe.wnd.SetTimer(1, 1), "the probe's timer");
+  if (!playing) probe.wnd.StartAnimation(probe.anim);
+  // a limit that only a hang reaches: the timer's period is 1 ms, the animation's 10 ms
+  const limit = Date.now() + 30000;
+  while (!(probe.ticked && probe.stopped) && Date.now() < limit) slice(1);
+  if (!(probe.ticked && probe.stopped)) {
+    throw new Error("sweep: the probe's " + (probe.ticked ? "animation stop" : probe.stopped ? "timer tick" :
+                    "timer tick and animation stop") + " did not come");
+  }
+}
+
+// The members of the holders that take an object: {holder, label, proto, name, target or setter, pos,
+// cls, args}; the members of LAST are left to their turn.
+function holderSites(protos) {
+  const sites = [];
+  for (const [proto, s] of protos) {
+    const values = [];
+    for (const name of Object.getOwnPropertyNames(proto)) {
+      if (name === "constructor" || leftOut(name, s.obj) || denied(name, s.obj)) continue;
+      if (LAST.includes(name)) continue;
+      const d = Object.getOwnPropertyDescriptor(proto, name);
+      if (d.set && CALLBACK.test(name)) {
+        sites.push({holder: s.obj, label: s.label, proto, name, setter: d.set, pos: 0, cls: "function", args: [0]});
+      }
+      if (typeof d.value !== "function") continue;
+      const a = asked(proto, name, d.value, s.obj, s.label);
+      if (a.dead) continue;
+      const target = specialTarget({name, fn: d.value, self: s.obj, of: s.label, label: s.label + "." + name});
+      a.classes.forEach((cls, pos) => {
+        if (cls) sites.push({holder: s.obj, label: s.label, proto, name, target, pos, cls, args: a.args});
+      });
+      for (const pos of a.values) values.push({target, pos, args: a.args});
+    }
+    // the script values: every member takes fresh functions at once, the holder read back once
+    if (values.length) {
+      sites.push({holder: s.obj, label: s.label, proto, name: "(members)", pos: -1, cls: "function", values,
+                  what: "the members of " + s.label + " took fresh functions where they convert nothing"});
+    }
+  }
+  return sites;
+}
+
+// The module functions that take a script value beside an object: the object is the holder (the
+// window that SConnect subscribes a function to).
+function moduleSites() {
+  const sites = [];
+  for (const n of namespaces()) {
+    if (n.family === "Engine") continue;
+    for (const name of Object.getOwnPropertyNames(n.ns).sort()) {
+      const fn = n.ns[name];
+      if (typeof fn !== "function" || (fn.prototype && typeof fn.prototype === "object")) continue;
+      if (denied(name, n.ns) || READER.test(name) || leftOut(name, n.ns)) continue;
+      const a = asked(n.ns, name, fn, n.ns, n.label);
+      if (a.dead) continue;
+      const at = a.classes.findIndex((c) => c);
+      if (at < 0 || !a.values.length || !a.args[at]) continue;
+      const target = {name, fn, self: n.ns, of: n.label, label: n.label + "." + name};
+      sites.push({holder: a.args[at], label: "its " + a.classes[at], proto: n.ns, name, pos: -1, cls: "function",
+                  what: target.label + " took fresh functions where it converts nothing",
+                  values: a.values.map((pos) => ({target, pos, args: a.args}))});
+    }
+  }
+  return sites;
+}
+
+// Holders that no seed is: what the seeds' readers hand back, of prototypes no seed reaches (the
+// interface of a holder of property values...), each prototype once.
+function discoveredHolders(protos) {
+  const known = new Set(protos.map(([p]) => p));
+  const found = [];
+  for (const [, s] of protos.slice()) {
+    const readers = readersOf(s.obj, s.label);
+    if (!readers) continue;
+    for (const r of readers) {
+      const res = invoke({name: r.name, fn: r.fn, self: s.obj, label: s.label + "." + r.name}, r.getter ? [] : r.args,
+                         "(finding holders)");
+      const v = res.ok ? res.value : null;
+      if (v === null || typeof v !== "object") continue;
+      for (const p of chainOf(v, false)) {
+        if (known.has(p) || engineProtos.has(p)) continue;
+        known.add(p);
+        const label = s.label + "." + r.name + "()";
+        labels.set(v, label);
+        found.push([p, {family: "Holders", label, obj: v}]);
+      }
+    }
+  }
+  return found;
+}
+
+// One round: the site's member takes a fresh object, which is freed `way`; after the loop's tick and
+// stop, the holder, what the script still holds of the object and the module are read back.
+function holderRound(site, fresh, way) {
+  const what = (site.what || site.label + "." + site.name + " took a fresh " + site.cls + " at " + site.pos) +
+               ", freed: " + way.name;
+  if (!cfg.only.test(what)) return;
+  const fault = {family: "Holders", of: site.label, name: site.name, pos: site.pos, value: site.cls + ", " + way.name};
+  if (openFault(fault)) {
+    stats.skippedCalls++;
+    return;
+  }
+  keepWorld(what);
+  note("// " + what);
+  stats.objects++;
+  const use = (obj) => {
+    named(obj, "fresh " + site.cls);
+    if (site.values) {
+      // one fresh function for each member and position
+      for (const v of site.values) {
+        const args = v.args.slice();
+        while (args.length <= v.pos) args.push(0);
+        args[v.pos] = named(() => 0, "fresh function");
+        invoke(v.target, args, "(handed at " + v.pos + ")");
+      }
+      return;
+    }
+    if (site.setter) {
+      invoke({name: site.name, fn: site.setter, self: site.holder, label: site.label + ".set " + site.name}, [obj]);
+      return;
+    }
+    const args = site.args.slice();
+    while (args.length <= site.pos) args.push(0);
+    args[site.pos] = obj;
+    const r = invoke(site.target, args, "(handed)");
+    if (r.ok && r.value !== null && typeof r.value === "object" && chainOf(r.value, false).length) made = r.value;
+  };
+  let made;  // what the member handed back (a timer made over the slot it took)
+  let kept;
+  if (fresh.deliver) {
+    fresh.deliver(use);
+  } else {
+    let parts = fresh.make();
+    if (!must(parts.obj, "a fresh " + site.cls)) return;
+    use(parts.obj);
+    kept = way.free(parts);
+    parts = null;
+  }
+  std.gc();
+  settle();
+  const tag = "(" + what + ")";
+  const seen = new Set();
+  readBack(site.holder, site.label, tag, 1, seen);
+  if (made) readBack(made, site.label + "." + site.name + "()", tag, 1, seen);
+  readKept(kept, "kept " + site.cls, tag, seen);
+  for (const m of holderModuleReaders) invoke(m, [], tag);
+  kept = made = null;
+}
+function readKept(kept, label, tag, seen) {
+  if (Array.isArray(kept)) {
+    for (const x of kept) readBack(x, label + " " + describe(x), tag, 0, seen);
+  } else if (kept) {
+    readBack(kept, label, tag, 1, seen);
+  }
+}
+
+// The other way round: a fresh holder of the site's own class takes the live stand-in and goes; what
+// the stand-in keeps of the holder (a listener, a window it plays on, a back-pointer) is read back.
+function reverseRound(site, holderCls, way) {
+  const arg = standIn(site.cls);
+  const what = "a fresh " + holderCls + "." + site.name + " took " + describe(arg) + " at " + site.pos +
+               ", the holder freed: " + way.name;
+  if (!cfg.only.test(what)) return;
+  if (openFault({family: "Holders", of: "fresh " + holderCls, name: site.name, pos: site.pos,
+                 value: holderCls + ", " + way.name})) {
+    stats.skippedCalls++;
+    return;
+  }
+  keepWorld(what);
+  note("// " + what);
+  stats.objects++;
+  let parts = FRESH[holderCls].make();
+  if (!must(parts.obj, "a fresh " + holderCls)) return;
+  named(parts.obj, "fresh " + holderCls);
+  const args = site.args.slice();
+  args[site.pos] = arg;
+  invoke({name: site.name, fn: site.target.fn, self: parts.obj, label: "fresh " + holderCls + "." + site.name}, args,
+         "(handed)");
+  // an animation that the holder plays is played by the probe too: its stop must come after the holder went
+  const playing = site.cls === "IAnimation";
+  if (playing) {
+    probe.stopped = false;
+    probe.wnd.StartAnimation(arg);
+  }
+  let kept = way.free(parts);
+  parts = null;
+  std.gc();
+  settle(playing);
+  const tag = "(" + what + ")";
+  const seen = new Set();
+  readBack(arg, "the " + site.cls + " it took", tag, 1, seen);
+  readKept(kept, "kept " + holderCls, tag, seen);
+  for (const m of holderModuleReaders) invoke(m, [], tag);
+  kept = null;
+}
+
+// Fresh holders of the control interfaces: the same query of the same tag of a host of layout:all of
+// its own (the query's reference is the script's, given back before the window goes, or kept).
+const CONTROL_WAYS = [
+  {name: "its window's Destroy", free: (p) => { p.obj.Release(); p.window.Destroy(); }},
+  {name: "its host's DestroyWindow", free: (p) => { p.obj.Release(); p.host.DestroyWindow(); }},
+  {name: "WM_CLOSE to its host", free: (p) => { p.obj.Release(); p.host.SendMessage(0x0010, 0, 0); }},
+  {name: "its host's DestroyWindow, the control kept", free: (p) => { p.host.DestroyWindow(); return p.obj; }},
+];
+function controlHolders() {
+  for (const s of seeds) {
+    const m = /^(Qi\w+)\((\w+)\)$/.exec(s.label);
+    if (!m || FRESH[s.label]) continue;
+    FRESH[s.label] = {ways: CONTROL_WAYS, holderOnly: true, make: () => {
+      const host = named(new k.JsHostWnd("layout:all"), "fresh host of all");
+      must(host.Create(0, 0, 0, 0, 0), "a fresh host of all");
+      const window = must(host.FindIChildByName("c_" + m[2]), "a fresh c_" + m[2]);
+      return {obj: k[m[1]](window), window, host};
+    }};
+  }
+}
+
+// The class of FRESH whose fresh objects have `proto` in their chain, if any.
+const freshClassCache = new Map();
+function freshClassOf(proto) {
+  if (!freshClassCache.size) {
+    controlHolders();
+    for (const cls of Object.keys(FRESH)) {
+      if (!FRESH[cls].make || cls === "function") continue;
+      // a control's holder: its seed shows its chain
+      const seedOf = FRESH[cls].holderOnly && seeds.find((x) => x.label === cls);
+      const obj = seedOf ? seedOf.obj : standIn(cls);
+      if (obj && typeof obj === "object") {
+        for (const p of chainOf(obj, false)) if (!freshClassCache.has(p)) freshClassCache.set(p, cls);
+      }
+    }
+  }
+  return freshClassCache.get(proto);
+}
+
+function runSites(sites) {
+  for (const site of sites) {
+    const fresh = FRESH[site.cls];
+    if (!fresh) {
+      cannot("a fresh " + site.cls, "no entry in FRESH for what " + site.label + "." + site.name + " takes");
+      continue;
+    }
+    if (fresh.none) continue;
+    if (!site.values) countOnce("methods", site.proto, site.name);
+    for (const way of fresh.ways) holderRound(site, fresh, way);
+    const holderCls = site.target && !site.values && site.proto !== k && freshClassOf(site.proto);
+    if (holderCls && standIn(site.cls)) for (const way of FRESH[holderCls].ways) reverseRound(site, holderCls, way);
+  }
+}
+
+// Rows: what the family found, each as the small script that shows it, run before the sweep. A row
+// answers a value, compared as text with `want`; a wrong answer is a "sweep: row" line, which fails the
+// run. `open`: the id of the entry of OPEN_FAULTS whose fault it shows; left out while that is skipped.
+const freshOf = (cls) => FRESH[cls].make();
+const HOLDER_ROWS = [
+  {name: "an owner destroyed and collected reads as 0", want: "0", run: () => {
+    const p = freshOf("IWindow");
+    let owner = p.obj;
+    p.parent.SetIOwner(owner);
+    owner.Destroy();
+    owner = p.obj = null;
+    std.gc();
+    settle();
+    const answer = p.parent.GetIOwner();
+    p.host.DestroyWindow();
+    return answer;
+  }},
+  ...[["DestroyWindow", (h) => h.DestroyWindow()], ["WM_CLOSE", (h) => h.SendMessage(0x0010, 0, 0)]]
+      .map(([how, end]) => ({
+        name: "a window kept past its host's " + how + " answers a command without its host", want: "0,0",
+        run: () => {
+          let p = freshOf("IWindow");
+          const kept = p.obj;
+          end(p.host);
+          p = null;
+          std.gc();
+          settle();
+          return [kept.FireCommand(), kept.GetIParent()];
+        }})),
+  {name: "an animation played by two windows stops on the one that stays", want: "true",
+   open: "animation-shared-stop", run: () => {
+     const p = freshOf("IWindow");
+     const anim = k.GetApp().LoadAnimation("anim:fade");
+     p.obj.StartAnimation(anim);
+     probe.wnd.StartAnimation(anim);
+     p.obj.Destroy();
+     p.host.DestroyWindow();
+     anim.Release();
+     settle(true);
+     return probe.stopped;
+   }},
+  {name: "a copied value animator takes a range", want: "true", run: () => {
+    const copy = freshValueAnimator();
+    copy.CopyFrom(freshValueAnimator().GetIValueAnimator());
+    return copy.SetRange(1, 2);
+  }},
+  // the script's reference and the one Scale handed over are both given back, each with a Release
+  {name: "a scaled skin's reference is the script's to give back", want: "1", run: () => {
+    const scaled = worldSkin().Scale(3);
+    scaled.AddRef();
+    const held = scaled.Release();
+    return held - scaled.Release();
+  }},
+];
+function holderRows() {
+  for (const row of HOLDER_ROWS) {
+    if (!cfg.only.test("row " + row.name)) continue;
+    if (row.open && skipped.some((f) => f.id === row.open)) {
+      note("// row left out while its fault is open (" + row.open + "): " + row.name);
+      continue;
+    }
+    keepWorld("row " + row.name);
+    note("// row: " + row.name);
+    stats.calls++;
+    let answer;
+    try {
+      const v = row.run();
+      answer = Array.isArray(v) ? v.map(String).join() : String(v);
+    } catch (e) {
+      answer = e.name + ": " + e.message;
+    }
+    if (answer !== row.want) {
+      std.err.puts("sweep: row " + row.name + ": answered " + answer + ", want " + row.want + "\n");
+      std.err.flush();
+    }
+  }
+}
+
+let holderModuleReaders = [];
+function sweepHolders() {
+  renderFactory = must(k.GetApp().GetRenderFactory(), "the application's render factory");
+  makeProbe();
+  holderModuleReaders = moduleReaders();
+  holderRows();
+  // the holders: the first object of each prototype that a seed reaches, as the families sweep them;
+  // the members that end things come last, each asked when its turn comes, in LAST's order
+  const protos = [...owner].filter(([, s]) => s.family !== "Engine");
+  protos.push(...discoveredHolders(protos));
+  runSites(holderSites(protos));
+  runSites(moduleSites());
+  for (const name of LAST) {
+    if (leftOut(name, null)) continue;
+    const with_ = protos.filter(([p]) => Object.prototype.hasOwnProperty.call(p, name));
+    for (const [p, s] of with_) {
+      const d = Object.getOwnPropertyDescriptor(p, name);
+      if (typeof d.value !== "function" || denied(name, s.obj)) continue;
+      const a = asked(p, name, d.value, s.obj, s.label);
+      if (a.dead) continue;
+      const target = specialTarget({name, fn: d.value, self: s.obj, of: s.label, label: s.label + "." + name});
+      runSites(a.classes.map((cls, pos) => cls && {holder: s.obj, label: s.label, proto: p, name, target, pos, cls,
+                                                    args: a.args}).filter(Boolean));
+    }
+  }
+  freeStandIns();
+  std.gc();
+  slice(0);
+}
+
 function sweepFamily(family) {
+  if (family === "Holders") {
+    sweepHolders();
+    return;
+  }
   const last = [];
   if (family === "Events") sweepEvents();
   if (family === "Layouts") {
@@ -1173,12 +1893,14 @@ globalThis.main = function (hInstance, workDir, args) {
   // the counts the driver holds against the family's floors
   std.out.puts("sweep: counts " + JSON.stringify({
     objects: stats.objects, prototypes: stats.protos, functions: stats.functions, constructors: stats.ctors,
-    methods: stats.methods, setters: stats.setters, getters: stats.getters, attributes: stats.attributes,
+    methods: stats.methods, setters: stats.setters, getters: stats.getters, readers: stats.readers,
+    attributes: stats.attributes,
     calls: stats.calls, reinstalled: stats.reinstalled}) + "\n");
   std.out.puts("sweep: done " + cfg.family + ": " + stats.objects + " objects (of " + seeds.length + " in the world), " + stats.protos + " prototypes, " +
                stats.functions + " functions, " + stats.ctors + " constructors, " + stats.methods + " methods, " +
                stats.setters + " setters, " + stats.getters + " getters, " +
-               (stats.attributes ? stats.attributes + " layout attributes of tags, " : "") + stats.calls + " calls (" +
+               (stats.attributes ? stats.attributes + " layout attributes of tags, " : "") +
+               (stats.readers ? stats.readers + " readers of holders, " : "") + stats.calls + " calls (" +
                stats.refused + " refused, " + stats.other + " other errors, " + stats.skippedCalls +
                " skipped; resources re-installed " + stats.reinstalled + " times) in " + secs + " s\n");
   for (const [text, n] of [...otherErrors].sort((a, b) => b[1] - a[1]).slice(0, 8)) {

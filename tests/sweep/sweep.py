@@ -2,13 +2,15 @@
 """Runs tests/sweep/sweep.js through the real launcher, one family of the script surface per run,
 and judges each run: a sanitizer report, a crash, a hang or a run that did not finish is a fault,
 named by the last calls of the run's call log. So is a world that could not be made whole (a
-"sweep: cannot make ..." line of the script) and, with --floor, a run that covered less than its
-family's floor (the ctest registrations in CMakeLists.txt hold each family's floors).
+"sweep: cannot make ..." line of the script), a row of the Holders family that answered wrong (a
+"sweep: row ..." line) and, with --floor, a run that covered less than its family's floor (the ctest
+registrations in CMakeLists.txt hold each family's floors).
 
   sweep.py --bin build-asan/bin                       every family, in parallel
   sweep.py --bin build-asan/bin --family Windows      one family (a comma list for several)
   sweep.py --bin build-asan/bin --family Xml --all    the calls of open faults too (OPEN_FAULTS)
   sweep.py --bin build-asan/bin --family Menus --floor objects=6,prototypes=3,calls=20000
+  sweep.py --bin build-asan/bin --family Holders --leaks   with the leak checker (lsan.supp: leaks by design)
 
 Each run works in its own folder under --out (the call log is `calls.log` there) and writes files
 only there, its counts among them (`counts.txt`, which test.sh prints after each build's tests).
@@ -35,11 +37,12 @@ DONE = "sweep: done"
 COVERAGE_KINDS = ("world made in part", "below floor", "no counts")  # a run that covered less
 COUNTS = re.compile(r"^sweep: counts (\{.*\})$", re.M)
 CANNOT = re.compile(r"^sweep: cannot make .*$", re.M)
+WRONG = re.compile(r"^sweep: row .*$", re.M)  # a row of the Holders family that answered wrong
 # The counts a floor can name, in the order a summary shows them.
-COUNT_NAMES = ["objects", "prototypes", "functions", "constructors", "methods", "setters", "getters", "attributes",
-               "calls"]
+COUNT_NAMES = ["objects", "prototypes", "functions", "constructors", "methods", "setters", "getters", "readers",
+               "attributes", "calls"]
 FAMILIES = ["Module", "App", "Windows", "Controls", "Adapters", "Animation", "Values", "Xml", "Menus",
-            "Events", "Layouts", "WebSocket", "Engine"]
+            "Events", "Layouts", "WebSocket", "Engine", "Holders"]
 
 
 # ---- the working folder -------------------------------------------------------------------------------
@@ -87,13 +90,17 @@ DLG_LAYOUT = """<host title="d" width="320" height="120"><root><text id="10" pos
 MENU = """<menu><item id="10" text="Open" check="1"/><sep/><item text="Recent"><item id="20">a.txt</item></item>
 <item id="2" text="Quit"/></menu>"""
 
+# A host of a parent holding a button: the fresh windows of the Holders family, and its probe.
+PAIR_LAYOUT = """<host title="pair" width="100" height="80"><root><div name="parent" pos="0,0,60,60">
+<button name="w" pos="0,0,20,20"/></div></root></host>"""
+
 SKIN = """<imglist states="2" src="png:x" width="1" height="2"/>"""
 
 
 def make_fixtures(work):
     png = fuzz.tiny_png()
     files = {
-        "layout/all": ALL_LAYOUT, "layout/dlg": DLG_LAYOUT, "menu/main": MENU,
+        "layout/all": ALL_LAYOUT, "layout/dlg": DLG_LAYOUT, "layout/pair": PAIR_LAYOUT, "menu/main": MENU,
         "animator/short": "<IntAnimator duration='10' from='0' to='10' interpolator='accelerate'/>",
         "animator/loop": "<FloatAnimator duration='5' from='0' to='1' repeatCount='-1' repeatMode='reverse'/>",
         "anim/fade": "<alpha duration='10' fromAlpha='1' toAlpha='0'/>",
@@ -147,6 +154,8 @@ def run_family(args, family):
     env = fuzz.run_env(args, {"KUVO_SWEEP_FAMILY": family, "KUVO_SWEEP_LOG": log,
                               "KUVO_SWEEP_SKIP": "none" if args.all else "known",
                               "KUVO_SWEEP_ONLY": args.only, "KUVO_SWEEP_PAIRS": "0" if args.no_pairs else "1"})
+    if args.leaks and "LSAN_OPTIONS" not in env:
+        env["LSAN_OPTIONS"] = "suppressions=" + os.path.join(HERE, "lsan.supp")
     if "TSAN_OPTIONS" not in env:
         env["TSAN_OPTIONS"] = "halt_on_error=1:second_deadlock_stack=1:suppressions=" + \
             os.path.join(ROOT, "tests", "tsan.supp")
@@ -178,6 +187,9 @@ def judge(stderr, stdout, rc, timed_out):
     if tsan and not timed_out:
         return "tsan " + tsan.group(0)[len("WARNING: ThreadSanitizer: "):], head(stderr[tsan.start():])
     outcome = fuzz.classify(stderr, stdout, rc, timed_out, DONE)
+    wrong = WRONG.findall(stderr)
+    if wrong and outcome.kind in ("ok", "exit"):
+        return "wrong answer", "\n".join("  " + l[:300] for l in wrong)
     cannot = CANNOT.findall(stderr)
     # a world made in part: its lines say more than the exit they may have led to
     if cannot and outcome.kind in ("ok", "exit"):

@@ -25,6 +25,7 @@ struct IOsrPanel : public ICtrl {
 
 // The panel of one item of a list, tile or tree view.
 struct IItemPanel : public IOsrPanel {
+  // Keeps a reference of the skin until another is set or the panel ends.
   virtual void SetSkin(ISkinObj* pSkin) = 0;
   virtual void SetColor(UINT crBk, UINT crSelBk) = 0;
 };

@@ -17,8 +17,8 @@ typedef _StackViewAniStyle StackViewAniStyle;
 
 // Shows a skin (one of its states, chosen by SetIcon) or a bitmap.
 struct IImageWnd : public ICtrl {
-  // The skin's state iFrame is shown; FALSE when the skin has no such state. bAutoFree: the window
-  // lets the skin go when it ends.
+  // The skin's state iFrame is shown; FALSE when the skin has no such state. The window keeps a
+  // reference of the skin (bAutoFree or not) until another is set or the window ends.
   virtual BOOL SetSkin(ISkinObj* pSkin, int iFrame = 0, BOOL bAutoFree = TRUE) = 0;
   virtual ISkinObj* GetSkin() const = 0;
   // Keeps a reference of the bitmap (NULL shows none).

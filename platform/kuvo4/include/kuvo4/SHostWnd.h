@@ -23,6 +23,12 @@ class SWindow;
 // the window ends (WM_NCDESTROY); hosts still open when the application ends are destroyed then.
 // Mouse messages go to the visible, enabled window under the point (or the capture holder),
 // keyboard messages to the focused window of the host.
+//
+// The host keeps its root, its non-client painter, its layout document and its drop dispatcher by
+// a reference each; the window under the mouse by its handle. What keeps the host without owning
+// it (its windows, its painter, its drop dispatcher) keeps its container handle and finds it with
+// FromHandle, so a host that has gone is found by none of them. The presenter is an opaque value
+// of the caller's, handed back as given: the headless host presents nothing.
 class KUVO_EXPORT SHostWnd : public TNativeWndProxy<IHostWnd>, public SwndContainerImpl {
  public:
   explicit SHostWnd(const char* pszLayoutId = NULL);
@@ -147,7 +153,7 @@ class KUVO_EXPORT SHostWnd : public TNativeWndProxy<IHostWnd>, public SwndContai
   SNcPainter* m_pNcPainter;  // one reference, for the host's life
   SStringA m_strLayoutId;
   BOOL m_bMsgHandled;
-  IHostPresenter* m_pPresenter;  // not owned
+  IHostPresenter* m_pPresenter;  // the caller's opaque value, never called
   _EventHandlerInfo m_evtHandler;
   BOOL m_bDragDrop;
   BOOL m_bPrivateUiDef;

@@ -16,7 +16,8 @@ struct MenuItems;
 // the menu holding it destroys it with itself. An SMenu destroys the handle it made when it goes,
 // unless another menu holds that handle as a popup; handles it was given (Attach, the constructor)
 // stay. Templates: the resource "menu:<name>" or an XML node (README). TrackPopupMenu runs the
-// popup in a nested loop (README) and holds the menu while it shows.
+// popup in a nested loop (README) and holds the menu while it shows. The icon skin is kept with a
+// reference; items keep no window or skin (an item's icon handle is only kept, never read).
 class KUVO_EXPORT SMenu : public TObjRefImpl<IMenu> {
  public:
   explicit SMenu(unsigned long hMenu = 0);

@@ -13,6 +13,9 @@ namespace KUVO {
 // (states stacked downwards); every attribute is also kept as an IObject attribute. Drawing records
 // what was drawn (the state's index, the alpha, the rectangle) and draws nothing; a draw without a
 // rectangle or with an index outside the states is not made.
+// Skins are counted: what keeps one (an image control, an item panel, a menu's icons) holds a
+// reference. The pool's skins live as long as the process; a copy that Scale makes goes with its
+// last Release, which a script may give at any time.
 class KUVO_EXPORT SSkinObj : public TObjRefImpl<TObjectImpl<ISkinObj>> {
  public:
   explicit SSkinObj(const wchar_t* pszClass, int nScale = 100);

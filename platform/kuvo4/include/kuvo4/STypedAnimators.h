@@ -47,7 +47,9 @@ class TTypedAnimator : public TValueAnimator<IValueAnimator> {
   V m_value;
 
  protected:
-  IValueAnimator* NewSameKind() const override { return new TTypedAnimator<V>(m_class); }
+  // A copy is of the copied animator's own class, which code that knows the class by its name
+  // (IsClass) casts it to: each class of a name makes its own.
+  IValueAnimator* NewSameKind() const override = 0;
   void CopyRange(const IValueAnimator* src) override {
     if (!src->IsClass(m_class)) return;
     auto* s = static_cast<const TTypedAnimator<V>*>(src);
@@ -63,22 +65,37 @@ class TTypedAnimator : public TValueAnimator<IValueAnimator> {
 class SIntAnimator : public TTypedAnimator<int> {
  public:
   SIntAnimator() : TTypedAnimator<int>(L"IntAnimator") {}
+
+ protected:
+  IValueAnimator* NewSameKind() const override { return new SIntAnimator(); }
 };
 class SFloatAnimator : public TTypedAnimator<float> {
  public:
   SFloatAnimator() : TTypedAnimator<float>(L"FloatAnimator") {}
+
+ protected:
+  IValueAnimator* NewSameKind() const override { return new SFloatAnimator(); }
 };
 class SPointAnimator : public TTypedAnimator<POINT> {
  public:
   SPointAnimator() : TTypedAnimator<POINT>(L"PointAnimator") {}
+
+ protected:
+  IValueAnimator* NewSameKind() const override { return new SPointAnimator(); }
 };
 class SSizeAnimator : public TTypedAnimator<SIZE> {
  public:
   SSizeAnimator() : TTypedAnimator<SIZE>(L"SizeAnimator") {}
+
+ protected:
+  IValueAnimator* NewSameKind() const override { return new SSizeAnimator(); }
 };
 class SRectAnimator : public TTypedAnimator<RECT> {
  public:
   SRectAnimator() : TTypedAnimator<RECT>(L"RectAnimator") {}
+
+ protected:
+  IValueAnimator* NewSameKind() const override { return new SRectAnimator(); }
 };
 
 class SColorAnimator : public TValueAnimator<IValueAnimator> {

@@ -26,6 +26,18 @@ class SWindowAnimationPlayer;
 // the window's timers, slots, drop target and animation; a destroyed window takes none again (the
 // calls answer FALSE, or do nothing), and whatever a window holds goes when the window object ends.
 //
+// What a window keeps of other objects, none by a bare pointer:
+//   its owner            a handle (SWndHandle): reads as NULL once the owner has gone
+//   its container        the container's handle (SwndContainerBase): once the host or item panel has
+//                        gone, events stop at the top of the window's own tree
+//   event slots          a reference each
+//   drop target          a reference
+//   view animation       its player (owned), which keeps the animation by a reference
+//   timers               the platform timer finds the window again by its handle when it fires
+//   region, path and layout parameter
+//                        opaque values of the caller's, handed back as given: the headless window
+//                        never reads them
+//
 // Events (FireEvent): the window's slots subscribed to the event's id run first, in the order of
 // subscription, then the script handler named for the event (AddEvent's name, else the attribute
 // named after the event's class, such as on_command="onOk") through the application's script

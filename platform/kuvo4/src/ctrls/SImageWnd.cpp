@@ -5,12 +5,19 @@
 
 namespace KUVO {
 
-SImageWnd::~SImageWnd() { SetImage(nullptr); }
+SImageWnd::~SImageWnd() {
+  SetImage(nullptr);
+  SetSkin(nullptr);
+}
 
+// A reference whatever bAutoFree says: the window cannot know when the caller's own goes.
 BOOL SImageWnd::SetSkin(ISkinObj* pSkin, int iFrame, BOOL) {
   if (pSkin && iFrame < 0) return FALSE;
+  if (pSkin) pSkin->AddRef();
+  ISkinObj* old = m_pSkin;
   m_pSkin = pSkin;
   m_iFrame = pSkin ? iFrame : 0;
+  if (old) old->Release();
   return TRUE;
 }
 

@@ -1,5 +1,6 @@
-// The image control ("img"): a skin (one of its states) or a bitmap. The skin belongs to the
-// application's skin pool, which outlives the windows: the control only names it.
+// The image control ("img"): a skin (one of its states) or a bitmap. It keeps a reference of each
+// (a skin may be a script's copy, freed by its last Release), given back when another is set and
+// when the control ends.
 #pragma once
 #include "TCtrl.h"
 
@@ -22,7 +23,7 @@ class SImageWnd : public TCtrl<IImageWnd> {
   FilterLevel GetFilterLevel() const { return m_filter; }
 
  private:
-  ISkinObj* m_pSkin = nullptr;
+  ISkinObj* m_pSkin = nullptr;  // one reference
   int m_iFrame = 0;
   IBitmapS* m_pBitmap = nullptr;  // one reference
   FilterLevel m_filter = kNone_FilterLevel;

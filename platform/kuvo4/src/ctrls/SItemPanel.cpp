@@ -19,9 +19,20 @@ BOOL RaiseItemEvent(SItemPanel* panel, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-SItemPanel::SItemPanel(SItemPanelFrame* pFrame) : m_pFrame(pFrame) {
+SItemPanel::SItemPanel(SItemPanelFrame* pFrame) : m_frame(dynamic_cast<const IWindow*>(pFrame)) {
   if (pFrame) SetContainer(this);
 }
+
+SItemPanel::~SItemPanel() { SetSkin(nullptr); }
+
+void SItemPanel::SetSkin(ISkinObj* pSkin) {
+  if (pSkin) pSkin->AddRef();
+  ISkinObj* old = m_pSkin;
+  m_pSkin = pSkin;
+  if (old) old->Release();
+}
+
+SItemPanelFrame* SItemPanel::Frame() const { return m_frame.As<SItemPanelFrame>(); }
 
 int SItemPanel::SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_t* pszValue, size_t valueSize,
                              BOOL bLoading) {
@@ -34,9 +45,15 @@ void SItemPanel::FrameToHost(tagRECT* rc) const {
   if (rc) OffsetRect(rc, m_ptHost.x, m_ptHost.y);
 }
 
-HWND SItemPanel::GetHostHwnd() { return m_pFrame ? m_pFrame->GetFrameHostHwnd() : nullptr; }
+HWND SItemPanel::GetHostHwnd() {
+  SItemPanelFrame* frame = Frame();
+  return frame ? frame->GetFrameHostHwnd() : nullptr;
+}
 
-BOOL SItemPanel::OnFireEvent(IEvtArgs* evt) { return m_pFrame && evt ? m_pFrame->OnItemPanelEvent(this, evt) : FALSE; }
+BOOL SItemPanel::OnFireEvent(IEvtArgs* evt) {
+  SItemPanelFrame* frame = evt ? Frame() : nullptr;
+  return frame ? frame->OnItemPanelEvent(this, evt) : FALSE;
+}
 
 void SItemPanel::HoverChild(SWND swnd) {
   if (swnd == m_swndHover) return;

@@ -1,6 +1,8 @@
 // The item panel ("ItemPanel"): the window that shows one item of an item view. A view's panels
 // are trees of their own, with (0, 0) at the item's top-left: the view routes mouse input to them,
 // and the events they raise reach the view (EVT_OFPANEL) once nothing in the panel handled them.
+// A panel keeps its view by the view's window handle (a script may keep a panel past its view,
+// which then reads as none) and a reference of its skin.
 #pragma once
 #include <kuvo4/SwndContainerImpl.h>
 
@@ -10,7 +12,8 @@ namespace KUVO {
 
 class SItemPanel;
 
-// What a view offers the item panels it shows.
+// What a view offers the item panels it shows. It is a window of the framework: the panels find it
+// again by its handle.
 class SItemPanelFrame {
  public:
   // An event of the panel's tree that nothing in it handled; TRUE when the view's side did.
@@ -25,9 +28,9 @@ class SItemPanel : public TOsrPanel<IItemPanel>, public SwndContainerBase {
  public:
   // A panel of a view (its own container), or, without a frame, one of a layout.
   explicit SItemPanel(SItemPanelFrame* pFrame = nullptr);
+  ~SItemPanel() override;
 
-  // The skin belongs to the application's skin pool; the panel only names it.
-  void SetSkin(ISkinObj* pSkin) override { m_pSkin = pSkin; }
+  void SetSkin(ISkinObj* pSkin) override;
   void SetColor(UINT crBk, UINT crSelBk) override {
     m_crBk = crBk;
     m_crSelBk = crSelBk;
@@ -54,15 +57,17 @@ class SItemPanel : public TOsrPanel<IItemPanel>, public SwndContainerBase {
   // with WM_MOUSELEAVE (EVT_ITEMPANEL_LEAVE); moves in between hover the panel's windows in turn.
   void RouteMouse(UINT uMsg, WPARAM wParam, POINT pt);
   // The view lets the panel go: it raises nothing further through it.
-  void DetachFrame() { m_pFrame = nullptr; }
+  void DetachFrame() { m_frame.Reset(); }
 
  private:
   // The window of the panel's tree under the mouse hears that it is hovered or left.
   void HoverChild(SWND swnd);
+  // The view, NULL once it has gone (destroyed, ended) or let the panel go.
+  SItemPanelFrame* Frame() const;
 
-  SItemPanelFrame* m_pFrame;
-  SWND m_swndHover = 0;  // the panel's window under the mouse, 0 for none
-  ISkinObj* m_pSkin = nullptr;
+  SWndHandle m_frame;           // the view's window
+  SWND m_swndHover = 0;         // the panel's window under the mouse, 0 for none
+  ISkinObj* m_pSkin = nullptr;  // one reference
   UINT m_crBk = 0xFFFFFFFFu;
   UINT m_crSelBk = 0xFFFFFFFFu;
 };

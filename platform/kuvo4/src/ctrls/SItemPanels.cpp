@@ -14,12 +14,16 @@ void SItemPanels::Place(SItemPanel* panel, const Slot& slot) {
 }
 
 void SItemPanels::Show(const std::vector<Slot>& slots, bool refill, const FillFn& fill) {
+  // The new set is made first, without calling out. Then the panels hear of it (their state, size
+  // and fill run script, which may end the panels or the view): each is held by a reference of
+  // this pass meanwhile, and the pass walks a list of its own.
   // The wanted slots by key, to find the items that stay.
   m_wanted.clear();
   for (size_t i = 0; i < slots.size(); i++) m_wanted.emplace_back(slots[i].key, i);
   std::sort(m_wanted.begin(), m_wanted.end());
   m_next.assign(slots.size(), Shown{Slot{}, nullptr, false});
   // Panels whose items stay (with the same view type) keep them; the rest go to the pool.
+  std::vector<SItemPanel*> left;
   for (Shown& s : m_shown) {
     auto it = std::lower_bound(m_wanted.begin(), m_wanted.end(), std::make_pair(s.slot.key, size_t(0)));
     if (it != m_wanted.end() && it->first == s.slot.key && slots[it->second].type == s.slot.type &&
@@ -27,8 +31,8 @@ void SItemPanels::Show(const std::vector<Slot>& slots, bool refill, const FillFn
       m_next[it->second].panel = s.panel;
       continue;
     }
-    s.panel->ModifyState(0, WndState_Check | WndState_Hover | WndState_PushDown);
     m_pool.push_back(Pooled{s.slot.type, s.panel});
+    left.push_back(s.panel);
   }
   for (size_t i = 0; i < slots.size(); i++) {
     Shown& next = m_next[i];
@@ -38,24 +42,31 @@ void SItemPanels::Show(const std::vector<Slot>& slots, bool refill, const FillFn
       if (!next.panel) next.panel = new SItemPanel(m_pFrame);
       next.fresh = true;
     }
-    next.panel->SetItemIndex(static_cast<long>(slots[i].key));
-    Place(next.panel, slots[i]);
   }
   m_shown.swap(m_next);
   m_next.clear();
-  // Filling runs script: take what to fill first, and keep each panel while it is filled.
-  std::vector<std::pair<Slot, SItemPanel*>> work;
+  struct Step {
+    Slot slot;
+    SItemPanel* panel;  // one reference of the pass
+    bool fill;
+  };
+  std::vector<Step> work;
   work.reserve(m_shown.size());
-  for (Shown& s : m_shown)
-    if (s.fresh || refill) {
-      s.fresh = false;
-      s.panel->AddRef();
-      work.emplace_back(s.slot, s.panel);
-    }
-  for (auto& w : work) {
-    fill(w.first, w.second);
-    w.second->Release();
+  for (Shown& s : m_shown) {
+    s.panel->AddRef();
+    work.push_back(Step{s.slot, s.panel, s.fresh || refill});
+    s.fresh = false;
   }
+  for (SItemPanel* panel : left) panel->AddRef();
+  for (SItemPanel* panel : left) panel->ModifyState(0, WndState_Check | WndState_Hover | WndState_PushDown);
+  for (Step& w : work) {
+    w.panel->SetItemIndex(static_cast<long>(w.slot.key));
+    Place(w.panel, w.slot);
+  }
+  for (Step& w : work)
+    if (w.fill) fill(w.slot, w.panel);
+  for (Step& w : work) w.panel->Release();
+  for (SItemPanel* panel : left) panel->Release();
 }
 
 SItemPanel* SItemPanels::FromPool(int type) {

@@ -1,7 +1,8 @@
 // The item panels a view shows: one per shown item, kept by the item's key (its position, or its
 // tree handle). Panels of items that leave the view go back to a pool of their view type and are
 // filled again for the next item of that type, so a view holds about a screenful of panels
-// however many items its adapter has.
+// however many items its adapter has. The set holds a reference of each panel, shown or pooled,
+// and ends them all (Clear) when the view lets them go.
 #pragma once
 #include <functional>
 #include <vector>
@@ -28,7 +29,8 @@ class SItemPanels {
 
   // Shows exactly `slots`: an item shown already keeps its panel (filled again with `refill`),
   // the others get one from the pool or a new one; `fill` runs for each panel given to an item.
-  // The panels are placed before any fill runs.
+  // The panels are placed before any fill runs. Their handlers may end the set (Clear) meanwhile:
+  // the pass then goes on over ended panels, and fills none.
   void Show(const std::vector<Slot>& slots, bool refill, const FillFn& fill);
   // Fills the panel of one shown item again.
   void Refill(ULONG_PTR key, const FillFn& fill);
@@ -58,7 +60,7 @@ class SItemPanels {
   // A pooled panel of view type `type` (the one pooled first), NULL when none.
   SItemPanel* FromPool(int type);
 
-  SItemPanelFrame* m_pFrame;
+  SItemPanelFrame* m_pFrame;  // the view the set is a member of
   std::vector<Shown> m_shown;
   std::vector<Pooled> m_pool;  // in the order the panels left their items
   // Kept between calls so that a scroll allocates nothing: the next shown set, and the wanted

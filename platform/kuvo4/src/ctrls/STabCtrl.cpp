@@ -180,6 +180,18 @@ void STabCtrl::PlacePage(IWindow* page) const {
     wnd->SetPos((L"0," + std::to_wstring(m_nTabHeight) + L",-0,-0").c_str());
 }
 
+void STabCtrl::PlacePages() {
+  std::vector<IWindow*> pages = Pages();
+  // Size handlers run script, which may end pages or the control: each stays alive until its turn
+  // is done, and one that left the control meanwhile is not placed.
+  AddRef();
+  for (IWindow* page : pages) page->AddRef();
+  for (IWindow* page : pages)
+    if (!IsDestroyed() && page->GetIParent() == static_cast<IWindow*>(this)) PlacePage(page);
+  for (IWindow* page : pages) page->Release();
+  Release();
+}
+
 void STabCtrl::SetHover(int iTab) {
   if (iTab == m_iHover) return;
   AddRef();
@@ -228,15 +240,15 @@ int STabCtrl::SetAttribute(const wchar_t* pszAttr, size_t nameSize, const wchar_
     m_nTabWidth = std::max(v, 1);
   } else if (wcscmp(pszAttr, L"tabHeight") == 0) {
     m_nTabHeight = std::max(v, 0);
-    for (IWindow* page : Pages()) PlacePage(page);
+    PlacePages();
   }
   return ret;
 }
 
 void STabCtrl::OnInitFinished(IXmlNode* pXmlNode) {
   TCtrl::OnInitFinished(pXmlNode);
+  PlacePages();
   std::vector<IWindow*> pages = Pages();
-  for (IWindow* page : pages) PlacePage(page);
   const SAttrValue* sel = FindAttr(L"curSel");
   int iSel = sel ? (int)wcstol(sel->c_str(), nullptr, 10) : 0;
   m_selSwnd = iSel >= 0 && iSel < (int)pages.size() ? pages[iSel]->GetSwnd() : 0;

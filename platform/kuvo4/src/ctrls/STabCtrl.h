@@ -34,6 +34,7 @@ class STabCtrl : public TCtrl<ITabCtrl> {
   int TabFromPoint(POINT pt) const;
   // Places a page below the tabs.
   void PlacePage(IWindow* page) const;
+  void PlacePages();
   // Shows the selected page and hides the others.
   void ShowSelected();
   // Selects page nIndex without the "changing" event and raises "changed".

@@ -6,7 +6,8 @@
 
 namespace KUVO {
 
-// Tells the view what its adapter says of its items; it holds no reference back.
+// Tells the view what its adapter says of its items. It keeps the view by its window handle, so an
+// adapter that keeps it after the view went (or let it go: Detach) reaches nothing.
 class STreeView::Observer : public AdapterObserver {
  public:
   explicit Observer(STreeView* view) : m_view(view) {}
@@ -14,27 +15,30 @@ class STreeView::Observer : public AdapterObserver {
   void onBranchInvalidated(HSTREEITEM, BOOL, BOOL) override { Changed(true); }
   void onBranchExpandedChanged(HSTREEITEM, BOOL, BOOL) override { Changed(false); }
   void onItemBeforeRemove(HSTREEITEM hItem) override {
-    if (!m_view) return;
+    STreeView* view = View();
+    if (!view) return;
     // The selection goes with the item (or its subtree); the rows are counted once it is gone.
-    ITvAdapter* adapter = m_view->m_adapter;
-    HSTREEITEM sel = m_view->m_hSel;
-    if (sel && adapter && (sel == hItem || adapter->IsDecendentItem(hItem, sel))) m_view->m_hSel = 0;
-    m_view->m_bRowsDirty = true;
+    ITvAdapter* adapter = view->m_adapter;
+    HSTREEITEM sel = view->m_hSel;
+    if (sel && adapter && (sel == hItem || adapter->IsDecendentItem(hItem, sel))) view->m_hSel = 0;
+    view->m_bRowsDirty = true;
     // A handle may come back for a new item once this one is gone: the shown panels are filled
     // again at the next change rather than kept by their handles.
-    m_view->m_bRefill = true;
+    view->m_bRefill = true;
   }
-  void Detach() override { m_view = nullptr; }
+  void Detach() override { m_view.Reset(); }
 
  private:
+  STreeView* View() const { return m_view.As<STreeView>(); }
   void Changed(bool refill) {
-    if (!m_view) return;
-    m_view->m_bRowsDirty = true;
-    refill = refill || m_view->m_bRefill;
-    m_view->m_bRefill = false;
-    m_view->Relayout(refill);
+    STreeView* view = View();
+    if (!view) return;
+    view->m_bRowsDirty = true;
+    refill = refill || view->m_bRefill;
+    view->m_bRefill = false;
+    view->Relayout(refill);
   }
-  STreeView* m_view;
+  SWndHandle m_view;
 };
 
 STreeView::STreeView() : TAdapterView(new STreeViewItemLocator(20, 16)) {}

@@ -1,7 +1,8 @@
 // The base of the item views that take an adapter and a locator (list, multi-column list, tile
 // and tree views). The view keeps a reference of each, observes the adapter through an observer of
 // its own kind (IObserver), and lets the adapter go with its panels when another one comes, when
-// it is destroyed and when it ends.
+// it is destroyed and when it ends. The observer keeps the view by its window handle: the adapter
+// holds the observer and may outlive the view.
 #pragma once
 #include "SItemLocators.h"
 #include "TItemView.h"
@@ -56,8 +57,8 @@ class TAdapterView : public TItemView<I> {
   }
 
  protected:
-  // Tells the view what its adapter says; it holds no reference back, so the adapter may keep
-  // it after the view went. Detach cuts it from the view.
+  // Tells the view what its adapter says. It keeps the view by its window handle (no reference
+  // back), so the adapter may keep it after the view went; Detach cuts it from the view at once.
   class AdapterObserver : public TObjRefImpl<IObserver> {
    public:
     virtual void Detach() = 0;

@@ -196,7 +196,9 @@ class TItemView : public TPanel<I>, public SItemPanelFrame {
     this->Release();
   }
 
-  SItemPanel* m_pHover = nullptr;   // the shown panel under the mouse, NULL for none
+  // The shown panel under the mouse, NULL for none: one of m_panels, which holds it, and cleared
+  // before they let their panels go (ClearPanels).
+  SItemPanel* m_pHover = nullptr;
   SItemPanels::Slot m_hoverSlot{};  // its item's slot when it was hovered
   SXmlDoc m_tmplDoc;
   SXmlNode m_tmpl;

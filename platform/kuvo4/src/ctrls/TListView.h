@@ -119,38 +119,39 @@ class TListView : public TAdapterView<I, A, L, ILvDataSetObserver> {
   void OnItemClicked(ULONG_PTR key) override { SetSel((int)key, TRUE); }
 
  private:
-  // Tells the view what its adapter says of its data; it holds no reference back, so the
-  // adapter may keep it after the view went.
+  // Tells the view what its adapter says of its data. It keeps the view by its window handle, so
+  // an adapter that keeps it after the view went (or let it go: Detach) reaches nothing.
   class Observer : public Base::AdapterObserver {
    public:
     explicit Observer(TListView* view) : m_view(view) {}
     void onDataSetChanged() override {
-      if (!m_view) return;
-      TListView* view = m_view;
+      TListView* view = View();
+      if (!view) return;
       view->AddRef();
       view->OnAdapterData();
-      if (m_view) m_view->Relayout(true);
+      if (View()) view->Relayout(true);
       view->Release();
     }
     void onDataSetInvalidated() override {
-      if (!m_view) return;
-      TListView* view = m_view;
+      TListView* view = View();
+      if (!view) return;
       view->AddRef();
       view->LeaveHovered();
-      if (m_view) {  // the hovered panel's handlers may have let the adapter go
+      if (View()) {  // the hovered panel's handlers may have let the adapter go
         view->ClearPanels();
         view->OnAdapterData();
       }
-      if (m_view) m_view->Relayout(true);
+      if (View()) view->Relayout(true);
       view->Release();
     }
     void onItemDataChanged(int iItem) override {
-      if (m_view) m_view->RefillItem((ULONG_PTR)iItem);
+      if (TListView* view = View()) view->RefillItem((ULONG_PTR)iItem);
     }
-    void Detach() override { m_view = nullptr; }
+    void Detach() override { m_view.Reset(); }
 
    private:
-    TListView* m_view;
+    TListView* View() const { return m_view.template As<TListView>(); }
+    SWndHandle m_view;
   };
   typename Base::AdapterObserver* NewObserver() override { return new Observer(this); }
 

@@ -458,9 +458,9 @@ JSValue MethodEntry(JSContext* ctx, JSValueConst this_val, int argc, JSValueCons
   return r;
 }
 
-template <class T, class M>
+template <class T, class M, class... Pol>
 JSValue MemGet(JSContext* ctx, JSValueConst this_val, int magic) {
-  return MethodEntry<T, detail::FieldGet<T, M>>(ctx, this_val, 0, nullptr, magic, nullptr);
+  return MethodEntry<T, detail::FieldGet<T, M>, Pol...>(ctx, this_val, 0, nullptr, magic, nullptr);
 }
 
 template <class T, class M>
@@ -732,6 +732,15 @@ class JsClass {
   JsClass& AddGet(const char* name, M C::*member) {
     return AddProp<M>(name, member, true, false);
   }
+  // As AddGetSet and AddGet, with a lifetime policy that follows each reading of the member.
+  template <class M, class C, class Pol>
+  JsClass& AddGetSet(const char* name, M C::*member, Pol) {
+    return AddProp<M>(name, member, true, true, &MemSet<T, M>, &MemGet<T, M, Pol>);
+  }
+  template <class M, class C, class Pol>
+  JsClass& AddGet(const char* name, M C::*member, Pol) {
+    return AddProp<M>(name, member, true, false, &MemSet<T, M>, &MemGet<T, M, Pol>);
+  }
   template <class M, class C>
   JsClass& AddSet(const char* name, M C::*member) {
     return AddProp<M>(name, member, false, true);
@@ -768,7 +777,8 @@ class JsClass {
  private:
   template <class M, class C>
   JsClass& AddProp(const char* name, M C::*member, bool get, bool set,
-                   JSValue (*setFn)(JSContext*, JSValueConst, JSValueConst, int) = &MemSet<T, M>) {
+                   JSValue (*setFn)(JSContext*, JSValueConst, JSValueConst, int) = &MemSet<T, M>,
+                   JSValue (*getFn)(JSContext*, JSValueConst, int) = &MemGet<T, M>) {
     static_assert(!is_text_ptr<typename std::remove_cv<M>::type>::value,
                   "a text pointer member would keep a pointer to a temporary text");
     M T::*m = member;
@@ -779,7 +789,7 @@ class JsClass {
     // The getter and setter function objects are made when a script first uses the field, as a
     // method's is: most of the event classes' fields are never read.
     JSCFunctionType getter, setter;
-    getter.getter_magic = &MemGet<T, M>;
+    getter.getter_magic = getFn;
     setter.setter_magic = setFn;
     AddRow(detail::ProtoRow::Accessor(name, get ? getter.generic : nullptr, set ? setter.generic : nullptr,
                                       static_cast<int>(off)));

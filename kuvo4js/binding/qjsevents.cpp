@@ -5,6 +5,7 @@
 #include <new>
 
 #include "qjsanchor.h"
+#include "qjsregistry.h"
 
 namespace qjsbind {
 
@@ -140,10 +141,23 @@ EventDelivery::~EventDelivery() {
     std::free(more_);
   }
   if (lentFrom_) lentFrom_->GiveBack();
+  if (!held_.empty() && context_) EndHeld(context_->context());
+}
+
+void EventDelivery::EndHeld(JSContext* ctx) {
+  std::vector<JSValue> held;
+  held.swap(held_);
+  for (JSValue v : held) {
+    if (auto* h = static_cast<Holder*>(JS_GetOpaque(v, JS_GetObjectClassID(v)))) h->ptr = nullptr;
+    JS_FreeValue(ctx, v);
+  }
 }
 
 void EventDelivery::ContextEnds(Context* c) {
-  for (EventDelivery* d = c->innermostDelivery(); d; d = d->outer_) d->context_ = nullptr;
+  for (EventDelivery* d = c->innermostDelivery(); d; d = d->outer_) {
+    d->EndHeld(c->context());
+    d->context_ = nullptr;
+  }
   c->innermostDelivery() = nullptr;
 }
 
@@ -214,7 +228,26 @@ bool EventDelivery::IsLive(JSContext* ctx, const void* e) {
 }
 
 void EventDelivery::Track(JSContext* ctx, const void* e, EventHolder* holder, const void* source) {
+  if (EventDelivery* owner = OwnerOf(Context::From(ctx), e, source)) owner->Add(holder);
+}
+
+void EventDelivery::Hold(JSContext* ctx, JSValueConst source, JSValueConst value) {
+  JSClassID id = JS_IsObject(value) ? JS_GetObjectClassID(value) : 0;
+  auto* h = IsBoundClass(id) ? static_cast<Holder*>(JS_GetOpaque(value, id)) : nullptr;
+  // A counted object is held by the binding itself; an owned one is the script's.
+  if (!h || !h->ptr || h->owned || h->track) return;
+  auto* from =
+      JS_IsObject(source) ? static_cast<EventHolder*>(JS_GetOpaque(source, JS_GetObjectClassID(source))) : nullptr;
   Context* c = Context::From(ctx);
+  EventDelivery* owner = from && from->proxy.ptr ? OwnerOf(c, from->proxy.ptr, from) : nullptr;
+  if (!owner || !owner->context_) {
+    h->ptr = nullptr;
+    return;
+  }
+  owner->held_.push_back(JS_DupValue(ctx, value));
+}
+
+EventDelivery* EventDelivery::OwnerOf(Context* c, const void* e, const void* source) {
   EventDelivery* innermost = c ? c->innermostDelivery() : nullptr;
   EventDelivery* owner = nullptr;
   if (source) {
@@ -229,7 +262,7 @@ void EventDelivery::Track(JSContext* ctx, const void* e, EventHolder* holder, co
       if (d->evt_ == e) owner = d;
   }
   if (!owner) owner = innermost;
-  if (owner) owner->Add(holder);
+  return owner;
 }
 
 void EventDelivery::Untrack(EventHolder* holder) {

@@ -12,6 +12,9 @@
 //   this pointer exist"), 0, null or undefined for none, or the address of an event being
 //   delivered in the context; any other number or object is refused;
 // - argument `EventSource` (the casts): as above, but what is no event gives none, without error;
+// - a field that shows an object without a count of its own (a text the event's raiser keeps on
+//   its stack) goes out with the policy LivesWithEvent: the wrapper lasts as long as the delivery
+//   of the event it was read from, as the event's own wrappers do;
 //
 // The IEvtArgs object that a delivery hands to script is taken from a spare kept per context, and
 // given back when the delivery ends if the script left no trace on it (no reference kept, no weak
@@ -20,6 +23,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "qjsclass.h"
 
@@ -56,6 +60,10 @@ class QJSBIND_API EventDelivery {
   static void Track(JSContext* ctx, const void* e, EventHolder* holder, const void* source = nullptr);
   // A finalized wrapper leaves its delivery.
   static void Untrack(EventHolder* holder);
+  // `value` (a wrapper of an object without a count, read from the event object `source`) shows
+  // its object until the delivery that `source` belongs to ends; the delivery holds it till then.
+  // Outside any delivery it shows nothing.
+  static void Hold(JSContext* ctx, JSValueConst source, JSValueConst value);
   // The IEvtArgs object of `e` for script: the context's spare when `e` is the context's innermost
   // delivery and that delivery has lent none yet, else a new wrapper. `e` is not null.
   static JSValue WrapDelivered(JSContext* ctx, KUVO::IEvtArgs* e);
@@ -67,8 +75,12 @@ class QJSBIND_API EventDelivery {
  private:
   static constexpr int kInline = 4;
 
+  // The delivery that a wrapper of `e` made from `source` (a holder, or null) lasts as long as.
+  static EventDelivery* OwnerOf(Context* c, const void* e, const void* source);
   void Add(EventHolder* h);
   void Remove(EventHolder* h);
+  // Ends what Hold gave this delivery: the wrappers answer "no this pointer exist".
+  void EndHeld(JSContext* ctx);
   // Lends the context's spare (or a new reusable object) as this delivery's event object.
   JSValue Lend(JSContext* ctx);
 
@@ -82,6 +94,7 @@ class QJSBIND_API EventDelivery {
   int moreCount_ = 0;
   // The object lent to script, if any: the spare it came from.
   EventSpare* lentFrom_ = nullptr;
+  std::vector<JSValue> held_;  // wrappers given by Hold, one reference each
 };
 
 // A new non-owning wrapper of class T over the event `e`, recorded with its delivery; `source` is
@@ -110,6 +123,14 @@ Value NewEvent(Context& c, T* e, const void* source = nullptr) {
 // The finalizer of the event classes: the holder leaves its delivery and goes; the event is the
 // framework's.
 QJSBIND_API void EventFinalizer(JSRuntime*, JSValue val);
+
+// The lifetime policy of an event field that shows an object without a count of its own: the
+// wrapper read lasts as long as the event's delivery (EventDelivery::Hold).
+struct LivesWithEvent {
+  static void After(JSContext* ctx, JSValueConst self, int, JSValueConst*, JSValueConst result) {
+    EventDelivery::Hold(ctx, self, result);
+  }
+};
 
 // The class definition of an event class: its finalizer, no mark hook (an event object holds no
 // script value).

@@ -105,6 +105,7 @@ void LendObject(JSContext* ctx, JSClassID id, void* p, const CountOps* ops, Hold
 void EndLentObject(LentObject* lent) {
   JSContext* ctx = lent->ctx;
   lent->ctx = nullptr;
+  if (ObjectTable* table = ObjectTable::Of(ctx)) table->EndLentValues(lent->holder);
   ObjectTable::EndLent(lent->holder);
   // Still lent (not kept by an AddRef) and unseen: the next call may have it.
   if (lent->holder->lent == kLent && lent->shape && JS_IsObjectUnobserved(ctx, lent->obj, lent->shape)) {

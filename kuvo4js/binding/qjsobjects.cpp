@@ -147,7 +147,14 @@ void ObjectTable::Finalized(Holder* h) {
 void ObjectTable::Depends(JSContext* ctx, JSValueConst source, JSValueConst result) {
   Holder* from = HolderOfObject(source);
   Holder* h = HolderOfObject(result);
-  if (!from || !from->track || !h || h->owned || h->track) return;
+  if (!from || !h || h->owned || h->track) return;
+  if (!from->track) {
+    ObjectTable* table = from->lent == kLent ? Of(ctx) : nullptr;
+    if (!table || !h->ptr) return;
+    h->lent = kLent;
+    table->lentValues_.push_back(LentValue{from, ctx, JS_DupValue(ctx, result)});
+    return;
+  }
   Tracked* t = from->track;
   t->table->List(t, h);
   t->table->Settle(t);
@@ -266,6 +273,32 @@ void ObjectTable::EndLent(Holder* h) {
   if (table) table->Erase(t);
 }
 
+template <class Pick>
+void ObjectTable::EndLentValuesIf(Pick pick) {
+  std::vector<LentValue> ended;
+  for (auto it = lentValues_.begin(); it != lentValues_.end();) {
+    if (pick(*it)) {
+      ended.push_back(*it);
+      it = lentValues_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (const LentValue& v : ended) {
+    Holder* h = HolderOfObject(v.value);
+    if (h) {
+      EndLentValues(h);  // and what was taken from it in turn
+      h->ptr = nullptr;
+    }
+    JS_FreeValue(v.ctx, v.value);
+  }
+}
+
+void ObjectTable::EndLentValues(const Holder* source) {
+  if (lentValues_.empty()) return;
+  EndLentValuesIf([source](const LentValue& v) { return v.source == source; });
+}
+
 // ---- addresses -----------------------------------------------------------------------------------
 
 void ObjectTable::RememberAddress(const void* p, std::type_index type, const CountOps* ops) {
@@ -307,6 +340,7 @@ void ObjectTable::Forget(const void* p) {
 }
 
 void ObjectTable::Clear() {
+  EndLentValuesIf([](const LentValue&) { return true; });
   while (!objects_.empty() || !addresses_.empty()) {
     std::unordered_map<void*, Tracked*> objects;
     std::unordered_map<const void*, Address> addresses;
@@ -343,7 +377,10 @@ LendScope::LendScope(JSContext* ctx) : ctx_(ctx), table_(ObjectTable::Of(ctx)) {
 LendScope::~LendScope() {
   if (table_) table_->lend_ = prev_;
   for (JSValue obj : objects_) {
-    if (auto* h = static_cast<Holder*>(JS_GetOpaque(obj, JS_GetObjectClassID(obj)))) ObjectTable::EndLent(h);
+    if (auto* h = static_cast<Holder*>(JS_GetOpaque(obj, JS_GetObjectClassID(obj)))) {
+      if (table_) table_->EndLentValues(h);
+      ObjectTable::EndLent(h);
+    }
     JS_FreeValue(ctx_, obj);
   }
   for (const void* p : addresses_) {

@@ -123,7 +123,9 @@ class QJSBIND_API ObjectTable {
   // references are given back here, before its finalizer gives up the object.
   static void Finalized(Holder* h);
   // `result` (a wrapper of a value inside the object that `source` shows) lives no longer than
-  // that object: it is listed with it, keeps it alive and goes when it goes.
+  // that object: it is listed with it, keeps it alive and goes when it goes. Taken from an object
+  // without a count that is lent to a callback (a view's item template), which nothing keeps, it
+  // is lent with it instead and answers "no this pointer exist" once that lending ends.
   static void Depends(JSContext* ctx, JSValueConst source, JSValueConst result);
   // The object of `result` (a wrapper or an address) came with a reference that now belongs to
   // the script.
@@ -146,6 +148,8 @@ class QJSBIND_API ObjectTable {
   // The callback that `h` was lent to has returned: a wrapper the script took a reference for
   // stays (kLentKept), any other is unlisted and cleared.
   static void EndLent(Holder* h);
+  // The lending of `source` has ended: what Depends lent with it ends too.
+  void EndLentValues(const Holder* source);
 
   // An address handed to script as `type` (a pointer type); a counted object is held as long as
   // the table exists, so the address stays valid. Lent addresses (callback arguments) are
@@ -182,8 +186,20 @@ class QJSBIND_API ObjectTable {
   long Visible(Tracked* t, long native) const;
   void Forget(const void* p);
 
+  // A wrapper lent with the lent object it was taken from (Depends), with one reference to it
+  // until that lending ends.
+  struct LentValue {
+    const Holder* source;
+    JSContext* ctx;
+    JSValue value;
+  };
+  // Clears and lets go of the lent values that `pick` selects.
+  template <class Pick>
+  void EndLentValuesIf(Pick pick);
+
   std::unordered_map<void*, Tracked*> objects_;
   std::unordered_map<const void*, Address> addresses_;
+  std::vector<LentValue> lentValues_;
   LendScope* lend_ = nullptr;  // the innermost lend scope of the context
 };
 

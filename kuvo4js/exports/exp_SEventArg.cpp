@@ -37,6 +37,12 @@ E* sobj_cast(const IObject* p) {
 #undef KUVO_RW
 #undef KUVO_RO
 
+// A field that shows an object without a count of its own (a text that the event's raiser keeps
+// on its stack): what it shows lasts only as long as the event's delivery.
+template <class M, class O = std::remove_pointer_t<M>>
+struct ShowsUncountedObject : std::bool_constant<std::is_pointer<M>::value && std::is_class<O>::value &&
+                                                 !IsCountedType<O>::value && !std::is_base_of<IEvtArgs, O>::value> {};
+
 // One row of the table: the class below IEvtArgs, then its fields in order. A field's declared
 // type must be the structure's member type, or the row does not compile.
 template <class E>
@@ -51,10 +57,16 @@ class EventClass {
     static_assert(!std::is_pointer<M>::value || std::is_void<std::remove_pointer_t<M>>::value ||
                       is_iface<std::remove_pointer_t<M>>::value || std::is_same<M, IAnimation*>::value,
                   "an object field needs its interface declared, so that only objects of its class are taken");
-    if (writable)
+    if constexpr (ShowsUncountedObject<M>::value) {
+      if (writable)
+        k_.AddGetSet(name, member, LivesWithEvent());
+      else
+        k_.AddGet(name, member, LivesWithEvent());
+    } else if (writable) {
       k_.AddGetSet(name, member);
-    else
+    } else {
       k_.AddGet(name, member);
+    }
     return *this;
   }
 

@@ -2,6 +2,10 @@
 
 #include "qjsevents.h"
 
+EvtHandlerProxy::Kept::Kept(KUVO::IHostWnd* w) : w_(w), h_(0) {
+  if (auto* host = dynamic_cast<KUVO::SHostWnd*>(w)) h_ = host->GetContainerHandle();
+}
+
 BOOL QjsEvtHandler(KUVO::IEvtArgs* evt, void* proxy) {
   return proxy ? static_cast<EvtHandlerProxy*>(proxy)->OnEvent(evt) : FALSE;
 }

@@ -9,7 +9,9 @@
 // Lifetime: the script object holds one reference, a queued or running worker task another. While
 // the outcome of a worker run is on its way, the request keeps its script object alive, so a
 // request that nothing else refers to still reports. The finalizer gives up the script's side
-// only; whichever side is last deletes the request, so it never waits for a transfer.
+// only; whichever side is last deletes the request, so it never waits for a transfer. The request
+// keeps its HTTP client and the creating thread's message loop by a reference each, given back
+// when it ends; the client holds the request (its progress callback) only while a transfer runs.
 #pragma once
 
 #include <kuvo4/kuvo4.h>

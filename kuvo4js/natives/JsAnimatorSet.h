@@ -1,6 +1,7 @@
 // SAnimatorSet: a script value animator over a framework animator set that it makes itself.
 // Members are script animators; the set receives the animators they hold. The set operations
-// always address the set made here, also after LoadAniamtor or CopyFrom replaced the held one.
+// always address the set made here, also after LoadAniamtor or CopyFrom replaced the held one,
+// which it keeps by a reference (the one it was made with) until it ends.
 #pragma once
 
 #include "JsValueAnimator.h"

@@ -1,6 +1,7 @@
 // SPropertyAnimator: a script value animator over a framework property animator that it makes
 // itself, with the target window and the key-frame value holders. Its own operations always
-// address that property animator, also after LoadAniamtor or CopyFrom replaced the held one.
+// address that property animator, also after LoadAniamtor or CopyFrom replaced the held one,
+// which it keeps by a reference (the one it was made with) until it ends.
 #pragma once
 
 #include "JsPropertyValuesHolder.h"

@@ -1,5 +1,7 @@
 // SPropertyValuesHolder: a key-frame value holder for scripts. Each one makes its own framework
-// holder, which it hands to property animators; values and weights come from script arrays.
+// holder, which it hands to property animators; values and weights come from script arrays. It
+// keeps that holder by a reference (the one it was made with) until it ends; each animator given
+// the holder takes a reference of its own.
 #pragma once
 
 #include <kuvo4/kuvo4.h>

@@ -5,7 +5,9 @@
 // Lifetime: the script object holds one reference, a running callback another. The finalizer gives
 // up the script's side only (callbacks freed, no script calls from then on); the last reference
 // detaches the listeners and releases the animator, which goes on to its end on its timeline if
-// it runs and nothing else holds it.
+// it runs and nothing else holds it. It keeps the animator it holds, and those it held before
+// (script wrappers of them may remain), by a reference each; an animator keeps its listeners as
+// bare pointers, so it takes itself off the one it holds whenever it lets go of it.
 #pragma once
 
 #include <kuvo4/kuvo4.h>

@@ -7,7 +7,6 @@ BOOL QjsFunMsgHandler(tagMSG* pMsg, LRESULT* pResult, void* proxy) {
 
 BOOL MsgHandlerProxy::OnMsg(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   AddRef();  // the window's last message may end the proxy
-  Adopt(hwnd);
   BOOL handled = fn.IsObject() ? RunMsgCallback(*this, fn, hwnd, msg, wParam, lParam, result) : FALSE;
   if (msg == WM_NCDESTROY) WindowGone(hwnd);
   Release();

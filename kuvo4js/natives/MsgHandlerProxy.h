@@ -6,6 +6,18 @@
 
 class MsgHandlerProxy final : public HookProxy<MsgHandlerProxy, KUVO::INativeWnd> {
  public:
+  // A hooked window, kept by a reference until the hook comes off it or it ends: a native window
+  // has no handle of its own before it is made, nor after it ends.
+  class Kept {
+   public:
+    explicit Kept(KUVO::INativeWnd* w) : w_(w) {}
+    KUVO::INativeWnd* Get() const { return w_.get(); }
+    bool Is(const KUVO::INativeWnd* w) const { return w_.get() == w; }
+
+   private:
+    KUVO::SAutoRefPtr<KUVO::INativeWnd> w_;
+  };
+
   explicit MsgHandlerProxy(JSContext* ctx) : HookProxy(ctx) {}
 
   // TRUE when the script handled the message (its result in `*result`).

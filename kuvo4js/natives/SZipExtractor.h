@@ -6,7 +6,8 @@
 //
 // Lifetime: the script object holds one reference, a queued or running extraction another. The
 // finalizer gives up the script's side only; the last holder deletes the extractor, so collecting
-// it never waits for the work.
+// it never waits for the work. The extractor keeps its archive provider (made by Open) and the
+// message loop of the thread that started it by a reference each, given back when it ends.
 #pragma once
 
 #include <kuvo4/kuvo4.h>

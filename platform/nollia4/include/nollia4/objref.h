@@ -2,6 +2,8 @@
 #pragma once
 #include <marplo.h>
 
+#include <memory>
+
 // The first three virtual slots of every counted interface. No virtual destructor here: it would
 // shift the slots of every interface below.
 struct IObjRef {
@@ -74,7 +76,8 @@ class SAutoRefPtr {
   }
   SAutoRefPtr& operator=(const SAutoRefPtr& o) { return *this = o.p; }
   SAutoRefPtr& operator=(SAutoRefPtr&& o) noexcept {
-    if (this != &o) {
+    // Not `&o`: that operator gives up the pointer (it is for out parameters).
+    if (this != std::addressof(o)) {
       T* old = p;
       p = o.p;
       o.p = nullptr;

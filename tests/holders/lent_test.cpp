@@ -1,0 +1,141 @@
+// What a script callback takes from an object it is only lent (an event's text, a node or an
+// attribute added to a view's item template): each row keeps it past the call, then ends what it
+// came from one more way a script can (nothing more, the window that raised it, its host, the
+// adapter's view), collects, and runs the loop until a live window's timer has ticked and its
+// animation has stopped. During its call the value reads as the object it shows; afterwards it
+// answers "no this pointer exist" and never reaches what has gone. The run ends cleanly, without a
+// report of the address checker or its leak checker in the sanitizer build.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fixtures.h"
+
+using app1::RunChecks;
+using e2e::Install;
+using e2e::RunResult;
+using e2e::WriteFile;
+
+namespace {
+
+const char kOneLayout[] = R"XML(<host width="200" height="120">
+  <root>
+    <button name="live" pos="30,0,50,20"/>
+    <spinButton name="spin" pos="60,0,80,40" min="0" max="10" value="3"/>
+    <listview name="lv" pos="0,50,100,110" itemHeight="10">
+      <template kind="row"><text pos="0,0,-0,-0"/></template>
+    </listview>
+  </root>
+</host>)XML";
+
+const char kBlink[] = R"XML(<alpha duration="10" fromAlpha="1" toAlpha="0"/>)XML";
+
+struct Row {
+  const char* name;
+  // Sets up the callback, which keeps what it takes in `kept` and what it read of it in
+  // `during`, and makes it run; `host` is the host window, `lv` its list view (IListView, let go
+  // of after `end`).
+  const char* call;
+  const char* during;  // what `during` must read
+  const char* end;     // what else ends, "" for nothing
+};
+
+// Reading a kept value: a text's characters, a node's or an attribute's name.
+std::string Script(const Row& row) {
+  return std::string(R"JS(
+    useLayouts();
+    const app = k.GetApp();
+    const host = layoutHost("one");
+    const lv = k.QiIListView(host.FindIChildByName("lv"));
+    const read = (v) => (v.c_str ? v.c_str() : v.Name());
+    let kept = null, during = "";
+    )JS") +
+         row.call + R"JS(;
+    eq("what the callback read", during, )JS" +
+         app1::Js(row.during) + R"JS();
+    )JS" +
+         row.end +
+         R"JS(;
+    lv.Release();
+    std.gc();
+
+    // The loop, until a live window's animation has stopped and its timer ticked.
+    const other = layoutHost("one");
+    const live = other.FindIChildByName("live");
+    const waiting = new Set(["a frame", "a tick"]);
+    const arrived = (what) => {
+      waiting.delete(what);
+      if (waiting.size === 0) app.Quit(0);
+      return 0;
+    };
+    slot(live, k.EVT_ANIMATION_STOP, () => arrived("a frame"));
+    slot(live, k.EVT_TIMER, () => arrived("a tick"));
+    const blink = app.LoadAnimation("anim:blink");
+    live.StartAnimation(blink);
+    blink.Release();
+    eq("a timer on the live window", live.SetTimer(1, 1), 1);
+    eq("the loop ended by the last of them", app.Run(0), 0);
+
+    ok("a value was kept", kept !== null && typeof kept === "object");
+    throwsType("the kept value after its call", () => read(kept), "no this pointer exist");
+    host.DestroyWindow();
+    other.DestroyWindow();
+    return done(0);
+  )JS";
+}
+
+// The spin button raises its text event on a click on its upper half.
+const char kSpinText[] =
+    "slot(host.FindIChildByName('spin'), k.EVT_SPIN_VALUE2STRING, (e) => {"
+    "  kept = k.toEventSpinValue2String(e).strValue; during = read(kept); });"
+    "click(host, 70, 5)";
+// The adapter's template callbacks: on SetAdapter, and for each row shown.
+const char kTemplateNode[] =
+    "const a = new k.SLvAdapter(); a.onGetCount = () => 2;"
+    "a.onInitByTemplate = (tmpl) => { kept = tmpl.AppendChild('extra'); during = read(kept); };"
+    "lv.SetAdapter(a)";
+const char kTemplateAttr[] =
+    "const a = new k.SLvAdapter(); a.onGetCount = () => 2;"
+    "a.onInitByTemplate = (tmpl) => { kept = tmpl.AppendAttribute('mark'); during = read(kept); };"
+    "lv.SetAdapter(a)";
+const char kNestedNode[] =
+    "const a = new k.SLvAdapter(); a.onGetCount = () => 2;"
+    "a.onInitByTemplate = (tmpl) => { kept = tmpl.AppendChild('outer').AppendChild('inner'); during = read(kept); };"
+    "lv.SetAdapter(a)";
+const char kRowTemplateNode[] =
+    "const a = new k.SLvAdapter(); a.onGetCount = () => 2;"
+    "a.onGetView = (pos, item, tmpl) => { if (pos === 1) { kept = tmpl.AppendChild('row' + pos); during = read(kept); "
+    "} };"
+    "lv.SetAdapter(a)";
+
+TEST(Lent, ValuesTakenFromALentObjectEndWithIt) {
+  const std::vector<Row> rows = {
+      {"an event's text, its delivery over", kSpinText, "4", ""},
+      {"an event's text, its window destroyed", kSpinText, "4", "host.FindIChildByName('spin').Destroy()"},
+      {"an event's text, its host ended", kSpinText, "4", "host.DestroyWindow()"},
+      {"a node added to the template, its call over", kTemplateNode, "extra", ""},
+      {"a node added to the template, the adapter let go", kTemplateNode, "extra", "lv.SetAdapter(0)"},
+      {"a node added to the template, the view destroyed", kTemplateNode, "extra",
+       "host.FindIChildByName('lv').Destroy()"},
+      {"a node added to the template, its host ended", kTemplateNode, "extra", "host.DestroyWindow()"},
+      {"an attribute added to the template, its host ended", kTemplateAttr, "mark", "host.DestroyWindow()"},
+      {"a node added to a node added to the template, its host ended", kNestedNode, "inner", "host.DestroyWindow()"},
+      {"a node added to a row's template, its host ended", kRowTemplateNode, "row1", "host.DestroyWindow()"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Install inst;
+    std::string prelude = app1::LayoutsPrelude(inst, {{"one", kOneLayout}});
+    std::filesystem::create_directories(inst.work() + "/res/anim");
+    WriteFile(inst.work() + "/res/anim/blink", kBlink);
+    RunResult r = RunChecks(inst, Script(row), prelude);
+    // One verdict per row, so a failing row shows its run once.
+    const bool clean = r.exitCode == 0 && app1::Failures(r).empty() && app1::Finished(r) && r.Count("Sanitizer") == 0 &&
+                       r.Count("runtime error") == 0;
+    EXPECT_TRUE(clean) << "exit code " << r.exitCode << "\n" << r.err;
+  }
+}
+
+}  // namespace

@@ -54,14 +54,16 @@ const char kAimed[] =
     "h.pa.SetTarget(h.w); h.pa.onAnimationUpdate = h.waitFor('a frame on it'); h.pa.Start(0);";
 const char kAimedRead[] = "const t = h.pa.GetTarget(); h.pa.GetIValueAnimator().end(); return t;";
 
-// A view animation that h.w plays (its listener is h.w's player) and that the script keeps.
+// A view animation that h.w plays (its listener is h.w's player) and that the script keeps; h.stops
+// counts the stops h.w hears.
 const char kPlayed[] =
     "h.an = h.app.LoadAnimation('anim:slow'); slot(h.w, k.EVT_ANIMATION_START, h.waitFor('its start'));"
-    "h.w.StartAnimation(h.an);";
-// Cancelling a started animation tells its listener, if it still has one.
+    "h.stops = 0; slot(h.w, k.EVT_ANIMATION_STOP, () => { h.stops++; return 0; }); h.w.StartAnimation(h.an);";
+// Cancelling a started animation tells its listener, if it still has one: a window that let the
+// animation go hears nothing of it.
 const char kPlayedRead[] =
-    "const r = [h.an.hasStarted(), h.an.hasEnded()]; h.an.cancel(); r.push(h.an.hasEnded()); h.an.Release();"
-    "return r;";
+    "const r = [h.an.hasStarted(), h.an.hasEnded()]; h.an.cancel(); r.push(h.an.hasEnded(), h.stops);"
+    "h.an.Release(); return r;";
 
 std::string Script(const Row& row) {
   return std::string(R"JS(
@@ -147,12 +149,12 @@ const Row kRows[] = {
      "h.other.GetIRoot().RemoveIChild(h.w); h.other.DestroyWindow(); h.other = null;", kAimedRead, "0"},
     // A view animation's listener, the player of the window that started it: a player that goes
     // takes itself off, so the cancel reaches nobody.
-    {"listener_window_destroyed", kPlayed, "h.w.Destroy();", kPlayedRead, "1,0,1"},
-    {"listener_host_ended", kPlayed, "h.other.DestroyWindow(); h.other = null;", kPlayedRead, "1,0,1"},
-    {"listener_animation_cleared", kPlayed, "h.w.ClearAnimation();", kPlayedRead, "1,0,1"},
+    {"listener_window_destroyed", kPlayed, "h.w.Destroy();", kPlayedRead, "1,0,1,0"},
+    {"listener_host_ended", kPlayed, "h.other.DestroyWindow(); h.other = null;", kPlayedRead, "1,0,1,0"},
+    {"listener_animation_cleared", kPlayed, "h.w.ClearAnimation();", kPlayedRead, "1,0,1,0"},
     {"listener_replaced", kPlayed,
      "const other = h.app.LoadAnimation('anim:blink'); h.w.SetAnimation(other); other.Release();", kPlayedRead,
-     "1,0,1"},
+     "1,0,1,0"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Freed, Holders, ::testing::ValuesIn(kRows),

@@ -129,6 +129,16 @@ TEST(MessageLoop, RemoveTasksForObjectDropsOnlyThatTarget) {
   EXPECT_EQ(journal.runs.size(), 3u);
 }
 
+// A nested loop keeps its parent loop: the parent's maker may let go of it first.
+TEST(MessageLoop, NestedLoopKeepsItsParent) {
+  SMessageLoop* parent = new SMessageLoop();
+  SMessageLoop* nested = new SMessageLoop(parent);
+  parent->Release();
+  ASSERT_EQ(nested->GetParentLoop(), parent);
+  EXPECT_FALSE(nested->GetParentLoop()->IsRunning());
+  nested->Release();  // and gives it back
+}
+
 // A task's wake-up message can be taken by another loop of the thread (a modal loop peeking the
 // queue) before the loop runs the task. The loop must neither block on a queued task nor stop
 // being woken by later tasks.

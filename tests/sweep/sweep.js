@@ -97,11 +97,7 @@ const LAST = ["RemoveAllChilden", "DestroyAllChildren", "DestroyIChild", "Remove
 // calls are not made, so the runs stay green while they are open; remove an entry with its fix.
 // `call(c)`: c = {family, of (the label of the this-object or namespace), name, pos (the swept
 // position, -1 for all at once, -2 for a callback's answer), value (the extreme's name)}.
-const OPEN_FAULTS = [
-  // one animation played by two windows: the first one's end silences the other, whose stop never comes
-  {id: "animation-shared-stop", call: (c) => c.family === "Holders" && c.of === "fresh IWindow" &&
-                                            c.name === "StartAnimation"},
-];
+const OPEN_FAULTS = [];
 
 const skipped = cfg.skip === "none" ? [] : OPEN_FAULTS;
 
@@ -1744,8 +1740,7 @@ const HOLDER_ROWS = [
           settle();
           return [kept.FireCommand(), kept.GetIParent()];
         }})),
-  {name: "an animation played by two windows stops on the one that stays", want: "true",
-   open: "animation-shared-stop", run: () => {
+  {name: "an animation played by two windows stops on the one that stays", want: "true", run: () => {
      const p = freshOf("IWindow");
      const anim = k.GetApp().LoadAnimation("anim:fade");
      p.obj.StartAnimation(anim);

@@ -118,13 +118,13 @@ TEST(DestroyedWindow, RefusesOrGivesBackWhatItIsHanded) {
        "return [t(() => new k.MsgHandlerProxy().InstallHook(w, {}, () => 0)),"
        "        t(() => new k.EvtHandlerProxy().InstallHook(w, {}, () => true))];",
        "TypeError,TypeError"},
-      // The animator holds the window: its last release comes when the animator goes.
+      // The animator keeps its target by handle: a destroyed window is none, and it plays on.
       {"a property animator aimed at it", "b",
        "const pa = new k.SPropertyAnimator(); const left = new k.SPropertyValuesHolder();"
        "left.SetPropertyName('left'); left.SetIntValues([0, 10]); pa.SetPropertyValuesHolder(left);"
        "pa.SetTarget(w); pa.GetIValueAnimator().setDuration(10); pa.onAnimationEnd = waitFor('its end');"
-       "pa.Start(0); globalThis.kept = pa; return pa.GetTarget() !== 0;",
-       "true"},
+       "pa.Start(0); globalThis.kept = pa; return pa.GetTarget();",
+       "0"},
       {"an adapter of a list view", "lv",
        "const view = k.QiIListView(w); const a = new k.SLvAdapter(); a.onGetCount = () => 3;"
        "const r = [view.SetAdapter(a), view.GetAdapter()]; view.Release(); return r;",

@@ -6,6 +6,7 @@ namespace KUVO {
 
 SMessageLoop::SMessageLoop(IMessageLoop* pParentLoop)
     : m_bQuit(false), m_bRunning(false), m_nExitCode(0), m_parent(pParentLoop), m_tid(GetCurrentThreadId()) {
+  if (m_parent) m_parent->AddRef();
   // Make sure this thread has its queue, so tasks posted before Run can wake it.
   MSG msg;
   PeekMessageA(&msg, NULL, 0, 0, PM_NOREMOVE);
@@ -19,6 +20,7 @@ SMessageLoop::~SMessageLoop() {
     m_taskCount.store(0);
   }
   for (IRunnable* task : tasks) task->Release();
+  if (m_parent) m_parent->Release();
 }
 
 BOOL SMessageLoop::AddMessageFilter(IMsgFilter* pMessageFilter) {

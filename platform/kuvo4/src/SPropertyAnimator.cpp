@@ -51,17 +51,11 @@ SPropertyAnimator::SPropertyAnimator(IWindow* target) { SetTarget(target); }
 SPropertyAnimator::~SPropertyAnimator() {
   ClearHolders();
   for (IPropertyValuesHolder* h : m_retired) h->Release();
-  if (m_target) m_target->Release();
 }
 
-IWindow* SPropertyAnimator::GetTarget() const { return m_target; }
+IWindow* SPropertyAnimator::GetTarget() const { return m_target.Get(); }
 
-void SPropertyAnimator::SetTarget(IWindow* target) {
-  if (target == m_target) return;
-  if (m_target) m_target->Release();
-  m_target = target;
-  if (m_target) m_target->AddRef();
-}
+void SPropertyAnimator::SetTarget(IWindow* target) { m_target = target; }
 
 void SPropertyAnimator::ClearHolders() {
   m_retired.insert(m_retired.end(), m_holders.begin(), m_holders.end());
@@ -114,7 +108,7 @@ IValueAnimator* SPropertyAnimator::NewSameKind() const { return new SPropertyAni
 void SPropertyAnimator::CopyRange(const IValueAnimator* src) {
   if (!src->IsClass(L"PropertyAnimator")) return;
   auto* s = static_cast<const SPropertyAnimator*>(src);
-  SetTarget(s->m_target);
+  m_target = s->m_target;
   ClearHolders();
   for (IPropertyValuesHolder* h : s->m_holders) {
     SPropertyValuesHolder* copy = new SPropertyValuesHolder();
@@ -125,20 +119,27 @@ void SPropertyAnimator::CopyRange(const IValueAnimator* src) {
 }
 
 void SPropertyAnimator::onEvaluateValue(float fraction) {
-  if (!m_target) return;
+  if (!m_target.Get()) return;
   // Holders may not change while a frame applies them.
   std::vector<IPropertyValuesHolder*> holders = m_holders;
   for (IPropertyValuesHolder* h : holders) h->AddRef();
-  for (IPropertyValuesHolder* h : holders) Apply(h, fraction);
+  for (IPropertyValuesHolder* h : holders) {
+    // Found again for each: a move may reach script that destroys the window.
+    IWindow* target = m_target.Get();
+    if (!target) break;
+    target->AddRef();
+    Apply(target, h, fraction);
+    target->Release();
+  }
   for (IPropertyValuesHolder* h : holders) h->Release();
 }
 
-void SPropertyAnimator::Apply(IPropertyValuesHolder* h, float fraction) {
+void SPropertyAnimator::Apply(IWindow* target, IPropertyValuesHolder* h, float fraction) {
   const wchar_t* name = h->GetPropertyName();
   if (!name) return;
   std::wstring prop = name;
   RECT rc{};
-  m_target->GetWindowRect(&rc);
+  target->GetWindowRect(&rc);
   long v = 0;
   unsigned char buf[SPropertyValuesHolder::kMaxValueSize] = {};
   if (prop == L"left" || prop == L"top" || prop == L"width" || prop == L"height") {
@@ -149,22 +150,22 @@ void SPropertyAnimator::Apply(IPropertyValuesHolder* h, float fraction) {
     if (prop == L"top") rc.top = (LONG)v, rc.bottom = rc.top + ht;
     if (prop == L"width") rc.right = rc.left + (LONG)(v < 0 ? 0 : v);
     if (prop == L"height") rc.bottom = rc.top + (LONG)(v < 0 ? 0 : v);
-    m_target->Move(&rc);
+    target->Move(&rc);
   } else if (prop == L"alpha") {
     if (!ReadNumber(h, fraction, &v)) return;
-    m_target->SetAlpha((BYTE)(v < 0 ? 0 : v > 255 ? 255 : v));
+    target->SetAlpha((BYTE)(v < 0 ? 0 : v > 255 ? 255 : v));
   } else if (prop == L"pos" && h->GetValueType() == PT_POINT && h->GetAnimatedValue(fraction, buf)) {
     POINT pt;
     memcpy(&pt, buf, sizeof pt);
-    m_target->Move2(Coord(pt.x), Coord(pt.y), Coord(rc.right - (long)rc.left), Coord(rc.bottom - (long)rc.top));
+    target->Move2(Coord(pt.x), Coord(pt.y), Coord(rc.right - (long)rc.left), Coord(rc.bottom - (long)rc.top));
   } else if (prop == L"size" && h->GetValueType() == PT_SIZE && h->GetAnimatedValue(fraction, buf)) {
     SIZE sz;
     memcpy(&sz, buf, sizeof sz);
-    m_target->Move2(Coord(rc.left), Coord(rc.top), sz.cx < 0 ? 0 : Coord(sz.cx), sz.cy < 0 ? 0 : Coord(sz.cy));
+    target->Move2(Coord(rc.left), Coord(rc.top), sz.cx < 0 ? 0 : Coord(sz.cx), sz.cy < 0 ? 0 : Coord(sz.cy));
   } else if (prop == L"rect" && h->GetValueType() == PT_RECT && h->GetAnimatedValue(fraction, buf)) {
     memcpy(&rc, buf, sizeof rc);
     rc = RECT{Coord(rc.left), Coord(rc.top), Coord(rc.right), Coord(rc.bottom)};
-    m_target->Move(&rc);
+    target->Move(&rc);
   }
 }
 

@@ -8,6 +8,10 @@
 
 namespace KUVO {
 
+SWindowAnimationPlayer::SWindowAnimationPlayer(SWindow* wnd) : m_wnd(wnd) {}
+
+SWindow* SWindowAnimationPlayer::Window() const { return m_wnd.As<SWindow>(); }
+
 void SWindowAnimationPlayer::Set(IAnimation* ani) {
   if (ani == m_ani) return;
   Stop();
@@ -17,46 +21,52 @@ void SWindowAnimationPlayer::Set(IAnimation* ani) {
 }
 
 void SWindowAnimationPlayer::Start() {
-  if (!m_ani || !m_wnd) return;
+  SWindow* wnd = Window();
+  if (!m_ani || !wnd) return;
   Stop();
   RECT rc{}, prc{};
-  m_wnd->GetWindowRect(&rc);
-  if (SWindow* parent = m_wnd->GetParentWnd()) parent->GetWindowRect(&prc);
-  m_ani->initialize(RectWidth(rc), RectHeight(rc), RectWidth(prc), RectHeight(prc), m_wnd->GetScale());
+  wnd->GetWindowRect(&rc);
+  if (SWindow* parent = wnd->GetParentWnd()) parent->GetWindowRect(&prc);
+  m_ani->initialize(RectWidth(rc), RectHeight(rc), RectWidth(prc), RectHeight(prc), wnd->GetScale());
   m_ani->setAnimationListener(this);
   m_ani->startNow();
-  m_alphaBefore = m_wnd->GetAlpha();
+  m_alphaBefore = wnd->GetAlpha();
   m_playing = STimeline::ForThread()->RegisterTimelineHandler(this, this) != FALSE;
+  if (!m_playing) Stop();  // not played: no listener left behind either
 }
 
 void SWindowAnimationPlayer::Stop() {
-  if (!m_playing) return;
-  m_playing = false;
-  STimeline::ForThread()->UnregisterTimelineHandler(this);
-  if (m_ani) m_ani->setAnimationListener(nullptr);
+  if (m_playing) {
+    m_playing = false;
+    STimeline::ForThread()->UnregisterTimelineHandler(this);
+  }
+  // Another window that started the same animation since is its listener now, and stays so.
+  if (m_ani && m_ani->getAnimationListener() == this) m_ani->setAnimationListener(nullptr);
 }
 
 void SWindowAnimationPlayer::Clear() { Set(nullptr); }
 
 void SWindowAnimationPlayer::Detach() {
   Clear();
-  m_wnd = nullptr;
+  m_wnd.Reset();
 }
 
 void SWindowAnimationPlayer::OnNextFrame() {
-  if (!m_playing || !m_ani || !m_wnd) return;
+  if (!m_playing || !m_ani || !Window()) return;
   AddRef();
   IAnimation* ani = m_ani;
   ani->AddRef();
   STransformation t;
   BOOL more = ani->getTransformation((unsigned long)STimeline::Now(), &t);
-  if (m_wnd && m_ani == ani && m_playing) {
+  // The reports of the frame may have destroyed the window or given the animation up.
+  SWindow* wnd = Window();
+  if (wnd && m_ani == ani && m_playing) {
     if (ani->hasAlpha()) {
       long a = lroundf(t.GetAlpha() * (float)m_alphaBefore);
-      m_wnd->SetAlpha((BYTE)(a < 0 ? 0 : a > 255 ? 255 : a));
+      wnd->SetAlpha((BYTE)(a < 0 ? 0 : a > 255 ? 255 : a));
     }
     if (!more) {
-      if (ani->hasAlpha() && !ani->getFillAfter()) m_wnd->SetAlpha(m_alphaBefore);
+      if (ani->hasAlpha() && !ani->getFillAfter()) wnd->SetAlpha(m_alphaBefore);
       Stop();
     }
   }
@@ -65,8 +75,10 @@ void SWindowAnimationPlayer::OnNextFrame() {
 }
 
 void SWindowAnimationPlayer::Raise(int which, IAnimation* animation) {
-  if (!m_wnd) return;
-  SWindow* wnd = m_wnd;
+  SWindow* wnd = Window();
+  if (!wnd) return;
+  // The handlers may destroy the window, which lets its player go.
+  AddRef();
   wnd->AddRef();
   if (which == EVT_ANIMATION_START) {
     EventSwndAnimationStart evt(wnd);
@@ -82,6 +94,7 @@ void SWindowAnimationPlayer::Raise(int which, IAnimation* animation) {
     wnd->FireEvent(&evt);
   }
   wnd->Release();
+  Release();
 }
 
 void SWindowAnimationPlayer::OnAnimationStart(IAnimation* a) { Raise(EVT_ANIMATION_START, a); }

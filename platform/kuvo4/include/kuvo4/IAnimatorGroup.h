@@ -6,7 +6,8 @@
 
 namespace KUVO {
 
-// Listener of one value animator. Not counted.
+// Listener of one value animator. Not counted: a listener removes itself (removeListener) before
+// it goes, and no script can add one.
 struct IAnimatorListener {
   virtual void onAnimationStart(IValueAnimator* pAnimator) = 0;
   virtual void onAnimationEnd(IValueAnimator* pAnimator) = 0;
@@ -15,13 +16,14 @@ struct IAnimatorListener {
 
 struct IAnimatorGroup;
 
-// Told when a group has ended. Not counted.
+// Told when a group has ended. Not counted: a script can set none (the script's group is its own
+// listener).
 struct IAnimatorGroupListerer {
   virtual void OnAnimatorGroupEnd(IAnimatorGroup* pGroup, int nID) = 0;
 };
 
 struct IAnimatorGroup : public IObjRef {
-  // FALSE for NULL or an animator already in the group. The group holds no reference.
+  // FALSE for NULL or an animator already in the group. The group holds a reference on each.
   virtual BOOL AddAnimator(IValueAnimator* ani) = 0;
   virtual BOOL RemoveAnimator(IValueAnimator* ani) = 0;
   virtual void SetListener(IAnimatorGroupListerer* listener) = 0;

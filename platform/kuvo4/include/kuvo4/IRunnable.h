@@ -13,7 +13,9 @@ struct IRunnable : public IObjRef {
   virtual const char* getClassInfo() const = 0;
 };
 
-// Base of the member-call runnables: holds the target without a reference.
+// Base of the member-call runnables: holds the target without a reference (it need not be a
+// counted object). Whoever posts one keeps the target alive until the task has run or was removed
+// (RemoveTasksForObject); no script can post one.
 class SRunnable : public TObjRefImpl<IRunnable> {
  public:
   explicit SRunnable(void* obj) : m_obj(obj) {}

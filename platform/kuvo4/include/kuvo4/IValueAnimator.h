@@ -112,8 +112,10 @@ struct IPropertyValuesHolder : public IObjRef {
 // Slots 51-57. Property names a window answers: "left", "top", "width", "height" (int or float),
 // "alpha" (byte, int or float, 0..255), "pos" (point), "size" (size), "rect" (rect).
 struct IPropertyAnimator : public IValueAnimator {
+  // NULL once the target window has been destroyed or has ended.
   virtual IWindow* GetTarget() const = 0;
-  // The animator holds a reference on its target.
+  // The animator keeps its target by the window's handle, not a reference: the window belongs to
+  // its parent.
   virtual void SetTarget(IWindow* target) = 0;
   // Adds the holder, replacing one of the same name. The animator holds a reference.
   virtual void SetPropertyValuesHolder(IPropertyValuesHolder* holder) = 0;

@@ -68,6 +68,7 @@ class KUVO_EXPORT SAnimation : public TObjRefImpl<TObjectImpl<IAnimation>> {
   void initialize(int width, int height, int parentWidth, int parentHeight, int nScale) override;
   void setUserData(ULONG_PTR data) override { m_userData = data; }
   ULONG_PTR getUserData() const override { return m_userData; }
+  IAnimationListener* getAnimationListener() const override { return m_listener; }
 
  protected:
   // A new animation of the same class (one reference), for clone.
@@ -94,7 +95,7 @@ class KUVO_EXPORT SAnimation : public TObjRefImpl<TObjectImpl<IAnimation>> {
   float m_scale = 1.f;  // of pixel values
   IInterpolator* m_interp = nullptr;
   std::vector<IInterpolator*> m_oldInterps;  // replaced ones, each with a reference
-  IAnimationListener* m_listener = nullptr;
+  IAnimationListener* m_listener = nullptr;  // not counted: see IAnimationListener
   ULONG_PTR m_userData = 0;
 };
 

@@ -11,6 +11,11 @@ namespace KUVO {
 // references never frees it. It answers IsClass for its own framework class name only; GetID is
 // the event id. The origin (IdFrom, NameFrom) starts as the sender's id and name when the sender
 // is given.
+//
+// Ownership: the event keeps its sender without a reference, for its delivery only: whoever raises
+// it holds a reference on the sender until the delivery is over (a window holds itself while it
+// raises: a handler may destroy it). Object fields of the event structures are the raiser's for
+// the delivery in the same way.
 class SEvtArgs : public TObjectImpl<IEvtArgs> {
  public:
   SEvtArgs(IObject* pSender, int nEvtId, const wchar_t* pszClass)

@@ -1,4 +1,8 @@
 // The framework's message loop of a UI thread.
+//
+// Ownership: a loop keeps its parent loop with a reference, and each queued task with one (its
+// own clone). Message filters and idle handlers are not counted: each removes itself before it
+// goes (no script can add one).
 #pragma once
 #include <atomic>
 #include <deque>
@@ -11,6 +15,7 @@ namespace KUVO {
 
 class KUVO_EXPORT SMessageLoop : public TObjRefImpl<IMessageLoop> {
  public:
+  // Keeps a reference on the parent loop.
   explicit SMessageLoop(IMessageLoop* pParentLoop = NULL);
   virtual ~SMessageLoop();
 
@@ -31,7 +36,7 @@ class KUVO_EXPORT SMessageLoop : public TObjRefImpl<IMessageLoop> {
   BOOL WaitMsg() override;
   BOOL HandleMsg(MSG* pMsg) override;
 
-  IMessageLoop* GetParentLoop() const { return m_parent; }
+  IMessageLoop* GetParentLoop() const { return m_parent; }  // borrowed
   DWORD GetThreadId() const { return m_tid.load(); }
   size_t GetPendingTaskCount() const;
   // Quit was asked and Run has not ended yet; nested loops (popup menus) end when it is set.
@@ -53,7 +58,7 @@ class KUVO_EXPORT SMessageLoop : public TObjRefImpl<IMessageLoop> {
   void Wake();
   BOOL RunIdleHandlers();
 
-  IMessageLoop* m_parent;
+  IMessageLoop* m_parent;  // one reference
   std::atomic<DWORD> m_tid;
   mutable std::mutex m_lock;
   std::deque<IRunnable*> m_tasks;

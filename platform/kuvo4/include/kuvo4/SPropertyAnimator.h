@@ -1,10 +1,15 @@
 // The framework's property animator: sets properties of a target window each frame from its
 // key-frame value holders (names in IValueAnimator.h; a holder of another name is kept but moves
 // nothing). Class name "PropertyAnimator".
+//
+// Ownership: the animator keeps its target window by the window's handle (a window belongs to its
+// parent): once the window has been destroyed or has ended with its host, GetTarget answers NULL
+// and the frames move nothing. It keeps its value holders with a reference each.
 #pragma once
 #include <vector>
 
 #include "SValueAnimator.h"
+#include "SWndHandle.h"
 
 namespace KUVO {
 
@@ -29,10 +34,10 @@ class KUVO_EXPORT SPropertyAnimator : public TValueAnimator<IPropertyAnimator> {
   void CopyRange(const IValueAnimator* src) override;
 
  private:
-  void Apply(IPropertyValuesHolder* holder, float fraction);
+  void Apply(IWindow* target, IPropertyValuesHolder* holder, float fraction);
   void ClearHolders();
 
-  IWindow* m_target = nullptr;
+  SWndHandle m_target;
   std::vector<IPropertyValuesHolder*> m_holders;  // each with a reference
   // Replaced holders stay alive with the animator: script wrappers of them may remain.
   std::vector<IPropertyValuesHolder*> m_retired;

@@ -4,6 +4,10 @@
 //
 // Lifetime: while started the animator holds a reference on itself, so the timeline never runs a
 // freed animator; the reference goes when it ends, is cancelled or its timeline ends.
+// Ownership: the interpolator (and each one replaced) is kept with a reference. Listeners are not
+// counted: each removes itself before it goes (no script can add one). The timeline manager is
+// kept while started only: it is the thread's timeline (a script can name no other), which tells
+// the animator when it ends (OnTimelineEnd).
 // Listeners may add or remove listeners, start, end, cancel or release the animator from inside
 // their calls.
 #pragma once

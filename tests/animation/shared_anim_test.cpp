@@ -1,0 +1,111 @@
+// One view animation started on two windows, `b` first and `live` after it, so that the animation
+// reports to live's player. Each row lets b go one way a script can; live must still get its
+// EVT_ANIMATION_STOP (once) and its timer tick, and the run ends cleanly, without a report of the
+// address checker or its leak checker in the sanitizer build. A run in which live hears nothing
+// fails on its guard (a hang), not on a time in which the stop should have come.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+#include "fixtures.h"
+
+using app1::RunChecks;
+using e2e::Install;
+using e2e::RunResult;
+using e2e::WriteFile;
+
+namespace {
+
+const char kOneLayout[] = R"XML(<host width="100" height="80">
+  <root>
+    <button name="b" pos="0,0,20,20"/>
+    <button name="live" pos="30,0,50,20"/>
+  </root>
+</host>)XML";
+
+const char kBlink[] = R"XML(<alpha duration="40" fromAlpha="1" toAlpha="0"/>)XML";
+const char kFade[] = R"XML(<alpha duration="300" fromAlpha="0" toAlpha="1"/>)XML";
+
+struct Row {
+  const char* name;
+  // The body of `(b, bHost, fade) => { ... }`: lets `b` go; `bHost` is b's host window (not
+  // live's), `fade` another animation.
+  const char* letGo;
+};
+
+std::string Script(const Row& row) {
+  return std::string(R"JS(
+    useLayouts();
+    const app = k.GetApp();
+    const host = new k.JsHostWnd("layout:one");
+    host.Create(0, 0, 0, 0, 0);
+    let bHost = new k.JsHostWnd("layout:one");
+    bHost.Create(0, 0, 0, 0, 0);
+    let b = bHost.FindIChildByName("b");
+    const live = host.FindIChildByName("live");
+    const an = app.LoadAnimation("anim:blink");
+    const fade = app.LoadAnimation("anim:fade");
+    const waiting = new Set(["live's stop", "a tick"]);
+    const arrived = (what) => {
+      waiting.delete(what);
+      if (waiting.size === 0) app.Quit(0);
+      return 0;
+    };
+    let stops = 0;
+    slot(live, k.EVT_ANIMATION_STOP, () => { stops++; return arrived("live's stop"); });
+    slot(live, k.EVT_TIMER, () => arrived("a tick"));
+    b.StartAnimation(an);
+    live.StartAnimation(an);
+    const letGo = (b, bHost, fade) => {)JS") +
+         row.letGo + R"JS(};
+    letGo(b, bHost, fade);
+    b = null;
+    bHost = null;
+    std.gc();
+    eq("a timer on the live window", live.SetTimer(1, 1), 1);
+    const guard = os.setTimeout(() => { fail("live heard no stop: " + [...waiting].join()); app.Quit(0); }, 60000);
+    eq("the loop ended by the last of them", app.Run(0), 0);
+    os.clearTimeout(guard);
+    eq("live's stops", stops, 1);
+    eq("live still plays it", live.GetAnimation() !== 0, true);
+    an.Release();
+    fade.Release();
+    host.DestroyWindow();
+    return done(0);
+  )JS";
+}
+
+// Rows show by name in test output.
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
+class SharedAnimation : public ::testing::TestWithParam<Row> {};
+
+TEST_P(SharedAnimation, TheOtherWindowStillHearsItsStop) {
+  const Row& row = GetParam();
+  Install inst;
+  std::string prelude = app1::LayoutsPrelude(inst, {{"one", kOneLayout}});
+  std::filesystem::create_directories(inst.work() + "/res/anim");
+  WriteFile(inst.work() + "/res/anim/blink", kBlink);
+  WriteFile(inst.work() + "/res/anim/fade", kFade);
+  RunResult r = RunChecks(inst, Script(row), prelude);
+  const bool clean = r.exitCode == 0 && app1::Failures(r).empty() && app1::Finished(r) && r.Count("Sanitizer") == 0 &&
+                     r.Count("runtime error") == 0;
+  EXPECT_TRUE(clean) << "exit code " << r.exitCode << "\n" << r.err;
+}
+
+const Row kRows[] = {
+    {"kept", ""},
+    {"destroyed", "b.Destroy();"},
+    {"cleared", "b.ClearAnimation();"},
+    {"given_another", "b.SetAnimation(fade);"},
+    {"started_another", "b.StartAnimation(fade);"},
+    {"its_host_ended", "bHost.DestroyWindow();"},
+    {"its_host_closed", "bHost.SendMessage(k.WM_CLOSE, 0, 0);"},
+};
+
+INSTANTIATE_TEST_SUITE_P(LetGo, SharedAnimation, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+}  // namespace

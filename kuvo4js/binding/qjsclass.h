@@ -741,6 +741,12 @@ class JsClass {
   JsClass& AddGet(const char* name, M C::*member, Pol) {
     return AddProp<M>(name, member, true, false, &MemSet<T, M>, &MemGet<T, M, Pol>);
   }
+  // A member's property with a setter and a getter of the caller's (MemSet, MemGet and their kin).
+  template <class M, class C>
+  JsClass& AddGetSetWith(const char* name, M C::*member, JSValue (*setFn)(JSContext*, JSValueConst, JSValueConst, int),
+                         JSValue (*getFn)(JSContext*, JSValueConst, int)) {
+    return AddProp<M>(name, member, true, true, setFn, getFn);
+  }
   template <class M, class C>
   JsClass& AddSet(const char* name, M C::*member) {
     return AddProp<M>(name, member, false, true);
@@ -819,7 +825,6 @@ class JsClass {
   bool created_;
   const char* name_;
 };
-
 
 // A module-level constant: the value converted as a result is.
 template <class V>

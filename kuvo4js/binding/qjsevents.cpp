@@ -141,15 +141,21 @@ EventDelivery::~EventDelivery() {
     std::free(more_);
   }
   if (lentFrom_) lentFrom_->GiveBack();
-  if (!held_.empty() && context_) EndHeld(context_->context());
+  if ((!held_.empty() || !kept_.empty()) && context_) EndHeld(context_->context());
 }
 
 void EventDelivery::EndHeld(JSContext* ctx) {
   std::vector<JSValue> held;
+  std::vector<KeptObject> kept;
   held.swap(held_);
+  kept.swap(kept_);
   for (JSValue v : held) {
     if (auto* h = static_cast<Holder*>(JS_GetOpaque(v, JS_GetObjectClassID(v)))) h->ptr = nullptr;
     JS_FreeValue(ctx, v);
+  }
+  for (const KeptObject& o : kept) {
+    if (o.ops) o.ops->release(o.p);
+    JS_FreeValue(ctx, o.value);
   }
 }
 
@@ -231,20 +237,32 @@ void EventDelivery::Track(JSContext* ctx, const void* e, EventHolder* holder, co
   if (EventDelivery* owner = OwnerOf(Context::From(ctx), e, source)) owner->Add(holder);
 }
 
+EventDelivery* EventDelivery::OwnerOfObject(JSContext* ctx, JSValueConst source) {
+  auto* from =
+      JS_IsObject(source) ? static_cast<EventHolder*>(JS_GetOpaque(source, JS_GetObjectClassID(source))) : nullptr;
+  EventDelivery* owner = from && from->proxy.ptr ? OwnerOf(Context::From(ctx), from->proxy.ptr, from) : nullptr;
+  return owner && owner->context_ ? owner : nullptr;
+}
+
 void EventDelivery::Hold(JSContext* ctx, JSValueConst source, JSValueConst value) {
   JSClassID id = JS_IsObject(value) ? JS_GetObjectClassID(value) : 0;
   auto* h = IsBoundClass(id) ? static_cast<Holder*>(JS_GetOpaque(value, id)) : nullptr;
   // A counted object is held by the binding itself; an owned one is the script's.
   if (!h || !h->ptr || h->owned || h->track) return;
-  auto* from =
-      JS_IsObject(source) ? static_cast<EventHolder*>(JS_GetOpaque(source, JS_GetObjectClassID(source))) : nullptr;
-  Context* c = Context::From(ctx);
-  EventDelivery* owner = from && from->proxy.ptr ? OwnerOf(c, from->proxy.ptr, from) : nullptr;
-  if (!owner || !owner->context_) {
+  EventDelivery* owner = OwnerOfObject(ctx, source);
+  if (!owner) {
     h->ptr = nullptr;
     return;
   }
   owner->held_.push_back(JS_DupValue(ctx, value));
+}
+
+void EventDelivery::Keep(JSContext* ctx, JSValueConst source, JSValueConst value, void* p, const CountOps* ops) {
+  if (!JS_IsObject(value)) return;  // 0 or null: nothing to keep
+  EventDelivery* owner = OwnerOfObject(ctx, source);
+  if (!owner) return;
+  if (ops) ops->addRef(p);
+  owner->kept_.push_back(KeptObject{JS_DupValue(ctx, value), ops ? p : nullptr, ops});
 }
 
 EventDelivery* EventDelivery::OwnerOf(Context* c, const void* e, const void* source) {

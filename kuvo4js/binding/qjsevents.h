@@ -15,6 +15,9 @@
 // - a field that shows an object without a count of its own (a text the event's raiser keeps on
 //   its stack) goes out with the policy LivesWithEvent: the wrapper lasts as long as the delivery
 //   of the event it was read from, as the event's own wrappers do;
+// - an object a script sets into a field (the setter MemSetKeptByEvent) is kept by that delivery
+//   until it ends (a reference of a counted object, else its script object), so that the field
+//   shows a live object for as long as the event can be read, however soon the script lets go;
 //
 // The IEvtArgs object that a delivery hands to script is taken from a spare kept per context, and
 // given back when the delivery ends if the script left no trace on it (no reference kept, no weak
@@ -64,6 +67,10 @@ class QJSBIND_API EventDelivery {
   // its object until the delivery that `source` belongs to ends; the delivery holds it till then.
   // Outside any delivery it shows nothing.
   static void Hold(JSContext* ctx, JSValueConst source, JSValueConst value);
+  // What a script set into a field of the event object `source` stays alive until the delivery
+  // that `source` belongs to ends: its script object `value`, and with `ops` a reference of the
+  // counted object `p`. Then the delivery lets go of them.
+  static void Keep(JSContext* ctx, JSValueConst source, JSValueConst value, void* p, const CountOps* ops);
   // The IEvtArgs object of `e` for script: the context's spare when `e` is the context's innermost
   // delivery and that delivery has lent none yet, else a new wrapper. `e` is not null.
   static JSValue WrapDelivered(JSContext* ctx, KUVO::IEvtArgs* e);
@@ -77,9 +84,12 @@ class QJSBIND_API EventDelivery {
 
   // The delivery that a wrapper of `e` made from `source` (a holder, or null) lasts as long as.
   static EventDelivery* OwnerOf(Context* c, const void* e, const void* source);
+  // The delivery that the event object `source` belongs to, null outside any (or a context gone).
+  static EventDelivery* OwnerOfObject(JSContext* ctx, JSValueConst source);
   void Add(EventHolder* h);
   void Remove(EventHolder* h);
-  // Ends what Hold gave this delivery: the wrappers answer "no this pointer exist".
+  // Ends what Hold gave this delivery (the wrappers answer "no this pointer exist") and lets go
+  // of what Keep gave it.
   void EndHeld(JSContext* ctx);
   // Lends the context's spare (or a new reusable object) as this delivery's event object.
   JSValue Lend(JSContext* ctx);
@@ -95,6 +105,12 @@ class QJSBIND_API EventDelivery {
   // The object lent to script, if any: the spare it came from.
   EventSpare* lentFrom_ = nullptr;
   std::vector<JSValue> held_;  // wrappers given by Hold, one reference each
+  struct KeptObject {
+    JSValue value;  // one reference
+    void* p;        // with ops: one reference of the counted object
+    const CountOps* ops;
+  };
+  std::vector<KeptObject> kept_;  // what Keep was given
 };
 
 // A new non-owning wrapper of class T over the event `e`, recorded with its delivery; `source` is
@@ -131,6 +147,21 @@ struct LivesWithEvent {
     EventDelivery::Hold(ctx, self, result);
   }
 };
+
+// The setter of an event field that shows an object: the event's delivery keeps what is set
+// (EventDelivery::Keep), so that the field never shows an object the script has let go of.
+template <class T, class M>
+JSValue MemSetKeptByEvent(JSContext* ctx, JSValueConst this_val, JSValueConst val, int magic) {
+  JSValue r = MemSet<T, M>(ctx, this_val, val, magic);
+  if (JS_IsException(r)) return r;
+  Holder* h = ThisHolder<T>(ctx, this_val);
+  if (h && h->ptr) {
+    M p = detail::MemberAt<M>(static_cast<T*>(h->ptr), magic);
+    EventDelivery::Keep(ctx, this_val, val, const_cast<void*>(static_cast<const void*>(p)),
+                        p ? Counted<std::remove_cv_t<std::remove_pointer_t<M>>>::ops() : nullptr);
+  }
+  return r;
+}
 
 // The class definition of an event class: its finalizer, no mark hook (an event object holds no
 // script value).

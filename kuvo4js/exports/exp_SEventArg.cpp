@@ -59,9 +59,15 @@ class EventClass {
                   "an object field needs its interface declared, so that only objects of its class are taken");
     if constexpr (ShowsUncountedObject<M>::value) {
       if (writable)
-        k_.AddGetSet(name, member, LivesWithEvent());
+        k_.AddGetSetWith(name, member, &MemSetKeptByEvent<E, M>, &MemGet<E, M, LivesWithEvent>);
       else
         k_.AddGet(name, member, LivesWithEvent());
+    } else if constexpr (std::is_pointer<M>::value && std::is_class<std::remove_pointer_t<M>>::value) {
+      // An object a script sets is kept by the event's delivery: the field never shows one gone.
+      if (writable)
+        k_.AddGetSetWith(name, member, &MemSetKeptByEvent<E, M>, &MemGet<E, M>);
+      else
+        k_.AddGet(name, member);
     } else if (writable) {
       k_.AddGetSet(name, member);
     } else {

@@ -138,4 +138,95 @@ TEST(Lent, ValuesTakenFromALentObjectEndWithIt) {
   }
 }
 
+// An object a script sets into a field of an event it is handed, then lets go of, stays what the
+// field shows for as long as the event can be read: the event's delivery keeps it. Each row sets
+// a fresh object into a field inside the slot, lets it go (its Release, the script's reference,
+// a collection) and reads the field back in the same call; the loop then runs until a live
+// window's animation has stopped and its timer ticked.
+struct FieldRow {
+  const char* name;
+  const char* window;  // the window of the layout whose event is handled
+  const char* event;   // its id, as k names it
+  const char* cast;    // the cast to the event's class
+  const char* field;
+  const char* make;   // the fresh object
+  const char* letGo;  // statements on `x` before it is dropped and collected
+  const char* read;   // what is read of the field's value `v`
+  const char* raise;  // makes the event happen ("" for the animation the loop plays)
+  const char* want;
+};
+
+std::string FieldScript(const FieldRow& row) {
+  return std::string(R"JS(
+    useLayouts();
+    const app = k.GetApp();
+    const host = layoutHost("one");
+    const live = host.FindIChildByName("live");
+    let during = "no event";
+    slot(host.FindIChildByName()JS") +
+         app1::Js(row.window) + "), k." + row.event + R"JS(, (e) => {
+      if (during !== "no event") return 0;
+      const ev = k.)JS" +
+         row.cast + R"JS((e);
+      let x = )JS" +
+         row.make + R"JS(;
+      ev.)JS" +
+         row.field +
+         R"JS( = x;
+      )JS" +
+         row.letGo +
+         R"JS(;
+      x = null;
+      std.gc();
+      const v = ev.)JS" +
+         row.field + R"JS(;
+      try { during = String()JS" +
+         row.read + R"JS(); } catch (err) { during = err.name + ": " + err.message; }
+      return 0;
+    });
+    )JS" +
+         row.raise +
+         R"JS(;
+    const waiting = new Set(["a frame", "a tick"]);
+    const arrived = (what) => {
+      waiting.delete(what);
+      if (waiting.size === 0) app.Quit(0);
+      return 0;
+    };
+    slot(live, k.EVT_ANIMATION_STOP, () => arrived("a frame"));
+    slot(live, k.EVT_TIMER, () => arrived("a tick"));
+    const blink = app.LoadAnimation("anim:blink");
+    live.StartAnimation(blink);
+    blink.Release();
+    eq("a timer on the live window", live.SetTimer(1, 1), 1);
+    eq("the loop ended by the last of them", app.Run(0), 0);
+    eq("the field read back", during, )JS" +
+         app1::Js(row.want) + R"JS();
+    host.DestroyWindow();
+    return done(0);
+  )JS";
+}
+
+TEST(Lent, ObjectsSetIntoAnEventFieldLastWithItsDelivery) {
+  const std::vector<FieldRow> rows = {
+      {"an animation set into an animation's stop, released", "live", "EVT_ANIMATION_STOP", "toEventSwndAnimationStop",
+       "pAni", "app.LoadAnimation('anim:blink')", "x.Release()", "v.getDuration()", "", "10"},
+      {"an animation set into an animation's stop, dropped", "live", "EVT_ANIMATION_STOP", "toEventSwndAnimationStop",
+       "pAni", "app.LoadAnimation('anim:blink')", "", "v.getDuration()", "", "10"},
+      {"a text set into the spin's text event, collected", "spin", "EVT_SPIN_VALUE2STRING", "toEventSpinValue2String",
+       "strValue", "new k.SStringA('mine')", "", "v.c_str()", "click(host, 70, 5)", "mine"},
+  };
+  for (const FieldRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    Install inst;
+    std::string prelude = app1::LayoutsPrelude(inst, {{"one", kOneLayout}});
+    std::filesystem::create_directories(inst.work() + "/res/anim");
+    WriteFile(inst.work() + "/res/anim/blink", kBlink);
+    RunResult r = RunChecks(inst, FieldScript(row), prelude);
+    const bool clean = r.exitCode == 0 && app1::Failures(r).empty() && app1::Finished(r) && r.Count("Sanitizer") == 0 &&
+                       r.Count("runtime error") == 0;
+    EXPECT_TRUE(clean) << "exit code " << r.exitCode << "\n" << r.err;
+  }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Geometry.h"
+#include "kuvo4/SAnimation.h"
 #include "kuvo4/SEvents.h"
 #include "kuvo4/SWindow.h"
 
@@ -41,7 +42,13 @@ void SWindowAnimationPlayer::Stop() {
     STimeline::ForThread()->UnregisterTimelineHandler(this);
   }
   // Another window that started the same animation since is its listener now, and stays so.
-  if (m_ani && m_ani->getAnimationListener() == this) m_ani->setAnimationListener(nullptr);
+  if (m_ani && IsListenerOf(m_ani)) m_ani->setAnimationListener(nullptr);
+}
+
+bool SWindowAnimationPlayer::IsListenerOf(IAnimation* ani) const {
+  // The framework's animations say whom they tell; one of another kind was set by this player last.
+  const SAnimation* known = dynamic_cast<const SAnimation*>(ani);
+  return !known || known->GetAnimationListener() == static_cast<const IAnimationListener*>(this);
 }
 
 void SWindowAnimationPlayer::Clear() { Set(nullptr); }
@@ -57,6 +64,8 @@ void SWindowAnimationPlayer::OnNextFrame() {
   IAnimation* ani = m_ani;
   ani->AddRef();
   STransformation t;
+  // The listener hears the end inside the animation; a player that is not hears it from its frame.
+  const bool told = IsListenerOf(ani);
   BOOL more = ani->getTransformation((unsigned long)STimeline::Now(), &t);
   // The reports of the frame may have destroyed the window or given the animation up.
   SWindow* wnd = Window();
@@ -68,6 +77,7 @@ void SWindowAnimationPlayer::OnNextFrame() {
     if (!more) {
       if (ani->hasAlpha() && !ani->getFillAfter()) wnd->SetAlpha(m_alphaBefore);
       Stop();
+      if (!told) Raise(EVT_ANIMATION_STOP, ani);
     }
   }
   ani->Release();

@@ -7,7 +7,8 @@
 // window (a frame holds it while the window's event handlers destroy the window) finds none. An
 // animation names one listener, the player that started it last: a player is the listener of its
 // own animation only, and takes itself off whenever it stops or lets the animation go, never
-// another player (the same animation may play on several windows at once).
+// another player (the same animation may play on several windows at once). A player whose
+// animation tells another player raises the stop on its own window when its frame sees the end.
 #pragma once
 #include "kuvo4/STimeline.h"
 #include "kuvo4/STransformation.h"
@@ -46,6 +47,8 @@ class SWindowAnimationPlayer final : public ITimelineHandler, public ITimelineEn
   ~SWindowAnimationPlayer() = default;
   // Leaves the timeline, and the animation's listener when that is this player.
   void Stop();
+  // Whether the animation tells this player of its start, end and repeats.
+  bool IsListenerOf(IAnimation* ani) const;
   void Raise(int which, IAnimation* animation);
   // The window, NULL once it has been destroyed or the player was detached.
   SWindow* Window() const;

@@ -28,15 +28,15 @@ struct ITransformation {
 
 struct IAnimation;
 // Told of an animation's start, end and repeat (windows raise EVT_ANIMATION_* from it). Not counted:
-// a listener takes itself off (setAnimationListener(NULL), when getAnimationListener still names
-// it) before it goes, and a script can set none.
+// a listener takes itself off (setAnimationListener(NULL), while the animation still names it)
+// before it goes, and a script can set none.
 struct IAnimationListener {
   virtual void OnAnimationStart(IAnimation* animation) = 0;
   virtual void OnAnimationStop(IAnimation* animation) = 0;
   virtual void OnAnimationRepeat(IAnimation* animation) = 0;
 };
 
-// Slots 19-57 after IObject's. Times are milliseconds; getTransformation takes the current time.
+// Slots 19-56 after IObject's. Times are milliseconds; getTransformation takes the current time.
 struct IAnimation : public IObject {
   // A new animation with the same settings (one reference for the caller).
   virtual IAnimation* clone() const = 0;
@@ -82,9 +82,6 @@ struct IAnimation : public IObject {
   virtual void initialize(int width, int height, int parentWidth, int parentHeight, int nScale) = 0;
   virtual void setUserData(ULONG_PTR data) = 0;
   virtual ULONG_PTR getUserData() const = 0;
-  // The listener set last, NULL for none: one animation played on several windows tells the
-  // player that started it last, and each player takes off only itself.
-  virtual IAnimationListener* getAnimationListener() const = 0;
 };
 
 }  // namespace KUVO

@@ -68,7 +68,10 @@ class KUVO_EXPORT SAnimation : public TObjRefImpl<TObjectImpl<IAnimation>> {
   void initialize(int width, int height, int parentWidth, int parentHeight, int nScale) override;
   void setUserData(ULONG_PTR data) override { m_userData = data; }
   ULONG_PTR getUserData() const override { return m_userData; }
-  IAnimationListener* getAnimationListener() const override { return m_listener; }
+  // ---- the stand-in's own ----
+  // The listener set last, NULL for none: one animation played on several windows tells the
+  // player that started it last, and each player takes off only itself.
+  IAnimationListener* GetAnimationListener() const { return m_listener; }
 
  protected:
   // A new animation of the same class (one reference), for clone.

@@ -174,6 +174,39 @@ std::vector<std::string> Failures(const e2e::RunResult& r) {
 
 bool Finished(const e2e::RunResult& r) { return r.Count("DONE 0") == 1; }
 
+bool EndedCleanly(const e2e::RunResult& r, int code) {
+  return r.exitCode == code && Failures(r).empty() && Finished(r) && r.Count("Sanitizer") == 0 &&
+         r.Count("runtime error") == 0;
+}
+
+const char kSettleWaits[] = R"JS(
+    const waiting = new Set(["a frame", "a tick"]);
+    const arrived = (what) => {
+      waiting.delete(what);
+      if (waiting.size === 0) k.GetApp().Quit(0);
+      return 0;
+    };
+    const waitFor = (what) => { waiting.add(what); return () => arrived(what); };
+)JS";
+
+std::string SettleOn(const std::string& live) {
+  return "{ const settling = " + live + R"JS(;
+      slot(settling, k.EVT_ANIMATION_STOP, () => arrived("a frame"));
+      slot(settling, k.EVT_TIMER, () => arrived("a tick"));
+      const blink = k.GetApp().LoadAnimation("anim:blink");
+      settling.StartAnimation(blink);
+      blink.Release();
+      eq("a timer on the live window", settling.SetTimer(1, 1), 1);
+      eq("the loop ended by the last of what it waited for", k.GetApp().Run(0), 0);
+    }
+)JS";
+}
+
+void WriteSettleAnimation(const e2e::Install& inst) {
+  std::filesystem::create_directories(inst.work() + "/res/anim");
+  e2e::WriteFile(inst.work() + "/res/anim/blink", R"XML(<alpha duration="10" fromAlpha="1" toAlpha="0"/>)XML");
+}
+
 void ExpectClean(const e2e::RunResult& r, int code) {
   EXPECT_EQ(r.exitCode, code) << r.err;
   EXPECT_EQ(Failures(r), std::vector<std::string>{}) << r.err;

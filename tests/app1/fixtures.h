@@ -41,5 +41,18 @@ std::vector<std::string> Failures(const e2e::RunResult& r);
 bool Finished(const e2e::RunResult& r);
 // Expects the run to end with `code`, no failed check and the script at its end.
 void ExpectClean(const e2e::RunResult& r, int code = 0);
+// The same as one verdict, no report of a checker (the address, leak or undefined-behaviour
+// checker of the sanitizer build) included: a table's failing row then shows its run once.
+bool EndedCleanly(const e2e::RunResult& r, int code = 0);
+
+// Settling a script before it reads back what a holder kept. kSettleWaits declares `waiting` (a
+// set of what is still to come), `arrived(what)` and `waitFor(what)` (a callback that marks `what`
+// as arrived, having added it to `waiting`). SettleOn(live) then plays the short view animation
+// "anim:blink" (WriteSettleAnimation writes it) on the live window `live` (a script expression),
+// sets a window timer on it, and runs the application's loop until the animation has stopped (a
+// frame of the thread's timeline came round), the timer ticked and whatever else was awaited came.
+extern const char kSettleWaits[];
+std::string SettleOn(const std::string& live);
+void WriteSettleAnimation(const e2e::Install& inst);
 
 }  // namespace app1

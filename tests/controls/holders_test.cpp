@@ -46,7 +46,6 @@ const char kViews[] = R"XML(<host width="200" height="200">
 </host>)XML";
 
 const char kBase[] = R"XML(<imgframe states="4" width="10" height="10"/>)XML";
-const char kBlink[] = R"XML(<alpha duration="10" fromAlpha="1" toAlpha="0"/>)XML";
 
 struct Row {
   const char* name;
@@ -126,19 +125,8 @@ std::string Script(const Row& row) {
          row.hand + R"JS(})(t)), )JS" + app1::Js(row.before) + R"JS();
     std.gc();  // the row's own references go
 
-    const waiting = new Set(["a frame", "a tick"]);
-    const arrived = (what) => {
-      waiting.delete(what);
-      if (waiting.size === 0) app.Quit(0);
-    };
-    const live = host.FindIChildByName("live");
-    slot(live, k.EVT_ANIMATION_STOP, () => arrived("a frame"));
-    slot(live, k.EVT_TIMER, () => arrived("a tick"));
-    const blink = app.LoadAnimation("anim:blink");
-    live.StartAnimation(blink);
-    blink.Release();
-    eq("a timer on the live window", live.SetTimer(1, 1), 1);
-    eq("the loop ended by the last of them", app.Run(0), 0);
+    )JS" +
+         app1::kSettleWaits + app1::SettleOn("host.FindIChildByName('live')") + R"JS(
     std.gc();
 
     eq("after it went", show(() => ((t) => {)JS" +
@@ -222,13 +210,10 @@ TEST(Holders, ReadBackAfterWhatTheyKeptWasFreed) {
     std::string prelude = app1::LayoutsPrelude(inst, {{"holders", kHolders}, {"views", kViews}});
     std::filesystem::create_directories(inst.work() + "/res/anim");
     std::filesystem::create_directories(inst.work() + "/res/skin");
-    WriteFile(inst.work() + "/res/anim/blink", kBlink);
+    app1::WriteSettleAnimation(inst);
     WriteFile(inst.work() + "/res/skin/base", kBase);
     RunResult r = RunChecks(inst, Script(row), prelude);
-    // One verdict per row, so a failing row shows its run once.
-    const bool clean = r.exitCode == 0 && app1::Failures(r).empty() && app1::Finished(r) && r.Count("Sanitizer") == 0 &&
-                       r.Count("runtime error") == 0;
-    EXPECT_TRUE(clean) << "exit code " << r.exitCode << "\n" << r.err;
+    EXPECT_TRUE(app1::EndedCleanly(r)) << "exit code " << r.exitCode << "\n" << r.err;
   }
 }
 

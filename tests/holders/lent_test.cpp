@@ -30,8 +30,6 @@ const char kOneLayout[] = R"XML(<host width="200" height="120">
   </root>
 </host>)XML";
 
-const char kBlink[] = R"XML(<alpha duration="10" fromAlpha="1" toAlpha="0"/>)XML";
-
 struct Row {
   const char* name;
   // Sets up the callback, which keeps what it takes in `kept` and what it read of it in
@@ -64,19 +62,8 @@ std::string Script(const Row& row) {
     // The loop, until a live window's animation has stopped and its timer ticked.
     const other = layoutHost("one");
     const live = other.FindIChildByName("live");
-    const waiting = new Set(["a frame", "a tick"]);
-    const arrived = (what) => {
-      waiting.delete(what);
-      if (waiting.size === 0) app.Quit(0);
-      return 0;
-    };
-    slot(live, k.EVT_ANIMATION_STOP, () => arrived("a frame"));
-    slot(live, k.EVT_TIMER, () => arrived("a tick"));
-    const blink = app.LoadAnimation("anim:blink");
-    live.StartAnimation(blink);
-    blink.Release();
-    eq("a timer on the live window", live.SetTimer(1, 1), 1);
-    eq("the loop ended by the last of them", app.Run(0), 0);
+    )JS" +
+         app1::kSettleWaits + app1::SettleOn("live") + R"JS(
 
     ok("a value was kept", kept !== null && typeof kept === "object");
     throwsType("the kept value after its call", () => read(kept), "no this pointer exist");
@@ -128,13 +115,9 @@ TEST(Lent, ValuesTakenFromALentObjectEndWithIt) {
     SCOPED_TRACE(row.name);
     Install inst;
     std::string prelude = app1::LayoutsPrelude(inst, {{"one", kOneLayout}});
-    std::filesystem::create_directories(inst.work() + "/res/anim");
-    WriteFile(inst.work() + "/res/anim/blink", kBlink);
+    app1::WriteSettleAnimation(inst);
     RunResult r = RunChecks(inst, Script(row), prelude);
-    // One verdict per row, so a failing row shows its run once.
-    const bool clean = r.exitCode == 0 && app1::Failures(r).empty() && app1::Finished(r) && r.Count("Sanitizer") == 0 &&
-                       r.Count("runtime error") == 0;
-    EXPECT_TRUE(clean) << "exit code " << r.exitCode << "\n" << r.err;
+    EXPECT_TRUE(app1::EndedCleanly(r)) << "exit code " << r.exitCode << "\n" << r.err;
   }
 }
 
@@ -187,19 +170,8 @@ std::string FieldScript(const FieldRow& row) {
     )JS" +
          row.raise +
          R"JS(;
-    const waiting = new Set(["a frame", "a tick"]);
-    const arrived = (what) => {
-      waiting.delete(what);
-      if (waiting.size === 0) app.Quit(0);
-      return 0;
-    };
-    slot(live, k.EVT_ANIMATION_STOP, () => arrived("a frame"));
-    slot(live, k.EVT_TIMER, () => arrived("a tick"));
-    const blink = app.LoadAnimation("anim:blink");
-    live.StartAnimation(blink);
-    blink.Release();
-    eq("a timer on the live window", live.SetTimer(1, 1), 1);
-    eq("the loop ended by the last of them", app.Run(0), 0);
+    )JS" +
+         app1::kSettleWaits + app1::SettleOn("live") + R"JS(
     eq("the field read back", during, )JS" +
          app1::Js(row.want) + R"JS();
     host.DestroyWindow();
@@ -220,12 +192,9 @@ TEST(Lent, ObjectsSetIntoAnEventFieldLastWithItsDelivery) {
     SCOPED_TRACE(row.name);
     Install inst;
     std::string prelude = app1::LayoutsPrelude(inst, {{"one", kOneLayout}});
-    std::filesystem::create_directories(inst.work() + "/res/anim");
-    WriteFile(inst.work() + "/res/anim/blink", kBlink);
+    app1::WriteSettleAnimation(inst);
     RunResult r = RunChecks(inst, FieldScript(row), prelude);
-    const bool clean = r.exitCode == 0 && app1::Failures(r).empty() && app1::Finished(r) && r.Count("Sanitizer") == 0 &&
-                       r.Count("runtime error") == 0;
-    EXPECT_TRUE(clean) << "exit code " << r.exitCode << "\n" << r.err;
+    EXPECT_TRUE(app1::EndedCleanly(r)) << "exit code " << r.exitCode << "\n" << r.err;
   }
 }
 

@@ -30,7 +30,6 @@ const char kOneLayout[] = R"XML(<host width="100" height="80">
 </host>)XML";
 
 const char kFade[] = R"XML(<alpha duration="300" fromAlpha="0" toAlpha="1"/>)XML";
-const char kBlink[] = R"XML(<alpha duration="10" fromAlpha="1" toAlpha="0"/>)XML";
 
 struct Row {
   const char* name;
@@ -53,14 +52,8 @@ std::string Script(const Row& row) {
     let w = host.FindIChildByName()JS") +
          app1::Js(row.window) + R"JS();
     eq("destroyed", w.Destroy(), 1);
-    const an = app.LoadAnimation("anim:fade");
-    const waiting = new Set(["a frame", "a tick"]);
-    const arrived = (what) => {
-      waiting.delete(what);
-      if (waiting.size === 0) app.Quit(0);
-      return 0;
-    };
-    const waitFor = (what) => { waiting.add(what); return () => arrived(what); };
+    const an = app.LoadAnimation("anim:fade");)JS" +
+         app1::kSettleWaits + R"JS(
     const call = (w, an, host, waitFor) => {)JS" +
          row.call + R"JS(};
     let got;
@@ -75,14 +68,8 @@ std::string Script(const Row& row) {
     an.Release();
     w = null;
     std.gc();
-    const live = host.FindIChildByName("live");
-    slot(live, k.EVT_ANIMATION_STOP, () => arrived("a frame"));
-    slot(live, k.EVT_TIMER, () => arrived("a tick"));
-    const blink = app.LoadAnimation("anim:blink");
-    live.StartAnimation(blink);
-    blink.Release();
-    eq("a timer on the live window", live.SetTimer(1, 1), 1);
-    eq("the loop ended by the last of them", app.Run(0), 0);
+    )JS" +
+         app1::SettleOn("host.FindIChildByName('live')") + R"JS(
     globalThis.kept = undefined;
     std.gc();
     host.DestroyWindow();
@@ -136,12 +123,9 @@ TEST(DestroyedWindow, RefusesOrGivesBackWhatItIsHanded) {
     std::string prelude = app1::LayoutsPrelude(inst, {{"one", kOneLayout}});
     std::filesystem::create_directories(inst.work() + "/res/anim");
     WriteFile(inst.work() + "/res/anim/fade", kFade);
-    WriteFile(inst.work() + "/res/anim/blink", kBlink);
+    app1::WriteSettleAnimation(inst);
     RunResult r = RunChecks(inst, Script(row), prelude);
-    // One verdict per row, so a failing row shows its run once.
-    const bool clean = r.exitCode == 0 && app1::Failures(r).empty() && app1::Finished(r) && r.Count("Sanitizer") == 0 &&
-                       r.Count("runtime error") == 0;
-    EXPECT_TRUE(clean) << "exit code " << r.exitCode << "\n" << r.err;
+    EXPECT_TRUE(app1::EndedCleanly(r)) << "exit code " << r.exitCode << "\n" << r.err;
   }
 }
 

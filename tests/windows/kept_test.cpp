@@ -28,8 +28,6 @@ const char kOneLayout[] = R"XML(<host width="100" height="80">
   </root>
 </host>)XML";
 
-const char kBlink[] = R"XML(<alpha duration="10" fromAlpha="1" toAlpha="0"/>)XML";
-
 struct Row {
   const char* name;
   // The body of `(host, holder, newHost) => { ... }`: hands `holder` (or another window) what it
@@ -58,21 +56,8 @@ std::string Script(const Row& row) {
     const hand = (host, holder, newHost) => {)JS") +
          row.hand + R"JS(};
     let kept = hand(host, host.FindIChildByName("holder"), newHost);
-    std.gc();
-    const waiting = new Set(["a frame", "a tick"]);
-    const arrived = (what) => {
-      waiting.delete(what);
-      if (waiting.size === 0) app.Quit(0);
-      return 0;
-    };
-    const live = host.FindIChildByName("live");
-    slot(live, k.EVT_ANIMATION_STOP, () => arrived("a frame"));
-    slot(live, k.EVT_TIMER, () => arrived("a tick"));
-    const blink = app.LoadAnimation("anim:blink");
-    live.StartAnimation(blink);
-    blink.Release();
-    eq("a timer on the live window", live.SetTimer(1, 1), 1);
-    eq("the loop ended by the last of them", app.Run(0), 0);
+    std.gc();)JS" +
+         app1::kSettleWaits + app1::SettleOn("host.FindIChildByName('live')") + R"JS(
     const readBack = (kept, host, commands) => {)JS" +
          row.readBack + R"JS(};
     let got;
@@ -96,13 +81,9 @@ void RunRows(const std::vector<Row>& rows) {
     SCOPED_TRACE(row.name);
     Install inst;
     std::string prelude = app1::LayoutsPrelude(inst, {{"one", kOneLayout}});
-    std::filesystem::create_directories(inst.work() + "/res/anim");
-    WriteFile(inst.work() + "/res/anim/blink", kBlink);
+    app1::WriteSettleAnimation(inst);
     RunResult r = RunChecks(inst, Script(row), prelude);
-    // One verdict per row, so a failing row shows its run once.
-    const bool clean = r.exitCode == 0 && app1::Failures(r).empty() && app1::Finished(r) && r.Count("Sanitizer") == 0 &&
-                       r.Count("runtime error") == 0;
-    EXPECT_TRUE(clean) << "exit code " << r.exitCode << "\n" << r.err;
+    EXPECT_TRUE(app1::EndedCleanly(r)) << "exit code " << r.exitCode << "\n" << r.err;
   }
 }
 

@@ -133,9 +133,7 @@ TEST_P(Holders, AnswerWithoutWhatTheScriptFreed) {
     WriteFile(inst.work() + "/res/" + res.path, res.xml);
   }
   RunResult r = RunChecks(inst, Script(row), prelude);
-  const bool clean = r.exitCode == 0 && app1::Failures(r).empty() && app1::Finished(r) && r.Count("Sanitizer") == 0 &&
-                     r.Count("runtime error") == 0;
-  EXPECT_TRUE(clean) << "exit code " << r.exitCode << "\n" << r.err;
+  EXPECT_TRUE(app1::EndedCleanly(r)) << "exit code " << r.exitCode << "\n" << r.err;
 }
 
 const Row kRows[] = {

@@ -257,6 +257,19 @@ void EventDelivery::Hold(JSContext* ctx, JSValueConst source, JSValueConst value
   owner->held_.push_back(JS_DupValue(ctx, value));
 }
 
+bool EventDelivery::LastsAsLongAs(JSContext* ctx, const void* e, JSValueConst source) {
+  EventDelivery* target = OwnerOfObject(ctx, source);
+  Context* c = Context::From(ctx);
+  if (!target || !c) return false;
+  // An event lives as long as its outermost delivery.
+  EventDelivery* life = nullptr;
+  for (EventDelivery* d = c->innermostDelivery(); d; d = d->outer_)
+    if (d->evt_ == e) life = d;
+  for (EventDelivery* d = target; d && life; d = d->outer_)
+    if (d == life) return true;
+  return false;
+}
+
 void EventDelivery::Keep(JSContext* ctx, JSValueConst source, JSValueConst value, void* p, const CountOps* ops) {
   if (!JS_IsObject(value)) return;  // 0 or null: nothing to keep
   EventDelivery* owner = OwnerOfObject(ctx, source);

@@ -17,7 +17,9 @@
 //   of the event it was read from, as the event's own wrappers do;
 // - an object a script sets into a field (the setter MemSetKeptByEvent) is kept by that delivery
 //   until it ends (a reference of a counted object, else its script object), so that the field
-//   shows a live object for as long as the event can be read, however soon the script lets go;
+//   shows a live object for as long as the event can be read, however soon the script lets go; an
+//   event set into a field must be delivered at least as long as the event it is set into (an
+//   event raised inside this one's delivery ends first: TypeError, the field unchanged);
 //
 // The IEvtArgs object that a delivery hands to script is taken from a spare kept per context, and
 // given back when the delivery ends if the script left no trace on it (no reference kept, no weak
@@ -71,6 +73,8 @@ class QJSBIND_API EventDelivery {
   // that `source` belongs to ends: its script object `value`, and with `ops` a reference of the
   // counted object `p`. Then the delivery lets go of them.
   static void Keep(JSContext* ctx, JSValueConst source, JSValueConst value, void* p, const CountOps* ops);
+  // Whether the event `e` is delivered in `ctx` at least as long as the event object `source`.
+  static bool LastsAsLongAs(JSContext* ctx, const void* e, JSValueConst source);
   // The IEvtArgs object of `e` for script: the context's spare when `e` is the context's innermost
   // delivery and that delivery has lent none yet, else a new wrapper. `e` is not null.
   static JSValue WrapDelivered(JSContext* ctx, KUVO::IEvtArgs* e);
@@ -152,11 +156,20 @@ struct LivesWithEvent {
 // (EventDelivery::Keep), so that the field never shows an object the script has let go of.
 template <class T, class M>
 JSValue MemSetKeptByEvent(JSContext* ctx, JSValueConst this_val, JSValueConst val, int magic) {
+  Holder* before = ThisHolder<T>(ctx, this_val);
+  const M old = before && before->ptr ? detail::MemberAt<M>(static_cast<T*>(before->ptr), magic) : M();
   JSValue r = MemSet<T, M>(ctx, this_val, val, magic);
   if (JS_IsException(r)) return r;
   Holder* h = ThisHolder<T>(ctx, this_val);
   if (h && h->ptr) {
-    M p = detail::MemberAt<M>(static_cast<T*>(h->ptr), magic);
+    M& field = detail::MemberAt<M>(static_cast<T*>(h->ptr), magic);
+    if constexpr (std::is_base_of<KUVO::IEvtArgs, std::remove_cv_t<std::remove_pointer_t<M>>>::value) {
+      if (field && field != old && !EventDelivery::LastsAsLongAs(ctx, field, this_val)) {
+        field = old;
+        return JS_ThrowTypeError(ctx, "an event set into a field must be delivered as long as the event");
+      }
+    }
+    M p = field;
     EventDelivery::Keep(ctx, this_val, val, const_cast<void*>(static_cast<const void*>(p)),
                         p ? Counted<std::remove_cv_t<std::remove_pointer_t<M>>>::ops() : nullptr);
   }

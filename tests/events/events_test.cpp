@@ -226,6 +226,42 @@ function newHost() { return layoutHost("events"); }
 )JS";
 }
 
+// An event field that shows another event takes only one delivered at least as long as its own
+// event: one raised inside its delivery ends first, and the field would show it gone.
+TEST(Fields, AnEventSetIntoAFieldIsDeliveredAsLongAsItsEvent) {
+  Install inst;
+  RunResult r = RunChecks(inst, R"JS(
+    const host = newHost();
+    let outer = null, inside = "not raised";
+    k.SConnect(host.FindIChildByName("a"), k.EVT_CMD, null, (e) => {
+      try { outer.pOrgEvt = e; inside = "taken"; } catch (x) { inside = x.name + ": " + x.message; }
+      return 1;
+    });
+    let checked = false;
+    globalThis.onAny = function (e) {
+      const of = k.toEventOfEvent(e);
+      if (!of) return 0;
+      outer = of;
+      host.FindIChildByName("a").FireCommand();
+      eq("an event raised inside", inside, "TypeError: an event set into a field must be delivered as long as the event");
+      eq("the field unchanged", k.toEventMenuCmd(of.pOrgEvt).menuId, 77);
+      of.pOrgEvt = e;
+      eq("its own event taken", of.pOrgEvt.GetID(), k.EVT_OFEVENT);
+      of.pOrgEvt = 0;
+      eq("none taken", of.pOrgEvt, 0);
+      checked = true;
+      return 0;
+    };
+    const seen = probe.Raise(host, "w", ROW("EventOfEvent"));
+    ok("the framework sees none: " + seen, seen.endsWith("|pOrgEvt=0;"));
+    ok("checked", checked);
+    host.DestroyWindow();
+    return done(0);
+  )JS",
+                          Fixture(inst));
+  ExpectClean(r);
+}
+
 TEST(Classes, EachCastTakesItsOwnClassAndGivesZeroForAnother) {
   Install inst;
   RunResult r = RunChecks(inst, R"JS(

@@ -732,11 +732,7 @@ class JsClass {
   JsClass& AddGet(const char* name, M C::*member) {
     return AddProp<M>(name, member, true, false);
   }
-  // As AddGetSet and AddGet, with a lifetime policy that follows each reading of the member.
-  template <class M, class C, class Pol>
-  JsClass& AddGetSet(const char* name, M C::*member, Pol) {
-    return AddProp<M>(name, member, true, true, &MemSet<T, M>, &MemGet<T, M, Pol>);
-  }
+  // As AddGet, with a lifetime policy that follows each reading of the member.
   template <class M, class C, class Pol>
   JsClass& AddGet(const char* name, M C::*member, Pol) {
     return AddProp<M>(name, member, true, false, &MemSet<T, M>, &MemGet<T, M, Pol>);

@@ -6,31 +6,14 @@
 // in the sanitizer build.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <ostream>
 #include <string>
 
 #include "fixtures.h"
 
-using app1::RunChecks;
-using e2e::Install;
-using e2e::RunResult;
-using e2e::WriteFile;
-
 namespace {
 
-const char kOneLayout[] = R"XML(<host width="100" height="80">
-  <root>
-    <button name="b" pos="0,0,20,20"/>
-    <button name="live" pos="30,0,50,20"/>
-  </root>
-</host>)XML";
-
-struct Resource {
-  const char* path;
-  const char* xml;
-};
-const Resource kResources[] = {
+const app1::Entries kResources = {
     {"anim/blink", "<alpha duration='40' fromAlpha='1' toAlpha='0'/>"},
     {"anim/slow", "<alpha duration='60000' fromAlpha='1' toAlpha='0'/>"},
 };
@@ -126,14 +109,7 @@ class Holders : public ::testing::TestWithParam<Row> {};
 
 TEST_P(Holders, AnswerWithoutWhatTheScriptFreed) {
   const Row& row = GetParam();
-  Install inst;
-  std::string prelude = app1::LayoutsPrelude(inst, {{"one", kOneLayout}});
-  for (const Resource& res : kResources) {
-    std::filesystem::create_directories(std::filesystem::path(inst.work() + "/res/" + res.path).parent_path());
-    WriteFile(inst.work() + "/res/" + res.path, res.xml);
-  }
-  RunResult r = RunChecks(inst, Script(row), prelude);
-  EXPECT_TRUE(app1::EndedCleanly(r)) << "exit code " << r.exitCode << "\n" << r.err;
+  app1::ExpectReadBackClean({{"one", app1::kTwoButtons}}, Script(row), kResources);
 }
 
 const Row kRows[] = {

@@ -5,25 +5,12 @@
 // hears nothing fails on its guard (a hang), not on a time in which the stop should have come.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <ostream>
 #include <string>
 
 #include "fixtures.h"
 
-using app1::RunChecks;
-using e2e::Install;
-using e2e::RunResult;
-using e2e::WriteFile;
-
 namespace {
-
-const char kOneLayout[] = R"XML(<host width="100" height="80">
-  <root>
-    <button name="b" pos="0,0,20,20"/>
-    <button name="live" pos="30,0,50,20"/>
-  </root>
-</host>)XML";
 
 const char kBlink[] = R"XML(<alpha duration="40" fromAlpha="1" toAlpha="0"/>)XML";
 const char kFade[] = R"XML(<alpha duration="300" fromAlpha="0" toAlpha="1"/>)XML";
@@ -90,13 +77,7 @@ class SharedAnimation : public ::testing::TestWithParam<Row> {};
 
 TEST_P(SharedAnimation, TheOtherWindowStillHearsItsStop) {
   const Row& row = GetParam();
-  Install inst;
-  std::string prelude = app1::LayoutsPrelude(inst, {{"one", kOneLayout}});
-  std::filesystem::create_directories(inst.work() + "/res/anim");
-  WriteFile(inst.work() + "/res/anim/blink", kBlink);
-  WriteFile(inst.work() + "/res/anim/fade", kFade);
-  RunResult r = RunChecks(inst, Script(row), prelude);
-  EXPECT_TRUE(app1::EndedCleanly(r)) << "exit code " << r.exitCode << "\n" << r.err;
+  app1::ExpectReadBackClean({{"one", app1::kTwoButtons}}, Script(row), {{"anim/blink", kBlink}, {"anim/fade", kFade}});
 }
 
 const Row kRows[] = {

@@ -207,6 +207,26 @@ void WriteSettleAnimation(const e2e::Install& inst) {
   e2e::WriteFile(inst.work() + "/res/anim/blink", R"XML(<alpha duration="10" fromAlpha="1" toAlpha="0"/>)XML");
 }
 
+const char kTwoButtons[] = R"XML(<host width="100" height="80">
+  <root>
+    <button name="b" pos="0,0,20,20"/>
+    <button name="live" pos="30,0,50,20"/>
+  </root>
+</host>)XML";
+
+void ExpectReadBackClean(const Entries& layouts, const std::string& body, const Entries& resources) {
+  e2e::Install inst;
+  std::string prelude = LayoutsPrelude(inst, layouts);
+  WriteSettleAnimation(inst);
+  for (const auto& [path, xml] : resources) {
+    std::filesystem::path file = inst.work() + "/res/" + path;
+    std::filesystem::create_directories(file.parent_path());
+    e2e::WriteFile(file.string(), xml);
+  }
+  e2e::RunResult r = RunChecks(inst, body, prelude);
+  EXPECT_TRUE(EndedCleanly(r)) << "exit code " << r.exitCode << "\n" << r.err;
+}
+
 void ExpectClean(const e2e::RunResult& r, int code) {
   EXPECT_EQ(r.exitCode, code) << r.err;
   EXPECT_EQ(Failures(r), std::vector<std::string>{}) << r.err;

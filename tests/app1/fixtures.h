@@ -55,4 +55,13 @@ extern const char kSettleWaits[];
 std::string SettleOn(const std::string& live);
 void WriteSettleAnimation(const e2e::Install& inst);
 
+// A layout of two buttons, "b" and "live", for the read-back tests.
+extern const char kTwoButtons[];
+
+// A read-back run: `body` run as RunChecks does, with LayoutsPrelude's helpers, in a fresh install
+// holding `layouts`, the settle animation and `resources` (a path below the resource folder, such
+// as "anim/fade", and its XML; "anim/blink" takes the settle animation's place). It must end
+// cleanly (EndedCleanly); a failure shows the run's exit code and its error output.
+void ExpectReadBackClean(const Entries& layouts, const std::string& body, const Entries& resources = {});
+
 }  // namespace app1

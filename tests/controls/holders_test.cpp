@@ -8,16 +8,10 @@
 // checker in the sanitizer build.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "fixtures.h"
-
-using app1::RunChecks;
-using e2e::Install;
-using e2e::RunResult;
-using e2e::WriteFile;
 
 namespace {
 
@@ -206,14 +200,7 @@ TEST(Holders, ReadBackAfterWhatTheyKeptWasFreed) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    Install inst;
-    std::string prelude = app1::LayoutsPrelude(inst, {{"holders", kHolders}, {"views", kViews}});
-    std::filesystem::create_directories(inst.work() + "/res/anim");
-    std::filesystem::create_directories(inst.work() + "/res/skin");
-    app1::WriteSettleAnimation(inst);
-    WriteFile(inst.work() + "/res/skin/base", kBase);
-    RunResult r = RunChecks(inst, Script(row), prelude);
-    EXPECT_TRUE(app1::EndedCleanly(r)) << "exit code " << r.exitCode << "\n" << r.err;
+    app1::ExpectReadBackClean({{"holders", kHolders}, {"views", kViews}}, Script(row), {{"skin/base", kBase}});
   }
 }
 

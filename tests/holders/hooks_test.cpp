@@ -7,25 +7,12 @@
 // cleanly, without a report of the address checker or its leak checker in the sanitizer build.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "fixtures.h"
 
-using app1::RunChecks;
-using e2e::Install;
-using e2e::RunResult;
-using e2e::WriteFile;
-
 namespace {
-
-const char kOneLayout[] = R"XML(<host width="100" height="80">
-  <root>
-    <button name="b" pos="0,0,20,20"/>
-    <button name="live" pos="30,0,50,20"/>
-  </root>
-</host>)XML";
 
 struct Row {
   const char* name;
@@ -143,11 +130,7 @@ TEST(Hooks, KeepTheWindowsTheyAreInstalledOn) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.hook) + ": " + row.name);
-    Install inst;
-    std::string prelude = app1::LayoutsPrelude(inst, {{"one", kOneLayout}});
-    app1::WriteSettleAnimation(inst);
-    RunResult r = RunChecks(inst, Script(row), prelude);
-    EXPECT_TRUE(app1::EndedCleanly(r)) << "exit code " << r.exitCode << "\n" << r.err;
+    app1::ExpectReadBackClean({{"one", app1::kTwoButtons}}, Script(row));
   }
 }
 

@@ -7,16 +7,10 @@
 // report of the address checker or its leak checker in the sanitizer build.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "fixtures.h"
-
-using app1::RunChecks;
-using e2e::Install;
-using e2e::RunResult;
-using e2e::WriteFile;
 
 namespace {
 
@@ -113,11 +107,7 @@ TEST(Lent, ValuesTakenFromALentObjectEndWithIt) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    Install inst;
-    std::string prelude = app1::LayoutsPrelude(inst, {{"one", kOneLayout}});
-    app1::WriteSettleAnimation(inst);
-    RunResult r = RunChecks(inst, Script(row), prelude);
-    EXPECT_TRUE(app1::EndedCleanly(r)) << "exit code " << r.exitCode << "\n" << r.err;
+    app1::ExpectReadBackClean({{"one", kOneLayout}}, Script(row));
   }
 }
 
@@ -190,11 +180,7 @@ TEST(Lent, ObjectsSetIntoAnEventFieldLastWithItsDelivery) {
   };
   for (const FieldRow& row : rows) {
     SCOPED_TRACE(row.name);
-    Install inst;
-    std::string prelude = app1::LayoutsPrelude(inst, {{"one", kOneLayout}});
-    app1::WriteSettleAnimation(inst);
-    RunResult r = RunChecks(inst, FieldScript(row), prelude);
-    EXPECT_TRUE(app1::EndedCleanly(r)) << "exit code " << r.exitCode << "\n" << r.err;
+    app1::ExpectReadBackClean({{"one", kOneLayout}}, FieldScript(row));
   }
 }
 

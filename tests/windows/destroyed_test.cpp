@@ -6,16 +6,10 @@
 // address checker or its leak checker in the sanitizer build.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "fixtures.h"
-
-using app1::RunChecks;
-using e2e::Install;
-using e2e::RunResult;
-using e2e::WriteFile;
 
 namespace {
 
@@ -119,13 +113,7 @@ TEST(DestroyedWindow, RefusesOrGivesBackWhatItIsHanded) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    Install inst;
-    std::string prelude = app1::LayoutsPrelude(inst, {{"one", kOneLayout}});
-    std::filesystem::create_directories(inst.work() + "/res/anim");
-    WriteFile(inst.work() + "/res/anim/fade", kFade);
-    app1::WriteSettleAnimation(inst);
-    RunResult r = RunChecks(inst, Script(row), prelude);
-    EXPECT_TRUE(app1::EndedCleanly(r)) << "exit code " << r.exitCode << "\n" << r.err;
+    app1::ExpectReadBackClean({{"one", kOneLayout}}, Script(row), {{"anim/fade", kFade}});
   }
 }
 

@@ -6,16 +6,10 @@
 // without a report of the address checker or its leak checker in the sanitizer build.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "fixtures.h"
-
-using app1::RunChecks;
-using e2e::Install;
-using e2e::RunResult;
-using e2e::WriteFile;
 
 namespace {
 
@@ -79,11 +73,7 @@ std::string Script(const Row& row) {
 void RunRows(const std::vector<Row>& rows) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    Install inst;
-    std::string prelude = app1::LayoutsPrelude(inst, {{"one", kOneLayout}});
-    app1::WriteSettleAnimation(inst);
-    RunResult r = RunChecks(inst, Script(row), prelude);
-    EXPECT_TRUE(app1::EndedCleanly(r)) << "exit code " << r.exitCode << "\n" << r.err;
+    app1::ExpectReadBackClean({{"one", kOneLayout}}, Script(row));
   }
 }
 

@@ -68,6 +68,9 @@ def run_env(args, extra):
         "allocator_may_return_null=1", "detect_stack_use_after_return=0",
     ])
     env["UBSAN_OPTIONS"] = "print_stacktrace=1:halt_on_error=1"
+    # The leaks that are the design (the factory's strings) are the sweep's too.
+    if args.leaks and "LSAN_OPTIONS" not in env:
+        env["LSAN_OPTIONS"] = "suppressions=" + os.path.join(ROOT, "tests", "sweep", "lsan.supp")
     env.update(extra)
     return env
 

@@ -1,5 +1,7 @@
 #include "qjsevents.h"
 
+#include <kuvo4/SEvtLife.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -8,6 +10,73 @@
 #include "qjsregistry.h"
 
 namespace qjsbind {
+
+void KeptObject::LetGo(JSContext* ctx) const {
+  if (ops) ops->release(p);
+  JS_FreeValue(ctx, value);
+}
+
+// What the scripts of one context set into the fields of one event, kept until the framework
+// tells that the event has ended (on the event's thread, the context's), or the context ends
+// first. A context's records form a list that it heads.
+class EventKeep final : public KUVO::IEvtEndWatcher {
+ public:
+  // Keeps `kept` until the event `e` ends. False, and nothing kept, when the framework does not
+  // know `e` as an event alive on this thread.
+  static bool Add(Context* c, const void* e, const KeptObject& kept);
+  // The context ends before the events: each record leaves its event and lets go of what it keeps.
+  static void ContextEnds(Context* c);
+
+ private:
+  EventKeep(Context* c, const KUVO::IEvtArgs* e) : context_(c), evt_(e), next_(c->eventKeeps()) {
+    if (next_) next_->prev_ = this;
+    c->eventKeeps() = this;
+  }
+  ~EventKeep() = default;
+  void OnEvtEnd(const KUVO::IEvtArgs*) override { Finish(); }
+  // Leaves the context's list, lets go of what it keeps and goes.
+  void Finish();
+
+  Context* context_;
+  const KUVO::IEvtArgs* evt_;
+  EventKeep* next_;
+  EventKeep* prev_ = nullptr;
+  std::vector<KeptObject> kept_;
+};
+
+bool EventKeep::Add(Context* c, const void* e, const KeptObject& kept) {
+  auto* evt = static_cast<const KUVO::IEvtArgs*>(e);
+  EventKeep* k = c->eventKeeps();
+  while (k && k->evt_ != evt) k = k->next_;
+  if (!k) {
+    if (!KUVO::SEvtLife::IsAlive(evt)) return false;
+    k = new EventKeep(c, evt);
+    KUVO::SEvtLife::Watch(evt, k);
+  }
+  k->kept_.push_back(kept);
+  return true;
+}
+
+void EventKeep::Finish() {
+  if (prev_)
+    prev_->next_ = next_;
+  else
+    context_->eventKeeps() = next_;
+  if (next_) next_->prev_ = prev_;
+  // Letting go may end windows, whose events may reach this context's list again: it is left first.
+  std::vector<KeptObject> kept;
+  kept.swap(kept_);
+  JSContext* ctx = context_->context();
+  delete this;
+  for (const KeptObject& o : kept) o.LetGo(ctx);
+}
+
+void EventKeep::ContextEnds(Context* c) {
+  while (EventKeep* k = c->eventKeeps()) {
+    KUVO::SEvtLife::Unwatch(k->evt_, k);
+    k->Finish();
+  }
+}
 
 // The spare IEvtArgs object of one context, kept for the next delivery: the object (one reference), the shape it was
 // made with and its holder. A delivery borrows it in place and returns it when it ends, if the script left no trace on
@@ -145,18 +214,15 @@ EventDelivery::~EventDelivery() {
 }
 
 void EventDelivery::EndHeld(JSContext* ctx) {
-  std::vector<JSValue> held;
+  std::vector<HeldWrapper> held;
   std::vector<KeptObject> kept;
   held.swap(held_);
   kept.swap(kept_);
-  for (JSValue v : held) {
-    if (auto* h = static_cast<Holder*>(JS_GetOpaque(v, JS_GetObjectClassID(v)))) h->ptr = nullptr;
-    JS_FreeValue(ctx, v);
+  for (const HeldWrapper& w : held) {
+    if (auto* h = static_cast<Holder*>(JS_GetOpaque(w.value, JS_GetObjectClassID(w.value)))) h->ptr = nullptr;
+    JS_FreeValue(ctx, w.value);
   }
-  for (const KeptObject& o : kept) {
-    if (o.ops) o.ops->release(o.p);
-    JS_FreeValue(ctx, o.value);
-  }
+  for (const KeptObject& o : kept) o.LetGo(ctx);
 }
 
 void EventDelivery::ContextEnds(Context* c) {
@@ -165,6 +231,7 @@ void EventDelivery::ContextEnds(Context* c) {
     d->context_ = nullptr;
   }
   c->innermostDelivery() = nullptr;
+  EventKeep::ContextEnds(c);
 }
 
 JSValue EventDelivery::WrapDelivered(JSContext* ctx, KUVO::IEvtArgs* e) {
@@ -237,6 +304,13 @@ void EventDelivery::Track(JSContext* ctx, const void* e, EventHolder* holder, co
   if (EventDelivery* owner = OwnerOf(Context::From(ctx), e, source)) owner->Add(holder);
 }
 
+// The event of the event object `source` (its holder's pointer), null once its delivery ended.
+static const void* EventOfObject(JSValueConst source) {
+  auto* from =
+      JS_IsObject(source) ? static_cast<EventHolder*>(JS_GetOpaque(source, JS_GetObjectClassID(source))) : nullptr;
+  return from ? from->proxy.ptr : nullptr;
+}
+
 EventDelivery* EventDelivery::OwnerOfObject(JSContext* ctx, JSValueConst source) {
   auto* from =
       JS_IsObject(source) ? static_cast<EventHolder*>(JS_GetOpaque(source, JS_GetObjectClassID(source))) : nullptr;
@@ -254,13 +328,26 @@ void EventDelivery::Hold(JSContext* ctx, JSValueConst source, JSValueConst value
     h->ptr = nullptr;
     return;
   }
-  owner->held_.push_back(JS_DupValue(ctx, value));
+  owner->held_.push_back(HeldWrapper{JS_DupValue(ctx, value), EventOfObject(source)});
+}
+
+const void* EventDelivery::LentBy(JSContext* ctx, JSValueConst value) {
+  Context* c = Context::From(ctx);
+  if (!c || !JS_IsObject(value)) return nullptr;
+  for (EventDelivery* d = c->innermostDelivery(); d; d = d->outer_)
+    for (const HeldWrapper& w : d->held_)
+      if (JS_VALUE_GET_PTR(w.value) == JS_VALUE_GET_PTR(value)) return w.event;
+  return nullptr;
 }
 
 bool EventDelivery::LastsAsLongAs(JSContext* ctx, const void* e, JSValueConst source) {
   EventDelivery* target = OwnerOfObject(ctx, source);
   Context* c = Context::From(ctx);
   if (!target || !c) return false;
+  // The framework knows which raises are under way further out, delivered to script or not.
+  auto* than = static_cast<const KUVO::IEvtArgs*>(EventOfObject(source));
+  if (KUVO::SEvtLife::IsAlive(than))
+    return KUVO::SEvtLife::Outlives(static_cast<const KUVO::IEvtArgs*>(e), than) != FALSE;
   // An event lives as long as its outermost delivery.
   EventDelivery* life = nullptr;
   for (EventDelivery* d = c->innermostDelivery(); d; d = d->outer_)
@@ -274,8 +361,10 @@ void EventDelivery::Keep(JSContext* ctx, JSValueConst source, JSValueConst value
   if (!JS_IsObject(value)) return;  // 0 or null: nothing to keep
   EventDelivery* owner = OwnerOfObject(ctx, source);
   if (!owner) return;
+  const void* e = EventOfObject(source);
   if (ops) ops->addRef(p);
-  owner->kept_.push_back(KeptObject{JS_DupValue(ctx, value), ops ? p : nullptr, ops});
+  KeptObject kept{JS_DupValue(ctx, value), ops ? p : nullptr, ops};
+  if (!EventKeep::Add(owner->context_, e, kept)) owner->kept_.push_back(kept);
 }
 
 EventDelivery* EventDelivery::OwnerOf(Context* c, const void* e, const void* source) {

@@ -15,11 +15,16 @@
 // - a field that shows an object without a count of its own (a text the event's raiser keeps on
 //   its stack) goes out with the policy LivesWithEvent: the wrapper lasts as long as the delivery
 //   of the event it was read from, as the event's own wrappers do;
-// - an object a script sets into a field (the setter MemSetKeptByEvent) is kept by that delivery
-//   until it ends (a reference of a counted object, else its script object), so that the field
-//   shows a live object for as long as the event can be read, however soon the script lets go; an
-//   event set into a field must be delivered at least as long as the event it is set into (an
-//   event raised inside this one's delivery ends first: TypeError, the field unchanged);
+// - an object a script sets into a field (the setter MemSetKeptByEvent) is kept until the event
+//   ends (a reference of a counted object, else its script object): the framework tells the end
+//   (KUVO::SEvtLife), after every handler has run - each slot, the named handler, the parents',
+//   the host's and the hooks' - and the raiser has read the field. It is let go then, once, on
+//   the context's thread, or when the context ends first. (An event the framework does not know
+//   as alive keeps it for the outermost delivery of the event in the context.) An event set into
+//   a field must live at least as long as the event it is set into: the same event, or one whose
+//   raise is under way further out. One raised inside this one's delivery, or one that has ended,
+//   is refused (TypeError, the field unchanged), and so is an object without a count that another
+//   event lent (a text its raiser keeps) when that event ends first;
 //
 // The IEvtArgs object that a delivery hands to script is taken from a spare kept per context, and
 // given back when the delivery ends if the script left no trace on it (no reference kept, no weak
@@ -40,6 +45,16 @@ namespace qjsbind {
 
 class EventSpare;
 class EventDelivery;
+
+// What a script set into an event's field, kept for the event: its script object (one
+// reference) and, for a counted object, one reference of that object.
+struct KeptObject {
+  JSValue value;
+  void* p;
+  const CountOps* ops;  // null: no count of its own
+  // Gives both references back.
+  void LetGo(JSContext* ctx) const;
+};
 
 // The holder of every object of an event class: the event, never owned (read as any holder), and
 // the delivery that the wrapper belongs to while that delivery runs.
@@ -69,12 +84,14 @@ class QJSBIND_API EventDelivery {
   // its object until the delivery that `source` belongs to ends; the delivery holds it till then.
   // Outside any delivery it shows nothing.
   static void Hold(JSContext* ctx, JSValueConst source, JSValueConst value);
-  // What a script set into a field of the event object `source` stays alive until the delivery
-  // that `source` belongs to ends: its script object `value`, and with `ops` a reference of the
-  // counted object `p`. Then the delivery lets go of them.
+  // What a script set into a field of the event object `source` stays alive until that event
+  // ends: its script object `value`, and with `ops` a reference of the counted object `p`. Then
+  // they are let go of.
   static void Keep(JSContext* ctx, JSValueConst source, JSValueConst value, void* p, const CountOps* ops);
-  // Whether the event `e` is delivered in `ctx` at least as long as the event object `source`.
+  // Whether the event `e` lives at least as long as the event of the event object `source`.
   static bool LastsAsLongAs(JSContext* ctx, const void* e, JSValueConst source);
+  // The event whose delivery lent `value` (a wrapper given by Hold) in `ctx`, or null.
+  static const void* LentBy(JSContext* ctx, JSValueConst value);
   // The IEvtArgs object of `e` for script: the context's spare when `e` is the context's innermost
   // delivery and that delivery has lent none yet, else a new wrapper. `e` is not null.
   static JSValue WrapDelivered(JSContext* ctx, KUVO::IEvtArgs* e);
@@ -93,7 +110,7 @@ class QJSBIND_API EventDelivery {
   void Add(EventHolder* h);
   void Remove(EventHolder* h);
   // Ends what Hold gave this delivery (the wrappers answer "no this pointer exist") and lets go
-  // of what Keep gave it.
+  // of what Keep gave it (for an event the framework does not know as alive).
   void EndHeld(JSContext* ctx);
   // Lends the context's spare (or a new reusable object) as this delivery's event object.
   JSValue Lend(JSContext* ctx);
@@ -108,13 +125,12 @@ class QJSBIND_API EventDelivery {
   int moreCount_ = 0;
   // The object lent to script, if any: the spare it came from.
   EventSpare* lentFrom_ = nullptr;
-  std::vector<JSValue> held_;  // wrappers given by Hold, one reference each
-  struct KeptObject {
-    JSValue value;  // one reference
-    void* p;        // with ops: one reference of the counted object
-    const CountOps* ops;
+  struct HeldWrapper {
+    JSValue value;      // one reference
+    const void* event;  // the event it was read from
   };
-  std::vector<KeptObject> kept_;  // what Keep was given
+  std::vector<HeldWrapper> held_;  // wrappers given by Hold
+  std::vector<KeptObject> kept_;   // what Keep was given for an event the framework does not know
 };
 
 // A new non-owning wrapper of class T over the event `e`, recorded with its delivery; `source` is
@@ -167,6 +183,14 @@ JSValue MemSetKeptByEvent(JSContext* ctx, JSValueConst this_val, JSValueConst va
       if (field && field != old && !EventDelivery::LastsAsLongAs(ctx, field, this_val)) {
         field = old;
         return JS_ThrowTypeError(ctx, "an event set into a field must be delivered as long as the event");
+      }
+    }
+    if constexpr (!IsCountedType<std::remove_cv_t<std::remove_pointer_t<M>>>::value) {
+      // An object without a count that an event lent (its raiser's) lasts only as long as that event.
+      const void* lender = EventDelivery::LentBy(ctx, val);
+      if (field != old && lender && !EventDelivery::LastsAsLongAs(ctx, lender, this_val)) {
+        field = old;
+        return JS_ThrowTypeError(ctx, "an object lent by an event must last as long as the event it is set into");
       }
     }
     M p = field;

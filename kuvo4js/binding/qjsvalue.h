@@ -193,6 +193,7 @@ typedef void (*Printer)(const char* text, int length);
 
 class EventSpare;
 class EventDelivery;
+class EventKeep;
 
 namespace detail {
 class ProtoPlans;
@@ -289,6 +290,8 @@ class QJSBIND_API Context {
   EventSpare*& eventSpare() { return eventSpare_; }
   // The innermost of the deliveries of events to the context's scripts (qjsevents.h).
   EventDelivery*& innermostDelivery() { return innermostDelivery_; }
+  // The first of what the context's scripts set into the fields of events still alive (qjsevents.h).
+  EventKeep*& eventKeeps() { return eventKeeps_; }
 
  private:
   pthread_t thread_;
@@ -303,6 +306,7 @@ class QJSBIND_API Context {
   detail::LentSpares* lentSpares_ = nullptr;
   EventSpare* eventSpare_ = nullptr;
   EventDelivery* innermostDelivery_ = nullptr;
+  EventKeep* eventKeeps_ = nullptr;
 };
 
 class QJSBIND_API Module {

@@ -333,6 +333,57 @@ TEST(PropertyAnimator, MovesAWindowThroughItsHolders) {
   ExpectClean(r);
 }
 
+// The animator holds one reference on its target: the same target again changes nothing, another
+// gives the previous one back, 0 only clears. A target destroyed while held is still its target,
+// and the frames that follow move nothing and touch nothing gone.
+TEST(PropertyAnimator, HoldsOneReferenceOnItsTarget) {
+  Install inst;
+  RunResult r = RunChecks(inst, R"JS(
+    useRes();
+    const app = k.GetApp();
+    const h = host();
+    const btn = h.FindIChildByName("ok"), panel = h.FindIChildByName("panel");
+    const refs = (w) => { w.AddRef(); return Number(w.Release()); };
+    const btnRefs = refs(btn), panelRefs = refs(panel);
+    const pa = new k.SPropertyAnimator();
+    pa.SetTarget(btn);
+    eq("a target takes one reference", refs(btn), btnRefs + 1);
+    pa.SetTarget(btn);
+    eq("the same target again takes none", refs(btn), btnRefs + 1);
+    pa.SetTarget(panel);
+    eq("another target gives the previous one back", refs(btn), btnRefs);
+    eq("and takes one of its own", refs(panel), panelRefs + 1);
+    pa.SetTarget(0);
+    eq("0 gives it back", refs(panel), panelRefs);
+    eq("and clears", pa.GetTarget(), 0);
+
+    const left = new k.SPropertyValuesHolder();
+    left.SetPropertyName("left");
+    left.SetIntValues([0, 50]);
+    pa.SetPropertyValuesHolder(left);
+    pa.GetIValueAnimator().setDuration(50);
+    pa.GetIValueAnimator().setRepeatCount(-1);
+    pa.SetTarget(btn);
+    let frames = 0;
+    pa.onAnimationUpdate = () => {
+      frames++;
+      if (frames === 2) btn.Destroy();
+      if (frames === 4) app.Quit(0);
+    };
+    pa.Start(0);
+    runLoop(app);
+    eq("frames played past the destroy", frames, 4);
+    eq("the destroyed target is still its target", pa.GetTarget().GetName(), "ok");
+    pa.GetIValueAnimator().end();
+    pa.SetTarget(0);
+    eq("none after it is cleared", pa.GetTarget(), 0);
+    h.DestroyWindow();
+    return done(0);
+  )JS",
+                          Fixture(inst));
+  ExpectClean(r);
+}
+
 TEST(AnimatorSet, PlaysInSequenceAndTogetherAndGroupsReportTheirEnd) {
   Install inst;
   RunResult r = RunChecks(inst, R"JS(

@@ -35,7 +35,8 @@ const char kAimed[] =
     "left.SetPropertyName('left'); left.SetIntValues([0, 50]); h.pa.SetPropertyValuesHolder(left);"
     "h.pa.GetIValueAnimator().setDuration(50); h.pa.GetIValueAnimator().setRepeatCount(-1);"
     "h.pa.SetTarget(h.w); h.pa.onAnimationUpdate = h.waitFor('a frame on it'); h.pa.Start(0);";
-const char kAimedRead[] = "const t = h.pa.GetTarget(); h.pa.GetIValueAnimator().end(); return t;";
+const char kAimedRead[] =
+    "const t = h.pa.GetTarget(); h.pa.GetIValueAnimator().end(); return t === 0 ? 0 : t.GetName();";
 
 // A view animation that h.w plays (its listener is h.w's player) and that the script keeps; h.stops
 // counts the stops h.w hears.
@@ -113,14 +114,15 @@ TEST_P(Holders, AnswerWithoutWhatTheScriptFreed) {
 }
 
 const Row kRows[] = {
-    // A property animator's target window: found by its handle, none once it has gone.
-    {"target_kept", kAimed, "", "const t = h.pa.GetTarget(); h.pa.GetIValueAnimator().end(); return t.GetName();", "b"},
-    {"target_destroyed", kAimed, "h.w.Destroy();", kAimedRead, "0"},
-    {"target_host_ended", kAimed, "h.other.DestroyWindow(); h.other = null;", kAimedRead, "0"},
-    {"target_host_closed", kAimed, "h.other.SendMessage(k.WM_CLOSE, 0, 0); h.other = null;", kAimedRead, "0"},
+    // A property animator's target window: held by a reference, so still its target once it has
+    // gone, and the frames that follow touch nothing freed.
+    {"target_kept", kAimed, "", kAimedRead, "b"},
+    {"target_destroyed", kAimed, "h.w.Destroy();", kAimedRead, "b"},
+    {"target_host_ended", kAimed, "h.other.DestroyWindow(); h.other = null;", kAimedRead, "b"},
+    {"target_host_closed", kAimed, "h.other.SendMessage(k.WM_CLOSE, 0, 0); h.other = null;", kAimedRead, "b"},
     // Taken out of its host's tree, it still ends with the host.
     {"target_taken_out_host_ended", kAimed,
-     "h.other.GetIRoot().RemoveIChild(h.w); h.other.DestroyWindow(); h.other = null;", kAimedRead, "0"},
+     "h.other.GetIRoot().RemoveIChild(h.w); h.other.DestroyWindow(); h.other = null;", kAimedRead, "b"},
     // A view animation's listener, the player of the window that started it: a player that goes
     // takes itself off, so the cancel reaches nobody.
     {"listener_window_destroyed", kPlayed, "h.w.Destroy();", kPlayedRead, "1,0,1,0"},

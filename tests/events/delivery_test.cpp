@@ -2,6 +2,7 @@
 // delivery a wrapper belongs to (each context has its own), and script anchors, which give up a
 // native's script values when the native lets go or the context ends.
 #include <gtest/gtest.h>
+#include <kuvo4/SEvtArgs.h>
 
 #include <cstdint>
 #include <cstring>
@@ -24,6 +25,24 @@ struct FakeEvent {
 
 KUVO::IEvtArgs* AsEvent(FakeEvent* e) { return reinterpret_cast<KUVO::IEvtArgs*>(e); }
 
+// A framework event, which tells its end.
+struct LiveEvent : KUVO::SEvtArgs {
+  LiveEvent() : KUVO::SEvtArgs(nullptr, 1, L"live") {}
+};
+
+// A counted object that counts what the binding takes and gives back.
+struct Counter {
+  long refs = 0;
+  long released = 0;
+};
+long CounterAddRef(void* p) { return ++static_cast<Counter*>(p)->refs; }
+long CounterRelease(void* p) {
+  auto* c = static_cast<Counter*>(p);
+  c->released++;
+  return --c->refs;
+}
+const CountOps kCounterOps = {&CounterAddRef, &CounterRelease};
+
 class Engine : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -34,6 +53,9 @@ class Engine : public ::testing::Test {
     JSClassDef def = EventClassDef("FakeEvent");
     k.NewClass(&def, 0);
     k.AddGet("value", &FakeEvent::value);
+    JsClass<LiveEvent> live(m, "LiveEvent");
+    JSClassDef liveDef = EventClassDef("LiveEvent");
+    live.NewClass(&liveDef, 0);
   }
   void TearDown() override {
     ctx.reset();
@@ -98,6 +120,74 @@ TEST_F(Engine, WrappersLastAsLongAsTheDeliveryTheyBelongTo) {
 
   Keep("free", &loose);  // outside any delivery nothing is recorded
   EXPECT_EQ(Read("free"), "7");
+}
+
+// What a script sets into a field of an event object, as the field setters keep it.
+void SetInto(JSContext* ctx, JSValueConst eventObject, Counter* thing) {
+  JSValue v = JS_NewObject(ctx);
+  EventDelivery::Keep(ctx, eventObject, v, thing, &kCounterOps);
+  JS_FreeValue(ctx, v);
+}
+
+// What is set into an event's field lasts until the event ends, across its deliveries (each
+// handler has one), and is let go of once; when the context ends first, then. An event the
+// framework does not know keeps it for its delivery.
+TEST_F(Engine, WhatIsSetIntoAFieldLastsUntilItsEventEnds) {
+  Counter thing;
+  {
+    LiveEvent e;
+    for (int handler = 0; handler < 2; handler++) {
+      EventDelivery d(js(), &e);
+      Value w(js(), WrapEvent<LiveEvent>(js(), &e));
+      SetInto(js(), w.get(), &thing);
+    }
+    EXPECT_EQ(thing.refs, 2);  // both deliveries over, the event alive
+    EXPECT_EQ(thing.released, 0);
+  }
+  EXPECT_EQ(thing.refs, 0);
+  EXPECT_EQ(thing.released, 2);
+
+  FakeEvent unknown;
+  {
+    EventDelivery d(js(), AsEvent(&unknown));
+    Value w(js(), WrapEvent<FakeEvent>(js(), &unknown));
+    SetInto(js(), w.get(), &thing);
+    EXPECT_EQ(thing.refs, 1);
+  }
+  EXPECT_EQ(thing.refs, 0);
+
+  {
+    LiveEvent e;
+    {
+      EventDelivery d(js(), &e);
+      Value w(js(), WrapEvent<LiveEvent>(js(), &e));
+      SetInto(js(), w.get(), &thing);
+    }
+    ctx.reset();  // the context ends before the event: it lets go, and the event's end tells nobody
+    EXPECT_EQ(thing.refs, 0);
+  }
+  EXPECT_EQ(thing.released, 4);
+}
+
+// An event set into a field lives at least as long as the event it goes into: that event itself,
+// or one raised further out, delivered to script or not. One raised inside it, or ended, does not.
+TEST_F(Engine, AnEventInAFieldLivesAsLongAsTheEventItGoesInto) {
+  LiveEvent outer;
+  const LiveEvent* ended = nullptr;
+  {
+    LiveEvent target;
+    EventDelivery d(js(), &target);
+    Value w(js(), WrapEvent<LiveEvent>(js(), &target));
+    EXPECT_TRUE(EventDelivery::LastsAsLongAs(js(), &outer, w.get()));
+    EXPECT_TRUE(EventDelivery::LastsAsLongAs(js(), &target, w.get()));
+    {
+      LiveEvent inside;
+      EventDelivery d2(js(), &inside);
+      EXPECT_FALSE(EventDelivery::LastsAsLongAs(js(), &inside, w.get()));
+      ended = &inside;
+    }
+    EXPECT_FALSE(EventDelivery::LastsAsLongAs(js(), ended, w.get()));
+  }
 }
 
 TEST_F(Engine, EachContextHasItsOwnDeliveries) {

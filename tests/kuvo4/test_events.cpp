@@ -4,11 +4,14 @@
 #include <unistd.h>
 
 #include <cwchar>
+#include <functional>
 #include <memory>
+#include <string>
+#include <thread>
 
-#include "layout_fixture.h"
 #include "kuvo4/SWindow.h"
 #include "kuvo4/SWindowMgr.h"
+#include "layout_fixture.h"
 #include "wait_until.h"
 
 using namespace KUVO;
@@ -126,6 +129,84 @@ TEST(EventClasses, EachAnswersOnlyItsOwnClassNameAndCarriesItsId) {
   EXPECT_EQ(cmd.Release(), 0);
 }
 
+namespace {
+
+// Records each end it is told of, by the name it was given.
+struct EndLog : IEvtEndWatcher {
+  explicit EndLog(std::string* log, const char* name) : log(log), name(name) {}
+  void OnEvtEnd(const IEvtArgs* e) override {
+    *log += name + (SEvtLife::IsAlive(e) ? "(still alive) " : " ");
+    if (then) then();
+  }
+  std::string* log;
+  std::string name;
+  std::function<void()> then;
+};
+
+}  // namespace
+
+// The events alive on a thread are the raises under way there: one made inside another's delivery
+// ends first. A watcher hears an event's end once, after the event has left.
+TEST(EventLife, RaisesUnderWayFormAStackAndAWatcherHearsTheEndOnce) {
+  std::string log;
+  EndLog outerEnd(&log, "outer"), innerEnd(&log, "inner"), unwatched(&log, "unwatched");
+  {
+    EventCmd outer;
+    EXPECT_TRUE(SEvtLife::IsAlive(&outer));
+    EXPECT_TRUE(SEvtLife::Watch(&outer, &outerEnd));
+    const IEvtArgs* ended = nullptr;
+    {
+      EventOfPanel inner;
+      EXPECT_TRUE(SEvtLife::Outlives(&outer, &inner));
+      EXPECT_FALSE(SEvtLife::Outlives(&inner, &outer));
+      EXPECT_TRUE(SEvtLife::Outlives(&inner, &inner));
+      EXPECT_FALSE(SEvtLife::Outlives(nullptr, &inner));
+      EXPECT_TRUE(SEvtLife::Watch(&inner, &innerEnd));
+      EXPECT_TRUE(SEvtLife::Watch(&inner, &unwatched));
+      SEvtLife::Unwatch(&inner, &unwatched);
+      // Another thread sees none of this thread's events.
+      std::thread([&] {
+        EXPECT_FALSE(SEvtLife::IsAlive(&inner));
+        EXPECT_FALSE(SEvtLife::Outlives(&outer, &inner));
+        EXPECT_FALSE(SEvtLife::Watch(&inner, &unwatched));
+      }).join();
+      ended = &inner;
+    }
+    EXPECT_EQ(log, "inner ");
+    EXPECT_FALSE(SEvtLife::IsAlive(ended));
+    EXPECT_FALSE(SEvtLife::Outlives(ended, &outer));
+    EXPECT_FALSE(SEvtLife::Outlives(&outer, ended));
+    EXPECT_FALSE(SEvtLife::Watch(ended, &innerEnd));
+  }
+  EXPECT_EQ(log, "inner outer ");
+}
+
+// Events made on the heap may end in any order; the chain stays whole. A watcher may raise an
+// event of its own, or end another watched event, as it hears the end.
+TEST(EventLife, EventsEndingOutOfOrderOrInsideAWatcherKeepTheChainWhole) {
+  std::string log;
+  auto a = std::make_unique<EventCmd>();
+  auto b = std::make_unique<EventCmd>();
+  auto c = std::make_unique<EventCmd>();
+  EndLog bEnd(&log, "b"), cEnd(&log, "c"), raised(&log, "raised");
+  bEnd.then = [&] {
+    EventCmd inside;  // made and ended while b's end is told
+    EXPECT_TRUE(SEvtLife::Watch(&inside, &raised));
+    EXPECT_TRUE(SEvtLife::Outlives(a.get(), &inside));
+    EXPECT_FALSE(SEvtLife::Outlives(b.get(), &inside));
+    c.reset();
+  };
+  EXPECT_TRUE(SEvtLife::Watch(b.get(), &bEnd));
+  EXPECT_TRUE(SEvtLife::Watch(c.get(), &cEnd));
+  b.reset();
+  EXPECT_EQ(log, "b c raised ");
+  EXPECT_TRUE(SEvtLife::IsAlive(a.get()));
+  EventCmd d;
+  EXPECT_TRUE(SEvtLife::Outlives(a.get(), &d));
+  a.reset();
+  EXPECT_TRUE(SEvtLife::IsAlive(&d));
+}
+
 TEST_F(LayoutAppTest, WindowsAnswerTheirClassAndTheWindowClasses) {
   IHostWnd* host = MakeHost("layout:form");
   struct Case {
@@ -155,9 +236,9 @@ TEST_F(LayoutAppTest, ATagMakesTheClassItNamesWhole) {
   ASSERT_NE(mem, MAP_FAILED);
   ASSERT_EQ(mprotect(static_cast<char*>(mem) + page, page, PROT_NONE), 0);
   wchar_t* const end = reinterpret_cast<wchar_t*>(static_cast<char*>(mem) + page);
-  const wchar_t* tags[] = {L"button", L"butto",  L"buttons", L"check",     L"radio",     L"div",
-                           L"di",     L"divx",   L"d",       L"scrollview", L"scrollvie", L"scrollviews",
-                           L"treectrl", L"treectr", L"ItemPanel", L"itempanel", L"page", L"pag\u00e9"};
+  const wchar_t* tags[] = {L"button",   L"butto",   L"buttons",   L"check",      L"radio",     L"div",
+                           L"di",       L"divx",    L"d",         L"scrollview", L"scrollvie", L"scrollviews",
+                           L"treectrl", L"treectr", L"ItemPanel", L"itempanel",  L"page",      L"pag\u00e9"};
   for (const wchar_t* tag : tags) {
     const size_t size = wcslen(tag);
     // At the page's start with another name after the end, and ending at each of the last places

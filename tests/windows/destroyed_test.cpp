@@ -99,13 +99,13 @@ TEST(DestroyedWindow, RefusesOrGivesBackWhatItIsHanded) {
        "return [t(() => new k.MsgHandlerProxy().InstallHook(w, {}, () => 0)),"
        "        t(() => new k.EvtHandlerProxy().InstallHook(w, {}, () => true))];",
        "TypeError,TypeError"},
-      // The animator keeps its target by handle: a destroyed window is none, and it plays on.
+      // The animator holds the window: it stays its target, and plays on moving nothing.
       {"a property animator aimed at it", "b",
        "const pa = new k.SPropertyAnimator(); const left = new k.SPropertyValuesHolder();"
        "left.SetPropertyName('left'); left.SetIntValues([0, 10]); pa.SetPropertyValuesHolder(left);"
        "pa.SetTarget(w); pa.GetIValueAnimator().setDuration(10); pa.onAnimationEnd = waitFor('its end');"
-       "pa.Start(0); globalThis.kept = pa; return pa.GetTarget();",
-       "0"},
+       "pa.Start(0); globalThis.kept = pa; return pa.GetTarget().GetName();",
+       "b"},
       {"an adapter of a list view", "lv",
        "const view = k.QiIListView(w); const a = new k.SLvAdapter(); a.onGetCount = () => 3;"
        "const r = [view.SetAdapter(a), view.GetAdapter()]; view.Release(); return r;",

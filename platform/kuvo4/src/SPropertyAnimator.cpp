@@ -53,9 +53,11 @@ SPropertyAnimator::~SPropertyAnimator() {
   for (IPropertyValuesHolder* h : m_retired) h->Release();
 }
 
-IWindow* SPropertyAnimator::GetTarget() const { return m_target.Get(); }
+IWindow* SPropertyAnimator::GetTarget() const { return m_target; }
 
-void SPropertyAnimator::SetTarget(IWindow* target) { m_target = target; }
+void SPropertyAnimator::SetTarget(IWindow* target) {
+  if (target != m_target) m_target = target;
+}
 
 void SPropertyAnimator::ClearHolders() {
   m_retired.insert(m_retired.end(), m_holders.begin(), m_holders.end());
@@ -119,17 +121,16 @@ void SPropertyAnimator::CopyRange(const IValueAnimator* src) {
 }
 
 void SPropertyAnimator::onEvaluateValue(float fraction) {
-  if (!m_target.Get()) return;
+  if (!m_target) return;
   // Holders may not change while a frame applies them.
   std::vector<IPropertyValuesHolder*> holders = m_holders;
   for (IPropertyValuesHolder* h : holders) h->AddRef();
   for (IPropertyValuesHolder* h : holders) {
-    // Found again for each: a move may reach script that destroys the window.
-    IWindow* target = m_target.Get();
+    // Read again for each, and held while it moves: a move may reach script that sets another
+    // target, or none.
+    SAutoRefPtr<IWindow> target = m_target;
     if (!target) break;
-    target->AddRef();
     Apply(target, h, fraction);
-    target->Release();
   }
   for (IPropertyValuesHolder* h : holders) h->Release();
 }

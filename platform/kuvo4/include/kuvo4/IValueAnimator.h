@@ -112,10 +112,10 @@ struct IPropertyValuesHolder : public IObjRef {
 // Slots 51-57. Property names a window answers: "left", "top", "width", "height" (int or float),
 // "alpha" (byte, int or float, 0..255), "pos" (point), "size" (size), "rect" (rect).
 struct IPropertyAnimator : public IValueAnimator {
-  // NULL once the target window has been destroyed or has ended.
   virtual IWindow* GetTarget() const = 0;
-  // The animator keeps its target by the window's handle, not a reference: the window belongs to
-  // its parent.
+  // The animator holds one reference on its target: the same target again changes nothing,
+  // another releases the previous one, NULL only clears. A target destroyed meanwhile is still
+  // answered by GetTarget; its frames move nothing.
   virtual void SetTarget(IWindow* target) = 0;
   // Adds the holder, replacing one of the same name. The animator holds a reference.
   virtual void SetPropertyValuesHolder(IPropertyValuesHolder* holder) = 0;

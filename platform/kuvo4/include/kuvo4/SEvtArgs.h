@@ -3,6 +3,7 @@
 #include <string>
 
 #include "IEvtArgs.h"
+#include "SEvtLife.h"
 #include "SObjectImpl.h"
 
 namespace KUVO {
@@ -15,7 +16,8 @@ namespace KUVO {
 // Ownership: the event keeps its sender without a reference, for its delivery only: whoever raises
 // it holds a reference on the sender until the delivery is over (a window holds itself while it
 // raises: a handler may destroy it). Object fields of the event structures are the raiser's for
-// the delivery in the same way.
+// the delivery in the same way. The event is alive on its thread from its making to its end
+// (SEvtLife): what a handler sets into a field may be kept until then.
 class SEvtArgs : public TObjectImpl<IEvtArgs> {
  public:
   SEvtArgs(IObject* pSender, int nEvtId, const wchar_t* pszClass)
@@ -26,7 +28,8 @@ class SEvtArgs : public TObjectImpl<IEvtArgs> {
         m_bBubbleUp(TRUE),
         m_nHandled(0),
         m_pData(NULL),
-        m_bNameFrom(false) {
+        m_bNameFrom(false),
+        m_life(this) {
     m_nID = nEvtId;
     if (pSender) {
       m_idFrom = pSender->GetID();
@@ -69,6 +72,7 @@ class SEvtArgs : public TObjectImpl<IEvtArgs> {
   void* m_pData;
   bool m_bNameFrom;
   TInlineString<16> m_nameFrom;  // events are made by the thousand: no heap for a short name
+  SEvtLife m_life;
 };
 
 }  // namespace KUVO

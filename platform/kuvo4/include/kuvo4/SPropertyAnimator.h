@@ -2,14 +2,13 @@
 // key-frame value holders (names in IValueAnimator.h; a holder of another name is kept but moves
 // nothing). Class name "PropertyAnimator".
 //
-// Ownership: the animator keeps its target window by the window's handle (a window belongs to its
-// parent): once the window has been destroyed or has ended with its host, GetTarget answers NULL
-// and the frames move nothing. It keeps its value holders with a reference each.
+// Ownership: the animator keeps one reference on its target window and one on each value holder.
+// A target destroyed while the animator holds it stays its target (GetTarget answers it); calls on
+// a destroyed window are refused, so its frames move nothing.
 #pragma once
 #include <vector>
 
 #include "SValueAnimator.h"
-#include "SWndHandle.h"
 
 namespace KUVO {
 
@@ -37,7 +36,7 @@ class KUVO_EXPORT SPropertyAnimator : public TValueAnimator<IPropertyAnimator> {
   void Apply(IWindow* target, IPropertyValuesHolder* holder, float fraction);
   void ClearHolders();
 
-  SWndHandle m_target;
+  SAutoRefPtr<IWindow> m_target;
   std::vector<IPropertyValuesHolder*> m_holders;  // each with a reference
   // Replaced holders stay alive with the animator: script wrappers of them may remain.
   std::vector<IPropertyValuesHolder*> m_retired;

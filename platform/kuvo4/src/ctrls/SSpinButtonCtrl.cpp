@@ -37,9 +37,11 @@ void SSpinButtonCtrl::ShowValue(bool bInit) {
   evt.nValue = value;
   evt.strValue = &text;
   RaiseEvent(&evt, TRUE);
-  // A handler that set another value has shown that one already.
+  // The buddy shows what the field holds once the handlers are done: the text changed in place,
+  // or another one set in its stead (kept alive for as long as the event). A handler that set
+  // another value has shown that one already.
   if (!IsDestroyed() && m_nValue == value)
-    if (IWindow* buddy = GetIBuddy()) buddy->SetWindowTextA(text.c_str());
+    if (IWindow* buddy = GetIBuddy()) buddy->SetWindowTextA(evt.strValue ? evt.strValue->c_str() : text.c_str());
   Release();
 }
 

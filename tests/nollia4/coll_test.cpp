@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <nollia4.h>
 
+#include <cstddef>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace KUVO;
@@ -128,7 +130,7 @@ TEST(SMap, GrowsThroughThePrimeSizes) {
   }
   for (int i = 0; i < added; i++) {
     SStringW v;
-    ASSERT_TRUE(m.Lookup(Key(i), v)) << i;
+    ASSERT_TRUE(m.Lookup(Key(i), v)) << "object " << i;
     EXPECT_TRUE(v == Key(i + 1000));
   }
   EXPECT_EQ(m.GetCount(), (size_t)added);
@@ -201,6 +203,81 @@ TEST(ObjRef, CountStartsAtOneAndTheLastReleaseDeletes) {
   *slot = new Counted(&gone2);
   holder = nullptr;
   EXPECT_EQ(gone2, 2);
+}
+
+// Records each count instead of freeing itself, so a case can read how a holder treated it; it
+// starts with its maker's reference, which the case keeps.
+struct Tally final : IObjRef {
+  long AddRef() override {
+    ++adds;
+    return Refs();
+  }
+  long Release() override {
+    ++releases;
+    if (Refs() == 0) OnFinalRelease();
+    return Refs();
+  }
+  void OnFinalRelease() override { ++finals; }
+  long Refs() const { return 1 + adds - releases; }
+  long adds = 0;
+  long releases = 0;
+  int finals = 0;
+};
+
+TEST(ObjRef, MoveAssignmentHandsTheReferenceOver) {
+  Tally old, moved;
+  {
+    SAutoRefPtr<IObjRef> dst(&old), src(&moved);
+    dst = std::move(src);
+    EXPECT_EQ(dst.get(), &moved);
+    EXPECT_EQ(src.get(), nullptr);
+    EXPECT_EQ(old.releases, 1);  // the one dst held, given back once
+    EXPECT_EQ(old.Refs(), 1);
+    EXPECT_EQ(moved.adds, 1);  // src's reference, kept without another
+    EXPECT_EQ(moved.releases, 0);
+  }
+  EXPECT_EQ(moved.releases, 1);
+  EXPECT_EQ(moved.Refs(), 1);
+
+  Tally self;
+  {
+    SAutoRefPtr<IObjRef> p(&self);
+    SAutoRefPtr<IObjRef>& same = p;  // a self-move keeps what it holds
+    p = std::move(same);
+    EXPECT_EQ(p.get(), &self);
+    EXPECT_EQ(self.releases, 0);
+    EXPECT_EQ(self.Refs(), 2);
+  }
+  EXPECT_EQ(self.Refs(), 1);
+  EXPECT_EQ(old.finals + moved.finals + self.finals, 0);
+}
+
+TEST(ObjRef, ErasingFromAVectorReleasesOnlyTheErased) {
+  // Erasing moves the later holders down one place by move assignment.
+  for (size_t erased = 0; erased < 4; erased++) {
+    SCOPED_TRACE("erased " + std::to_string(erased));
+    Tally objs[4];
+    {
+      std::vector<SAutoRefPtr<IObjRef>> v;
+      for (Tally& o : objs) v.emplace_back(&o);
+      v.erase(v.begin() + static_cast<std::ptrdiff_t>(erased));
+      ASSERT_EQ(v.size(), 3u);
+      size_t at = 0;
+      for (size_t i = 0; i < 4; i++) {
+        EXPECT_EQ(objs[i].adds, 1) << "object " << i;
+        if (i == erased) {
+          EXPECT_EQ(objs[i].releases, 1) << "object " << i;
+          continue;
+        }
+        EXPECT_EQ(v[at++].get(), &objs[i]) << "object " << i;
+        EXPECT_EQ(objs[i].Refs(), 2) << "object " << i;
+      }
+    }
+    for (const Tally& o : objs) {
+      EXPECT_EQ(o.Refs(), 1);
+      EXPECT_EQ(o.finals, 0);
+    }
+  }
 }
 
 }  // namespace

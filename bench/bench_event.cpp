@@ -1,8 +1,10 @@
 // Cost of one event delivered to a script function through the slot that SConnect makes
 // (SFuncSlot::Run: the delivery, the event wrapper, the call, the truth of the result) against a
 // bare engine call of the same function from C with a ready-made argument (the goal's anchor), and
-// with a new plain object per call (the least that a new event object per delivery costs). All
-// run in the same process, alternating round by round; the figures are nanoseconds per event.
+// with a new plain object per call (the least that a new event object per delivery costs). "made"
+// delivers a new event each time, made and ended around the delivery as a raiser does (the event
+// joins and leaves its thread's events alive). All run in the same process, alternating round by
+// round; the figures are nanoseconds per event.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -31,10 +33,10 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
   int n = argc > 1 ? std::atoi(argv[1]) : 200000;
   int rounds = argc > 2 ? std::atoi(argv[2]) : 15;
-  // "slot", "bare" or "fresh": that side alone (for profilers); all sides otherwise.
+  // "slot", "made", "bare" or "fresh": that side alone (for profilers); all sides otherwise.
   const char* only = argc > 3 ? argv[3] : "";
   bool runSlot = !*only || !std::strcmp(only, "slot"), runBare = !*only || !std::strcmp(only, "bare");
-  bool runFresh = !*only || !std::strcmp(only, "fresh");
+  bool runFresh = !*only || !std::strcmp(only, "fresh"), runMade = !*only || !std::strcmp(only, "made");
 
   KUVO::IScriptFactory* factory = new KUVO::SScriptFactory();
   KUVO::IScriptModule* module = nullptr;
@@ -53,7 +55,7 @@ int main(int argc, char** argv) {
   KUVO::SFuncSlot* slot = new KUVO::SFuncSlot(fn, self);
   KUVO::EventCmd evt(nullptr);
 
-  std::vector<double> ours, bare, fresh;
+  std::vector<double> ours, bare, fresh, made;
   long handled = 0;
   for (int r = 0; r < rounds; r++) {
     auto t0 = std::chrono::steady_clock::now();
@@ -74,11 +76,17 @@ int main(int argc, char** argv) {
       JS_FreeValue(ctx, argv[0]);
     }
     auto t3 = std::chrono::steady_clock::now();
+    for (int i = 0; runMade && i < n; i++) {
+      KUVO::EventCmd one(nullptr);
+      handled += slot->Run(&one);
+    }
+    auto t4 = std::chrono::steady_clock::now();
+    made.push_back(std::chrono::duration<double, std::nano>(t4 - t3).count() / n);
     ours.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count() / n);
     bare.push_back(std::chrono::duration<double, std::nano>(t2 - t1).count() / n);
     fresh.push_back(std::chrono::duration<double, std::nano>(t3 - t2).count() / n);
   }
-  long want = (runSlot + runBare + runFresh) * static_cast<long>(n) * rounds;
+  long want = (runSlot + runBare + runFresh + runMade) * static_cast<long>(n) * rounds;
   if (handled != want) {
     std::fprintf(stderr, "bench_event: %ld of %ld events handled\n", handled, want);
     return 1;
@@ -89,8 +97,10 @@ int main(int argc, char** argv) {
   std::printf("  bare : min %7.1f ns  median %7.1f ns\n", *std::min_element(bare.begin(), bare.end()), Median(bare));
   std::printf("  fresh: min %7.1f ns  median %7.1f ns  (bare call with a new plain object per call)\n",
               *std::min_element(fresh.begin(), fresh.end()), Median(fresh));
-  std::printf("  ratio of medians slot/bare: %.2f (goal <= 1.5), slot/fresh: %.2f\n", Median(ours) / Median(bare),
-              Median(ours) / Median(fresh));
+  std::printf("  made : min %7.1f ns  median %7.1f ns  (a new event made and ended around each delivery)\n",
+              *std::min_element(made.begin(), made.end()), Median(made));
+  std::printf("  ratio of medians slot/bare: %.2f (goal <= 1.5), slot/fresh: %.2f, made/bare: %.2f\n",
+              Median(ours) / Median(bare), Median(ours) / Median(fresh), Median(made) / Median(bare));
 
   slot->Release();
   self = qjsbind::Value();

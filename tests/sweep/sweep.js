@@ -17,14 +17,17 @@
 // each prototype belongs to the family of the first seed that reaches it, and a run sweeps its
 // family's prototypes (and those its calls hand back that no seed reaches). The Holders family sweeps
 // lifetimes instead: each member that takes an object is handed a fresh one, which is then freed, and
-// what took it is read back (see "holders" below).
+// what took it is read back (see "holders" below). The EventFields family does the same for the fields
+// of the events the stand-in raises: the first handler sets a fresh object and lets it go, every later
+// handler and the raiser read it back (see "event fields" below).
 //
 // Settings (environment): KUVO_SWEEP_FAMILY (one of FAMILIES), KUVO_SWEEP_LOG (the call log),
 // KUVO_SWEEP_SKIP ("known": leave out the calls of OPEN_FAULTS, the default; "none": make them),
 // KUVO_SWEEP_ONLY (a regular expression: only the callables whose label it finds are swept, as
-// in "app\.(SetTranslator|Run)$", to find which calls a fault needs; in the Holders family the
-// rounds and rows whose description it finds, as in "SetIOwner.*its Destroy$"), KUVO_SWEEP_PAIRS
-// ("0": no pairs of positions, a third fewer calls; the thread checker's build, whose faults are races).
+// in "app\.(SetTranslator|Run)$", to find which calls a fault needs; in the Holders and EventFields
+// families the rounds and rows whose description it finds, as in "SetIOwner.*its Destroy$" or
+// "pAni.*onEvt$"), KUVO_SWEEP_PAIRS ("0": no pairs of positions, a third fewer calls; the thread
+// checker's build, whose faults are races).
 import * as k from "kuvo4";
 import * as os from "os";
 import * as std from "std";
@@ -42,7 +45,7 @@ const cfg = {
 };
 
 const FAMILIES = ["Module", "App", "Windows", "Controls", "Adapters", "Animation", "Values", "Xml", "Menus",
-                  "Events", "Layouts", "WebSocket", "Engine", "Holders"];
+                  "Events", "Layouts", "WebSocket", "Engine", "Holders", "EventFields"];
 
 // ---- calls never made ---------------------------------------------------------------------------
 // They end or stall the process by design. `on`: the rule holds only for that engine namespace (the
@@ -1129,8 +1132,10 @@ const WINDOW_WAYS = [
   {name: "WM_CLOSE to its host", free: (p) => { p.host.SendMessage(0x0010, 0, 0); }},
   {name: "its host dropped and collected", free: () => undefined},
   // the window itself stays with the script: what it keeps of its host is read back
-  {name: "its host's DestroyWindow, the window kept", free: (p) => { p.host.DestroyWindow(); return p.obj; }},
-  {name: "WM_CLOSE to its host, the window kept", free: (p) => { p.host.SendMessage(0x0010, 0, 0); return p.obj; }},
+  {name: "its host's DestroyWindow, the window kept", keeps: true,
+   free: (p) => { p.host.DestroyWindow(); return p.obj; }},
+  {name: "WM_CLOSE to its host, the window kept", keeps: true,
+   free: (p) => { p.host.SendMessage(0x0010, 0, 0); return p.obj; }},
 ];
 // What a host's readers that take nothing hand out (its root, its non-client painter...), kept by the
 // script while the host goes: what they keep of the host is read back.
@@ -1711,6 +1716,12 @@ function runSites(sites) {
   }
 }
 
+// A case that answered wrong: a "sweep: row" line, which fails the run in the driver.
+function wrongAnswer(what, answer, want) {
+  std.err.puts("sweep: row " + what + ": answered " + answer + ", want " + want + "\n");
+  std.err.flush();
+}
+
 // Rows: what the family found, each as the small script that shows it, run before the sweep. A row
 // answers a value, compared as text with `want`; a wrong answer is a "sweep: row" line, which fails the
 // run. `open`: the id of the entry of OPEN_FAULTS whose fault it shows; left out while that is skipped.
@@ -1781,10 +1792,7 @@ function holderRows() {
     } catch (e) {
       answer = e.name + ": " + e.message;
     }
-    if (answer !== row.want) {
-      std.err.puts("sweep: row " + row.name + ": answered " + answer + ", want " + row.want + "\n");
-      std.err.flush();
-    }
+    if (answer !== row.want) wrongAnswer(row.name, answer, row.want);
   }
 }
 
@@ -1819,9 +1827,309 @@ function sweepHolders() {
   slice(0);
 }
 
+// ---- event fields: what the first handler set, read by the handlers after it ---------------------------
+// Each event the stand-in raises with a field that takes an object (the structures of
+// platform/kuvo4/include/kuvo4/SEvents.def: the spin button's text, a window's view animation
+// starting, repeating and stopping, a radio group's check, the item views' event of an item panel)
+// is made to happen for real on a stage of its own (layout:fields): input sent to its host, calls,
+// an animation played. Its first handler, a slot, sets a field to a fresh object and lets go of it
+// each way a script can (the ways of FRESH); an event field gets 0 and then the event it held (the
+// panel's own event, raised further out). Each handler after it reads the field back and calls the
+// readers of what it reads: a second slot, the named handler (AddEvent's, or the layout's attribute
+// named after the event's class), the parent's slot as the event bubbles, the host's event hook
+// (EvtHandlerProxy) and its onEvt; each alone after the first slot, then all that the event bubbles
+// through at once. Last the raiser reads it where it does (the spin shows the text in its buddy).
+// Every read must answer what was set; one of freed memory is the checkers', and the call log names
+// the round, the field and the handler that read it.
+const ROAD = {
+  second: "a second slot", byName: "the named handler of AddEvent",
+  byAttribute: "the named handler of the layout's attribute", parent: "the parent's slot",
+  hook: "the host's event hook", onEvt: "the host's onEvt",
+};
+// The named handler handles the event: it goes no further, so it is a round of its own.
+const ROAD_SETS = [...Object.values(ROAD).map((road) => [road]), [ROAD.second, ROAD.parent, ROAD.hook, ROAD.onEvt]];
+// What a read answers, compared with what was set: the fresh object's own, taken before it was let go.
+const FIELD_SIGNS = {
+  IStringA: {what: "its text", sign: (v) => v.c_str()},
+  IAnimation: {what: "its duration and repeat count", sign: (v) => v.getDuration() + "," + v.getRepeatCount()},
+  IWindow: {what: "its name", sign: (v) => v.GetName()},
+  IEvtArgs: {what: "its id", sign: (v) => v.GetID()},
+};
+// Readers of a text that read by another name, and members named as readers that change what they
+// read (a text's buffer, asked for a length of 0, empties it).
+const TEXT_READERS = ["c_str"];
+const CHANGING_READERS = ["GetBuffer", "GetBufferSetLength"];
+// An event field takes only an event that lasts as long: the one it held, after 0.
+const EVENT_FIELD_WAYS = [{name: "0, then the event it held"}];
+
+const stage = {};
+let fieldRound = null;  // the round under way
+
+function fieldAccess(obj, name) {
+  for (let p = Object.getPrototypeOf(obj); p; p = Object.getPrototypeOf(p)) {
+    const d = Object.getOwnPropertyDescriptor(p, name);
+    if (d) return {proto: p, get: d.get, set: d.set};
+  }
+  return null;
+}
+
+// The stage: each raiser in a parent of its own, its host's hook and onEvt read in the rounds that
+// name them; the views' adapters give them items to click.
+function makeStage() {
+  globalThis.sweepFieldByName = (e) => readLater(ROAD.byName, e);
+  globalThis.sweepFieldByAttribute = (e) => readLater(ROAD.byAttribute, e);
+  const host = stage.host = named(new k.JsHostWnd("layout:fields"), "stage host");
+  must(host.Create(0, 0, 0, 0, 0), "the stage's host");
+  stage.hook = new k.EvtHandlerProxy();
+  must(stage.hook.InstallHook(host, {}, (e) => {
+    readLater(ROAD.hook, e);
+    return false;
+  }), "the stage's event hook");
+  host.onEvt = (e) => {
+    readLater(ROAD.onEvt, e);
+    return 0;
+  };
+  const find = (name) => must(host.FindIChildByName(name), "the stage's " + name);
+  stage.played = must(k.GetApp().LoadAnimation("anim:twice"), "the stage's animation");
+  const lv = new k.SLvAdapter();
+  lv.onGetCount = () => 3;
+  must(k.QiIListView(find("listview")).SetAdapter(lv), "the stage's list view adapter");
+  const tile = new k.SLvAdapter();
+  tile.onGetCount = () => 3;
+  must(k.QiITileView(find("tileview")).SetAdapter(tile), "the stage's tile view adapter");
+  const tv = new k.STvAdapter();
+  must(tv.InsertItem(1, k.STVI_ROOT, k.STVI_LAST), "the stage's tree items");
+  must(tv.InsertItem(2, k.STVI_ROOT, k.STVI_LAST), "the stage's tree items");
+  must(k.QiITreeView(find("treeview")).SetAdapter(tv), "the stage's tree view adapter");
+  const mc = new k.SMcLvAdapter();
+  mc.onGetCount = () => 3;
+  mc.onGetColumnName = (c) => "c" + c;
+  const mcv = k.QiIMcListView(find("mclistview"));
+  mcv.InsertColumn(-1, "a", 40, 0, 0);
+  must(mcv.SetAdapter(mc), "the stage's multi-column view adapter");
+  slice(0);
+
+  // a click at (dx, dy) in a window of the stage
+  const click = (w, dx, dy) => {
+    const rc = w.GetWindowRect();
+    const pt = (((rc.top + dy) & 0xffff) << 16) | ((rc.left + dx) & 0xffff);
+    host.SendMessage(WM.LBUTTONDOWN, 1, pt);
+    host.SendMessage(WM.LBUTTONUP, 0, pt);
+  };
+  // The events, as the stand-in raises them: `window` raises it (its slots and named handlers), in
+  // `parent`; `fields` each field and the class it takes; `raises` what makes it happen (`waits`: it
+  // comes from the loop); `matches` the raiser's event of the round, when it raises others of the id;
+  // `shown` what the raiser shows of the field once its handlers are done.
+  const sites = [];
+  const site = (cls, id, name, fields, raises, more) =>
+    sites.push(Object.assign({cls, id, name, window: find(name), parent: find("p_" + name), fields, raises}, more));
+  const spin = find("spin");
+  const spinCtl = k.QiISpinButtonCtrl(spin);
+  const buddy = find("buddy");
+  // the value goes 4, 5, 4, ...: each raise changes it, which is what raises the event
+  site("EventSpinValue2String", k.EVT_SPIN_VALUE2STRING, "spin", [["strValue", "IStringA"]], [
+    {name: "a click", run: () => click(spin, 5, spinCtl.GetValue() < 5 ? 5 : 35)},
+    {name: "its SetValue", run: () => spinCtl.SetValue(spinCtl.GetValue() === 4 ? 5 : 4)},
+  ], {shown: {name: "GetWindowText", label: "buddy.GetWindowText", what: "shown in its buddy", fn: buddy.GetWindowText,
+              self: buddy, args: [false]}});
+  const anim = find("anim");
+  const play = [{name: "its animation played", run: () => anim.StartAnimation(stage.played), waits: true}];
+  site("EventSwndAnimationStart", k.EVT_ANIMATION_START, "anim", [["pAni", "IAnimation"]], play);
+  site("EventSwndAnimationRepeat", k.EVT_ANIMATION_REPEAT, "anim", [["pAni", "IAnimation"]], play);
+  site("EventSwndAnimationStop", k.EVT_ANIMATION_STOP, "anim", [["pAni", "IAnimation"]], play);
+  const unchecked = () => (find("r1").IsChecked() ? find("r2") : find("r1"));
+  site("EventRadioGroupCheckChanged", k.EVT_RADIOGROUP_CHECK_CHANGED, "group", [["pChecked", "IWindow"]], [
+    {name: "a click on its unchecked radio", run: () => click(unchecked(), 5, 5)},
+    {name: "the SetCheck of its unchecked radio", run: () => unchecked().SetCheck(1)},
+  ]);
+  // the click on an item raises the panel's click, then its click-up: the round's is the click
+  const ofClick = (e) => {
+    const org = k.toEventOfPanel(e).pOrgEvt;
+    return !!org && org.GetID() === k.EVT_ITEMPANEL_CLICK;
+  };
+  for (const [name, dy] of [["listview", 5], ["treeview", 5], ["tileview", 5], ["mclistview", 25]]) {
+    const view = find(name);
+    site("EventOfPanel", k.EVT_OFPANEL, name, [["pPanel", "IWindow"], ["pOrgEvt", "IEvtArgs"]],
+         [{name: "a click on its first item", run: () => click(view, 5, dy)}], {matches: ofClick});
+  }
+  // the layout's named handlers are heard only in their rounds
+  for (const s of sites) s.window.AddEvent(s.id, "");
+  return sites;
+}
+
+function armRound(round) {
+  const {window, parent, id} = round.site;
+  window.RemoveEvent(id);
+  parent.RemoveEvent(id);
+  k.SConnect(window, id, null, (e) => firstHandler(round, e));
+  if (round.roads.includes(ROAD.second)) {
+    k.SConnect(window, id, null, (e) => {
+      readLater(ROAD.second, e);
+      return 0;
+    });
+  }
+  if (round.roads.includes(ROAD.byName)) window.AddEvent(id, "sweepFieldByName");
+  else if (!round.roads.includes(ROAD.byAttribute)) window.AddEvent(id, "");  // it would handle the event
+  if (round.roads.includes(ROAD.parent)) {
+    k.SConnect(parent, id, null, (e) => {
+      readLater(ROAD.parent, e);
+      return 0;
+    });
+  }
+}
+function disarmRound(round) {
+  const {window, parent, id} = round.site;
+  window.RemoveEvent(id);
+  parent.RemoveEvent(id);
+  window.AddEvent(id, "");
+}
+
+// The first handler: the round's event takes a fresh object, which is let go before the handler
+// returns; a later raise of the same id is none of the round's.
+function firstHandler(round, e) {
+  if (fieldRound !== round) return 0;
+  if (!round.armed) {
+    round.live = false;
+    return 0;
+  }
+  if (round.site.matches && !round.site.matches(e)) return 0;
+  round.armed = false;
+  round.live = true;
+  setFresh(round, k["to" + round.site.cls](e));
+  std.gc();
+  return 0;
+}
+function setFresh(round, ev) {
+  const tag = "(" + round.what + "; set by the first slot)";
+  const field = fieldAccess(ev, round.field);
+  countOnce("setters", field.proto, round.field);
+  const set = (v) => invoke({name: round.field, fn: field.set, self: ev, label: round.site.cls + ".set " + round.field},
+                            [v], tag);
+  if (round.cls === "IEvtArgs") {
+    let held = invoke({name: round.field, fn: field.get, self: ev, label: round.site.cls + ".get " + round.field}, [],
+                      tag).value;
+    round.want = held && typeof held === "object" ? String(FIELD_SIGNS.IEvtArgs.sign(held)) : "an event";
+    set(0);
+    set(held);
+    held = null;
+    return;
+  }
+  let parts = FRESH[round.cls].make();
+  if (!must(parts.obj, "a fresh " + round.cls)) return;
+  named(parts.obj, "fresh " + round.cls);
+  round.want = String(FIELD_SIGNS[round.cls].sign(parts.obj));
+  set(parts.obj);
+  round.way.free(parts);
+  parts = null;
+}
+
+// A later handler: in the rounds that name its road, it reads the field of the round's event.
+function readLater(road, e) {
+  const round = fieldRound;
+  if (!round || !round.live || !round.roads.includes(road) || e.GetID() !== round.site.id) return;
+  round.heard.add(road);
+  const tag = "(" + round.what + "; read by " + road + ")";
+  const ev = k["to" + round.site.cls](e);
+  const field = fieldAccess(ev, round.field);
+  countOnce("getters", field.proto, round.field);
+  const r = invoke({name: round.field, fn: field.get, self: ev, label: round.site.cls + ".get " + round.field}, [],
+                   tag);
+  let answer = r.ok ? describe(r.value) : r.error.name + ": " + r.error.message;
+  if (r.ok && r.value !== null && typeof r.value === "object") {
+    const label = "the " + round.cls + " read";
+    callReaders(r.value, label, tag);
+    const s = invoke({name: "sign", fn: FIELD_SIGNS[round.cls].sign, self: null,
+                      label: label + ", " + FIELD_SIGNS[round.cls].what}, [r.value], tag);
+    answer = s.ok ? String(s.value) : s.error.name + ": " + s.error.message;
+  }
+  if (answer !== round.want) wrongAnswer(round.what + ", read by " + road, answer, round.want);
+  // what reads the field next (the handlers after this one, the raiser) makes no call of the script's
+  note("// " + road + " has read it; next the handlers after it, then the raiser (" + round.what + ")");
+}
+// Calls what reads an object without changing it: getters, members named as readers, texts' readers.
+function callReaders(obj, label, tag) {
+  if (!readersOf(obj, label)) return;
+  for (const p of chainOf(obj, false)) {
+    for (const r of readerCache.get(p) || []) {
+      if (!r.getter && !READER.test(r.name) && !TEXT_READERS.includes(r.name)) continue;
+      if (CHANGING_READERS.includes(r.name)) continue;
+      countOnce("methods", p, r.name);
+      invoke({name: r.name, fn: r.fn, self: obj, label: label + (r.getter ? ".get " : ".") + r.name},
+             r.getter ? [] : r.args, tag);
+    }
+  }
+}
+
+// One round: the site's event, raised one way, whose first handler sets `field` to a fresh object of
+// `cls` and lets it go `way`, read by the handlers of `roads` and then by the raiser.
+function eventFieldRound(site, field, cls, way, raise, roads) {
+  const what = site.cls + " of the " + site.name + " (" + raise.name + "): " + field + " took " +
+               (cls === "IEvtArgs" ? way.name : "a fresh " + cls + ", freed: " + way.name) + "; then " + roads.join(", ");
+  if (!cfg.only.test(what)) return;
+  note("// " + what);
+  stats.objects++;
+  const round = {site, field, cls, way, roads, what, armed: true, live: false, heard: new Set(), want: undefined};
+  armRound(round);
+  fieldRound = round;
+  try {
+    invoke({name: raise.name, fn: raise.run, self: null, label: "the " + site.name + ": " + raise.name}, [],
+           "(" + what + "; raised)");
+    if (raise.waits) sliceUntil(() => !round.armed, "the " + site.cls + " of the " + site.name);
+  } finally {
+    round.live = false;
+    fieldRound = null;
+  }
+  disarmRound(round);
+  if (round.armed) {
+    cannot("the " + site.cls + " of the " + site.name, raise.name + " did not raise it");
+    return;
+  }
+  for (const road of roads) {
+    if (!round.heard.has(road)) wrongAnswer(what + ", read by " + road, "nothing (it never ran)", round.want);
+  }
+  if (site.shown) {
+    const s = site.shown;
+    const r = invoke(s, s.args, "(" + what + "; read by the raiser, " + s.what + ")");
+    const answer = r.ok ? String(r.value) : r.error.name + ": " + r.error.message;
+    if (answer !== round.want) wrongAnswer(what + ", read by the raiser (" + s.what + ")", answer, round.want);
+  }
+  std.gc();
+}
+
+function sweepEventFields() {
+  // the readers of each class a field takes, asked once on a live object, outside any delivery
+  for (const cls of ["IStringA", "IAnimation", "IWindow"]) {
+    let parts = FRESH[cls].make();
+    readersOf(named(parts.obj, "a fresh " + cls), "a fresh " + cls);
+    FRESH[cls].ways[0].free(parts);
+    parts = null;
+  }
+  FRESH.IEvtArgs.deliver((e) => readersOf(e, "an event"));
+  const sites = makeStage();
+  for (const site of sites) {
+    for (const [field, cls] of site.fields) {
+      const ways = cls === "IEvtArgs" ? EVENT_FIELD_WAYS : FRESH[cls].ways.filter((w) => !w.keeps);
+      for (const way of ways) {
+        for (const raise of site.raises) {
+          for (const roads of ROAD_SETS) eventFieldRound(site, field, cls, way, raise, roads);
+        }
+      }
+    }
+  }
+  stage.hook.UninstallHook(stage.host);
+  stage.host.DestroyWindow();
+  freeStandIns();
+  std.gc();
+  slice(0);
+}
+
 function sweepFamily(family) {
   if (family === "Holders") {
     sweepHolders();
+    return;
+  }
+  if (family === "EventFields") {
+    sweepEventFields();
     return;
   }
   const last = [];

@@ -2,9 +2,10 @@
 """Runs tests/sweep/sweep.js through the real launcher, one family of the script surface per run,
 and judges each run: a sanitizer report, a crash, a hang or a run that did not finish is a fault,
 named by the last calls of the run's call log. So is a world that could not be made whole (a
-"sweep: cannot make ..." line of the script), a row of the Holders family that answered wrong (a
-"sweep: row ..." line) and, with --floor, a run that covered less than its family's floor (the ctest
-registrations in CMakeLists.txt hold each family's floors).
+"sweep: cannot make ..." line of the script), a row of the Holders family or a read-back of the
+EventFields family that answered wrong (a "sweep: row ..." line) and, with --floor, a run that
+covered less than its family's floor (the ctest registrations in CMakeLists.txt hold each family's
+floors).
 
   sweep.py --bin build-asan/bin                       every family, in parallel
   sweep.py --bin build-asan/bin --family Windows      one family (a comma list for several)
@@ -37,12 +38,12 @@ DONE = "sweep: done"
 COVERAGE_KINDS = ("world made in part", "below floor", "no counts")  # a run that covered less
 COUNTS = re.compile(r"^sweep: counts (\{.*\})$", re.M)
 CANNOT = re.compile(r"^sweep: cannot make .*$", re.M)
-WRONG = re.compile(r"^sweep: row .*$", re.M)  # a row of the Holders family that answered wrong
+WRONG = re.compile(r"^sweep: row .*$", re.M)  # a row or read-back that answered wrong
 # The counts a floor can name, in the order a summary shows them.
 COUNT_NAMES = ["objects", "prototypes", "functions", "constructors", "methods", "setters", "getters", "readers",
                "attributes", "calls"]
 FAMILIES = ["Module", "App", "Windows", "Controls", "Adapters", "Animation", "Values", "Xml", "Menus",
-            "Events", "Layouts", "WebSocket", "Engine", "Holders"]
+            "Events", "Layouts", "WebSocket", "Engine", "Holders", "EventFields"]
 
 
 # ---- the working folder -------------------------------------------------------------------------------
@@ -94,6 +95,27 @@ MENU = """<menu><item id="10" text="Open" check="1"/><sep/><item text="Recent"><
 PAIR_LAYOUT = """<host title="pair" width="100" height="80"><root><div name="parent" pos="0,0,60,60">
 <button name="w" pos="0,0,20,20"/></div></root></host>"""
 
+# The stage of the EventFields family: each window that raises an event with a field that takes an
+# object, in a parent of its own, with the layout's named handler for that event.
+FIELDS_LAYOUT = """<host title="fields" width="400" height="300"><root>
+<div name="p_spin" pos="0,0,100,40"><text name="buddy" pos="0,0,40,20"/>
+<spinButton name="spin" pos="50,0,70,40" min="0" max="10" value="3" buddy="buddy"
+ on_spin_valuetostring="sweepFieldByAttribute"/></div>
+<div name="p_anim" pos="100,0,160,40"><window name="anim" pos="0,0,40,40" on_animation_start="sweepFieldByAttribute"
+ on_animation_repeat="sweepFieldByAttribute" on_animation_stop="sweepFieldByAttribute"/></div>
+<div name="p_group" pos="160,0,260,40"><radiogroup name="group" pos="0,0,100,40"
+ on_radiogroup_check_changed="sweepFieldByAttribute">
+<radio name="r1" pos="0,0,40,20"/><radio name="r2" pos="50,0,90,20"/></radiogroup></div>
+<div name="p_listview" pos="0,40,100,140"><listview name="listview" pos="0,0,-0,-0" itemHeight="20"
+ on_event_of_panel="sweepFieldByAttribute"><template><text name="t" pos="0,0,-0,-0"/></template></listview></div>
+<div name="p_treeview" pos="100,40,200,140"><treeview name="treeview" pos="0,0,-0,-0" itemHeight="20"
+ on_event_of_panel="sweepFieldByAttribute"><template><text name="t"/></template></treeview></div>
+<div name="p_tileview" pos="200,40,300,140"><tileview name="tileview" pos="0,0,-0,-0" itemHeight="40" itemWidth="40"
+ on_event_of_panel="sweepFieldByAttribute"><template><text name="t"/></template></tileview></div>
+<div name="p_mclistview" pos="0,140,160,240"><mclistview name="mclistview" pos="0,0,-0,-0" headerHeight="20"
+ on_event_of_panel="sweepFieldByAttribute"><template><text name="t" pos="0,0,-0,-0"/></template></mclistview></div>
+</root></host>"""
+
 SKIN = """<imglist states="2" src="png:x" width="1" height="2"/>"""
 
 
@@ -104,6 +126,8 @@ def make_fixtures(work):
         "animator/short": "<IntAnimator duration='10' from='0' to='10' interpolator='accelerate'/>",
         "animator/loop": "<FloatAnimator duration='5' from='0' to='1' repeatCount='-1' repeatMode='reverse'/>",
         "anim/fade": "<alpha duration='10' fromAlpha='1' toAlpha='0'/>",
+        "anim/twice": "<alpha duration='10' fromAlpha='1' toAlpha='0' repeatCount='1'/>",
+        "layout/fields": FIELDS_LAYOUT,
         "skin/sk": SKIN, "main.xml": DLG_LAYOUT,
     }
     for name, text in files.items():

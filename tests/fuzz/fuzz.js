@@ -10,7 +10,7 @@
 // Lines refer to values through globals: `v[i]` the value pool, `P[i]` discovered prototypes, `M`
 // the extra modules, `W` the working folder, `k`, `os`, `std` the modules. The driver puts a few
 // files into the working folder for texts to name: x.png, png/x.png, main.xml, layout/main, layout/dlg,
-// animator/short, animator/loop, anim/fade, res.zip.
+// layout/fields, animator/short, animator/loop, anim/fade, anim/twice, res.zip.
 //
 // Settings (environment): KUVO_FUZZ_SEED, KUVO_FUZZ_STEPS, KUVO_FUZZ_TRACE (file),
 // KUVO_FUZZ_SKIP (families of KNOWN_FAULTS left out: "all", "none" or a comma list of ids),
@@ -766,6 +766,109 @@ const HOST_PART_ENDERS = (h) => [h + ".FindIChildByName(\"lv\")?.Destroy?.()",
                                  h + ".FindIChildByName(\"tv\")?.Destroy?.()", h + ".GetIRoot()?.Destroy?.()",
                                  h + ".SendMessage(0x0010, 0, 0)"];
 
+// -- what a handler sets into an event's field --
+
+// Events that carry an object in a field: the window of layout/fields that raises each and that
+// window's parent there, what a handler sets into the field (`make`) and what a later handler calls
+// on what it reads there.
+const WINDOW_READS = ["GetName()", "GetID()", "IsVisible(1)", "GetWindowText()", "GetIParent()", "IsChecked()"];
+const ANIMATION_READS = ["getDuration()", "getRepeatCount()", "hasEnded()", "getFillAfter()", "getStartTime()"];
+const FIELD_EVENTS = [
+  {event: "EVT_SPIN_VALUE2STRING", cast: "toEventSpinValue2String", field: "strValue", window: "spin",
+   parent: "parent", make: "text", reads: ["c_str()", "GetLength()", "IsEmpty()", "Assign(\"r\")", "ToUpper()"]},
+  {event: "EVT_ANIMATION_START", cast: "toEventSwndAnimationStart", field: "pAni", window: "played", parent: "parent",
+   make: "animation", reads: ANIMATION_READS},
+  {event: "EVT_ANIMATION_REPEAT", cast: "toEventSwndAnimationRepeat", field: "pAni", window: "played",
+   parent: "parent", make: "animation", reads: ANIMATION_READS},
+  {event: "EVT_ANIMATION_STOP", cast: "toEventSwndAnimationStop", field: "pAni", window: "played", parent: "parent",
+   make: "animation", reads: ANIMATION_READS},
+  {event: "EVT_RADIOGROUP_CHECK_CHANGED", cast: "toEventRadioGroupCheckChanged", field: "pChecked", window: "group",
+   parent: "parent", make: "window", reads: WINDOW_READS},
+  {event: "EVT_OFPANEL", cast: "toEventOfPanel", field: "pPanel", window: "lv", parent: "viewParent", make: "window",
+   reads: WINDOW_READS},
+  {event: "EVT_OFPANEL", cast: "toEventOfPanel", field: "pOrgEvt", window: "lv", parent: "viewParent", make: "event",
+   reads: ["GetID()", "Sender()", "NameFrom()", "HandleCount()", "IsBubbleUp()"]},
+];
+
+// Statements that set a fresh object into the field `f` (an expression) and let it go: a text
+// collected, an animation released, a window of a second host ended, a window destroyed, or the
+// event the field held taken out and set back (or the event itself). `host`: the raising window's
+// host.
+function fieldSetter(fe, f, host) {
+  switch (fe.make) {
+    case "text":
+      return "let s = new k.SStringA(" + pick(['"fz"', '""', '"t".repeat(300)']) + "); " + f + " = s; " +
+             pick(["", "s = null;", "s = null; std.gc();", "s.Assign(\"u\"); s = null; std.gc();"]);
+    case "animation":
+      return "let an = k.GetApp().LoadAnimation(\"anim:" + pick(["fade", "twice"]) + "\"); " + f + " = an; " +
+             pick(["", "an.Release();", "an.Release(); an = null; std.gc();", "an = null; std.gc();"]);
+    case "window":
+      if (chance(0.25)) {
+        return host + ".GetIRoot().CreateChildrenFromXml('<button name=\"fzGone\"/>'); { let g = " + host +
+               ".FindIChildByName(\"fzGone\"); " + f + " = g; g.Destroy(); g = null; } std.gc();";
+      }
+      return "let o = new k.JsHostWnd(\"layout:dlg\"); o.Create(0, 0, 0, 0, 0); " + f + " = o.FindIChildByID(" +
+             pick([1, 2, 3, 10]) + "); " +
+             pick(["", "o.DestroyWindow();", "o.SendMessage(0x0010, 0, 0);", "o.PostMessage(0x0010, 0, 0);"]) +
+             pick([" o = null; std.gc();", ""]);
+    default:
+      // the event itself goes in too: it lasts as long as itself
+      if (chance(0.2)) return f + " = e;";
+      return "const o = " + f + "; " + f + " = 0; " + pick(["", "std.gc(); "]) + f + " = o;";
+  }
+}
+
+// A handler of the event `fe` for any road: it runs `actions`, each on its own (a failed one does not
+// stop the next), then gives `answer` (handled, unhandled, or a throw: the only way a named handler
+// leaves the event unhandled). It acts on its first calls only.
+function fieldHandler(fe, actions, answer) {
+  return "(() => { let n = 0; return function (e) { if (e?.GetID?.() !== k." + fe.event + " || ++n > 20) " +
+         "return false; const ev = k." + fe.cast + "(e); " +
+         actions.map((s) => "try { " + s + " } catch (err) {}").join(" ") + " " + answer + "; }; })()";
+}
+
+// What a handler reads in the field: the members of what is there called, now and then kept in a
+// capture slot (it joins the pool).
+function fieldReader(fe, f) {
+  const calls = [];
+  for (let n = 1 + randInt(3); n > 0; n--) calls.push("x." + pick(fe.reads) + ";");
+  const keep = captureSlots.length && chance(0.3) ? slotExpr(pick(captureSlots)) + " = x; " : "";
+  return "const x = " + f + "; if (x) { " + keep + calls.join(" ") + " }";
+}
+
+// Statements that make the event `fe` happen on the window `w` of the host `host` (the host of
+// layout/fields when `fields`).
+function fieldRaise(fe, host, w, fields) {
+  const click = (x, y) => {
+    const how = chance(0.8) ? "SendMessage" : "PostMessage";
+    return host + "." + how + "(0x0201, 1, " + packPoint(x, y) + "); " + host + "." + how + "(0x0202, 0, " +
+           packPoint(x, y) + ");";
+  };
+  switch (fe.window) {
+    case "spin":
+      return fields && chance(0.5) ? click(70, pick([5, 35]))
+                                   : "k.QiISpinButtonCtrl(" + w + ").SetValue(" + randInt(11) + ");";
+    case "group":
+      return chance(0.5) ? "{ const r = " + host + ".FindIChildByName(\"r1\"); (r.IsChecked() ? " + host +
+                               ".FindIChildByName(\"r2\") : r).SetCheck(1); }"
+                         : "{ const y = " + host + ".FindIChildByName(\"r1\").IsChecked() ? 35 : 5; " +
+                               host + ".SendMessage(0x0201, 1, (y << 16) | 205); " + host +
+                               ".SendMessage(0x0202, 0, (y << 16) | 205); }";
+    case "lv":
+      return fields ? click(10 + randInt(180), 71 + randInt(28)) : click(10 + randInt(30), 71 + randInt(20));
+    default:
+      return "{ const an = k.GetApp().LoadAnimation(\"anim:" + pick(["fade", "twice"]) + "\"); " + w +
+             ".StartAnimation(an); an.Release(); }";
+  }
+}
+
+// The roads an event takes to script handlers, in the order it takes them: the raising window's
+// slots, its named handler (a layout attribute or AddEvent), its parent's and the root's slots as it
+// bubbles unhandled, the host's event hook and its onEvt.
+const FIELD_ROADS = [[4, "slot"], [2, "named"], [2, "parent"], [1, "root"], [1, "hook"], [2, "onEvt"]];
+const FIELD_ROAD_ORDER = ["slot", "named", "parent", "root", "hook", "onEvt"];
+let fieldNames = 0;
+
 // Scenes: an object with callbacks that end it, and what sets them off.
 const SCENES = [
   // a host (or dialog) whose onMsg, onEvt, message hook, event hook or event slot ends it
@@ -865,6 +968,88 @@ const SCENES = [
     }
     if (chance(0.5)) exec(so + " = undefined; std.gc();");
     return [];
+  }],
+  // an event whose earlier handler sets a fresh object into one of its fields and lets it go, while
+  // later handlers on the roads the event takes read the field and call what it holds, and some end
+  // the window or its host
+  [3, () => {
+    const fe = pick(FIELD_EVENTS);
+    // mostly a host of its own; the spin button and the list view of the global hosts now and then
+    const global = weighted([[4, null], [1, fe.window === "spin" ? "fuzzHost" : fe.window === "lv" ? "lvHost" : null]]);
+    let host;
+    let w;
+    let parent;
+    if (global && typeof globalThis[global] === "object") {
+      host = global;
+      w = slotExpr(define(global + ".FindIChildByName(\"" + fe.window + "\")"));
+      parent = slotExpr(define(global + ".GetIRoot()"));
+    } else {
+      host = slotExpr(define("new k.JsHostWnd(\"layout:fields\")"));
+      exec(host + ".Create(" + hostHwndExpr() + ", 0, 0, 0, 0); { const a = new k.SLvAdapter(); " +
+           "a.onGetCount = () => 3; a.onGetView = (i, item, tmpl) => { if (item.GetChildrenCount() === 0) " +
+           "item.InitFromXml(tmpl); }; k.QiIListView(" + host + ".FindIChildByName(\"lv\")).SetAdapter(a); }");
+      w = slotExpr(define(host + ".FindIChildByName(\"" + fe.window + "\")"));
+      parent = slotExpr(define(host + ".FindIChildByName(\"" + fe.parent + "\")"));
+    }
+    const fields = host !== global;
+    const f = "ev." + fe.field;
+    // what a handler may end, or raise again inside the event
+    const enders = [host + ".DestroyWindow();", host + ".SendMessage(0x0010, 0, 0);",
+                    host + ".PostMessage(0x0010, 0, 0);", w + ".Destroy();", parent + ".Destroy();",
+                    host + ".onEvt = null;", w + ".RemoveEvent(k." + fe.event + ");",
+                    host + ".GetIRoot()?.Destroy?.();", fieldRaise(fe, host, w, fields)];
+    const roads = [];
+    for (let n = 2 + randInt(4); n > 0; n--) roads.push(weighted(FIELD_ROADS));
+    roads.sort((a, b) => FIELD_ROAD_ORDER.indexOf(a) - FIELD_ROAD_ORDER.indexOf(b));
+    let named = false;
+    roads.forEach((road, i) => {
+      const actions = [];
+      if (i === 0 ? chance(0.85) : chance(0.2)) actions.push(fieldSetter(fe, f, host));
+      if (i > 0 || chance(0.2)) actions.push(fieldReader(fe, f));
+      if (chance(0.1)) actions.push(f + " = 0;");
+      if (chance(0.15)) actions.push(pick(enders));
+      if (chance(0.15)) actions.push("std.gc();");
+      const answer = road === "named" && chance(0.6) ? "throw new Error(\"unhandled\")"
+                                                      : "return " + pick(["false", "false", "false", "true"]);
+      const cb = fieldHandler(fe, actions, answer);
+      if (road === "slot") {
+        exec("k.SConnect(" + w + ", k." + fe.event + ", null, " + cb + ");");
+      } else if (road === "named") {
+        if (named) return;
+        named = true;
+        if (fields && chance(0.5)) {
+          exec("globalThis.fzFieldsNamed = " + cb + ";");  // the layout's attribute names it
+        } else {
+          const name = "fzFieldsNamed" + (fieldNames++ % 4);
+          exec("globalThis." + name + " = " + cb + "; " + w + ".AddEvent(k." + fe.event + ", \"" + name + "\");");
+        }
+      } else if (road === "parent" || road === "root") {
+        exec("k.SConnect(" + (road === "parent" ? parent : host + ".GetIRoot()") + ", k." + fe.event + ", null, " +
+             cb + ");");
+      } else if (road === "hook") {
+        exec(slotExpr(define("new k.EvtHandlerProxy()")) + ".InstallHook(" + host + ", {}, " + cb + ");");
+      } else {
+        exec(host + ".onEvt = " + cb + ";");
+      }
+    });
+    // The layout's attribute names whatever a scene before left in fzFieldsNamed: mostly silenced
+    // here, so the event goes on up to the parents and the host.
+    if (!named && fields && chance(0.8)) exec(w + ".AddEvent(k." + fe.event + ", \"\");");
+    if (fe.make === "animation") {
+      // the loop runs until the animation has stopped or its window has gone (a thousand turns at
+      // most: a handler may have taken the animation off)
+      exec("globalThis.fzFieldsOver = false; k.SConnect(" + w + ", k.EVT_ANIMATION_STOP, null, () => { " +
+           "fzFieldsOver = true; return false; }); k.SConnect(" + w + ", k.EVT_DESTROY, null, () => { " +
+           "fzFieldsOver = true; return false; });");
+      exec(fieldRaise(fe, host, w, fields));
+      exec("{ const a = k.GetApp(); let over = false, t = 0; const q = () => { if (over) return; " +
+           "if (fzFieldsOver || ++t > 1000) a.Quit(0); os.setTimeout(q, 1); }; os.setTimeout(q, 1); a.Run(0); " +
+           "over = true; }");
+    } else {
+      for (let n = 1 + randInt(2); n > 0; n--) exec(fieldRaise(fe, host, w, fields));
+    }
+    if (fields && chance(0.5)) exec(host + " = undefined; std.gc();");
+    return [host];
   }],
 ];
 

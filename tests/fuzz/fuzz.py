@@ -233,8 +233,9 @@ def tiny_png():
 def make_fixtures(work):
     """Files in the working folder that texts of the fuzzer name (W + "/x.png", "res.zip", ...), so
     loads and extractions can succeed: an image, an XML document (a layout with item views, for the
-    adapters), a dialog's layout, two animators, a view animation and a zip of the image and the first
-    layout."""
+    adapters), a dialog's layout, a layout of the controls whose events carry objects (every one
+    naming the global handler fzFieldsNamed for its event), two animators, two view animations (one
+    repeats) and a zip of the image and the first layout."""
     png = tiny_png()
     xml = (b'<host title="t" width="100" height="210"><root><button id="1" text="ok" pos="0,0,10,10"/>'
            b'<header id="2" pos="0,10,100,20"><items><item width="30">a</item><item weight="1">b</item></items></header>'
@@ -248,14 +249,27 @@ def make_fixtures(work):
     dlg = (b'<host title="d" width="320" height="120"><root><text id="10" pos="10,10,-10,40" text="t"/>'
            b'<button id="1" pos="10,60,150,100" text="ok"/><button id="2" pos="160,60,-10,100" text="cancel"/>'
            b'<check id="3" pos="10,40,50,55"/></root></host>')
+    # the windows whose events carry objects in their fields: a spin button with its buddy, a window
+    # that plays view animations, a radio group and a list view, each under a parent of its own
+    fields = (b'<host title="f" width="300" height="200"><root><window name="parent" pos="0,0,300,60">'
+              b'<spinButton name="spin" pos="60,0,80,40" min="0" max="10" value="3" buddy="buddy"'
+              b' on_spin_valuetostring="fzFieldsNamed"/><text name="buddy" pos="100,0,150,20"/>'
+              b'<button name="played" pos="160,0,180,20" on_animation_start="fzFieldsNamed"'
+              b' on_animation_stop="fzFieldsNamed" on_animation_repeat="fzFieldsNamed"/>'
+              b'<radiogroup name="group" pos="200,0,300,60" on_radiogroup_check_changed="fzFieldsNamed">'
+              b'<radio name="r1" pos="0,0,20,20"/><radio name="r2" pos="0,30,20,50"/></radiogroup></window>'
+              b'<window name="viewParent" pos="0,70,200,130"><listview name="lv" pos="0,0,200,60" itemHeight="10"'
+              b' on_event_of_panel="fzFieldsNamed"><template><text pos="0,0,-0,-0"/></template></listview>'
+              b'</window></root></host>')
     short = b"<IntAnimator duration='10' from='0' to='10'/>"
     loop = b"<FloatAnimator duration='5' from='0' to='1' repeatCount='-1' repeatMode='reverse'/>"
     fade = b'<alpha duration="10" fromAlpha="0" toAlpha="1"/>'
+    twice = b'<alpha duration="5" fromAlpha="1" toAlpha="0" repeatCount="2" repeatMode="reverse"/>'
     for folder in ("png", "layout", "animator", "anim"):
         os.makedirs(os.path.join(work, folder), exist_ok=True)
     for name, data in (("x.png", png), ("png/x.png", png), ("main.xml", xml), ("layout/main", xml),
-                       ("layout/dlg", dlg), ("animator/short", short), ("animator/loop", loop),
-                       ("anim/fade", fade)):
+                       ("layout/dlg", dlg), ("layout/fields", fields), ("animator/short", short),
+                       ("animator/loop", loop), ("anim/fade", fade), ("anim/twice", twice)):
         with open(os.path.join(work, name), "wb") as f:
             f.write(data)
     with zipfile.ZipFile(os.path.join(work, "res.zip"), "w") as z:

@@ -5,7 +5,8 @@
 //             text is kept until the event ends, then let go of
 //   in place  the anchor: the first slot changes the raiser's text in place; the second reads it
 // Both sides make, deliver and end the same events, alternating round by round. Resident memory is
-// read before the first round and after the last, over a million kept texts by default.
+// read before the first round, after it and after the last: flat from the first round on, over a
+// million kept texts by default, when each is let go of with its event.
 #include <unistd.h>
 
 #include <chrono>
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
   const long residentBefore = ResidentKiB();
   bench::Samples set, inPlace;
   double coldSet = 0, coldInPlace = 0;
+  long residentFirst = 0;
   for (int r = 0; r < rounds; r++) {
     auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < n; i++) raise(setText);
@@ -82,6 +84,7 @@ int main(int argc, char** argv) {
     if (r == 0) {
       coldSet = a;
       coldInPlace = b;
+      residentFirst = ResidentKiB();
     }
     set.Add(a);
     inPlace.Add(b);
@@ -99,8 +102,8 @@ int main(int argc, char** argv) {
                    "ns per event", 1.0, "set (new text, kept for the event)", set, "in place (the raiser's text)",
                    inPlace);
   std::printf("  cold round: set %.1f ns, in place %.1f ns\n", coldSet, coldInPlace);
-  std::printf("  resident: %ld KiB before, %ld KiB after %ld events with a text kept and let go\n", residentBefore,
-              residentAfter, static_cast<long>(n) * rounds);
+  std::printf("  resident: %ld KiB before, %ld KiB after the first round, %ld KiB after %ld events with a text kept\n",
+              residentBefore, residentFirst, residentAfter, static_cast<long>(n) * rounds);
 
   setText->Release();
   assignText->Release();

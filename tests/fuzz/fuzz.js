@@ -594,11 +594,14 @@ function actSlice() {
   const ms = weighted([[3, 0], [3, 1], [2, 5], [1, 20], [0.5, 50]]);
   exec(loopSlice("a", ms));
 }
-// Runs the loop for about `ms`: the quit comes again until Run has returned, since a quit that a
-// nested loop (one that a callback runs meanwhile) took ends that loop only.
-function loopSlice(name, ms) {
-  return "{ const " + name + " = k.GetApp(); let over = false; const q = () => { if (!over) { " + name +
-         ".Quit(0); os.setTimeout(q, 1); } }; os.setTimeout(q, " + ms + "); " + name + ".Run(0); over = true; }";
+// Runs the loop for about `ms`; given `until` (an expression), until it holds, `ms` turns of a
+// millisecond at most. The quit comes again until Run has returned, since a quit that a nested loop
+// (one that a callback runs meanwhile) took ends that loop only.
+function loopSlice(name, ms, until) {
+  const due = until ? "if ((" + until + ") || ++t > " + ms + ") " : "";
+  return "{ const " + name + " = k.GetApp(); let over = false, t = 0; const q = () => { if (over) return; " + due +
+         name + ".Quit(0); os.setTimeout(q, 1); }; os.setTimeout(q, " + (until ? 1 : ms) + "); " + name +
+         ".Run(0); over = true; }";
 }
 
 function actTimer() {
@@ -866,7 +869,7 @@ function fieldRaise(fe, host, w, fields) {
 // slots, its named handler (a layout attribute or AddEvent), its parent's and the root's slots as it
 // bubbles unhandled, the host's event hook and its onEvt.
 const FIELD_ROADS = [[4, "slot"], [2, "named"], [2, "parent"], [1, "root"], [1, "hook"], [2, "onEvt"]];
-const FIELD_ROAD_ORDER = ["slot", "named", "parent", "root", "hook", "onEvt"];
+const FIELD_ROAD_ORDER = FIELD_ROADS.map(([, road]) => road);
 let fieldNames = 0;
 
 // Scenes: an object with callbacks that end it, and what sets them off.
@@ -1042,9 +1045,7 @@ const SCENES = [
            "fzFieldsOver = true; return false; }); k.SConnect(" + w + ", k.EVT_DESTROY, null, () => { " +
            "fzFieldsOver = true; return false; });");
       exec(fieldRaise(fe, host, w, fields));
-      exec("{ const a = k.GetApp(); let over = false, t = 0; const q = () => { if (over) return; " +
-           "if (fzFieldsOver || ++t > 1000) a.Quit(0); os.setTimeout(q, 1); }; os.setTimeout(q, 1); a.Run(0); " +
-           "over = true; }");
+      exec(loopSlice("a", 1000, "fzFieldsOver"));
     } else {
       for (let n = 1 + randInt(2); n > 0; n--) exec(fieldRaise(fe, host, w, fields));
     }

@@ -24,7 +24,8 @@
 //   a field must live at least as long as the event it is set into: the same event, or one whose
 //   raise is under way further out. One raised inside this one's delivery, or one that has ended,
 //   is refused (TypeError, the field unchanged), and so is an object without a count that another
-//   event lent (a text its raiser keeps) when that event ends first;
+//   event lent (a text its raiser keeps) when that event ends first, and a wrapper whose object is
+//   gone (released, or lent by a delivery that has ended): unlike an argument, it is not none;
 //
 // The IEvtArgs object that a delivery hands to script is taken from a spare kept per context, and
 // given back when the delivery ends if the script left no trace on it (no reference kept, no weak
@@ -168,24 +169,31 @@ struct LivesWithEvent {
   }
 };
 
-// The setter of an event field that shows an object: the event's delivery keeps what is set
-// (EventDelivery::Keep), so that the field never shows an object the script has let go of.
+// The setter of an event field that shows an object: what is set is kept until the event ends
+// (EventDelivery::Keep), so that the field never shows an object the script has let go of. A
+// wrapper whose object is gone is refused, not read as none: the field keeps its value.
 template <class T, class M>
 JSValue MemSetKeptByEvent(JSContext* ctx, JSValueConst this_val, JSValueConst val, int magic) {
+  using Object = std::remove_cv_t<std::remove_pointer_t<M>>;
   Holder* before = ThisHolder<T>(ctx, this_val);
+  // An event wrapper whose delivery has ended is refused by the conversion ("no this pointer exist").
+  if constexpr (!std::is_base_of<KUVO::IEvtArgs, Object>::value) {
+    if (before && before->ptr && IsGoneObject(ctx, val, JsClass<Object>::Id(), typeid(Object*)))
+      return JS_ThrowTypeError(ctx, "an object that is gone cannot be set into a field");
+  }
   const M old = before && before->ptr ? detail::MemberAt<M>(static_cast<T*>(before->ptr), magic) : M();
   JSValue r = MemSet<T, M>(ctx, this_val, val, magic);
   if (JS_IsException(r)) return r;
   Holder* h = ThisHolder<T>(ctx, this_val);
   if (h && h->ptr) {
     M& field = detail::MemberAt<M>(static_cast<T*>(h->ptr), magic);
-    if constexpr (std::is_base_of<KUVO::IEvtArgs, std::remove_cv_t<std::remove_pointer_t<M>>>::value) {
+    if constexpr (std::is_base_of<KUVO::IEvtArgs, Object>::value) {
       if (field && field != old && !EventDelivery::LastsAsLongAs(ctx, field, this_val)) {
         field = old;
-        return JS_ThrowTypeError(ctx, "an event set into a field must be delivered as long as the event");
+        return JS_ThrowTypeError(ctx, "an event set into a field must last as long as the event it is set into");
       }
     }
-    if constexpr (!IsCountedType<std::remove_cv_t<std::remove_pointer_t<M>>>::value) {
+    if constexpr (!IsCountedType<Object>::value) {
       // An object without a count that an event lent (its raiser's) lasts only as long as that event.
       const void* lender = EventDelivery::LentBy(ctx, val);
       if (field != old && lender && !EventDelivery::LastsAsLongAs(ctx, lender, this_val)) {
@@ -195,7 +203,7 @@ JSValue MemSetKeptByEvent(JSContext* ctx, JSValueConst this_val, JSValueConst va
     }
     M p = field;
     EventDelivery::Keep(ctx, this_val, val, const_cast<void*>(static_cast<const void*>(p)),
-                        p ? Counted<std::remove_cv_t<std::remove_pointer_t<M>>>::ops() : nullptr);
+                        p ? Counted<Object>::ops() : nullptr);
   }
   return r;
 }

@@ -38,6 +38,12 @@ void* ObjectFor(JSContext* ctx, JSValueConst x, JSClassID id, std::type_index wa
   return p;
 }
 
+bool IsGoneObject(JSContext* ctx, JSValueConst x, JSClassID id, std::type_index want) {
+  bool bound = false;
+  Holder* h = nullptr;
+  return !ObjectFor(ctx, x, id, want, &h, &bound) && bound && h && !h->ptr;
+}
+
 bool HasScriptClass(JSContext* ctx, JSClassID id) { return id != 0 && JS_IsRegisteredClass(JS_GetRuntime(ctx), id); }
 
 std::string ClassOrAddress(JSContext* ctx, JSClassID id) {

@@ -28,6 +28,10 @@ QJSBIND_API void* KnownAddressArg(CallState& st, JSValueConst x, int i, std::typ
 QJSBIND_API void* ObjectFor(JSContext* ctx, JSValueConst x, JSClassID id, std::type_index want, Holder** holder,
                             bool* bound);
 
+// True when `x` is a bound object of class `id` (or below it) whose native object is gone: released,
+// or lent for a delivery that has ended.
+QJSBIND_API bool IsGoneObject(JSContext* ctx, JSValueConst x, JSClassID id, std::type_index want);
+
 // What an interface argument must be: its class's name, or (for an interface without a script
 // class) 0 or an address.
 QJSBIND_API std::string ClassOrAddress(JSContext* ctx, JSClassID id);

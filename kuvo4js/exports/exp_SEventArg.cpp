@@ -63,7 +63,7 @@ class EventClass {
       else
         k_.AddGet(name, member, LivesWithEvent());
     } else if constexpr (std::is_pointer<M>::value && std::is_class<std::remove_pointer_t<M>>::value) {
-      // An object a script sets is kept by the event's delivery: the field never shows one gone.
+      // An object a script sets is kept until the event ends: the field never shows one gone.
       if (writable)
         k_.AddGetSetWith(name, member, &MemSetKeptByEvent<E, M>, &MemGet<E, M>);
       else

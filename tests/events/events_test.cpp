@@ -226,9 +226,9 @@ function newHost() { return layoutHost("events"); }
 )JS";
 }
 
-// An event field that shows another event takes only one delivered at least as long as its own
+// An event field that shows another event takes only one that lives at least as long as its own
 // event: one raised inside its delivery ends first, and the field would show it gone.
-TEST(Fields, AnEventSetIntoAFieldIsDeliveredAsLongAsItsEvent) {
+TEST(Fields, AnEventSetIntoAFieldLivesAsLongAsItsEvent) {
   Install inst;
   RunResult r = RunChecks(inst, R"JS(
     const host = newHost();
@@ -243,7 +243,8 @@ TEST(Fields, AnEventSetIntoAFieldIsDeliveredAsLongAsItsEvent) {
       if (!of) return 0;
       outer = of;
       host.FindIChildByName("a").FireCommand();
-      eq("an event raised inside", inside, "TypeError: an event set into a field must be delivered as long as the event");
+      eq("an event raised inside", inside,
+         "TypeError: an event set into a field must last as long as the event it is set into");
       eq("the field unchanged", k.toEventMenuCmd(of.pOrgEvt).menuId, 77);
       of.pOrgEvt = e;
       eq("its own event taken", of.pOrgEvt.GetID(), k.EVT_OFEVENT);

@@ -63,6 +63,19 @@ const Field kFields[] = {
      "const guard = os.setTimeout(() => { fail('no stop came'); app.Quit(0); }, 60000);"
      "app.Run(0); os.clearTimeout(guard);",
      "40", "", ""},
+    // One that is gone is refused, not taken for 0: the field keeps what it held.
+    {"an animation, then one released and refused", "played", "parent", "EVT_ANIMATION_STOP",
+     "toEventSwndAnimationStop", "pAni",
+     "let a = app.LoadAnimation('anim:fade'); ev.pAni = a; a.Release(); a = null;"
+     "const gone = app.LoadAnimation('anim:fade'); gone.Release();"
+     "try { ev.pAni = gone; fail('a released animation was taken'); }"
+     "catch (x) { eq('a released animation', x.message, 'an object that is gone cannot be set into a field'); }"
+     "std.gc(); app.Quit(0);",
+     "v.getDuration()",
+     "const an = app.LoadAnimation('anim:blink'); w.StartAnimation(an); an.Release();"
+     "const guard = os.setTimeout(() => { fail('no stop came'); app.Quit(0); }, 60000);"
+     "app.Run(0); os.clearTimeout(guard);",
+     "40", "", ""},
     {"a window of a second host, the host ended", "group", "parent", "EVT_RADIOGROUP_CHECK_CHANGED",
      "toEventRadioGroupCheckChanged", "pChecked",
      "let other = layoutHost('fields'); ev.pChecked = other.FindIChildByName('b'); other.DestroyWindow();"
@@ -190,7 +203,8 @@ TEST(EventFields, WhatAHandlerSetsIsReadByEveryLaterReader) {
 }
 
 // The spin button shows in its buddy what its text field holds once the handlers are done: a text
-// a handler set in its stead, or the text changed in place; with none, the value's own text.
+// a handler set in its stead, or the text changed in place; with 0 there, its own text (the value's,
+// unless a handler changed it in place).
 TEST(EventFields, TheSpinShowsWhatItsTextFieldHoldsOnceItsHandlersAreDone) {
   struct Row {
     const char* name;
@@ -204,6 +218,8 @@ TEST(EventFields, TheSpinShowsWhatItsTextFieldHoldsOnceItsHandlersAreDone) {
       {"a set text changed in place by a later slot", "ev.strValue = new k.SStringA('nine'); std.gc();",
        "ev.strValue.Assign('ten');", "ten"},
       {"the field cleared", "ev.strValue = 0;", "", "4"},
+      {"the text changed in place, then the field cleared", "ev.strValue.Assign('eight'); ev.strValue = 0;", "",
+       "eight"},
       {"nothing changed", "", "", "4"},
   };
   for (const Row& row : rows) {
@@ -225,10 +241,13 @@ TEST(EventFields, TheSpinShowsWhatItsTextFieldHoldsOnceItsHandlersAreDone) {
   }
 }
 
-// A text that an event lends (its raiser keeps it) goes only into a field of an event it outlives:
-// into one raised inside its delivery, not into one raised further out, whose raiser would read
-// it after it has gone.
-TEST(EventFields, ATextLentByAnEventGoesOnlyIntoAnEventItOutlives) {
+// A text goes into the spin's field only while it lasts as long as the event: one the same event
+// lent, or one lent by an event raised further out, is taken; one lent by an event raised inside
+// this one's delivery is refused while that event runs, and a wrapper whose text is gone (lent by
+// an inner event that has ended, or read back by an earlier handler of the same event, whose
+// delivery has ended) is refused rather than taken for 0. A refused text leaves the field as it
+// was, and each spin's buddy shows what its field holds once the handlers are done.
+TEST(EventFields, ATextGoesIntoTheFieldOnlyWhileItLastsAsLongAsTheEvent) {
   const char kTwoSpins[] = R"XML(<host width="200" height="100">
   <root>
     <spinButton name="outer" pos="0,0,20,40" min="0" max="10" value="3" buddy="outerBuddy"/>
@@ -237,30 +256,79 @@ TEST(EventFields, ATextLentByAnEventGoesOnlyIntoAnEventItOutlives) {
     <text name="innerBuddy" pos="130,0,180,20"/>
   </root>
 </host>)XML";
-  app1::ExpectReadBackClean({{"spins", kTwoSpins}}, R"JS(
-    const host = layoutHost("spins");
-    const spin = (name) => k.QiISpinButtonCtrl(host.FindIChildByName(name));
-    let outer = null, refused = "not tried";
-    slot(host.FindIChildByName("outer"), k.EVT_SPIN_VALUE2STRING, (e) => {
-      outer = k.toEventSpinValue2String(e);
-      outer.strValue.Assign("outer text");
-      spin("inner").SetValue(7);  // raised inside this delivery
-      return 0;
-    });
-    slot(host.FindIChildByName("inner"), k.EVT_SPIN_VALUE2STRING, (e) => {
-      const inner = k.toEventSpinValue2String(e);
-      try { outer.strValue = inner.strValue; refused = "taken"; } catch (x) { refused = x.name + ": " + x.message; }
-      inner.strValue = outer.strValue;  // lent by an event raised further out
-      return 0;
-    });
-    spin("outer").SetValue(4);
-    eq("a text lent by an event raised inside", refused,
-       "TypeError: an object lent by an event must last as long as the event it is set into");
-    eq("the outer field unchanged", host.FindIChildByName("outerBuddy").GetWindowText(), "outer text");
-    eq("the inner field took the outer text", host.FindIChildByName("innerBuddy").GetWindowText(), "outer text");
-    host.DestroyWindow();
-    return done(0);
-  )JS");
+  struct Row {
+    const char* name;
+    // Slot bodies, given `ev` (the cast event), `spin(name)`, `attempt(set)` and the globals `outer`
+    // (the outer spin's event, once it runs) and `kept` (a text a slot kept): the outer spin's first
+    // and second slot, and the inner spin's slot. The outer spin goes from 3 to 4, the inner 6 to 7.
+    const char* first;
+    const char* second;
+    const char* inner;
+    const char* answered;  // what each attempt answered, in order
+    const char* outerShows;
+    const char* innerShows;  // nothing where the inner spin was not raised
+  };
+  const char kGone[] = "TypeError: an object that is gone cannot be set into a field";
+  const char kLentInside[] = "TypeError: an object lent by an event must last as long as the event it is set into";
+  const Row rows[] = {
+      {"a text lent by an inner event that has ended",
+       "ev.strValue = new k.SStringA('outer text'); spin('inner').SetValue(7); attempt(() => { ev.strValue = kept; });",
+       "", "kept = ev.strValue;", kGone, "outer text", "7"},
+      {"a text read back by an earlier handler of the same event",
+       "ev.strValue = new k.SStringA('first'); kept = ev.strValue;",
+       "ev.strValue = new k.SStringA('second'); attempt(() => { ev.strValue = kept; });", "", kGone, "second", ""},
+      {"a text lent by an inner event while it runs",
+       "ev.strValue.Assign('outer text'); spin('inner').SetValue(7);", "",
+       "attempt(() => { outer.strValue = ev.strValue; });", kLentInside, "outer text", "7"},
+      {"a text lent by an event raised further out",
+       "ev.strValue.Assign('outer text'); spin('inner').SetValue(7);", "",
+       "attempt(() => { ev.strValue = outer.strValue; });", "taken", "outer text", "outer text"},
+      {"a text the event lent, read back and set again after another",
+       "ev.strValue = new k.SStringA('set'); const t = ev.strValue; ev.strValue = new k.SStringA('other');"
+       "attempt(() => { ev.strValue = t; });",
+       "", "", "taken", "set", ""},
+      {"the raiser's own text, set back after another",
+       "const own = ev.strValue; own.Assign('own'); ev.strValue = new k.SStringA('other');"
+       "attempt(() => { ev.strValue = own; });",
+       "", "", "taken", "own", ""},
+      {"0 and null clear the field", "ev.strValue = new k.SStringA('set'); attempt(() => { ev.strValue = 0; });",
+       "ev.strValue = new k.SStringA('set'); attempt(() => { ev.strValue = null; });", "", "taken,taken", "4", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    app1::ExpectReadBackClean({{"spins", kTwoSpins}}, std::string(R"JS(
+      const host = layoutHost("spins");
+      const spin = (name) => k.QiISpinButtonCtrl(host.FindIChildByName(name));
+      const answered = [];
+      const attempt = (set) => {
+        try { set(); answered.push("taken"); } catch (x) { answered.push(x.name + ": " + x.message); }
+      };
+      globalThis.outer = null;
+      globalThis.kept = null;
+      const handler = (body) => {
+        const run = new Function("ev", "spin", "attempt", "k", body);
+        return (e) => {
+          run(k.toEventSpinValue2String(e), spin, attempt, k);
+          return 0;
+        };
+      };
+      const [first, second, inner] = [)JS") +
+                                  app1::Js(row.first) + ", " + app1::Js(row.second) + ", " + app1::Js(row.inner) +
+                                  R"JS(].map(handler);
+      slot(host.FindIChildByName("outer"), k.EVT_SPIN_VALUE2STRING, (e) => { outer = k.toEventSpinValue2String(e); return first(e); });
+      slot(host.FindIChildByName("outer"), k.EVT_SPIN_VALUE2STRING, second);
+      slot(host.FindIChildByName("inner"), k.EVT_SPIN_VALUE2STRING, inner);
+      spin("outer").SetValue(4);
+      eq("what each attempt answered", answered.join(), )JS" +
+                                  app1::Js(row.answered) + R"JS();
+      eq("the outer buddy", host.FindIChildByName("outerBuddy").GetWindowText(), )JS" +
+                                  app1::Js(row.outerShows) + R"JS();
+      eq("the inner buddy", host.FindIChildByName("innerBuddy").GetWindowText(), )JS" +
+                                  app1::Js(row.innerShows) + R"JS();
+      host.DestroyWindow();
+      return done(0);
+    )JS");
+  }
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ TEST(Lent, ValuesTakenFromALentObjectEndWithIt) {
 }
 
 // An object a script sets into a field of an event it is handed, then lets go of, stays what the
-// field shows for as long as the event can be read: the event's delivery keeps it. Each row sets
+// field shows for as long as the event can be read: it is kept until the event ends. Each row sets
 // a fresh object into a field inside the slot, lets it go (its Release, the script's reference,
 // a collection) and reads the field back in the same call; the loop then runs until a live
 // window's animation has stopped and its timer ticked.

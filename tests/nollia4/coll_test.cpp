@@ -130,7 +130,7 @@ TEST(SMap, GrowsThroughThePrimeSizes) {
   }
   for (int i = 0; i < added; i++) {
     SStringW v;
-    ASSERT_TRUE(m.Lookup(Key(i), v)) << "object " << i;
+    ASSERT_TRUE(m.Lookup(Key(i), v)) << "key " << i;
     EXPECT_TRUE(v == Key(i + 1000));
   }
   EXPECT_EQ(m.GetCount(), (size_t)added);

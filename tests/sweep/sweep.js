@@ -1834,7 +1834,9 @@ function sweepHolders() {
 // is made to happen for real on a stage of its own (layout:fields): input sent to its host, calls,
 // an animation played. Its first handler, a slot, sets a field to a fresh object and lets go of it
 // each way a script can (the ways of FRESH); an event field gets 0 and then the event it held (the
-// panel's own event, raised further out). Each handler after it reads the field back and calls the
+// panel's own event, raised further out); the text field gets a text another event lends: one
+// raised further out (taken), and one whose raise has ended (gone: refused with a TypeError, and the
+// field keeps the raiser's own text). Each handler after it reads the field back and calls the
 // readers of what it reads: a second slot, the named handler (AddEvent's, or the layout's attribute
 // named after the event's class), the parent's slot as the event bubbles, the host's event hook
 // (EvtHandlerProxy) and its onEvt; each alone after the first slot, then all that the event bubbles
@@ -1861,6 +1863,12 @@ const TEXT_READERS = ["c_str"];
 const CHANGING_READERS = ["GetBuffer", "GetBufferSetLength"];
 // An event field takes only an event that lasts as long: the one it held, after 0.
 const EVENT_FIELD_WAYS = [{name: "0, then the event it held"}];
+// The text field takes a text that the stage's lender spin lends while its event is raised further
+// out; one it lent for an event that has ended is gone, and refused.
+const LENT_TEXT = "lent by the lender";
+const GONE = "TypeError: an object that is gone cannot be set into a field";
+const TEXT_FIELD_WAYS = [{name: "a text lent by an event raised further out", lent: "live"},
+                         {name: "a text lent by an event that has ended, refused", lent: "gone"}];
 
 const stage = {};
 let fieldRound = null;  // the round under way
@@ -1952,6 +1960,26 @@ function makeStage() {
     site("EventOfPanel", k.EVT_OFPANEL, name, [["pPanel", "IWindow"], ["pOrgEvt", "IEvtArgs"]],
          [{name: "a click on its first item", run: () => click(view, 5, dy)}], {matches: ofClick});
   }
+  // The lender spin lends its text to `stage.lending` while its event runs; it handles the event, which
+  // goes no further up (the stage's hook and onEvt hear only the rounds' events).
+  const lender = find("lender");
+  const lenderCtl = k.QiISpinButtonCtrl(lender);
+  k.SConnect(lender, k.EVT_SPIN_VALUE2STRING, null, (e) => {
+    const use = stage.lending;
+    stage.lending = null;
+    if (use) {
+      const text = k.toEventSpinValue2String(e).strValue;
+      text.Assign(LENT_TEXT);
+      use(text);
+    }
+    return 1;
+  });
+  stage.lend = (use) => {
+    stage.lending = use;
+    lenderCtl.SetValue(lenderCtl.GetValue() === 4 ? 5 : 4);
+    if (stage.lending) cannot("the lender's text", "its SetValue did not raise its event");
+    stage.lending = null;
+  };
   // the layout's named handlers are heard only in their rounds
   for (const s of sites) s.window.AddEvent(s.id, "");
   return sites;
@@ -2005,9 +2033,24 @@ function setFresh(round, ev) {
   countOnce("setters", field.proto, round.field);
   const set = (v) => invoke({name: round.field, fn: field.set, self: ev, label: round.site.cls + ".set " + round.field},
                             [v], tag);
+  const get = () => invoke({name: round.field, fn: field.get, self: ev, label: round.site.cls + ".get " + round.field},
+                           [], tag).value;
+  if (round.way.lent === "live") {
+    round.want = LENT_TEXT;
+    set(round.lent);
+    return;
+  }
+  if (round.way.lent === "gone") {
+    // refused: the field keeps the raiser's own text
+    const own = get();
+    round.want = own ? String(FIELD_SIGNS.IStringA.sign(own)) : "a text";
+    const r = set(round.lent);
+    const answer = r.ok ? "taken" : r.error.name + ": " + r.error.message;
+    if (answer !== GONE) wrongAnswer(round.what + ", the set", answer, GONE);
+    return;
+  }
   if (round.cls === "IEvtArgs") {
-    let held = invoke({name: round.field, fn: field.get, self: ev, label: round.site.cls + ".get " + round.field}, [],
-                      tag).value;
+    let held = get();
     round.want = held && typeof held === "object" ? String(FIELD_SIGNS.IEvtArgs.sign(held)) : "an event";
     set(0);
     set(held);
@@ -2063,17 +2106,29 @@ function callReaders(obj, label, tag) {
 // One round: the site's event, raised one way, whose first handler sets `field` to a fresh object of
 // `cls` and lets it go `way`, read by the handlers of `roads` and then by the raiser.
 function eventFieldRound(site, field, cls, way, raise, roads) {
-  const what = site.cls + " of the " + site.name + " (" + raise.name + "): " + field + " took " +
-               (cls === "IEvtArgs" ? way.name : "a fresh " + cls + ", freed: " + way.name) + "; then " + roads.join(", ");
+  const took = cls === "IEvtArgs" || way.lent ? way.name : "a fresh " + cls + ", freed: " + way.name;
+  const what = site.cls + " of the " + site.name + " (" + raise.name + "): " + field + " took " + took + "; then " +
+               roads.join(", ");
   if (!cfg.only.test(what)) return;
   note("// " + what);
   stats.objects++;
-  const round = {site, field, cls, way, roads, what, armed: true, live: false, heard: new Set(), want: undefined};
+  const round = {site, field, cls, way, roads, what, armed: true, live: false, heard: new Set(), want: undefined,
+                 lent: null};
   armRound(round);
+  // a text lent for an event that has ended is gone before the raise
+  if (way.lent === "gone") stage.lend((text) => { round.lent = text; });
   fieldRound = round;
   try {
-    invoke({name: raise.name, fn: raise.run, self: null, label: "the " + site.name + ": " + raise.name}, [],
-           "(" + what + "; raised)");
+    const raiseIt = () => invoke({name: raise.name, fn: raise.run, self: null, label: "the " + site.name + ": " +
+                                  raise.name}, [], "(" + what + "; raised)");
+    if (way.lent === "live") {
+      stage.lend((text) => {
+        round.lent = text;
+        raiseIt();
+      });
+    } else {
+      raiseIt();
+    }
     if (raise.waits) sliceUntil(() => !round.armed, "the " + site.cls + " of the " + site.name);
   } finally {
     round.live = false;
@@ -2109,6 +2164,7 @@ function sweepEventFields() {
   for (const site of sites) {
     for (const [field, cls] of site.fields) {
       const ways = cls === "IEvtArgs" ? EVENT_FIELD_WAYS : FRESH[cls].ways.filter((w) => !w.keeps);
+      if (cls === "IStringA") ways.push(...TEXT_FIELD_WAYS);
       for (const way of ways) {
         for (const raise of site.raises) {
           for (const roads of ROAD_SETS) eventFieldRound(site, field, cls, way, raise, roads);

@@ -96,8 +96,10 @@ PAIR_LAYOUT = """<host title="pair" width="100" height="80"><root><div name="par
 <button name="w" pos="0,0,20,20"/></div></root></host>"""
 
 # The stage of the EventFields family: each window that raises an event with a field that takes an
-# object, in a parent of its own, with the layout's named handler for that event.
+# object, in a parent of its own, with the layout's named handler for that event; and a second spin
+# button, whose event lends the text that some rounds set into the first one's.
 FIELDS_LAYOUT = """<host title="fields" width="400" height="300"><root>
+<div name="p_lender" pos="300,0,400,40"><spinButton name="lender" pos="0,0,20,40" min="0" max="10" value="3"/></div>
 <div name="p_spin" pos="0,0,100,40"><text name="buddy" pos="0,0,40,20"/>
 <spinButton name="spin" pos="50,0,70,40" min="0" max="10" value="3" buddy="buddy"
  on_spin_valuetostring="sweepFieldByAttribute"/></div>

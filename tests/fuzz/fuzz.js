@@ -795,11 +795,13 @@ const FIELD_EVENTS = [
 
 // Statements that set a fresh object into the field `f` (an expression) and let it go: a text
 // collected, an animation released, a window of a second host ended, a window destroyed, or the
-// event the field held taken out and set back (or the event itself). `host`: the raising window's
-// host.
+// event the field held taken out and set back (or the event itself). A text may also be one an
+// event lent, which a reader kept (fzLentText): live while that event runs further out or is this
+// one, gone once its delivery has ended. `host`: the raising window's host.
 function fieldSetter(fe, f, host) {
   switch (fe.make) {
     case "text":
+      if (chance(0.35)) return f + " = globalThis.fzLentText ?? 0;";
       return "let s = new k.SStringA(" + pick(['"fz"', '""', '"t".repeat(300)']) + "); " + f + " = s; " +
              pick(["", "s = null;", "s = null; std.gc();", "s.Assign(\"u\"); s = null; std.gc();"]);
     case "animation":
@@ -831,11 +833,12 @@ function fieldHandler(fe, actions, answer) {
 }
 
 // What a handler reads in the field: the members of what is there called, now and then kept in a
-// capture slot (it joins the pool).
+// capture slot (it joins the pool), and a text now and then kept for a later set (fzLentText).
 function fieldReader(fe, f) {
   const calls = [];
   for (let n = 1 + randInt(3); n > 0; n--) calls.push("x." + pick(fe.reads) + ";");
-  const keep = captureSlots.length && chance(0.3) ? slotExpr(pick(captureSlots)) + " = x; " : "";
+  let keep = captureSlots.length && chance(0.3) ? slotExpr(pick(captureSlots)) + " = x; " : "";
+  if (fe.make === "text" && chance(0.4)) keep += "globalThis.fzLentText = x; ";
   return "const x = " + f + "; if (x) { " + keep + calls.join(" ") + " }";
 }
 

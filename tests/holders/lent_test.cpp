@@ -169,7 +169,7 @@ std::string FieldScript(const FieldRow& row) {
   )JS";
 }
 
-TEST(Lent, ObjectsSetIntoAnEventFieldLastWithItsDelivery) {
+TEST(Lent, ObjectsSetIntoAnEventFieldLastUntilTheEventEnds) {
   const std::vector<FieldRow> rows = {
       {"an animation set into an animation's stop, released", "live", "EVT_ANIMATION_STOP", "toEventSwndAnimationStop",
        "pAni", "app.LoadAnimation('anim:blink')", "x.Release()", "v.getDuration()", "", "10"},

@@ -176,17 +176,17 @@ template <class T, class M>
 JSValue MemSetKeptByEvent(JSContext* ctx, JSValueConst this_val, JSValueConst val, int magic) {
   using Object = std::remove_cv_t<std::remove_pointer_t<M>>;
   Holder* before = ThisHolder<T>(ctx, this_val);
-  // An event wrapper whose delivery has ended is refused by the conversion ("no this pointer exist").
-  if constexpr (!std::is_base_of<KUVO::IEvtArgs, Object>::value) {
-    if (before && before->ptr && IsGoneObject(ctx, val, JsClass<Object>::Id(), typeid(Object*)))
-      return JS_ThrowTypeError(ctx, "an object that is gone cannot be set into a field");
-  }
   const M old = before && before->ptr ? detail::MemberAt<M>(static_cast<T*>(before->ptr), magic) : M();
   JSValue r = MemSet<T, M>(ctx, this_val, val, magic);
   if (JS_IsException(r)) return r;
   Holder* h = ThisHolder<T>(ctx, this_val);
   if (h && h->ptr) {
     M& field = detail::MemberAt<M>(static_cast<T*>(h->ptr), magic);
+    // The conversion gives none for a wrapper whose object is gone (an event's is refused there).
+    if (!field && JS_IsObject(val) && IsGoneObject(ctx, val, JsClass<Object>::Id(), typeid(Object*))) {
+      field = old;
+      return JS_ThrowTypeError(ctx, "an object that is gone cannot be set into a field");
+    }
     if constexpr (std::is_base_of<KUVO::IEvtArgs, Object>::value) {
       if (field && field != old && !EventDelivery::LastsAsLongAs(ctx, field, this_val)) {
         field = old;

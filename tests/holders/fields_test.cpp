@@ -52,6 +52,12 @@ struct Field {
   const char* raiserWant;
 };
 
+// Plays an animation on `w` and runs the loop until a handler of its stop quits it.
+const char kPlayUntilItStops[] =
+    "const an = app.LoadAnimation('anim:blink'); w.StartAnimation(an); an.Release();"
+    "const guard = os.setTimeout(() => { fail('no stop came'); app.Quit(0); }, 60000);"
+    "app.Run(0); os.clearTimeout(guard);";
+
 const Field kFields[] = {
     {"a text", "spin", "parent", "EVT_SPIN_VALUE2STRING", "toEventSpinValue2String", "strValue",
      "ev.strValue = new k.SStringA('mine'); std.gc();", "v.c_str()", "click(host, 70, 5);", "mine",
@@ -59,9 +65,7 @@ const Field kFields[] = {
     {"an animation", "played", "parent", "EVT_ANIMATION_STOP", "toEventSwndAnimationStop", "pAni",
      "let a = app.LoadAnimation('anim:fade'); ev.pAni = a; a.Release(); a = null; std.gc(); app.Quit(0);",
      "v.getDuration()",
-     "const an = app.LoadAnimation('anim:blink'); w.StartAnimation(an); an.Release();"
-     "const guard = os.setTimeout(() => { fail('no stop came'); app.Quit(0); }, 60000);"
-     "app.Run(0); os.clearTimeout(guard);",
+     kPlayUntilItStops,
      "40", "", ""},
     // One that is gone is refused, not taken for 0: the field keeps what it held.
     {"an animation, then one released and refused", "played", "parent", "EVT_ANIMATION_STOP",
@@ -72,9 +76,7 @@ const Field kFields[] = {
      "catch (x) { eq('a released animation', x.message, 'an object that is gone cannot be set into a field'); }"
      "std.gc(); app.Quit(0);",
      "v.getDuration()",
-     "const an = app.LoadAnimation('anim:blink'); w.StartAnimation(an); an.Release();"
-     "const guard = os.setTimeout(() => { fail('no stop came'); app.Quit(0); }, 60000);"
-     "app.Run(0); os.clearTimeout(guard);",
+     kPlayUntilItStops,
      "40", "", ""},
     {"a window of a second host, the host ended", "group", "parent", "EVT_RADIOGROUP_CHECK_CHANGED",
      "toEventRadioGroupCheckChanged", "pChecked",
